@@ -1,0 +1,62 @@
+# How the package's modules are built.
+#
+# Every deliverable is a shared library or a program under its own name (no
+# "lib" prefix, ".so" suffix) in build/bin, found by the others through the
+# RUNPATH $ORIGIN. Symbols are hidden and static libraries are kept out of the
+# export table, so each module holds its own copy of the utilities' state.
+
+set(QX_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(QX_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
+set(QX_TEST_EXE_DIR ${CMAKE_BINARY_DIR}/tests)
+
+function(_qx_module_rules target output_dir runpath)
+  get_target_property(kind ${target} TYPE)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${output_dir}
+    RUNTIME_OUTPUT_DIRECTORY ${output_dir}
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${runpath}")
+  target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
+  if(kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# qx_add_deliverable(<name> SHARED|EXECUTABLE <sources>...)
+function(qx_add_deliverable name kind)
+  if(kind STREQUAL "SHARED")
+    add_library(${name} SHARED ${ARGN})
+  elseif(kind STREQUAL "EXECUTABLE")
+    add_executable(${name} ${ARGN})
+  else()
+    message(FATAL_ERROR "qx_add_deliverable(${name}): kind must be SHARED or EXECUTABLE")
+  endif()
+  _qx_module_rules(${name} ${QX_BIN_DIR} "$ORIGIN")
+endfunction()
+
+# qx_add_outside_library(<name> <sources>...): the project's own stand-in for
+# an outside library, built under that library's name into build/bin.
+function(qx_add_outside_library name)
+  add_library(${name} SHARED ${ARGN})
+  _qx_module_rules(${name} ${QX_BIN_DIR} "$ORIGIN")
+endfunction()
+
+# qx_add_test_module(<name> <sources>...): a shared library that only tests
+# load, built into build/testbin.
+function(qx_add_test_module name)
+  add_library(${name} SHARED ${ARGN})
+  _qx_module_rules(${name} ${QX_TESTBIN_DIR} "$ORIGIN:$ORIGIN/../bin")
+endfunction()
+
+# qx_add_test(<name> <sources>...): a GoogleTest program registered with CTest.
+# Libraries bind by name as in production: build/bin is on LD_LIBRARY_PATH and
+# on the program's RUNPATH together with build/testbin.
+function(qx_add_test name)
+  add_executable(${name} ${ARGN})
+  _qx_module_rules(${name} ${QX_TEST_EXE_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${QX_BIN_DIR}")
+endfunction()

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dynamic_library.h"
+#include "platform/process_shared.h"
+
+namespace {
+
+struct ProbeModule {
+    explicit ProbeModule(const char* name) : library(Platform::OpenLibrary(name))
+    {
+        takeSnapshot = reinterpret_cast<void (*)()>(Platform::FindSymbol(library, "ProbeTakeSnapshot"));
+        format = reinterpret_cast<const char* (*)(char*, int, const char*)>(
+            Platform::FindSymbol(library, "ProbeFormatLatest"));
+        environmentLock = reinterpret_cast<const void* (*)()>(Platform::FindSymbol(library, "ProbeEnvironmentLock"));
+    }
+    Platform::LibraryHandle library;
+    void (*takeSnapshot)();
+    const char* (*format)(char*, int, const char*);
+    const void* (*environmentLock)();
+};
+
+TEST(ModuleIsolation, EachModuleHasItsOwnTimeSnapshot)
+{
+    ProbeModule first("qx_test_module_state_a");
+    ProbeModule second("qx_test_module_state_b.dll");
+    ASSERT_TRUE(first.takeSnapshot && first.format && second.takeSnapshot && second.format)
+        << Platform::LastLibraryErrorText();
+
+    char buffer[32];
+    EXPECT_STREQ(second.format(buffer, sizeof(buffer), "%Y"), "Invalid time");
+    EXPECT_STREQ(second.format(buffer, 5, "%Y"), "Inva");
+
+    first.takeSnapshot();
+    EXPECT_EQ(std::string(first.format(buffer, sizeof(buffer), "%Y")).size(), 4u);
+    EXPECT_STREQ(second.format(buffer, sizeof(buffer), "%Y"), "Invalid time")
+        << "a snapshot in one module must not reach another";
+}
+
+TEST(ModuleIsolation, TheEnvironmentLockIsSharedByEveryModule)
+{
+    ProbeModule first("qx_test_module_state_a");
+    ProbeModule second("qx_test_module_state_b");
+    ASSERT_TRUE(first.environmentLock && second.environmentLock);
+    EXPECT_EQ(first.environmentLock(), second.environmentLock());
+    EXPECT_EQ(first.environmentLock(), &Platform::ProcessShared::environmentLock);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Built twice, as two test modules that each link the utilities, to show that
+// every module keeps its own copy of the utilities' module-wide state.
+#include "platform/export.h"
+#include "platform/process_shared.h"
+#include "uTime.h"
+
+QX_EXPORT_C void ProbeTakeSnapshot()
+{
+    QX_KEL::uTime snapshot;
+}
+
+// Formats the module's latest snapshot without taking a new one.
+QX_EXPORT_C const char* ProbeFormatLatest(char* buffer, int capacity, const char* pattern)
+{
+    return QX_KEL::uTime::Format(buffer, capacity, pattern);
+}
+
+// The environment lock is one per process, whichever module takes it.
+QX_EXPORT_C const void* ProbeEnvironmentLock()
+{
+    return &Platform::ProcessShared::environmentLock;
+}

@@ -1,0 +1,170 @@
+#include "uEnvironment.h"
+
+#include <optional>
+
+#include "platform/environment.h"
+#include "platform/filesystem.h"
+#include "platform/process.h"
+#include "uString.h"
+
+namespace QX_KEL {
+namespace uEnvironment {
+
+namespace {
+
+const char kSeparator[] = {Platform::kPathSeparator, '\0'};
+
+std::string& TraceSubfolder(std::string& path, const char* subfolder)
+{
+    GetTraceUserPath(path);
+    if (subfolder != nullptr) {
+        AppendPath(path, subfolder);
+    }
+    CreateDirectories(path.c_str());
+    return path;
+}
+
+}  // namespace
+
+const char* GetVariable(const char* name)
+{
+    if (name == nullptr) {
+        throw source_utilities_error("failed set an environment variable name to null");
+    }
+    thread_local std::string value;
+    value = Platform::GetEnvironmentVariable(name).value_or(std::string());
+    return value.c_str();
+}
+
+void SetVariable(const char* name, const char* value)
+{
+    if (name == nullptr) {
+        throw source_utilities_error("failed set an environment variable name to null");
+    }
+    if (value == nullptr) {
+        throw source_utilities_error("failed set an environment variable value to null");
+    }
+    Platform::SetEnvironmentVariable(name, value);
+}
+
+std::string& GetWorkingDirectory(std::string& directory)
+{
+    const std::optional<std::string> current = Platform::CurrentDirectory();
+    if (!current) {
+        throw source_utilities_error("failed to get current working directory");
+    }
+    directory = *current;
+    return directory;
+}
+
+void AppendPath(std::string& path, const char* component)
+{
+    if (!path.empty() && path.back() != Platform::kPathSeparator) {
+        path += Platform::kPathSeparator;
+    }
+    if (component != nullptr) {
+        path += component;
+    }
+    NormalizePath(path);
+}
+
+void NormalizePath(std::string& path)
+{
+    for (char& character : path) {
+        if (character == '/' || character == '\\') {
+            character = Platform::kPathSeparator;
+        }
+    }
+    const std::string doubled(2, Platform::kPathSeparator);
+    for (std::string::size_type run = path.find(doubled); run != std::string::npos; run = path.find(doubled, run)) {
+        path.erase(run, 1);
+    }
+}
+
+int CreateDirectories(const char* path)
+{
+    if (path == nullptr) {
+        return -1;
+    }
+    std::string rest(path);
+    std::string prefix;
+    std::string component;
+    int result = 0;
+    while (uString::SplitFirst(rest.c_str(), component, rest, kSeparator) != 0) {
+        prefix += component;
+        prefix += Platform::kPathSeparator;
+        // A leading separator gives an empty component, and a drive ("C:") is
+        // not a folder to make.
+        if (!component.empty() && component.back() != ':') {
+            result = Platform::MakeDirectory(prefix);
+        }
+    }
+    return result;
+}
+
+unsigned GetProcessId()
+{
+    return Platform::CurrentProcessId();
+}
+
+unsigned IsProcessRunning(unsigned processId)
+{
+    return Platform::ProcessExists(processId) ? processId : 0;
+}
+
+std::string& GetTraceUserPath(std::string& path)
+{
+    const std::optional<std::string> profile = Platform::UserProfileDirectory();
+    if (!profile) {
+        throw source_utilities_error("failed to read environment variable \"USERPROFILE\"");
+    }
+    path = *profile;
+    AppendPath(path, ".QX-trace");
+    return path;
+}
+
+std::string& GetTraceLoggingDirectory(std::string& path)
+{
+    return TraceSubfolder(path, nullptr);
+}
+
+std::string& GetTraceDataDirectory(std::string& path)
+{
+    return TraceSubfolder(path, "data");
+}
+
+std::string& GetTraceSettingsDirectory(std::string& path)
+{
+    return TraceSubfolder(path, "settings");
+}
+
+ScopedDirectoryChanger::ScopedDirectoryChanger(const char* path)
+{
+    Change(path);
+}
+
+ScopedDirectoryChanger::~ScopedDirectoryChanger()
+{
+    if (!savedDirectory_.empty()) {
+        Platform::ChangeDirectory(savedDirectory_);
+        savedDirectory_.clear();
+    }
+}
+
+void ScopedDirectoryChanger::Change(const char* path)
+{
+    if (path == nullptr) {
+        return;
+    }
+    if (!savedDirectory_.empty()) {
+        throw source_utilities_error("can't temporarily change the working directory again until its restored");
+    }
+    GetWorkingDirectory(savedDirectory_);
+    if (!Platform::ChangeDirectory(path)) {
+        throw source_utilities_error(std::string("failed to temporarily change the working directory to \"") + path +
+                                     "\"");
+    }
+}
+
+}  // namespace uEnvironment
+}  // namespace QX_KEL

@@ -1,0 +1,63 @@
+// The package's access to the process environment: variables, the working
+// directory, path joining, folder chains, process ids and the per-user trace
+// folders. Failures throw QX_KEL::source_utilities_error.
+#pragma once
+
+#include <string>
+
+#include "source_utilities_error.h"
+
+namespace QX_KEL {
+namespace uEnvironment {
+
+// The variable's value, or "" when unset or empty. The text belongs to the
+// calling thread and stays valid until its next GetVariable.
+const char* GetVariable(const char* name);
+
+// Sets the variable for this process and the processes it starts.
+void SetVariable(const char* name, const char* value);
+
+// Replaces the text with the working directory and returns it.
+std::string& GetWorkingDirectory(std::string& directory);
+
+// Joins with the native separator, then normalises.
+void AppendPath(std::string& path, const char* component);
+
+// Makes every "/" and "\" the native separator and collapses runs of them.
+void NormalizePath(std::string& path);
+
+// Creates every folder along the path; the result of the last creation (0
+// made, -1 existed or failed), -1 for a null path.
+int CreateDirectories(const char* path);
+
+unsigned GetProcessId();
+
+// The id when a process with it runs, else 0 (also for 0).
+unsigned IsProcessRunning(unsigned processId);
+
+// The per-user trace folder (the profile folder joined with ".QX-trace"); not
+// created here.
+std::string& GetTraceUserPath(std::string& path);
+// The logging, data and settings folders, each created when missing.
+std::string& GetTraceLoggingDirectory(std::string& path);
+std::string& GetTraceDataDirectory(std::string& path);
+std::string& GetTraceSettingsDirectory(std::string& path);
+
+// Changes the process's working directory for the life of the object.
+class ScopedDirectoryChanger {
+public:
+    explicit ScopedDirectoryChanger(const char* path);
+    virtual ~ScopedDirectoryChanger();
+
+    ScopedDirectoryChanger(const ScopedDirectoryChanger&) = delete;
+    ScopedDirectoryChanger& operator=(const ScopedDirectoryChanger&) = delete;
+
+    // Throws when a change is already in force or the change fails.
+    void Change(const char* path);
+
+private:
+    std::string savedDirectory_;
+};
+
+}  // namespace uEnvironment
+}  // namespace QX_KEL

@@ -1,0 +1,202 @@
+#include "uString.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace QX_KEL {
+namespace uString {
+
+namespace {
+
+template <typename T>
+struct StreamType {
+    using type = T;
+};
+// 8-bit types go through a 32-bit integer, so that digits read as a number.
+template <>
+struct StreamType<uint8_t> {
+    using type = uint32_t;
+};
+template <>
+struct StreamType<int8_t> {
+    using type = int32_t;
+};
+
+}  // namespace
+
+template <typename T>
+T ToNumber(const char* text)
+{
+    if (text == nullptr) {
+        throw error("unable to convert null string to numeric");
+    }
+    if (*text == '\0') {
+        throw error("unable to convert empty string to numeric");
+    }
+    std::stringstream stream;
+    if (std::strcmp(text, "0") == 0) {
+        return T(0);
+    }
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (text[2] == '\0') {
+            return T(0);
+        }
+        stream << std::hex << (text + 2);
+    } else if (text[0] == '0') {
+        stream << std::oct << (text + 1);
+    } else {
+        stream << text;
+    }
+    typename StreamType<T>::type value{};
+    // A text with no number leaves 0 in the value; an overflow the limit.
+    stream >> value;
+    return static_cast<T>(value);
+}
+
+template uint8_t ToNumber<uint8_t>(const char*);
+template int8_t ToNumber<int8_t>(const char*);
+template uint32_t ToNumber<uint32_t>(const char*);
+template int32_t ToNumber<int32_t>(const char*);
+template uint64_t ToNumber<uint64_t>(const char*);
+template double ToNumber<double>(const char*);
+
+double GetUnitPrefix(std::string& prefix, uint32_t value, bool symbol, bool binary)
+{
+    struct Prefix {
+        int power;
+        const char* siName;
+        const char* siSymbol;
+        const char* binaryName;
+        const char* binarySymbol;
+    };
+    static const Prefix kPrefixes[] = {
+        {80, "yotta", "Y", "yobi", "Yi"}, {70, "zetta", "Z", "zebi", "Zi"}, {60, "exa", "E", "exbi", "Ei"},
+        {50, "peta", "P", "pebi", "Pi"},  {40, "tera", "T", "tebi", "Ti"},  {30, "giga", "G", "gibi", "Gi"},
+        {20, "mega", "M", "mebi", "Mi"},  {10, "kilo", "k", "kibi", "Ki"},
+    };
+    const double amount = static_cast<double>(value);
+    for (const Prefix& row : kPrefixes) {
+        const double threshold = std::ldexp(1.0, row.power);
+        if (threshold <= amount) {
+            if (binary) {
+                prefix = symbol ? row.binarySymbol : row.binaryName;
+            } else {
+                prefix = symbol ? row.siSymbol : row.siName;
+            }
+            return threshold;
+        }
+    }
+    prefix.clear();
+    return 1.0;
+}
+
+const char* FromInt(unsigned value, std::string& text, int append, const char* format)
+{
+    char buffer[1024];
+    std::snprintf(buffer, sizeof(buffer), format != nullptr ? format : "%d", value);
+    if (append == 1) {
+        text += buffer;
+    } else {
+        text = buffer;
+    }
+    return text.c_str();
+}
+
+std::string& Replace(std::string& text, const char* search, const char* replacement)
+{
+    if (search == nullptr) {
+        throw error("unable to perform string replacement from null original text");
+    }
+    if (replacement == nullptr) {
+        throw error("unable to perform string replacement with null replacement text");
+    }
+    const std::size_t searchLength = std::strlen(search);
+    if (searchLength == 0) {
+        return text;
+    }
+    const std::size_t replacementLength = std::strlen(replacement);
+    std::string::size_type position = text.find(search);
+    while (position != std::string::npos) {
+        text.replace(position, searchLength, replacement, replacementLength);
+        position = text.find(search, position + replacementLength);
+    }
+    return text;
+}
+
+int SplitFirst(const char* text, std::string& head, std::string& tail, const char* delimiter)
+{
+    if (text == nullptr) {
+        throw error("unable to split null string");
+    }
+    if (delimiter == nullptr) {
+        throw error("unable to split with null delimeter");
+    }
+    // The text may be one of the outputs' own characters (Split passes the
+    // rest both in and out), so it is copied first.
+    const std::string whole(text);
+    const std::size_t delimiterLength = std::strlen(delimiter);
+    const std::string::size_type position =
+        delimiterLength == 0 ? std::string::npos : whole.find(delimiter, 0, delimiterLength);
+    if (position != std::string::npos) {
+        head = whole.substr(0, position);
+        tail = whole.substr(position + delimiterLength);
+        return 2;
+    }
+    head = whole;
+    tail.clear();
+    return whole.empty() ? 0 : 1;
+}
+
+std::size_t Split(std::vector<std::string>& pieces, const char* text, const char* delimiter)
+{
+    if (text == nullptr) {
+        throw error("unable to split null string");
+    }
+    if (delimiter == nullptr) {
+        throw error("unable to split with null delimeter");
+    }
+    std::string rest(text);
+    std::string head;
+    while (SplitFirst(rest.c_str(), head, rest, delimiter) != 0) {
+        pieces.push_back(head);
+    }
+    return pieces.size();
+}
+
+std::string& TrimLeft(std::string& text, const char* characters)
+{
+    text.erase(0, text.find_first_not_of(characters));
+    return text;
+}
+
+std::string& TrimRight(std::string& text, const char* characters)
+{
+    const std::string::size_type last = text.find_last_not_of(characters);
+    text.erase(last == std::string::npos ? 0 : last + 1);
+    return text;
+}
+
+bool ToBool(const char* text)
+{
+    if (text == nullptr) {
+        throw error("unable to convert null string to boolean");
+    }
+    if (*text == '\0') {
+        throw error("unable to convert empty string to boolean");
+    }
+    for (const char* spelling : {"true", "TRUE", "True"}) {
+        if (std::strcmp(text, spelling) == 0) {
+            return true;
+        }
+    }
+    for (const char* spelling : {"false", "FALSE", "False"}) {
+        if (std::strcmp(text, spelling) == 0) {
+            return false;
+        }
+    }
+    throw error(std::string("unable to convert \"") + text + "\" to boolean");
+}
+
+}  // namespace uString
+}  // namespace QX_KEL

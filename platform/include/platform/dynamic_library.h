@@ -1,0 +1,44 @@
+// Loading a library by base name, as every module binds the others.
+//
+// Name rules: a trailing ".dll" in any letter case becomes ".so", and a last
+// path component without a dot gets ".so". A name holding "/" is a path; any
+// other name is searched the system loader's way: the calling module's
+// RUNPATH ($ORIGIN for every module of the package), LD_LIBRARY_PATH and the
+// system folders. The working directory and PATH are never searched.
+//
+// Test seam: base names listed in QX_TEST_UNLOADABLE_LIBRARIES (separated by
+// commas) fail to load as if the file were missing.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+using LibraryHandle = void*;
+
+constexpr const char* kUnloadableLibrariesVariable = "QX_TEST_UNLOADABLE_LIBRARIES";
+
+// Error codes of the last failure on the calling thread.
+constexpr int kErrorModuleNotFound = 126;
+constexpr int kErrorProcedureNotFound = 127;
+
+// The file name the loader is asked for.
+std::string LibraryFileName(const std::string& name);
+
+// Loads the library (RTLD_NOW | RTLD_LOCAL); null on failure.
+LibraryHandle OpenLibrary(const std::string& name);
+
+// The exported symbol's address; null when absent.
+void* FindSymbol(LibraryHandle library, const std::string& name);
+
+bool CloseLibrary(LibraryHandle library);
+
+// The full path of a loaded library's file; empty when it cannot be told.
+std::string LibraryPath(LibraryHandle library);
+
+// The code (126 or 127) and the loader's message of the calling thread's last
+// failed load or lookup.
+int LastLibraryError();
+std::string LastLibraryErrorText();
+
+}  // namespace Platform

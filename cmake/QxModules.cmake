@@ -56,7 +56,13 @@ function(qx_add_test name)
   add_executable(${name} ${ARGN})
   _qx_module_rules(${name} ${QX_TEST_EXE_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  set(library_path ${QX_BIN_DIR})
+  if(QX_SANITIZE)
+    # The sanitizer runtimes intercept dlopen, so the loader sees the runtime,
+    # not the module, as the caller and ignores the module's RUNPATH.
+    string(APPEND library_path ":${QX_TESTBIN_DIR}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${QX_BIN_DIR}")
+    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${library_path}")
 endfunction()

@@ -41,3 +41,20 @@ TEST(Process, ZombieChildDoesNotCountAsRunning)
 }
 
 }  // namespace
+
+#include <thread>
+
+#include "platform/thread.h"
+
+namespace {
+
+TEST(Thread, IdsDifferPerThreadAndTheMainThreadHasTheProcessId)
+{
+    EXPECT_EQ(Platform::CurrentThreadId(), static_cast<uint32_t>(::getpid()));
+    uint32_t other = 0;
+    std::thread([&other] { other = Platform::CurrentThreadId(); }).join();
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(other, Platform::CurrentThreadId());
+}
+
+}  // namespace

@@ -1,11 +1,12 @@
 // The error object thrown by value across libraries: a severity, a title, an
 // error text and detail lines.
 //
-// The class is exported with default visibility and has one key function (its
-// destructor), so its type information is one and the same in every module
-// and a throw in one library is caught by type in another. It is compiled only
-// into the modules that export it (object library qx_lumen_error); the others
-// take it from the library that exports it.
+// The class is exported with default visibility and every virtual function,
+// the destructor included, is defined out of line, so its vtable and type
+// information are emitted in one object file and a module that carries the
+// class exports them; a throw in one library is caught by type in another.
+// It is compiled only into the modules that export it (object library
+// qx_lumen_error); the others take it from the library that exports it.
 #pragma once
 
 #include <list>
@@ -19,7 +20,9 @@ namespace Lumen {
 
 class QX_EXPORT lumenToolsErrorIF {
 public:
-    enum Severity_Type { Information = 0, Warning = 1, Error = 2, Internal = 3, Fatal = 4 };
+    // 32 bits wide; any value may come in from another module, and values
+    // outside 0 to 4 are clamped to Error.
+    enum Severity_Type : int { Information = 0, Warning = 1, Error = 2, Internal = 3, Fatal = 4 };
 
     virtual const char* GetTitle() = 0;
     virtual void SetTitle(const char* title) = 0;

@@ -8,6 +8,7 @@
 set(QX_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(QX_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
 set(QX_TEST_EXE_DIR ${CMAKE_BINARY_DIR}/tests)
+set(QX_BENCHMARK_DIR ${CMAKE_BINARY_DIR}/benchmarks)
 
 function(_qx_module_rules target output_dir runpath)
   get_target_property(kind ${target} TYPE)
@@ -65,4 +66,12 @@ function(qx_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${library_path}")
+endfunction()
+
+# qx_add_benchmark(<name> <sources>...): a Google Benchmark program, built by
+# the normal build into build/benchmarks and run by hand, never by CTest.
+function(qx_add_benchmark name)
+  add_executable(${name} ${ARGN})
+  _qx_module_rules(${name} ${QX_BENCHMARK_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
+  target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
 endfunction()

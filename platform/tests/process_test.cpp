@@ -57,4 +57,19 @@ TEST(Thread, IdsDifferPerThreadAndTheMainThreadHasTheProcessId)
     EXPECT_NE(other, Platform::CurrentThreadId());
 }
 
+TEST(Thread, ForkedChildHasItsOwnId)
+{
+    const uint32_t parent = Platform::CurrentThreadId();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uint32_t id = Platform::CurrentThreadId();
+        const bool ownId = id == static_cast<uint32_t>(::getpid()) && id != parent;
+        ::_exit(ownId ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 }  // namespace

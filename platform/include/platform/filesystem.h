@@ -1,6 +1,8 @@
-// Paths, folders and the working directory.
+// Paths, folders, the working directory, shared file opening and free space.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -9,6 +11,12 @@ namespace Platform {
 // The native path separator, used wherever a Windows path would use "\".
 constexpr char kPathSeparator = '/';
 
+// Test seam: when QX_TEST_FREE_DISK_BYTES holds a decimal number,
+// FreeDiskBytes answers it for every folder; any other non-empty value makes
+// the query fail. Being an environment variable, the seam reaches every
+// module of the process.
+constexpr const char* kFreeDiskBytesVariable = "QX_TEST_FREE_DISK_BYTES";
+
 // The current working directory, of any length; nothing when it cannot be read.
 std::optional<std::string> CurrentDirectory();
 
@@ -16,5 +24,17 @@ bool ChangeDirectory(const std::string& path);
 
 // Creates one folder level; 0 when made, -1 when it exists or cannot be made.
 int MakeDirectory(const std::string& path);
+
+// Opens a file with a C-library mode ("r", "w+", "a+", ...), for sharing with
+// other openers for reading and writing. Linux has no share modes: any open
+// file may be opened again, so this is a plain fopen. Null on failure,
+// including a null mode.
+std::FILE* OpenSharedFile(const std::string& path, const char* mode);
+
+// The bytes free to the caller on the file system that holds the folder (an
+// empty path means the working directory). A folder that does not exist yet
+// is measured at its nearest existing parent, where it would be made.
+// Nothing when the query fails.
+std::optional<uint64_t> FreeDiskBytes(const std::string& folder);
 
 }  // namespace Platform

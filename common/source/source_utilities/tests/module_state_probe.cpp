@@ -2,6 +2,7 @@
 // every module keeps its own copy of the utilities' module-wide state.
 #include "platform/export.h"
 #include "platform/process_shared.h"
+#include "uLogManager.h"
 #include "uTime.h"
 
 QX_EXPORT_C void ProbeTakeSnapshot()
@@ -19,4 +20,10 @@ QX_EXPORT_C const char* ProbeFormatLatest(char* buffer, int capacity, const char
 QX_EXPORT_C const void* ProbeEnvironmentLock()
 {
     return &Platform::ProcessShared::environmentLock;
+}
+
+// The module's own trace-side log manager.
+QX_EXPORT_C QX_KEL::uLogManager* ProbeLogManager()
+{
+    return &QX_KEL::uLogManager::Instance();
 }

@@ -1,0 +1,123 @@
+#include "uLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "qx_testing/fixed_clock.h"
+#include "qx_testing/temporary_folder.h"
+
+namespace {
+
+using QX_KEL::uLogger;
+using QxTesting::ReadFile;
+using QxTesting::TemporaryFolder;
+
+class uLoggerLines : public FixedClock {
+protected:
+    void SetUp() override { FixedClock::Set("2026-12-15 16:45:37.042"); }
+
+    TemporaryFolder folder_;
+    const std::string path_ = folder_ / "trace.txt";
+};
+
+TEST_F(uLoggerLines, ErrorLineWithTimeOfDayHasExactBytes)
+{
+    uLogger logger(path_.c_str(), false);
+    logger.Print(uLogger::kError, uLogger::kTimeOfDay, "abc");
+    EXPECT_EQ(ReadFile(path_), "    E 16:45:37:042 | abc\n");
+}
+
+TEST_F(uLoggerLines, FlagsAndTimeKinds)
+{
+    const struct {
+        int flags;
+        int timeKind;
+        const char* line;
+    } cases[] = {
+        {1, 0, "M      x\n"},
+        {2, 1, " W    12/15/26 | x\n"},
+        {4, 2, "  F   16:45:37:042 | x\n"},
+        {8, 3, "   A  12/15/26 16:45:37:042 | x\n"},
+        {16, 7, "    E  x\n"},
+        {31, -1, "MWFAE  x\n"},
+        {17, 2, "M   E 16:45:37:042 | x\n"},
+        {0, 2, ""},
+    };
+    for (const auto& row : cases) {
+        uLogger logger(path_.c_str(), false);
+        logger.Print(row.flags, row.timeKind, "%s", "x");
+        EXPECT_EQ(ReadFile(path_), row.line) << row.flags << " " << row.timeKind;
+        std::filesystem::remove(path_);
+    }
+}
+
+TEST_F(uLoggerLines, MessageIsAnUnstampedMLine)
+{
+    uLogger logger(path_.c_str(), true);
+    logger.Message("%s has %d lines", "file", 2);
+    logger.Message("second\r\n");
+    EXPECT_EQ(ReadFile(path_), "M      file has 2 lines\nM      second\n");
+}
+
+TEST_F(uLoggerLines, LongMessageIsCutToTheLine)
+{
+    uLogger logger(path_.c_str(), false);
+    const std::string message(5000, 'x');
+    logger.Print(uLogger::kMessage, uLogger::kTimeOfDay, "%s", message.c_str());
+    const std::string written = ReadFile(path_);
+    const std::string prefix = "M     16:45:37:042 | ";
+    // The line, its line end and the NUL fill the 4096-byte buffer.
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(uLogger::kLineCapacity - 1));
+    EXPECT_EQ(written, prefix + std::string(uLogger::kLineCapacity - 2 - prefix.size(), 'x') + "\n");
+}
+
+TEST(uLogger, TerminateLineLeavesOneLineEnd)
+{
+    const struct {
+        const char* text;
+        const char* terminated;
+    } cases[] = {
+        {"abc", "abc\n"}, {"abc\r\n", "abc\n"}, {"abc\n\r", "abc\n"}, {"abc\r", "abc\n"},
+        {"abc\n", "abc\n"}, {"abc\n\n", "abc\n\n"}, {"", "\n"},   {"\r\n", "\n"},
+    };
+    for (const auto& row : cases) {
+        char buffer[16];
+        std::strcpy(buffer, row.text);
+        EXPECT_EQ(uLogger::TerminateLine(buffer, 0), static_cast<int>(std::strlen(row.terminated))) << row.text;
+        EXPECT_STREQ(buffer, row.terminated);
+    }
+    char buffer[16] = "abcdef";
+    EXPECT_EQ(uLogger::TerminateLine(buffer, 3), 4) << "only the given length counts";
+    EXPECT_STREQ(buffer, "abc\n");
+}
+
+TEST_F(uLoggerLines, DisabledLoggerNeverCreatesItsFile)
+{
+    uLogger logger(path_.c_str(), true);
+    EXPECT_TRUE(logger.SetEnabled(false));
+    logger.Print(uLogger::kError, uLogger::kTimeOfDay, "dropped");
+    char line[16] = "dropped";
+    EXPECT_EQ(logger.WriteLine(line, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+
+    EXPECT_FALSE(logger.SetEnabled(true));
+    logger.Message("one");
+    EXPECT_TRUE(logger.SetEnabled(false)) << "closes the file";
+    EXPECT_FALSE(logger.SetEnabled(true));
+    logger.Message("two");
+    EXPECT_EQ(ReadFile(path_), "M      one\nM      two\n") << "reopened for appending";
+}
+
+TEST_F(uLoggerLines, FileThatCannotBeOpenedIsTriedAgainAtEveryLine)
+{
+    const std::string later = folder_ / "later/trace.txt";
+    uLogger logger(later.c_str(), true);
+    logger.Message("lost");
+    std::filesystem::create_directory(folder_ / "later");
+    logger.Message("kept");
+    EXPECT_EQ(ReadFile(later), "M      kept\n");
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // every module keeps its own copy of the utilities' module-wide state.
 #include "platform/export.h"
 #include "platform/process_shared.h"
+#include "SetUpTraceLogging.h"
+#include "uDll.h"
 #include "uLogManager.h"
 #include "uTime.h"
 
@@ -26,4 +28,17 @@ QX_EXPORT_C const void* ProbeEnvironmentLock()
 QX_EXPORT_C QX_KEL::uLogManager* ProbeLogManager()
 {
     return &QX_KEL::uLogManager::Instance();
+}
+
+// The module's first-use trace set-up, then a binding by name that the
+// module's trace log records.
+QX_EXPORT_C bool ProbeSetUpTraceLoggingAndBind(const char* library)
+{
+    QX_KEL::SetUpTraceLogging();
+    try {
+        QX_KEL::uDll bound;
+        return bound.FindAndLoad(library);
+    } catch (...) {
+        return false;
+    }
 }

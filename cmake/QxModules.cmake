@@ -75,3 +75,16 @@ function(qx_add_benchmark name)
   _qx_module_rules(${name} ${QX_BENCHMARK_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
 endfunction()
+
+# qx_add_module_checks(<target> <export>...): CTest checks of a deliverable's
+# file: named without "lib" and with RUNPATH $ORIGIN, exporting exactly the
+# given names, and linking no other module of the package.
+function(qx_add_module_checks target)
+  set(checks ${PROJECT_SOURCE_DIR}/platform/tests)
+  add_test(NAME module_layout.${target}
+    COMMAND ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
+  add_test(NAME module_exports.${target}
+    COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${ARGN})
+  add_test(NAME module_needed.${target}
+    COMMAND ${checks}/check_module_needed.sh $<TARGET_FILE:${target}> ${QX_BIN_DIR} ${QX_TESTBIN_DIR})
+endfunction()

@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <cctype>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +17,7 @@ namespace {
 
 thread_local int lastError = 0;
 thread_local std::string lastErrorText;
+std::atomic<int> refusedLoads{0};
 
 void SetLastError(int code, const char* text)
 {
@@ -86,6 +88,7 @@ LibraryHandle OpenLibrary(const std::string& name)
 {
     const std::string fileName = LibraryFileName(name);
     if (IsMadeUnloadable(fileName)) {
+        refusedLoads.fetch_add(1, std::memory_order_relaxed);
         SetLastError(kErrorModuleNotFound, (fileName + ": made unloadable by " + kUnloadableLibrariesVariable).c_str());
         return nullptr;
     }
@@ -137,6 +140,11 @@ int LastLibraryError()
 std::string LastLibraryErrorText()
 {
     return lastErrorText;
+}
+
+int RefusedLoadCount()
+{
+    return refusedLoads.load(std::memory_order_relaxed);
 }
 
 }  // namespace Platform

@@ -87,12 +87,16 @@ TEST(OpenLibrary, NeverSearchesTheWorkingDirectoryOrPath)
 
 TEST(OpenLibrary, TestSeamMakesANamedLibraryUnloadable)
 {
+    const int refusedBefore = Platform::RefusedLoadCount();
     Platform::SetEnvironmentVariable(Platform::kUnloadableLibrariesVariable, "other,qx_test_plain_module");
     EXPECT_EQ(Platform::OpenLibrary("qx_test_plain_module.dll"), nullptr);
     EXPECT_EQ(Platform::LastLibraryError(), Platform::kErrorModuleNotFound);
+    EXPECT_EQ(Platform::OpenLibrary("qx_test_plain_module"), nullptr);
+    EXPECT_EQ(Platform::RefusedLoadCount(), refusedBefore + 2);
     Platform::UnsetEnvironmentVariable(Platform::kUnloadableLibrariesVariable);
     Platform::LibraryHandle library = Platform::OpenLibrary("qx_test_plain_module");
     EXPECT_NE(library, nullptr);
+    EXPECT_EQ(Platform::RefusedLoadCount(), refusedBefore + 2) << "a load that went through is not counted";
     Platform::CloseLibrary(library);
 }
 

@@ -7,7 +7,9 @@
 // system folders. The working directory and PATH are never searched.
 //
 // Test seam: base names listed in QX_TEST_UNLOADABLE_LIBRARIES (separated by
-// commas) fail to load as if the file were missing.
+// commas) fail to load as if the file were missing. Each module counts the
+// loads its copy of this layer refused, so a test can tell how often a module
+// tried.
 #pragma once
 
 #include <string>
@@ -40,5 +42,8 @@ std::string LibraryPath(LibraryHandle library);
 // failed load or lookup.
 int LastLibraryError();
 std::string LastLibraryErrorText();
+
+// How many loads the test seam refused in this module.
+int RefusedLoadCount();
 
 }  // namespace Platform

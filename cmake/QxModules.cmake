@@ -78,13 +78,15 @@ endfunction()
 
 # qx_add_module_checks(<target> <export>...): CTest checks of a deliverable's
 # file: named without "lib" and with RUNPATH $ORIGIN, exporting exactly the
-# given names, and linking no other module of the package.
+# given names and the platform's process-wide members, and linking no other
+# module of the package.
 function(qx_add_module_checks target)
   set(checks ${PROJECT_SOURCE_DIR}/platform/tests)
   add_test(NAME module_layout.${target}
     COMMAND ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
   add_test(NAME module_exports.${target}
-    COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${ARGN})
+    COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${ARGN}
+            "Platform::ProcessShared::environmentLock")
   add_test(NAME module_needed.${target}
     COMMAND ${checks}/check_module_needed.sh $<TARGET_FILE:${target}> ${QX_BIN_DIR} ${QX_TESTBIN_DIR})
 endfunction()

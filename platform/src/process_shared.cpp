@@ -2,4 +2,6 @@
 // process_shared.h): makes sure the module defines the process-wide members.
 #include "platform/process_shared.h"
 
-[[maybe_unused]] static const void* const qxProcessSharedAnchor = &Platform::ProcessShared::environmentLock;
+// Kept by the compiler although nothing reads it, so that the members are
+// emitted here, outside any archive.
+[[gnu::used]] static const void* const qxProcessSharedAnchor = &Platform::ProcessShared::environmentLock;

@@ -1,9 +1,8 @@
 #!/bin/sh
 # Usage: check_module_exports.sh <module.so> <name>...
-# Fails unless the module's own exports are exactly the names given. Not the
-# module's own: the platform's process-wide members (shared on purpose, see
-# platform/process_shared.h) and what the headers of the C++ library and of
-# outside libraries instantiate in it.
+# Fails unless the module's own exports are exactly the names given (demangled).
+# Not the module's own: what the headers of the C++ library and of outside
+# libraries instantiate in it.
 module=$1
 shift
 if [ ! -f "$module" ]; then
@@ -12,7 +11,6 @@ if [ ! -f "$module" ]; then
 fi
 own=$(nm -D --defined-only "$module" | awk '{ print $3 }' | c++filt |
     grep -v -E \
-        -e '^Platform::ProcessShared::' \
         -e '^([^ (]+ )?((typeinfo( name)?|vtable|VTT|guard variable) for )?(std|__gnu_cxx|__cxxabiv1|boost|xercesc(_[0-9_]+)?)::' \
         -e '^(_init|_fini|_edata|_end|__bss_start)$' |
     sort)

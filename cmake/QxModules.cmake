@@ -65,7 +65,8 @@ function(qx_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${library_path}")
+    PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${library_path}"
+               ENVIRONMENT_MODIFICATION "${QX_SANITIZER_TEST_ENVIRONMENT}")
 endfunction()
 
 # qx_add_benchmark(<name> <sources>...): a Google Benchmark program, built by

@@ -5,3 +5,12 @@ if(QX_SANITIZE)
   add_compile_options(-fsanitize=${QX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${QX_SANITIZE})
 endif()
+
+# How test runs change the environment under the sanitizers. The leak checker
+# of this tool chain crashes now and then while it walks the dynamic TLS of
+# libraries loaded with dlopen, which every module of the package is; it is
+# told not to track those blocks.
+set(QX_SANITIZER_TEST_ENVIRONMENT "")
+if(QX_SANITIZE MATCHES "address")
+  set(QX_SANITIZER_TEST_ENVIRONMENT "ASAN_OPTIONS=set:intercept_tls_get_addr=0")
+endif()

@@ -1,9 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +19,7 @@
 
 namespace {
 
+using ::testing::MatchesRegex;
 using QxTesting::ChildRequire;
 using QxTesting::ReadFile;
 using QxTesting::ReadLines;
@@ -188,10 +189,10 @@ TEST_F(PlatformLogger, DefaultFileIsDatedNamedAfterTheThreadAndStartsWithTheHead
         EXPECT_EQ(log.substr(0, log.find(" FE")), std::string(testCase.dateLine) + "\n" + kHeaderKey);
         const std::vector<std::string> lines = ReadLines(logFile);
         ASSERT_EQ(lines.size(), 14u);
-        const std::string prefix = " 00:00:00\\.000000 plaform_logger_impl\\.cpp +\\d+ Initialize +" + threadId + "  ";
-        EXPECT_TRUE(std::regex_match(lines[11], std::regex(" FE" + prefix))) << lines[11];
-        EXPECT_TRUE(std::regex_match(lines[12], std::regex(" MC" + prefix + "Log level 0x7fffffff\\."))) << lines[12];
-        EXPECT_TRUE(std::regex_match(lines[13], std::regex(" FX" + prefix))) << lines[13];
+        const std::string prefix = " 00:00:00\\.000000 plaform_logger_impl\\.cpp +[0-9]+ Initialize +" + threadId + "  ";
+        EXPECT_THAT(lines[11], MatchesRegex(" FE" + prefix));
+        EXPECT_THAT(lines[12], MatchesRegex(" MC" + prefix + "Log level 0x7fffffff\\."));
+        EXPECT_THAT(lines[13], MatchesRegex(" FX" + prefix));
     }
 }
 
@@ -286,14 +287,15 @@ TEST_F(PlatformLogger, ConcurrentRecordsStayWhole)
         return std::string();
     });
 
-    const std::regex whole(" MC \\d\\d:\\d\\d:\\d\\d\\.\\d{6} writer\\.cpp +9 Write +\\d+  (t\\d-r\\d+)-x{200}\\.");
+    const auto whole =
+        MatchesRegex(" MC [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{6} writer\\.cpp +9 Write +[0-9]+  t[0-9]-r[0-9]+-x{200}\\.");
     std::set<std::string> seen;
     const std::vector<std::string> lines = ReadLines(logFile);
     ASSERT_EQ(lines.size(), 14u + kThreads * kRecords);
     for (std::size_t i = 14; i < lines.size(); ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(lines[i], match, whole)) << "line " << i + 1 << ": " << lines[i];
-        seen.insert(match[1]);
+        ASSERT_THAT(lines[i], whole) << "line " << i + 1;
+        const std::size_t message = lines[i].find("  t") + 2;
+        seen.insert(lines[i].substr(message, lines[i].find("-x") - message));
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kRecords));
 }

@@ -1,0 +1,62 @@
+// The property kit: property databases, the property trees made from them and
+// the typed views of a property.
+//
+// A database is an XML file of property templates. Each template makes a
+// property with its name, id, kind, default value and description, its allowed
+// values or range, and the sub-properties its value calls for. The root of an
+// operation's tree is the database's root template ("Type", whose values are
+// the job kinds). See property_db/README.md for the file format.
+//
+// No function throws. Reference rules: TargetOperationsProperty.h.
+#pragma once
+
+#include "ReferenceCounting.h"
+#include "TargetOperationsProperty.h"
+#include "platform/export.h"
+
+// Opens the database file: first in the folder named by LUMEN_XMLDB, then in
+// the folder property_db beside the kit. The id of the database; the same id
+// for a file already open; -1 when the file is missing or malformed. The second
+// argument is reserved.
+QX_EXPORT int CreatePropertyDBByName(const char* fileName, unsigned reserved);
+
+// A new tree from the database's root template, with no reference taken yet;
+// null for an unknown id.
+QX_EXPORT TargetOperations::IProperty* GetRootProperty(int databaseId);
+
+// A new property, with one reference, from the template of that name: a
+// top-level template first, else the first one in the file; null when none.
+QX_EXPORT TargetOperations::IProperty* GetPropertyFromDB(int databaseId, const char* name);
+
+// Rebuilds the property's sub-properties for its current value: sub-properties
+// its value still calls for stay as they are (and are rebuilt in turn), those
+// it no longer calls for are released, missing ones are made with their
+// defaults. Sub-properties not made from the database stay. False, with
+// nothing changed, for an unknown id or a property not made from a database.
+QX_EXPORT bool UpdateSubProperties(int databaseId, TargetOperations::IProperty* property);
+
+// Switches a "Type" property to the database's system-trace variant of its
+// template: the allowed values become the variant's, a value the variant does
+// not allow becomes its default, and the sub-properties are rebuilt. False,
+// with nothing changed, when the database has no such variant.
+QX_EXPORT bool UpdateSTMType(TargetOperations::IProperty* typeProperty, int databaseId);
+
+// Takes the values of the incoming tree into the own tree, matching
+// sub-properties by name level by level (roots included). Where a value
+// changes, the own property's sub-properties are rebuilt for it before its
+// sub-properties are matched. A value of another kind, or one a read-only
+// property refuses, is left. False when either tree is not a property of the
+// kit or the id is unknown. The last two arguments are reserved.
+QX_EXPORT bool ConvertBack(int databaseId, TargetOperations::IProperty* incoming, TargetOperations::IProperty* own,
+                           void* reserved1, void* reserved2);
+
+// Typed views of a property, each with one reference; null for null or a
+// property of another kind. CastBoolean and CastString answer the kit's own
+// class, also with one reference.
+QX_EXPORT TargetOperations::IBooleanProperty* CastIBoolean(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::IIntegerProperty* CastIInteger(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::IStringProperty* CastIString(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::ILocationProperty* CastILocation(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::ILocationProperty2* CastILocation2(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::BooleanProperty* CastBoolean(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::StringProperty* CastString(TargetOperations::IProperty* property);

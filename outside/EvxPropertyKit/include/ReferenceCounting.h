@@ -1,0 +1,46 @@
+// Reference counting of the host's and the property kit's objects.
+//
+// An object lives while it holds references: AddRef takes one, Release drops
+// one and destroys the object when none remains. QueryInterface answers one of
+// the object's interfaces by id, with one reference taken for the caller, or
+// null when the object does not offer it. The pointer answered is the
+// interface itself, to be converted with static_cast to that interface's type.
+#pragma once
+
+#include <memory>
+
+#include "platform/export.h"
+
+namespace ReferenceCounting {
+
+// Interface ids. Other interfaces add their ids here.
+enum _ClassID {
+    ClassID_IBooleanProperty = 1,
+    ClassID_IIntegerProperty = 4,
+    ClassID_ILocationProperty = 5,
+    ClassID_IStringProperty = 8,
+    ClassID_ILocationProperty2 = 15,
+};
+
+class QX_EXPORT IReferenceCount {
+public:
+    // The count after the call.
+    virtual unsigned AddRef() = 0;
+    virtual unsigned Release() = 0;
+    virtual void* QueryInterface(_ClassID id) = 0;
+
+protected:
+    // Objects end through Release, never through delete.
+    virtual ~IReferenceCount();
+};
+
+struct ReleaseReference {
+    void operator()(IReferenceCount* object) const { object->Release(); }
+};
+
+// Holds one reference (of a view, a sub-property list entry, a copy) and
+// releases it when it goes.
+template <typename Interface>
+using Held = std::unique_ptr<Interface, ReleaseReference>;
+
+}  // namespace ReferenceCounting

@@ -1,0 +1,102 @@
+// The kit's exported database functions. Nothing leaves them as an exception.
+#include "EvxPropertyKit.h"
+#include "database_registry.h"
+#include "database_trees.h"
+#include "node_access.h"
+
+using namespace TargetOperations;
+using EvxPropertyKitDetail::DatabaseRegistry;
+using EvxPropertyKitDetail::NodeAccess;
+using EvxPropertyKitDetail::TemplatePointer;
+
+int CreatePropertyDBByName(const char* fileName, unsigned /*reserved*/)
+{
+    if (fileName == nullptr || *fileName == '\0') {
+        return -1;
+    }
+    try {
+        return DatabaseRegistry::Instance().Open(fileName);
+    } catch (...) {
+        return -1;
+    }
+}
+
+IProperty* GetRootProperty(int databaseId)
+{
+    try {
+        const auto database = DatabaseRegistry::Instance().Find(databaseId);
+        if (!database || DatabaseRegistry::Instance().IsRootRefused(databaseId)) {
+            return nullptr;
+        }
+        return EvxPropertyKitDetail::MakeProperty(TemplatePointer(database, database->root));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+IProperty* GetPropertyFromDB(int databaseId, const char* name)
+{
+    try {
+        const auto database = DatabaseRegistry::Instance().Find(databaseId);
+        const EvxPropertyKitDetail::PropertyTemplate* from =
+            database && name != nullptr ? database->Find(name) : nullptr;
+        if (from == nullptr) {
+            return nullptr;
+        }
+        Property* made = EvxPropertyKitDetail::MakeProperty(TemplatePointer(database, from));
+        made->AddRef();
+        return made;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool UpdateSubProperties(int databaseId, IProperty* property)
+{
+    try {
+        Property* node = dynamic_cast<Property*>(property);
+        return node != nullptr && DatabaseRegistry::Instance().Find(databaseId) &&
+               EvxPropertyKitDetail::RebuildSubProperties(*node);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool UpdateSTMType(IProperty* typeProperty, int databaseId)
+{
+    try {
+        Property* node = dynamic_cast<Property*>(typeProperty);
+        const auto database = DatabaseRegistry::Instance().Find(databaseId);
+        if (node == nullptr || !database || !NodeAccess::Template(*node)) {
+            return false;
+        }
+        const auto variant =
+            database->variants.find({EvxPropertyKitDetail::kStmVariant, NodeAccess::Template(*node)->name});
+        if (variant == database->variants.end()) {
+            return false;
+        }
+        if (NodeAccess::Template(*node).get() != variant->second) {
+            EvxPropertyKitDetail::SwitchTemplate(*node, TemplatePointer(database, variant->second));
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ConvertBack(int databaseId, IProperty* incoming, IProperty* own, void* /*reserved1*/, void* /*reserved2*/)
+{
+    try {
+        Property* incomingNode = dynamic_cast<Property*>(incoming);
+        Property* ownNode = dynamic_cast<Property*>(own);
+        if (incomingNode == nullptr || ownNode == nullptr || !DatabaseRegistry::Instance().Find(databaseId)) {
+            return false;
+        }
+        if (incomingNode != ownNode) {
+            EvxPropertyKitDetail::TakeValues(*incomingNode, *ownNode);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,37 @@
+#include "EvxPropertyKitTesting.h"
+
+#include <string>
+
+#include "database_registry.h"
+#include "node_access.h"
+
+using EvxPropertyKitDetail::DatabaseRegistry;
+
+unsigned EvxPropertyKitTest_LiveObjects()
+{
+    return EvxPropertyKitDetail::LiveObjects();
+}
+
+void EvxPropertyKitTest_RefuseDatabase(const char* fileName, bool refused)
+{
+    if (fileName != nullptr) {
+        DatabaseRegistry::Instance().RefuseDatabase(fileName, refused);
+    }
+}
+
+void EvxPropertyKitTest_RefuseRoot(int databaseId, bool refused)
+{
+    DatabaseRegistry::Instance().RefuseRoot(databaseId, refused);
+}
+
+void EvxPropertyKitTest_Reset()
+{
+    DatabaseRegistry::Instance().ClearRefusals();
+}
+
+const char* EvxPropertyKitTest_LastDatabaseError()
+{
+    thread_local std::string copy;
+    copy = DatabaseRegistry::Instance().LastError();
+    return copy.c_str();
+}

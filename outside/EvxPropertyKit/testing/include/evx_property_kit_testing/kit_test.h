@@ -1,0 +1,92 @@
+// Helpers for tests that use the property kit: a fixture that fails a test
+// which leaves property objects behind, reference helpers, a property of
+// another library, and the test database.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EvxPropertyKit.h"
+#include "EvxPropertyKitTesting.h"
+
+namespace EvxPropertyKitTesting {
+
+using ReferenceCounting::Held;
+
+// Takes the first reference of a new kit object (Construct, GetRootProperty).
+template <typename Interface>
+Held<Interface> Adopt(Interface* made)
+{
+    if (made != nullptr) {
+        made->AddRef();
+    }
+    return Held<Interface>(made);
+}
+
+// The object's reference count, read without changing it.
+inline unsigned References(ReferenceCounting::IReferenceCount* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+// The names of the node's sub-properties, in order.
+inline std::vector<std::string> SubPropertyNames(TargetOperations::IProperty* node)
+{
+    std::vector<TargetOperations::IProperty*> fetched(node->GetNumSubProperties(), nullptr);
+    node->GetSubProperties(fetched.data());
+    std::vector<std::string> names;
+    for (TargetOperations::IProperty* subProperty : fetched) {
+        names.push_back(subProperty->GetName());
+        subProperty->Release();
+    }
+    return names;
+}
+
+// A property of another library: a name and no sub-properties, no value, no
+// attachable face. Made on the stack; its count is never taken to zero.
+class ForeignProperty : public TargetOperations::IProperty {
+public:
+    explicit ForeignProperty(const char* name) : name_(name) {}
+    ~ForeignProperty() override = default;
+
+    unsigned AddRef() override { return ++references_; }
+    unsigned Release() override { return --references_; }
+    void* QueryInterface(ReferenceCounting::_ClassID) override { return nullptr; }
+    const char* GetName() override { return name_.c_str(); }
+    unsigned GetNumSubProperties() override { return 0; }
+    void GetSubProperties(TargetOperations::IProperty**) override {}
+
+private:
+    std::string name_;
+    unsigned references_ = 1;
+};
+
+constexpr const char* kTestDatabase = "EVXT_property_test.xml";
+
+// Every kit object a test makes must be gone when it ends; refusals set by a
+// test are cleared.
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override { liveBefore_ = EvxPropertyKitTest_LiveObjects(); }
+    void TearDown() override
+    {
+        EvxPropertyKitTest_Reset();
+        EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), liveBefore_) << "property objects left behind";
+    }
+
+    // The id of the test database, found beside the kit.
+    static int TestDatabase()
+    {
+        const int id = CreatePropertyDBByName(kTestDatabase, 0);
+        EXPECT_GE(id, 0) << EvxPropertyKitTest_LastDatabaseError();
+        return id;
+    }
+
+private:
+    unsigned liveBefore_ = 0;
+};
+
+}  // namespace EvxPropertyKitTesting

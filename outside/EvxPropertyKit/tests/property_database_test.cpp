@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EvxPropertyKit.h"
+#include "EvxPropertyKitTesting.h"
+#include "evx_property_kit_testing/kit_test.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+
+namespace {
+
+using namespace TargetOperations;
+using namespace EvxPropertyKitTesting;
+using QxTesting::ScopedEnvironment;
+using QxTesting::TemporaryFolder;
+
+constexpr const char* kFolderVariable = "LUMEN_XMLDB";
+
+using PropertyDatabases = KitTest;
+
+// The first property of that name below the node (the node included); the
+// answer is borrowed from the tree.
+IProperty* Find(IProperty* node, const std::string& name)
+{
+    if (name == node->GetName()) {
+        return node;
+    }
+    std::vector<IProperty*> subProperties(node->GetNumSubProperties(), nullptr);
+    node->GetSubProperties(subProperties.data());
+    IProperty* found = nullptr;
+    for (IProperty* subProperty : subProperties) {
+        if (found == nullptr) {
+            found = Find(subProperty, name);
+        }
+        subProperty->Release();
+    }
+    return found;
+}
+
+std::string Text(IProperty* property)
+{
+    Held<IStringProperty> view(CastIString(property));
+    return view ? view->GetValue() : "<not a string>";
+}
+
+std::vector<std::string> AllowedTexts(IProperty* property)
+{
+    Held<IStringProperty> view(CastIString(property));
+    std::vector<const char*> texts(view->GetNumAllowedValues(), nullptr);
+    view->GetAllowedValues(texts.data());
+    return std::vector<std::string>(texts.begin(), texts.end());
+}
+
+void SetText(IProperty* property, const char* value)
+{
+    ASSERT_TRUE(Held<IStringProperty>(CastIString(property))->SetValue(value));
+}
+
+TEST_F(PropertyDatabases, OpenFromLumenXmldbFirstThenBesideTheKit)
+{
+    ScopedEnvironment environment;
+    environment.Unset(kFolderVariable);
+    const int besideKit = TestDatabase();
+    EXPECT_EQ(CreatePropertyDBByName(kTestDatabase, 0), besideKit) << "read once";
+
+    TemporaryFolder folder;
+    QxTesting::WriteFile(folder / kTestDatabase,
+                         "<propertydb root='Only'><property name='Only' kind='boolean'/></propertydb>");
+    environment.Set(kFolderVariable, folder.Path().string());
+    const int fromVariable = CreatePropertyDBByName(kTestDatabase, 0);
+    ASSERT_GE(fromVariable, 0) << EvxPropertyKitTest_LastDatabaseError();
+    EXPECT_NE(fromVariable, besideKit);
+    Held<IProperty> root = Adopt(GetRootProperty(fromVariable));
+    EXPECT_STREQ(root->GetName(), "Only");
+
+    // A folder without the file falls back to the kit's.
+    environment.Set(kFolderVariable, (folder / "empty"));
+    EXPECT_EQ(CreatePropertyDBByName(kTestDatabase, 0), besideKit);
+
+    EXPECT_EQ(CreatePropertyDBByName("EVXT_property_missing.xml", 0), -1);
+    EXPECT_EQ(CreatePropertyDBByName("", 0), -1);
+    EXPECT_EQ(CreatePropertyDBByName(nullptr, 0), -1);
+}
+
+TEST_F(PropertyDatabases, AMalformedFileIsRefusedWithItsReason)
+{
+    TemporaryFolder folder;
+    QxTesting::WriteFile(folder / "secret.txt", "secret");
+    QxTesting::WriteFile(folder / "entities.dtd", "<!ENTITY kind 'boolean'>");
+    ScopedEnvironment environment;
+    environment.Set(kFolderVariable, folder.Path().string());
+
+    const struct {
+        const char* name;
+        const char* content;
+        const char* reason;
+    } cases[] = {
+        {"broken", "<propertydb root='A'><property name='A' kind='plain'></propertydb>", "line 1"},
+        {"text", "<propertydb root='A'>A<property name='A' kind='plain'/></propertydb>", "text outside"},
+        {"element", "<propertydb root='A'><prop name='A'/></propertydb>", "<prop>: not allowed"},
+        {"attribute", "<propertydb root='A'><property name='A' kind='plain' defualt='1'/></propertydb>",
+         "unknown attribute \"defualt\""},
+        {"kind", "<propertydb root='A'><property name='A' kind='float'/></propertydb>", "unknown kind"},
+        {"no root", "<propertydb root='B'><property name='A' kind='plain'/></propertydb>", "for the root"},
+        {"reference",
+         "<propertydb root='A'><property name='A' kind='boolean'><choice value='true'><property ref='B'/></choice>"
+         "</property></propertydb>",
+         "no top-level property \"B\""},
+        {"loop",
+         "<propertydb root='A'><property name='A' kind='boolean'><choice value='true'><property ref='A'/></choice>"
+         "</property></propertydb>",
+         "holds itself"},
+        {"group loop", "<propertydb root='A'><property name='A' kind='plain'><include group='G'/></property>"
+                       "<group name='G'><include group='G'/></group></propertydb>",
+         "includes itself"},
+        {"default", "<propertydb root='A'><property name='A' kind='string' default='C'><choice value='B'/></property>"
+                    "</propertydb>",
+         "not one of the choices"},
+        {"range", "<propertydb root='A'><property name='A' kind='integer' min='5' max='9'/></propertydb>", ""},
+        {"outside range", "<propertydb root='A'><property name='A' kind='integer' default='10' min='5' max='9'/>"
+                          "</propertydb>",
+         "not allowed"},
+        {"id", "<propertydb root='A'><property name='A' kind='plain' id='0x100000000'/></propertydb>", "32 bits"},
+        {"twice", "<propertydb root='A'><property name='A' kind='plain'/><property name='A' kind='plain'/>"
+                  "</propertydb>",
+         "a second top-level property"},
+        {"external entity",
+         "<!DOCTYPE propertydb [<!ENTITY secret SYSTEM 'secret.txt'>]>"
+         "<propertydb root='A'>&secret;<property name='A' kind='plain'/></propertydb>",
+         "external entity refused"},
+        // The DTD that would define the entity is never read.
+        {"external DTD", "<!DOCTYPE propertydb SYSTEM 'entities.dtd'>"
+                         "<propertydb root='A'><property name='A' kind='&kind;'/></propertydb>",
+         "unknown kind \"\""},
+        {"expansion",
+         "<!DOCTYPE propertydb [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+         "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>"
+         "<!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]>"
+         "<propertydb root='A'><property name='A' kind='string' default='&e;'/></propertydb>",
+         "entity expansions"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string fileName = std::string(row.name) + ".xml";
+        QxTesting::WriteFile(folder / fileName, row.content);
+        const int id = CreatePropertyDBByName(fileName.c_str(), 0);
+        if (*row.reason == '\0') {
+            EXPECT_GE(id, 0) << EvxPropertyKitTest_LastDatabaseError();
+            continue;
+        }
+        EXPECT_EQ(id, -1);
+        EXPECT_NE(std::string(EvxPropertyKitTest_LastDatabaseError()).find(row.reason), std::string::npos)
+            << EvxPropertyKitTest_LastDatabaseError();
+    }
+}
+
+TEST_F(PropertyDatabases, TestSwitchesRefuseADatabaseOrItsRoot)
+{
+    const int id = TestDatabase();
+    EvxPropertyKitTest_RefuseDatabase(kTestDatabase, true);
+    EXPECT_EQ(CreatePropertyDBByName(kTestDatabase, 0), -1);
+    EvxPropertyKitTest_RefuseDatabase(kTestDatabase, false);
+    EXPECT_EQ(CreatePropertyDBByName(kTestDatabase, 0), id);
+
+    EvxPropertyKitTest_RefuseRoot(id, true);
+    EXPECT_EQ(GetRootProperty(id), nullptr);
+    EvxPropertyKitTest_Reset();
+    Held<IProperty> root = Adopt(GetRootProperty(id));
+    EXPECT_NE(root, nullptr);
+    EXPECT_EQ(GetRootProperty(id + 1000), nullptr);
+    EXPECT_EQ(GetRootProperty(-1), nullptr);
+}
+
+TEST_F(PropertyDatabases, TheRootIsANewTypeOfferingTheJobKinds)
+{
+    const int id = TestDatabase();
+    IProperty* made = GetRootProperty(id);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->AddRef(), 1u) << "the caller takes the first reference";
+    Held<IProperty> root(made);
+
+    EXPECT_STREQ(root->GetName(), "Type");
+    EXPECT_EQ(dynamic_cast<Property*>(root.get())->GetId(), 0x01000000);
+    EXPECT_EQ(Text(root.get()), "Breakpoint");
+    EXPECT_EQ(AllowedTexts(root.get()),
+              (std::vector<std::string>{"Breakpoint", "Watchpoint", "Count Event", "Trace", "Profile Cycles",
+                                        "L3 Profile Counters"}));
+    EXPECT_EQ(SubPropertyNames(root.get()), (std::vector<std::string>{"Location", "Halt CPU", "PC Size"}));
+    Held<IBooleanProperty> halt(CastIBoolean(Find(root.get(), "Halt CPU")));
+    EXPECT_TRUE(halt->GetValue());
+    EXPECT_STREQ(dynamic_cast<Property*>(Find(root.get(), "Halt CPU"))->GetDescription(),
+                 "Stop the core when triggered");
+
+    Held<IProperty> second = Adopt(GetRootProperty(id));
+    EXPECT_NE(second.get(), root.get());
+}
+
+TEST_F(PropertyDatabases, APropertyFromTheDatabaseIsAFreshCopyWithOneReference)
+{
+    const int id = TestDatabase();
+    Held<IProperty> mask(GetPropertyFromDB(id, "Data Mask"));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(References(mask.get()), 1u);
+    EXPECT_EQ(dynamic_cast<Property*>(mask.get())->GetId(), 0x01020021);
+    Held<IIntegerProperty> integer(CastIInteger(mask.get()));
+    EXPECT_EQ(integer->GetValue(), 0xFFFFFFFFu);
+    std::uint64_t minimum = 1;
+    std::uint64_t maximum = 0;
+    EXPECT_TRUE(integer->GetRange(&minimum, &maximum));
+    EXPECT_EQ(minimum, 0u);
+    EXPECT_EQ(maximum, 0xFFFFFFFFu);
+    EXPECT_EQ(integer->GetNumAllowedValues(), 0u);
+
+    Held<IProperty> group(GetPropertyFromDB(id, "L1D"));
+    EXPECT_EQ(dynamic_cast<Property*>(group.get())->GetId(), -1);
+    Held<IProperty> type(GetPropertyFromDB(id, "Type"));
+    Held<IProperty> anotherType(GetPropertyFromDB(id, "Type"));
+    EXPECT_NE(type.get(), anotherType.get());
+
+    EXPECT_EQ(GetPropertyFromDB(id, "No Such Property"), nullptr);
+    EXPECT_EQ(GetPropertyFromDB(id, nullptr), nullptr);
+    EXPECT_EQ(GetPropertyFromDB(-1, "Type"), nullptr);
+}
+
+TEST_F(PropertyDatabases, UpdateSubPropertiesRebuildsForTheNewValueAndKeepsWhatStays)
+{
+    const int id = TestDatabase();
+    Held<IProperty> root = Adopt(GetRootProperty(id));
+    IProperty* location = Find(root.get(), "Location");
+    Held<ILocationProperty2>(CastILocation2(location))->SetValue(0x2000, 0);
+    Held<IProperty> added = Adopt(Property::Construct(NameAndDescription("Added", "")));
+    dynamic_cast<Property*>(root.get())->AttachSubProperty(dynamic_cast<IAttachableProperty*>(added.get()));
+
+    SetText(root.get(), "Watchpoint");
+    ASSERT_TRUE(UpdateSubProperties(id, root.get()));
+    EXPECT_EQ(SubPropertyNames(root.get()),
+              (std::vector<std::string>{"Location", "Memory", "8 Bit", "16 Bit", "32 Bit", "64 Bit", "Data Value",
+                                        "Data Mask", "Halt CPU", "Added"}));
+    EXPECT_EQ(Find(root.get(), "Location"), location) << "a sub-property both kinds show stays";
+    unsigned page = 1;
+    EXPECT_EQ(Held<ILocationProperty2>(CastILocation2(location))->GetValue(&page), 0x2000u);
+    EXPECT_EQ(Text(Find(root.get(), "Memory")), "Write");
+    EXPECT_EQ(AllowedTexts(Find(root.get(), "Memory")), (std::vector<std::string>{"Read", "Write", "Any"}));
+
+    // A ticked group shows its events; clearing it takes them away again.
+    SetText(root.get(), "Count Event");
+    dynamic_cast<Property*>(root.get())->RemoveAllSubProperties();
+    ASSERT_TRUE(UpdateSubProperties(id, root.get()));
+    IProperty* category = Find(root.get(), "Event Category");
+    SetText(category, "Memory");
+    ASSERT_TRUE(UpdateSubProperties(id, category));
+    EXPECT_EQ(SubPropertyNames(category), (std::vector<std::string>{"L1D", "Load", "Store"}));
+    IProperty* group = Find(category, "L1D");
+    Held<IBooleanProperty>(CastIBoolean(group))->SetValue(true);
+    ASSERT_TRUE(UpdateSubProperties(id, group));
+    EXPECT_EQ(SubPropertyNames(group), (std::vector<std::string>{"Miss", "Hit"}));
+    EXPECT_EQ(dynamic_cast<Property*>(Find(group, "Hit"))->GetId(), 1018);
+    Held<IBooleanProperty>(CastIBoolean(group))->SetValue(false);
+    ASSERT_TRUE(UpdateSubProperties(id, group));
+    EXPECT_EQ(group->GetNumSubProperties(), 0u);
+
+    // Only properties made from a database follow their value.
+    EXPECT_FALSE(UpdateSubProperties(id, added.get()));
+    EXPECT_FALSE(UpdateSubProperties(-1, root.get()));
+    EXPECT_FALSE(UpdateSubProperties(id, nullptr));
+}
+
+TEST_F(PropertyDatabases, ConvertBackTakesTheValuesAndRebuildsWhereOneChanged)
+{
+    const int id = TestDatabase();
+    Held<IProperty> own = Adopt(GetRootProperty(id));
+    IProperty* ownHalt = Find(own.get(), "Halt CPU");
+
+    Held<IProperty> incoming = Adopt(GetRootProperty(id));
+    SetText(incoming.get(), "Watchpoint");
+    ASSERT_TRUE(UpdateSubProperties(id, incoming.get()));
+    SetText(Find(incoming.get(), "Memory"), "Read");
+    Held<ILocationProperty2>(CastILocation2(Find(incoming.get(), "Location")))->SetValue(0x1000, 2);
+    Held<IBooleanProperty>(CastIBoolean(Find(incoming.get(), "Halt CPU")))->SetValue(false);
+    Held<IIntegerProperty>(CastIInteger(Find(incoming.get(), "Data Value")))->SetValue(0x55);
+
+    ASSERT_TRUE(ConvertBack(id, incoming.get(), own.get(), nullptr, nullptr));
+    EXPECT_EQ(Text(own.get()), "Watchpoint");
+    EXPECT_EQ(SubPropertyNames(own.get()), SubPropertyNames(incoming.get()));
+    EXPECT_EQ(Text(Find(own.get(), "Memory")), "Read");
+    unsigned page = 0;
+    EXPECT_EQ(Held<ILocationProperty2>(CastILocation2(Find(own.get(), "Location")))->GetValue(&page), 0x1000u);
+    EXPECT_EQ(page, 2u);
+    EXPECT_EQ(Find(own.get(), "Halt CPU"), ownHalt);
+    EXPECT_FALSE(Held<IBooleanProperty>(CastIBoolean(ownHalt))->GetValue());
+    EXPECT_EQ(Held<IIntegerProperty>(CastIInteger(Find(own.get(), "Data Value")))->GetValue(), 0x55u);
+    EXPECT_NE(Find(own.get(), "Memory"), Find(incoming.get(), "Memory")) << "values are copied, not nodes";
+
+    // A read-only property keeps its value; the rest is still taken.
+    dynamic_cast<Property*>(Find(own.get(), "Memory"))->SetReadOnly(true);
+    SetText(Find(incoming.get(), "Memory"), "Any");
+    Held<IIntegerProperty>(CastIInteger(Find(incoming.get(), "Data Value")))->SetValue(0x66);
+    ASSERT_TRUE(ConvertBack(id, incoming.get(), own.get(), nullptr, nullptr));
+    EXPECT_EQ(Text(Find(own.get(), "Memory")), "Read");
+    EXPECT_EQ(Held<IIntegerProperty>(CastIInteger(Find(own.get(), "Data Value")))->GetValue(), 0x66u);
+
+    EXPECT_TRUE(ConvertBack(id, own.get(), own.get(), nullptr, nullptr));
+}
+
+TEST_F(PropertyDatabases, ConvertBackRefusesTreesNotOfTheKit)
+{
+    const int id = TestDatabase();
+    Held<IProperty> own = Adopt(GetRootProperty(id));
+    ForeignProperty foreign("Type");
+    EXPECT_FALSE(ConvertBack(id, &foreign, own.get(), nullptr, nullptr));
+    EXPECT_FALSE(ConvertBack(id, own.get(), &foreign, nullptr, nullptr));
+    EXPECT_FALSE(ConvertBack(id, nullptr, own.get(), nullptr, nullptr));
+    EXPECT_FALSE(ConvertBack(-1, own.get(), own.get(), nullptr, nullptr));
+    EXPECT_EQ(Text(own.get()), "Breakpoint");
+}
+
+TEST_F(PropertyDatabases, UpdateStmTypeOffersTheSystemTraceKind)
+{
+    const int id = TestDatabase();
+    Held<IProperty> root = Adopt(GetRootProperty(id));
+    IProperty* halt = Find(root.get(), "Halt CPU");
+
+    ASSERT_TRUE(UpdateSTMType(root.get(), id));
+    EXPECT_EQ(AllowedTexts(root.get()).back(), "System Trace");
+    EXPECT_EQ(Text(root.get()), "Breakpoint");
+    EXPECT_EQ(Find(root.get(), "Halt CPU"), halt) << "the value's sub-properties stay";
+    EXPECT_TRUE(UpdateSTMType(root.get(), id));
+    EXPECT_EQ(AllowedTexts(root.get()).size(), 7u);
+
+    SetText(root.get(), "System Trace");
+    ASSERT_TRUE(UpdateSubProperties(id, root.get()));
+    EXPECT_EQ(SubPropertyNames(root.get()), (std::vector<std::string>{"STM Channel", "Halt CPU"}));
+
+    EXPECT_FALSE(UpdateSTMType(halt, id)) << "no variant of that template";
+    EXPECT_FALSE(UpdateSTMType(nullptr, id));
+    EXPECT_FALSE(UpdateSTMType(root.get(), -1));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Searching, reading, writing, comparing and extending trees of the property
+// kit's typed properties.
+//
+// The functions hold no state and take no lock. Every kit reference they take
+// for their own use (casts, sub-property lists) they release before
+// returning. A property a search answers is borrowed from its tree: it holds
+// no reference of its own and stays valid while the tree holds it.
+#pragma once
+
+#include <cstdint>
+
+#include "EvxPropertyKit.h"
+
+namespace EvxTrace {
+
+// The first property of that name in a depth-first, pre-order walk that
+// starts with the root itself; null for a null root or when none matches.
+TargetOperations::IProperty* FindProperty(TargetOperations::IProperty* root, const char* name);
+
+// The string value of the first property of that name; "" when there is none
+// or it is not a string property. The text belongs to the property.
+const char* GetStringProperty(TargetOperations::IProperty* root, const char* name);
+
+// The boolean value of the first property of that name; false when there is
+// none or it is not a boolean property.
+bool GetBooleanProperty(TargetOperations::IProperty* root, const char* name);
+
+// Set the value through the kit's typed view; false when the property is null,
+// not of that kind, or refuses the value.
+bool SetBooleanValue(TargetOperations::IProperty* property, bool value);
+bool SetIntegerValue(TargetOperations::IProperty* property, std::uint64_t value);
+
+// A new property with an empty description and the value, as its attachable
+// face with one reference that the caller owns; null when the kit refuses.
+TargetOperations::IAttachableProperty* MakeBooleanProperty(const char* name, bool value);
+TargetOperations::IAttachableProperty* MakeStringProperty(const char* name, const char* value);
+
+// True for the same object, or for trees of equal names and equal numbers of
+// sub-properties whose sub-properties compare equal pair by pair, and whose
+// leaves hold equal values of one kind. Leaves without a value never compare
+// equal.
+bool ComparePropertyTrees(TargetOperations::IProperty* a, TargetOperations::IProperty* b);
+
+// Kinds of AddPropertyPath's leaf: the kit's interface ids.
+constexpr int kBooleanKind = ReferenceCounting::ClassID_IBooleanProperty;
+constexpr int kIntegerKind = ReferenceCounting::ClassID_IIntegerProperty;
+constexpr int kLocationKind = ReferenceCounting::ClassID_ILocationProperty;
+constexpr int kStringKind = ReferenceCounting::ClassID_IStringProperty;
+constexpr int kLocation2Kind = ReferenceCounting::ClassID_ILocationProperty2;
+
+// Walks the '/'-separated path below the root, each segment the first
+// property of that name in the subtree (the root included) or, when absent, a
+// new plain property attached below and marked with its flag cleared. Then
+// answers the property of that name below the last one, or makes and attaches
+// a leaf of the kind with the name and description (boolean false, integer 0,
+// locations 0, string ""). Null for an unknown kind (after the path was made)
+// or a null root. A root the kit cannot attach to gets nothing new and null.
+TargetOperations::IProperty* AddPropertyPath(TargetOperations::IProperty* root, const char* path, const char* name,
+                                             const char* description, int kind);
+
+}  // namespace EvxTrace

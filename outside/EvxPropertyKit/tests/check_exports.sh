@@ -45,10 +45,12 @@ for expected in \
         status=1
     fi
 done
+# The process-wide environment lock is exported by every module on purpose.
+shared='Platform::ProcessShared::environmentLock'
 for unexpected in 'QX_KEL::' 'Platform::' 'xercesc' 'EvxPropertyKitDetail::'; do
-    if printf '%s\n' "$symbols" | grep -qF -- "$unexpected"; then
+    if printf '%s\n' "$symbols" | grep -vF -- "$shared" | grep -qF -- "$unexpected"; then
         echo "unexpected exports of $unexpected:"
-        printf '%s\n' "$symbols" | grep -F -- "$unexpected" | head -5
+        printf '%s\n' "$symbols" | grep -vF -- "$shared" | grep -F -- "$unexpected" | head -5
         status=1
     fi
 done

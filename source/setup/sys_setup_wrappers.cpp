@@ -29,7 +29,8 @@ void Check(SysExceptionHandle exception)
     if (exception == nullptr) {
         return;
     }
-    std::string message = SysSetupExceptionGetMessage(exception);
+    const char* text = SysSetupExceptionGetMessage(exception);
+    std::string message = text != nullptr ? text : "";
     SysFreeSetupException(exception);
     throw new SysSetupException(std::move(message));
 }

@@ -1,30 +1,14 @@
-// Test helpers: the setup manager's export bound by name as the session
-// manager binds it, and its tables shown as one line per record, so that a
-// failed comparison shows every field.
+// Test helpers that show the setup manager's tables as one line per record,
+// so that a failed comparison shows every field.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/dynamic_library.h"
 #include "setup_manager.h"
 
 namespace SetupManagerTesting {
-
-// Loads qx_evxt_setup_manager by base name and binds its export; null (with
-// a test failure) when either is missing.
-inline EvxTrace::EVXT_GetSetupManager_t BindSetupManagerExport()
-{
-    const Platform::LibraryHandle library = Platform::OpenLibrary("qx_evxt_setup_manager");
-    EXPECT_NE(library, nullptr) << Platform::LastLibraryErrorText();
-    const auto getSetupManager =
-        reinterpret_cast<EvxTrace::EVXT_GetSetupManager_t>(Platform::FindSymbol(library, "EVXT_GetSetupManager"));
-    EXPECT_NE(getSetupManager, nullptr) << Platform::LastLibraryErrorText();
-    return getSetupManager;
-}
 
 inline std::string Describe(const EvxTrace::SetupManager_t::Device_t* device)
 {

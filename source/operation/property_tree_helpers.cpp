@@ -14,21 +14,6 @@ namespace {
 
 using ReferenceCounting::Held;
 
-std::vector<Held<IProperty>> SubPropertiesOf(IProperty& node)
-{
-    const unsigned count = node.GetNumSubProperties();
-    std::vector<IProperty*> fetched(count, nullptr);
-    if (count != 0) {
-        node.GetSubProperties(fetched.data());
-    }
-    std::vector<Held<IProperty>> held;
-    held.reserve(count);
-    for (IProperty* subProperty : fetched) {
-        held.emplace_back(subProperty);
-    }
-    return held;
-}
-
 bool SameText(const char* a, const char* b)
 {
     return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
@@ -118,6 +103,31 @@ IAttachableProperty* Attachable(Interface* made)
 }
 
 }  // namespace
+
+std::vector<Held<IProperty>> SubPropertiesOf(IProperty& node)
+{
+    const unsigned count = node.GetNumSubProperties();
+    std::vector<IProperty*> fetched(count, nullptr);
+    if (count != 0) {
+        node.GetSubProperties(fetched.data());
+    }
+    std::vector<Held<IProperty>> held;
+    held.reserve(count);
+    for (IProperty* subProperty : fetched) {
+        held.emplace_back(subProperty);
+    }
+    return held;
+}
+
+bool GetPropertyId(IProperty* property, std::int32_t& id)
+{
+    auto* kitProperty = dynamic_cast<Property*>(property);
+    if (kitProperty == nullptr) {
+        return false;
+    }
+    id = kitProperty->GetId();
+    return true;
+}
 
 IProperty* FindProperty(IProperty* root, const char* name)
 {

@@ -8,10 +8,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "EvxPropertyKit.h"
 
 namespace EvxTrace {
+
+// The node's sub-properties in order, each holding the reference the kit
+// handed out with it.
+std::vector<ReferenceCounting::Held<TargetOperations::IProperty>> SubPropertiesOf(TargetOperations::IProperty& node);
+
+// The database id of a property of the kit (0 for one made without a
+// database); false for null or a property of another library.
+bool GetPropertyId(TargetOperations::IProperty* property, std::int32_t& id);
 
 // The first property of that name in a depth-first, pre-order walk that
 // starts with the root itself; null for a null root or when none matches.

@@ -18,6 +18,7 @@ enum _ClassID {
     ClassID_IBooleanProperty = 1,
     ClassID_IIntegerProperty = 4,
     ClassID_ILocationProperty = 5,
+    ClassID_IJobManagerIF = 7,
     ClassID_IStringProperty = 8,
     ClassID_ILocationProperty2 = 15,
 };

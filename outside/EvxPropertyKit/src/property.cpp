@@ -138,6 +138,9 @@ void* Property::QueryInterface(ReferenceCounting::_ClassID id)
     case ReferenceCounting::ClassID_ILocationProperty2:
         answer = dynamic_cast<ILocationProperty2*>(this);
         break;
+    default:
+        // The ids of other objects' interfaces, such as the job manager's.
+        break;
     }
     if (answer != nullptr) {
         AddRef();

@@ -22,28 +22,11 @@ protected:
         return AddChild(parent, Property::Construct(NameAndDescription(name, "")));
     }
 
-    template <typename Interface>
-    static IProperty* AddChild(IProperty* parent, Interface* made)
-    {
-        dynamic_cast<Property*>(parent)->AttachSubProperty(dynamic_cast<IAttachableProperty*>(made));
-        return dynamic_cast<IProperty*>(made);
-    }
-
     static Held<IProperty> NewRoot(const char* name)
     {
         return Adopt(Property::Construct(NameAndDescription(name, "")));
     }
 };
-
-// Runs a helper and checks that it left the kit's object count as it was.
-template <typename Call>
-auto Unchanged(Call call)
-{
-    const unsigned before = EvxPropertyKitTest_LiveObjects();
-    auto result = call();
-    EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), before) << "the helper kept or lost a reference";
-    return result;
-}
 
 TEST_F(PropertyTreeHelpers, FindPropertySearchesDepthFirstInPreOrder)
 {

@@ -1,6 +1,6 @@
 // Helpers for tests that use the property kit: a fixture that fails a test
-// which leaves property objects behind, reference helpers, a property of
-// another library, and the test database.
+// which leaves property objects behind, tree and reference helpers, a
+// property of another library, and the test database.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +23,26 @@ Held<Interface> Adopt(Interface* made)
         made->AddRef();
     }
     return Held<Interface>(made);
+}
+
+// Attaches a new kit property below a kit parent, which then holds its only
+// reference; answers it as a property, borrowed from the tree.
+template <typename Interface>
+TargetOperations::IProperty* AddChild(TargetOperations::IProperty* parent, Interface* made)
+{
+    dynamic_cast<TargetOperations::Property*>(parent)->AttachSubProperty(
+        dynamic_cast<TargetOperations::IAttachableProperty*>(made));
+    return dynamic_cast<TargetOperations::IProperty*>(made);
+}
+
+// Runs a call and checks that it left the kit's object count as it was.
+template <typename Call>
+auto Unchanged(Call call)
+{
+    const unsigned before = EvxPropertyKitTest_LiveObjects();
+    auto result = call();
+    EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), before) << "the call kept or lost a reference";
+    return result;
 }
 
 // The object's reference count, read without changing it.

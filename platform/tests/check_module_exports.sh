@@ -15,6 +15,13 @@ own=$(nm -D --defined-only "$module" | awk '{ print $3 }' | c++filt |
         -e '^(_init|_fini|_edata|_end|__bss_start)$' |
     sort)
 expected=$(printf '%s\n' "$@" | sort)
+# The vtable of an exported class whose virtual members are all inline is
+# emitted only where the optimiser leaves a constructor that stores it, so it
+# is allowed, not required, beside the class's expected type information.
+optional=$(printf '%s\n' "$@" | sed -n 's/^typeinfo for /vtable for /p')
+if [ -n "$optional" ]; then
+    own=$(printf '%s\n' "$own" | grep -v -x -F "$optional")
+fi
 echo "$module exports:" $own
 if [ "$own" != "$expected" ]; then
     echo "expected:" $expected

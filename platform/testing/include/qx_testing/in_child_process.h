@@ -39,4 +39,22 @@ inline std::string InChildProcess(const TemporaryFolder& folder, const std::func
     return ReadFile(reportPath);
 }
 
+// Runs the scenario in a new process that runs this test program again, with
+// the current test only: unlike a forked child it starts without the
+// libraries and per-process state that earlier tests of the program left
+// behind. The test runs there from its start, so what it made before the call
+// (a temporary folder, say) is made anew; a scenario keeps what it needs to
+// itself. It ends the process through ChildRequire on failure; returning is
+// success.
+inline void InFreshProcess(const std::function<void()>& scenario)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            scenario();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace QxTesting

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "EmuTgtLink.h"
+#include "EmuTgtLinkTesting.h"
+#include "platform/dynamic_library.h"
+#include "platform/environment.h"
+#include "qx_testing/in_child_process.h"
+#include "qx_testing/temporary_folder.h"
+
+namespace {
+
+using Qx::Kel::Lumen::ArmTgtAccess;
+using Qx::Kel::Lumen::TargetAdapter;
+using QxTesting::ChildRequire;
+
+// The library as a platform library binds it: by name, then its factory.
+struct BoundLibrary {
+    BoundLibrary() : library(Platform::OpenLibrary("EmuTgtLink.dll"))
+    {
+        ChildRequire(library != nullptr, Platform::LastLibraryErrorText());
+        newTgtAccess = reinterpret_cast<NewTgtAccess_t>(Platform::FindSymbol(library, "NewTgtAccess"));
+        simulate = reinterpret_cast<EmuTgtLinkTest_SimulateProcessor_t>(
+            Platform::FindSymbol(library, "EmuTgtLinkTest_SimulateProcessor"));
+        ChildRequire(newTgtAccess != nullptr && simulate != nullptr, "the exports are bound");
+    }
+
+    TargetAdapter* Adapter(const char* name) const
+    {
+        TargetAdapter* adapter = nullptr;
+        newTgtAccess(name, &adapter);
+        return adapter;
+    }
+
+    Platform::LibraryHandle library;
+    NewTgtAccess_t newTgtAccess;
+    EmuTgtLinkTest_SimulateProcessor_t simulate;
+};
+
+TEST(EmuTgtLink, AdaptersFollowTheSimulatedProcessors)
+{
+    const BoundLibrary emu;
+    ASSERT_TRUE(emu.simulate("Board/ArmCore_0", true, true));
+    ASSERT_TRUE(emu.simulate("Board/Q5x_0", false, false));
+    EXPECT_FALSE(emu.simulate("", true, true));
+    EXPECT_FALSE(emu.simulate(nullptr, true, true));
+
+    TargetAdapter* arm = emu.Adapter("Board/ArmCore_0");
+    TargetAdapter* dsp = emu.Adapter("Board/Q5x_0");
+    ASSERT_NE(arm, nullptr);
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(emu.Adapter("Board/ArmCore_0"), arm) << "one adapter per processor";
+    EXPECT_EQ(emu.Adapter("Board/Unknown"), nullptr);
+    EXPECT_EQ(emu.Adapter(nullptr), nullptr);
+
+    EXPECT_NE(dynamic_cast<ArmTgtAccess*>(arm), nullptr);
+    EXPECT_EQ(dynamic_cast<ArmTgtAccess*>(dsp), nullptr);
+    EXPECT_NE(arm->GetInterface(0), nullptr);
+    EXPECT_EQ(arm->GetInterface(3), nullptr);
+    EXPECT_EQ(dsp->GetInterface(0), nullptr);
+
+    EXPECT_TRUE(arm->GetState());
+    EXPECT_FALSE(dsp->GetState());
+    emu.simulate("Board/Q5x_0", false, true);
+    EXPECT_TRUE(dsp->GetState()) << "a handed-out adapter follows the state flag";
+
+    // A change of kind makes a new adapter; the old one stays usable.
+    emu.simulate("Board/Q5x_0", true, false);
+    TargetAdapter* armDsp = emu.Adapter("Board/Q5x_0");
+    EXPECT_NE(armDsp, dsp);
+    EXPECT_NE(dynamic_cast<ArmTgtAccess*>(armDsp), nullptr);
+    EXPECT_TRUE(dsp->GetState());
+}
+
+// Loads the library in a new process whose processors file has that content.
+void WithProcessorsFile(const char* content, const std::function<void(const BoundLibrary&)>& scenario)
+{
+    QxTesting::InFreshProcess([&] {
+        const QxTesting::TemporaryFolder folder;
+        const std::string path = folder / "processors.txt";
+        if (content != nullptr) {
+            QxTesting::WriteFile(path, content);
+        }
+        Platform::SetEnvironmentVariable(kEmuTgtLinkProcessorsVariable, path);
+        scenario(BoundLibrary());
+    });
+}
+
+TEST(EmuTgtLink, ProcessorsFileIsReadOnFirstUse)
+{
+    WithProcessorsFile("# kind state name\n"
+                       "arm 1 Board A/ArmCore_0  \n"
+                       "\n"
+                       "other 0 Board A/Q5x_0\n"
+                       "arm maybe Board A/Broken\n"
+                       "dsp 1 Board A/Unknown kind\n"
+                       "other 1\n",
+                       [](const BoundLibrary& emu) {
+                           TargetAdapter* arm = emu.Adapter("Board A/ArmCore_0");
+                           TargetAdapter* dsp = emu.Adapter("Board A/Q5x_0");
+                           ChildRequire(arm != nullptr && dynamic_cast<ArmTgtAccess*>(arm) != nullptr &&
+                                            arm->GetState(),
+                                        "an Arm processor in state 1, named without the trailing blanks");
+                           ChildRequire(dsp != nullptr && dynamic_cast<ArmTgtAccess*>(dsp) == nullptr &&
+                                            !dsp->GetState(),
+                                        "another processor in state 0");
+                           ChildRequire(emu.Adapter("Board A/Broken") == nullptr &&
+                                            emu.Adapter("Board A/Unknown kind") == nullptr,
+                                        "malformed lines are skipped");
+                       });
+}
+
+TEST(EmuTgtLink, MissingProcessorsFileSimulatesNothing)
+{
+    WithProcessorsFile(nullptr, [](const BoundLibrary& emu) {
+        ChildRequire(emu.Adapter("Board A/ArmCore_0") == nullptr, "no processor");
+        ChildRequire(emu.simulate("Board A/ArmCore_0", true, true) && emu.Adapter("Board A/ArmCore_0") != nullptr,
+                     "the control function still adds processors");
+    });
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The SoC-independent half of one debugged system-on-chip, behind the device
+// interface. A platform library derives its device class from it, registers
+// the SoC's components in its constructor, declares the trace routes each
+// trace source may use, and builds targets, routes and receivers when the
+// base asks for them (CreateTarget, CreateTraceRoute, CreateReceiver).
+//
+// The base keeps the component registry, the map from the debug session's
+// global names to local names, the targets (one per component, made on first
+// use), the trace routes and receivers, and the per-device objects (the
+// target-adapter loader, the session's status sink). It owns its targets and
+// routes and deletes them with itself, routes first; receivers live until the
+// process ends.
+//
+// The device takes no lock of its own: its callers serialise their calls.
+// Routes report status from their own threads through NotifyChannelServer,
+// which only reads the name maps, complete before any route exists, and the
+// sink. The sink is called and replaced under one lock, so that
+// SetChannelServer waits for a report in progress; a sink therefore must not
+// call SetChannelServer from within a report.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device_platform.h"
+#include "trace_status.h"
+
+namespace Qx {
+namespace Kel {
+namespace Lumen {
+class ArmTargetAdapter;
+class TargetAdapter;
+}  // namespace Lumen
+}  // namespace Kel
+}  // namespace Qx
+
+namespace EvxTrace {
+
+namespace Trace {
+class Receiver_t;
+}
+
+class PlatformBase_t;
+class TargetAdapterLoader;
+class XTriggerManager_t;
+
+class DeviceBase_t : public IDevicePlatform_t {
+public:
+    // One entry of the component registry, keyed by its local name.
+    struct Component_t {
+        // Local name of the parent; "" for a top-level component.
+        std::string parent;
+        ComponentType_t type = ComponentUndefined;
+        // Compared with the host's processor id under the mask.
+        uint32_t processorId = 0;
+        uint32_t processorIdMask = 0;
+        int32_t instance = 0;
+        // 0 for none.
+        uint32_t traceId = 0;
+        // 0 for none.
+        uint64_t baseAddress = 0;
+        // Keys are '$'-joined segments, for example
+        // "MODULE$MOD_SWMASTER0$MAPPING$masterid.name$0".
+        std::map<std::string, std::string> characteristics;
+        // The local name until the host's name is mapped onto it.
+        std::string globalName;
+        // Owned by the device; null until made.
+        TargetBase_t* target = nullptr;
+    };
+
+    // How the system trace is set up; decides how GetAtId finds an ATB id.
+    struct StmSetting_t {
+        uint32_t firstCode = 1;
+        uint32_t secondCode = 1;
+        std::string text;
+    };
+
+    using RouteKey = std::pair<std::string, std::string>;
+
+    DeviceBase_t(const std::string& name, PlatformBase_t* platform, int32_t deviceId);
+
+    DeviceBase_t(const DeviceBase_t&) = delete;
+    DeviceBase_t& operator=(const DeviceBase_t&) = delete;
+
+    // IDevicePlatform_t.
+    std::string GetComponentTypeName(ComponentType_t type) override;
+    int GetNumChildComponents(const std::string& parentName) override;
+    int GetNumComponentsOfType(const std::string& parentName, ComponentType_t type) override;
+    int GetChildComponents(const std::string& parentName, std::string* names, int capacity) override;
+    int GetComponentsOfType(const std::string& parentName, ComponentType_t type, std::string* names,
+                            int capacity) override;
+    ComponentType_t GetComponentType(const std::string& name) override;
+    std::string GetComponentParent(const std::string& name) override;
+    void Release() override;
+    OperationServerDevice_t* GetEvxOperationServer(const std::string& cpuName, std::string& error) override;
+    OperationServerDevice_t* GetCaptureOperationServer(const std::string& cpuName, std::string& error) override;
+    SyncModeDevice_t* GetSyncMode(const std::string& cpuName, std::string& error) override;
+    StepPastBpDevice_t* GetStepPastBp(const std::string& cpuName, std::string& error) override;
+    NameList AssociatedReceivers(const std::string& cpuName, std::string& error) override;
+    bool DisconnectTrace(const std::string& cpuName, const std::string& receiverName, std::string& error) override;
+    bool ConnectTrace(const std::string& cpuName, const std::string& receiverName, std::string& error) override;
+    bool TraceRouteExists(const std::string& cpuName, const std::string& receiverName) override;
+    bool ConfigureTrace(const std::string& cpuName, const std::string& receiverName,
+                        const std::string& configuration, std::string& error) override;
+    bool GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, std::string& error) override;
+    bool StopTrace(const std::string& cpuName, const std::string& receiverName, std::string& error) override;
+    bool StartTrace(const std::string& cpuName, const std::string& receiverName, std::string& error) override;
+    bool ResetTrace(const std::string& cpuName, const std::string& receiverName, bool flag,
+                    std::string& error) override;
+    bool ReadTraceData(const std::string& cpuName, const std::string& receiverName, uint64_t firstSample,
+                       uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead, std::string& error) override;
+    uint64_t AvailableTraceData(const std::string& cpuName, const std::string& receiverName,
+                                std::string& error) override;
+    bool GetTraceAttribute(const std::string& cpuName, const std::string& receiverName,
+                           const std::string& attributeName, std::string& value, int32_t& valueType,
+                           std::string& error) override;
+    bool SetTraceAttribute(const std::string& cpuName, const std::string& receiverName,
+                           const std::string& attributeName, const std::string& value, std::string& error) override;
+    bool GetDspStreamDecoderInfo(const std::string& cpuName, const std::string& receiverName, int32_t& dataType,
+                                 int32_t& dataFormat, std::string& decoderName, std::string& error) override;
+    bool IsStmMaster(const std::string& cpuName, std::string& error) override;
+    bool GetAtId(const std::string& cpuName, uint32_t& atbId, std::string& error) override;
+    void GetModuleCharacteristics(const std::string& name, NameList& modules) override;
+    void GetModuleMapping(const std::string& name, const std::string& module, NameList& mappings) override;
+    void GetModuleMappingValue(const std::string& name, const std::string& module, const std::string& mapping,
+                               NameValueList& values) override;
+    std::string GetName() override;
+    int32_t GetDeviceId() override;
+    bool LookupCharacteristic(const std::string& cpuName, const std::string& key, std::string& value,
+                              std::string& error) override;
+    void GetTraceRoutes(const std::string& cpuName, RouteList& routes) override;
+    void GetTraceRoutes(RouteList& routes) override;
+    void RegisterGlobalComponent(const std::string& globalName, uint32_t processorId, int32_t instance,
+                                 uint64_t baseAddress, uint32_t traceId) override;
+    std::string GetGlobalName(const std::string& name) override;
+    std::string GetLocalName(const std::string& name) override;
+    void SetChannelServer(TraceStatusListener_t* listener) override;
+    TraceRoutePlatform_t* GetTraceRoute(const std::string& cpuName, const std::string& receiverName,
+                                        std::string& error) override;
+    TargetBase_t* GetTarget(const std::string& cpuName, std::string& error) override;
+    void OnTargetStateChange(const std::string& cpuName, int32_t state) override;
+    void SetProbeConnection(const std::string& probeDriver, const std::string& probePort) override;
+    void SetJtagMode(const std::string& mode) override;
+
+    // Deletes the routes, then the targets, then tells the platform.
+    virtual ~DeviceBase_t();
+
+    // What the derived device builds. Each answers null with the reason in
+    // the error text, and never throws.
+    virtual TargetBase_t* CreateTarget(const std::string& localName, std::string& error) = 0;
+    virtual TraceRoutePlatform_t* CreateTraceRoute(const std::string& cpuLocalName, const std::string& receiverName,
+                                                   std::string& error) = 0;
+    virtual Trace::Receiver_t* CreateReceiver(const std::string& receiverName, const std::string& cpuName,
+                                              std::string& error) = 0;
+    // Whether a registered base address matches the host's; equal here.
+    virtual bool MatchBaseAddress(uint64_t registeredAddress, uint64_t givenAddress);
+
+    // Registry, for the derived device's constructor. Throws
+    // std::runtime_error when the local name is registered already.
+    void RegisterComponent(const std::string& localName, ComponentType_t type, const std::string& parent,
+                           uint32_t processorId, uint32_t processorIdMask, int32_t instance, uint32_t traceId,
+                           uint64_t baseAddress);
+    // Nothing for a component that is not registered.
+    void SetCharacteristic(const std::string& name, const std::string& key, const std::string& value);
+    // False when the component or the key is absent.
+    bool LookupComponentCharacteristic(const std::string& name, const std::string& key, std::string& value);
+
+    // Declares the route of (CPU, receiver); only declared routes are ever
+    // made.
+    void AddRouteKey(const std::string& cpuLocalName, const std::string& receiverName);
+
+    // The SoC's system trace macrocell component.
+    void SetSystemStmName(const std::string& localName);
+    TargetBase_t* GetSystemStm();
+
+    // Capabilities of the component's target; false without one.
+    bool SupportsDebug(const std::string& localName);
+    bool SupportsTrace(const std::string& localName);
+
+    // The targets made so far, in local-name order.
+    std::vector<TargetBase_t*> GetTargets();
+
+    // The device's cross-trigger manager; none yet.
+    XTriggerManager_t* GetXTriggerManager(std::string& error);
+
+    // A target's destructor reports here.
+    void OnTargetDestroyed(const std::string& targetName);
+
+    // Target adapters: a new adapter of the target-access library for the
+    // component, null for a component without a global name or when the
+    // library has none. The device keeps no adapter.
+    Qx::Kel::Lumen::TargetAdapter* GetTargetAdapter(const std::string& cpuName);
+    TargetAdapterLoader* GetTargetAdapterLoader();
+    // The adapter's Arm face: the adapter itself when it is an Arm adapter,
+    // else its own conversion; null for null.
+    static Qx::Kel::Lumen::ArmTargetAdapter* ToArmTargetAdapter(Qx::Kel::Lumen::TargetAdapter* adapter);
+
+    // Receivers, for the routes: one per name, made on first request and
+    // kept; a failed creation is tried again on the next request.
+    Trace::Receiver_t* GetReceiver(const std::string& receiverName, const std::string& cpuName,
+                                   std::string& error);
+    // The receivers the component's existing target can feed; none is made.
+    NameList AvailableReceivers(const std::string& cpuName);
+    // A route reports its status change, from its status thread.
+    void NotifyChannelServer(const std::string& cpuName, const std::string& receiverName,
+                             const TraceStatus_t& status);
+    // A route's destructor reports here; the route is made again on the next
+    // request.
+    void OnTraceRouteDestroyed(const std::string& cpuName, const std::string& receiverName);
+
+    const std::string& ProbeDriver() const { return probeDriver_; }
+    const std::string& ProbePort() const { return probePort_; }
+    const std::string& JtagMode() const { return jtagMode_; }
+
+protected:
+    // Only the second-generation device changes it: a first code of 0 to 4
+    // and a second code of 0 to 11 are taken, others refused.
+    bool SetStmSetting(const StmSetting_t& setting);
+
+private:
+    // The registered component of the resolved name, or null.
+    Component_t* FindComponent(const std::string& name);
+    // The segments that follow prefix + "$" in the component's keys, once
+    // each; whether any was found.
+    bool ListCharacteristicKeys(const std::string& name, const std::string& prefix, NameList& keys);
+    // Makes the declared routes (of one CPU, or all) and appends every route.
+    void CollectTraceRoutes(const std::string* cpuLocalName, RouteList& routes);
+    // The ATB id that the CPU's connected route reports.
+    bool GetAtIdFromRoute(const std::string& cpuName, uint32_t& atbId, std::string& error);
+    void MapGlobalName(const std::string& globalName, const std::string& localName);
+
+    PlatformBase_t* const platform_;
+    const std::string name_;
+    const int32_t deviceId_;
+    std::mutex sinkLock_;
+    TraceStatusListener_t* sink_ = nullptr;
+    std::map<std::string, Component_t> components_;
+    std::map<std::string, std::string> globalNames_;
+    std::map<std::string, Trace::Receiver_t*> receivers_;
+    std::map<RouteKey, TraceRoutePlatform_t*> routes_;
+    std::string systemStmName_;
+    StmSetting_t stmSetting_;
+    std::unique_ptr<TargetAdapterLoader> targetAdapterLoader_;
+    std::string probeDriver_;
+    std::string probePort_;
+    std::string jtagMode_;
+};
+
+}  // namespace EvxTrace

@@ -1,0 +1,40 @@
+// The base of each platform library's one platform object, which makes the
+// devices that the library's GetDevice export hands out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "device_platform.h"
+
+namespace EvxTrace {
+
+class PlatformBase_t {
+public:
+    PlatformBase_t() = default;
+    virtual ~PlatformBase_t() = default;
+
+    PlatformBase_t(const PlatformBase_t&) = delete;
+    PlatformBase_t& operator=(const PlatformBase_t&) = delete;
+
+    // A new device, owned by the caller; null when it cannot be built (the
+    // derived platform turns a throwing device constructor into null).
+    virtual IDevicePlatform_t* CreateDevice(const std::string& deviceName, int32_t deviceId) = 0;
+
+    // Every call makes a new device.
+    IDevicePlatform_t* GetDevice(const std::string& deviceName, int32_t deviceId)
+    {
+        return CreateDevice(deviceName, deviceId);
+    }
+
+    // A device's destructor reports here: its entry becomes null.
+    void OnDeviceDestroyed(const std::string& deviceName) { devices_[deviceName] = nullptr; }
+
+    const std::map<std::string, IDevicePlatform_t*>& Devices() const { return devices_; }
+
+protected:
+    std::map<std::string, IDevicePlatform_t*> devices_;
+};
+
+}  // namespace EvxTrace

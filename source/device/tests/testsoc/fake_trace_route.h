@@ -1,0 +1,84 @@
+// The test SoC's trace route. It records each call in the call log as
+// "route <cpu>/<receiver> <call> <arguments>", answers as its script says,
+// counts its connections, asks its device for the receiver "Vanta Trace"
+// when it connects, and publishes each status change from a thread of its
+// own, as a route's status thread does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "call_log.h"
+#include "trace_route_platform.h"
+#include "trace_status.h"
+
+namespace EvxTrace {
+
+class DeviceBase_t;
+
+namespace Trace {
+class Receiver_t;
+}
+
+namespace TestSoc {
+
+// What the device's routes answer; routes read it at each call, so a test
+// may change it at any time.
+struct FakeRouteScript {
+    // The result of every operation that answers a boolean; on false the
+    // error text becomes "<operation> refused".
+    bool result = true;
+    uint64_t available = 4;
+    std::string attributeValue = "26";
+    int32_t attributeType = 2;
+};
+
+class FakeTraceRoute_t : public TraceRoutePlatform_t {
+public:
+    FakeTraceRoute_t(DeviceBase_t* device, const std::string& cpuLocalName, const std::string& receiverName,
+                     std::shared_ptr<const FakeRouteScript> script, std::shared_ptr<CallLog> calls);
+    ~FakeTraceRoute_t() override;
+
+    bool Connect(std::string& error) override;
+    void Disconnect() override;
+    bool IsConnected() override;
+    std::string GetSourceName() override;
+    bool Enable(bool resetBuffer, std::string& error) override;
+    bool Disable(std::string& error) override;
+    bool Reset(bool option, std::string& error) override;
+    std::string GetReceiverType() override;
+    bool SetConfiguration(const std::string& configuration, std::string& error) override;
+    bool GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
+                           std::string& error) override;
+    bool SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;
+    uint64_t DataAvailable() override;
+    bool ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead,
+                  std::string& error) override;
+    bool GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataFormat, std::string& decoderName,
+                                 std::string& error) override;
+    bool UpdateReceiverProperties(TargetOperations::IProperty* receiverProperty) override;
+    void OnTargetStateChange(const std::string& cpuLocalName, int32_t state) override;
+
+    // The receiver the route got from its device, null before.
+    Trace::Receiver_t* Receiver() const { return receiver_; }
+    int Connections() const { return connections_; }
+    // Reports the status to the device from a thread of the route's own.
+    void Publish(int32_t code, const std::string& text);
+
+private:
+    void Record(const std::string& call);
+    // The script's result; on failure the error text names the operation.
+    bool Answer(const char* operation, std::string& error);
+
+    DeviceBase_t* const device_;
+    const std::string cpuName_;
+    const std::string receiverName_;
+    const std::shared_ptr<const FakeRouteScript> script_;
+    const std::shared_ptr<CallLog> calls_;
+    Trace::Receiver_t* receiver_ = nullptr;
+    int connections_ = 0;
+};
+
+}  // namespace TestSoc
+}  // namespace EvxTrace

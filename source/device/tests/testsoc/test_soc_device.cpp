@@ -1,0 +1,119 @@
+#include "test_soc_device.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "fake_receiver.h"
+
+namespace EvxTrace {
+namespace TestSoc {
+
+namespace {
+
+constexpr uint32_t kCoreMask = 0xFFFFFC00;
+
+// Receivers live until the process ends.
+std::vector<std::unique_ptr<FakeReceiver_t>>& ProcessReceivers()
+{
+    static std::vector<std::unique_ptr<FakeReceiver_t>> receivers;
+    return receivers;
+}
+
+const struct {
+    const char* component;
+    const char* key;
+    const char* value;
+} kCharacteristics[] = {
+    {"ArmCore_0", "MODULE$MOD_SWMASTER0$MAPPING$masterid.name$0", "ArmCore_0 software"},
+    {"ArmCore_0", "MODULE$MOD_SWMASTER0$MAPPING$masterid.name$1", "ArmCore_0 hardware"},
+    {"ArmCore_0", "MODULE$MOD_SWMASTER0$MAPPING$channel$*", "all channels"},
+    {"ArmCore_0", "MODULE$MOD_TPIU$MAPPING$pins$0", "4"},
+    {"ArmCore_0", "TRACE_FORMAT", "ETMv4"},
+};
+
+const char* const kCores[] = {"ArmCore_0", "ArmCore_1", "Q5x_0"};
+const char* const kReceivers[] = {"ETB", "Vanta Trace"};
+
+}  // namespace
+
+const std::vector<ComponentRow>& TestSocComponents()
+{
+    // name, type, parent, processor id, mask, instance, trace id, base address, target,
+    // {CPU id, family, subfamily, ATB id, STM master}
+    static const std::vector<ComponentRow> rows = {
+        {"SOC", ComponentSubSystem, "", 0, 0xFFFFFFFF, 0, 0, 0, false, {}},
+        {"ArmCluster", ComponentSubSystem, "SOC", 0, 0xFFFFFFFF, 0, 0, 0, false, {}},
+        {"ArmCore_0", ComponentArmv8a, "ArmCluster", 0x41000400, kCoreMask, 0, 0x10, 0x80010000, true,
+         {0xD03, 0x104, 0xD03, 26, true}},
+        {"ArmCore_1", ComponentArmv8a, "ArmCluster", 0x41000400, kCoreMask, 1, 0x11, 0x80012000, true,
+         {0xD03, 0x104, 0xD03, 27, true}},
+        {"DspCluster", ComponentSubSystem, "SOC", 0, 0xFFFFFFFF, 0, 0, 0, false, {}},
+        {"Q5x_0", ComponentQ5x, "DspCluster", 0x05000000, kCoreMask, 0, 0x20, 0, true, {0x1234, 5, 3, 28, true}},
+        {"SystemStm", ComponentStm, "SOC", 0x0E000000, kCoreMask, 0, 0x30, 0x90000000, true,
+         {0xE00, 0x38, 0, 0, false}},
+        {"DebugStm", ComponentStm, "SOC", 0x0E000000, kCoreMask, 0, 0x31, 0x90100000, true,
+         {0xE01, 0x38, 1, 0, false}},
+    };
+    return rows;
+}
+
+TestSocDevice_t::TestSocDevice_t(const std::string& name, PlatformBase_t* platform, int32_t deviceId,
+                                 std::shared_ptr<CallLog> calls, const std::vector<ComponentRow>& components)
+    : DeviceBase_t(name, platform, deviceId), calls_(std::move(calls)), table_(components)
+{
+    for (const ComponentRow& row : table_) {
+        RegisterComponent(row.localName, row.type, row.parent, row.processorId, row.processorIdMask, row.instance,
+                          row.traceId, row.baseAddress);
+    }
+    for (const auto& row : kCharacteristics) {
+        SetCharacteristic(row.component, row.key, row.value);
+    }
+    for (const char* core : kCores) {
+        for (const char* receiver : kReceivers) {
+            AddRouteKey(core, receiver);
+        }
+    }
+    SetSystemStmName("SystemStm");
+}
+
+TargetBase_t* TestSocDevice_t::CreateTarget(const std::string& localName, std::string& error)
+{
+    calls_->Record("device CreateTarget " + localName);
+    const auto row = std::find_if(table_.begin(), table_.end(),
+                                  [&](const ComponentRow& candidate) { return localName == candidate.localName; });
+    if (row == table_.end() || !row->hasTarget) {
+        error = "Unsupported target type";
+        return nullptr;
+    }
+    return new FakeTarget_t(this, localName, row->identity, calls_);
+}
+
+TraceRoutePlatform_t* TestSocDevice_t::CreateTraceRoute(const std::string& cpuLocalName,
+                                                        const std::string& receiverName, std::string& error)
+{
+    calls_->Record("device CreateTraceRoute " + cpuLocalName + "/" + receiverName);
+    if (!routeRefusal_.empty()) {
+        error = routeRefusal_;
+        return nullptr;
+    }
+    return new FakeTraceRoute_t(this, cpuLocalName, receiverName, routeScript_, calls_);
+}
+
+Trace::Receiver_t* TestSocDevice_t::CreateReceiver(const std::string& receiverName, const std::string& cpuName,
+                                                   std::string& error)
+{
+    calls_->Record("device CreateReceiver " + receiverName + " for " + cpuName);
+    if (!receiverRefusal_.empty()) {
+        error = receiverRefusal_;
+        return nullptr;
+    }
+    if (receiverName != "Vanta Trace") {
+        error = "Receiver is not supported on this device";
+        return nullptr;
+    }
+    ProcessReceivers().push_back(std::make_unique<FakeReceiver_t>(receiverName));
+    return ProcessReceivers().back().get();
+}
+
+}  // namespace TestSoc
+}  // namespace EvxTrace

@@ -1,0 +1,43 @@
+// The test platform library qx_evxt_testsoc: hands out test SoC devices the
+// way a platform library does, and its call log to the test that loaded it.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "call_log.h"
+#include "platform/export.h"
+#include "platform_log.h"
+#include "test_soc_platform.h"
+
+namespace {
+
+using EvxTrace::TestSoc::CallLog;
+using EvxTrace::TestSoc::TestSocPlatform_t;
+
+std::shared_ptr<CallLog> ModuleCallLog()
+{
+    static const auto calls = std::make_shared<CallLog>();
+    return calls;
+}
+
+}  // namespace
+
+QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName, int deviceId)
+{
+    try {
+        platform_log_bind();
+        static TestSocPlatform_t platform(ModuleCallLog());
+        return platform.GetDevice(deviceName, deviceId);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// Every call the module's fakes received so far, one a line. Valid until
+// the next call.
+QX_EXPORT_C const char* TestSoc_CallLog()
+{
+    static std::string text;
+    text = ModuleCallLog()->Text();
+    return text.c_str();
+}

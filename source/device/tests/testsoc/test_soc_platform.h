@@ -1,0 +1,42 @@
+// The test SoC's platform: makes test SoC devices that share one call log.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_log.h"
+#include "platform_base.h"
+#include "platform_log.h"
+#include "test_soc_device.h"
+
+namespace EvxTrace {
+namespace TestSoc {
+
+class TestSocPlatform_t : public PlatformBase_t {
+public:
+    explicit TestSocPlatform_t(std::shared_ptr<CallLog> calls) : calls_(std::move(calls)) {}
+
+    // Null, with the reason logged, when the device's constructor throws.
+    IDevicePlatform_t* CreateDevice(const std::string& deviceName, int32_t deviceId) override
+    {
+        try {
+            return new TestSocDevice_t(deviceName, this, deviceId, calls_, components_);
+        } catch (const std::exception& failure) {
+            PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::TestSoc::TestSocPlatform_t::CreateDevice", "%s",
+                         failure.what());
+            return nullptr;
+        }
+    }
+
+    // The components of the devices made from now on.
+    void SetComponents(const std::vector<ComponentRow>& components) { components_ = components; }
+
+private:
+    std::shared_ptr<CallLog> calls_;
+    std::vector<ComponentRow> components_ = TestSocComponents();
+};
+
+}  // namespace TestSoc
+}  // namespace EvxTrace

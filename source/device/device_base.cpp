@@ -8,12 +8,14 @@
 #include "EmuTgtLink.h"
 #include "platform_base.h"
 #include "platform_log.h"
+#include "step_sync_objects.h"
 #include "target_adapter_loader.h"
 #include "target_base.h"
 #include "trace_faces.h"
 #include "trace_receiver.h"
 #include "trace_route_platform.h"
 #include "trace_status_listener.h"
+#include "xtrig_manager.h"
 
 namespace EvxTrace {
 
@@ -127,6 +129,8 @@ DeviceBase_t::~DeviceBase_t()
     if (platform_ != nullptr) {
         platform_->OnDeviceDestroyed(name_);
     }
+    targetAdapterLoader_.reset();
+    xtriggerManager_.reset();
 }
 
 void DeviceBase_t::Release()
@@ -616,27 +620,59 @@ OperationServerDevice_t* DeviceBase_t::GetCaptureOperationServer(const std::stri
     return nullptr;
 }
 
-SyncModeDevice_t* DeviceBase_t::GetSyncMode(const std::string&, std::string& error)
+SyncModeDevice_t* DeviceBase_t::GetSyncMode(const std::string& cpuName, std::string& error)
 {
     static constexpr const char* kFunction = "EvxTrace::DeviceBase_t::GetSyncMode";
     PLATFORM_LOG_ENTRY(kFunction);
-    error = "SyncMode Not Supported";
-    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning sync mode %p", nullptr);
-    return nullptr;
+    const std::string localName = GetLocalName(cpuName);
+    SyncModeDevice_t* syncMode = SupportsDebug(localName) ? CreateSyncMode(this, localName) : nullptr;
+    if (syncMode == nullptr) {
+        error = "SyncMode Not Supported";
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning sync mode %p", static_cast<void*>(syncMode));
+    return syncMode;
 }
 
-StepPastBpDevice_t* DeviceBase_t::GetStepPastBp(const std::string&, std::string& error)
+StepPastBpDevice_t* DeviceBase_t::GetStepPastBp(const std::string& cpuName, std::string& error)
 {
     static constexpr const char* kFunction = "EvxTrace::DeviceBase_t::GetStepPastBp";
     PLATFORM_LOG_ENTRY(kFunction);
-    error = "StepPastBp Not Supported";
-    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning step past bp %p", nullptr);
-    return nullptr;
+    const std::string localName = GetLocalName(cpuName);
+    StepPastBpDevice_t* stepPastBp = SupportsDebug(localName) ? CreateStepPastBp(this, localName) : nullptr;
+    if (stepPastBp == nullptr) {
+        error = "StepPastBp Not Supported";
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning step past bp %p", static_cast<void*>(stepPastBp));
+    return stepPastBp;
 }
 
-XTriggerManager_t* DeviceBase_t::GetXTriggerManager(std::string&)
+// ---------------------------------------------------------------------------
+// Cross-triggers
+
+XTriggerManager_t* DeviceBase_t::GetXTriggerManager(std::string& error)
 {
-    return nullptr;
+    if (xtriggerManager_ == nullptr) {
+        xtriggerManager_.reset(XTriggerManager_t::Construct(this, error));
+    }
+    // Targets made since the last call may bring infrastructure.
+    if (xtriggerManager_ != nullptr) {
+        xtriggerManager_->UpdateChannels();
+    }
+    return xtriggerManager_.get();
+}
+
+void DeviceBase_t::GetXTriggerRoutes(std::vector<XTriggerRoute_t>& routes)
+{
+    routes = xtriggerRoutes_;
+}
+
+void DeviceBase_t::AddXTriggerRoute(const XTriggerRoute_t& route)
+{
+    const bool action = route.direction == 1 && route.function >= 14 && route.function <= 19;
+    const bool event = route.direction == 0 && route.function < 13;
+    if (action || event) {
+        xtriggerRoutes_.push_back(route);
+    }
 }
 
 // ---------------------------------------------------------------------------

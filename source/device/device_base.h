@@ -6,10 +6,11 @@
 //
 // The base keeps the component registry, the map from the debug session's
 // global names to local names, the targets (one per component, made on first
-// use), the trace routes and receivers, and the per-device objects (the
-// target-adapter loader, the session's status sink). It owns its targets and
-// routes and deletes them with itself, routes first; receivers live until the
-// process ends.
+// use), the trace routes and receivers, the cross-trigger route table and the
+// per-device objects (the cross-trigger manager, the target-adapter loader,
+// the session's status sink). It owns its targets, routes and cross-trigger
+// manager and deletes them with itself, routes first; receivers live until
+// the process ends.
 //
 // The device takes no lock of its own: its callers serialise their calls.
 // Routes report status from their own threads through NotifyChannelServer,
@@ -29,6 +30,7 @@
 
 #include "device_platform.h"
 #include "trace_status.h"
+#include "xtrig_types.h"
 
 namespace Qx {
 namespace Kel {
@@ -147,7 +149,8 @@ public:
     void SetProbeConnection(const std::string& probeDriver, const std::string& probePort) override;
     void SetJtagMode(const std::string& mode) override;
 
-    // Deletes the routes, then the targets, then tells the platform.
+    // Deletes the routes, then the targets, tells the platform, then deletes
+    // the target-adapter loader and the cross-trigger manager.
     virtual ~DeviceBase_t();
 
     // What the derived device builds. Each answers null with the reason in
@@ -185,8 +188,14 @@ public:
     // The targets made so far, in local-name order.
     std::vector<TargetBase_t*> GetTargets();
 
-    // The device's cross-trigger manager; none yet.
+    // The device's cross-trigger manager, made on first use and kept; its
+    // channels are brought up to date at every call. Null with the reason
+    // when it cannot be made; the next call tries again.
     XTriggerManager_t* GetXTriggerManager(std::string& error);
+    // Replaces the vector's contents with the cross-trigger route table.
+    void GetXTriggerRoutes(std::vector<XTriggerRoute_t>& routes);
+    // Whether the cross-trigger manager keeps CTI channel 3 out of use.
+    bool IsCtiChannel3Reserved() const { return ctiChannel3Reserved_; }
 
     // A target's destructor reports here.
     void OnTargetDestroyed(const std::string& targetName);
@@ -218,6 +227,14 @@ public:
     const std::string& JtagMode() const { return jtagMode_; }
 
 protected:
+    // Fills the cross-trigger route table, for the derived device's
+    // constructor. Only records the manager acts on are kept: direction 1
+    // with functions 14 to 19, direction 0 with functions below 13.
+    void AddXTriggerRoute(const XTriggerRoute_t& route);
+    // The third-generation device keeps CTI channel 3 for its Arm cluster;
+    // other devices leave every channel to the manager.
+    void SetCtiChannel3Reserved(bool reserved) { ctiChannel3Reserved_ = reserved; }
+
     // Only the second-generation device changes it: a first code of 0 to 4
     // and a second code of 0 to 11 are taken, others refused.
     bool SetStmSetting(const StmSetting_t& setting);
@@ -243,6 +260,9 @@ private:
     std::map<std::string, std::string> globalNames_;
     std::map<std::string, Trace::Receiver_t*> receivers_;
     std::map<RouteKey, TraceRoutePlatform_t*> routes_;
+    std::vector<XTriggerRoute_t> xtriggerRoutes_;
+    bool ctiChannel3Reserved_ = false;
+    std::unique_ptr<XTriggerManager_t> xtriggerManager_;
     std::string systemStmName_;
     StmSetting_t stmSetting_;
     std::unique_ptr<TargetAdapterLoader> targetAdapterLoader_;

@@ -350,11 +350,6 @@ TEST_F(DeviceTargets, PerCpuObjectsAreNotSupportedYet)
     EXPECT_EQ(error, "Evx Not Supported");
     EXPECT_EQ(device->GetCaptureOperationServer("ArmCore_0", error), nullptr);
     EXPECT_EQ(error, "Trace Not Supported");
-    EXPECT_EQ(device->GetSyncMode("ArmCore_0", error), nullptr);
-    EXPECT_EQ(error, "SyncMode Not Supported");
-    EXPECT_EQ(device->GetStepPastBp("ArmCore_0", error), nullptr);
-    EXPECT_EQ(error, "StepPastBp Not Supported");
-    EXPECT_EQ(device->GetXTriggerManager(error), nullptr);
 }
 
 using DeviceLifecycle = TestSocFixture;

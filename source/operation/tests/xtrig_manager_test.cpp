@@ -495,6 +495,11 @@ TEST_F(XtrigTrigger, AcknowledgeAndTriggerOutStateByGroupAndBySyncGroup)
     EXPECT_FALSE(Manager().AcknowledgeTrigger(Source("Tbr_0"), 0));
     Infra("Cti_0")->Script().ackFailureCode = 3;
     EXPECT_FALSE(Manager().AcknowledgeTrigger(Source("ArmCore_0"), 0));
+
+    error.clear();
+    Manager().DeconfigureTrigger(0, error);
+    EXPECT_EQ(error, "Unable to deprogram hardware (infrastructue not found).");
+    EXPECT_EQ(Channel(kCti, 0), "free") << "the routes go all the same";
 }
 
 TEST_F(XtrigTrigger, FailedProgrammingReleasesTheRoutesAndKeepsTheGroup)

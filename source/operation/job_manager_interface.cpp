@@ -5,6 +5,7 @@
 #include "EvxPropertyKit.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
+#include "uLogManager.h"
 
 IJobManagerIF::~IJobManagerIF() = default;
 
@@ -43,21 +44,6 @@ const NamedKind kJobKinds[] = {
     {"DWT Data Variable Trace", kWatchpointJob},
     {"L3 Profile Counters", kProfileCountersJob},
     {"Q8X TALLYSET Counters", kProfileCountersJob},
-};
-
-const NamedKind kTraceActions[] = {
-    {"Trace On", kTraceOn},
-    {"Start Trace", kStartTrace},
-    {"End Trace", kEndTrace},
-    {"Trace in Range", kTraceInRange},
-    {"Don't Trace in Range", kDontTraceInRange},
-    {"Trace Variable", kTraceVariable},
-    {"Insert Trace Marker", kInsertTraceMarker},
-    {"End All Trace", kEndAllTrace},
-    {"Store Sample", kStoreSample},
-    {"Don't Store Sample", kDontStoreSample},
-    {"User Script", kUserScript},
-    {"Import File", kImportFile},
 };
 
 // The first node in a depth-first, pre-order walk that the test accepts.
@@ -129,6 +115,17 @@ void ReportJobError(JobErrorCallback* callback, std::int32_t code, const char* m
 {
     if (callback != nullptr && callback->Report != nullptr) {
         callback->Report(callback->Context, code, false, message != nullptr ? message : "");
+    }
+}
+
+void LogJobException(const char* text)
+{
+    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
+    if (manager.Level() <= 0) {
+        return;
+    }
+    if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
+        logger->Print(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, "%s", text);
     }
 }
 
@@ -332,107 +329,6 @@ void JobManagerInterface::ReportError(const char* text, JobErrorCallback* callba
     ReportJobError(callback, 0, text);
 }
 
-std::int32_t JobManagerInterface::AddBreakpointJob(IProperty*, DisabledItem**, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddWatchpointJob(IProperty*, DisabledItem**, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddChainedBreakpointJob(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddCountEventJob(IProperty*, DisabledItem**, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddCombinedActionsJob(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddDataAccessCountJob(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddWatchdogTimerJob(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::AddProfileCyclesJob(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::DoTrace(IProperty*, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoTraceOn(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::DoTraceByTrigger(IProperty*, std::int32_t, DisabledItem**,
-                                                   JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::DoTraceInRange(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::DoNotTraceInRange(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::DoEventTraceOn(IProperty*, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventTraceByTrigger(IProperty*, std::int32_t, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventTraceInRange(IProperty*, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventNotTraceInRange(IProperty*, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoTraceVariable(IProperty*, JobErrorCallback* callback)
-{
-    return WithoutDriver(callback);
-}
-
-std::int32_t JobManagerInterface::DoInsertTraceMarker(IProperty*, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEndAllTrace(IProperty*, DisabledItem**, JobErrorCallback*)
-{
-    return -1;
-}
-
 std::int32_t JobManagerInterface::AddCrossTriggerDriverJob(JobErrorCallback* callback)
 {
     return WithoutDriver(callback);
@@ -442,44 +338,6 @@ std::int32_t JobManagerInterface::SetExternalEvents(IProperty*, JobErrorCallback
 {
     return WithoutDriver(callback);
 }
-
-IStringProperty* JobManagerInterface::ConfigureSystemEvents(IProperty*, std::vector<std::uint32_t>&,
-                                                            JobErrorCallback*)
-{
-    return nullptr;
-}
-
-std::uint32_t JobManagerInterface::GetEventsForBit(IProperty*, std::vector<std::uint32_t>&, std::uint32_t,
-                                                   std::int32_t, std::int32_t, bool, std::string*, bool*)
-{
-    return 0;
-}
-
-std::uint32_t JobManagerInterface::GetExternalEventsForBit(IProperty*, std::vector<std::uint32_t>&, std::uint32_t,
-                                                           bool)
-{
-    return 0;
-}
-
-void JobManagerInterface::PropertyGetTriggerLocation(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetRange(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetEmuPin(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetOutputTrigger(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetExtra1(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetExtra2(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetExtra3(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetExtra4(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetContext(IProperty*, JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetLocationPair(IProperty*, JobDescriptor&) {}
 
 std::uint64_t JobManagerInterface::PropertyGetLocation(IProperty* root, const char* name, unsigned* page)
 {
@@ -501,11 +359,6 @@ IProperty* JobManagerInterface::FindTypedProperty(IProperty* node, const char* n
     return FindFirst(node, [&](IProperty& candidate) {
         return SameText(candidate.GetName(), name) && IsOfKind(candidate, kind);
     });
-}
-
-std::int32_t JobManagerInterface::GetTraceActionKind(const char* action)
-{
-    return KindOfName(kTraceActions, action);
 }
 
 std::int32_t JobManagerInterface::JobKindOfAction(const char* actionName)

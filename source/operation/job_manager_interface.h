@@ -1,14 +1,19 @@
 // The job manager's own implementation: property-tree readers and searches,
-// the job-kind table, and the paths that hand a job to an attached job
-// driver. In a platform library every job manager is an EvxTrace::JobBase_t,
-// which replaces the entry points that would reach a driver; none is ever
-// attached, and the driver paths answer "Internal Error: driver interface not
-// initialized.".
+// the job-kind table, and the paths that describe a job in a job descriptor
+// (job_descriptor.h) and hand it to an attached job driver: the builders of
+// each job kind (job_builders.cpp) from the readers of job_readers.cpp, the
+// trace use cases (trace_use_cases.cpp) and the system events of an event
+// trace (system_events.cpp). In a platform library every job manager is an
+// EvxTrace::JobBase_t, which replaces the entry points that would reach a
+// driver; none is ever attached, and the driver paths answer "Internal Error:
+// driver interface not initialized.".
 //
 // Also the free job-tree functions the event-triggering operation reads and
 // writes its root with.
 //
-// Nothing here throws or locks; callers serialise the calls on one manager.
+// Nothing here throws but GetQ4xCfgMgr. Callers serialise the calls on one
+// manager; ConfigureSystemEvents also serialises itself, since its
+// configuration library is one per module.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "device_config_manager.h"
+#include "job_descriptor.h"
 #include "job_driver.h"
 #include "job_manager_if.h"
 
@@ -40,6 +47,18 @@ enum JobKind : std::int32_t {
     kMacroblockBreakpointJob = 14,
     kEventTraceJob = 15,
     kProfileCountersJob = 16,
+};
+
+// Kinds of a script job's "Script Type" text (GetScriptKind).
+enum ScriptKind : std::int32_t {
+    kNoScript = 0,
+    kStatisticalProfile = 1,
+    kStallAnalysis = 2,
+    kThreadAwareCallGraph = 3,
+    kInterruptAnalysis = 4,
+    kThreadAwareProfile = 5,
+    kInterruptLatency = 6,
+    kEventAnalysis = 7,
 };
 
 // Kinds of a trace job's "Actions" text (GetTraceActionKind).
@@ -77,12 +96,28 @@ std::int32_t KindOfName(const NamedKind (&rows)[Count], const char* name)
 
 // What a job manager without a job driver reports on every driver path.
 constexpr const char* kDriverNotInitialized = "Internal Error: driver interface not initialized.";
+// What a job triggered by events reports when the tree selects none.
+constexpr const char* kNoEventSelected = "No event(s) has been selected as the trigger";
 
 // The overflow state a counter read leaves when it does not know it.
 constexpr std::uint8_t kOverflowNotReported = 2;
 
 // Calls the callback's Report when there is one.
 void ReportJobError(JobErrorCallback* callback, std::int32_t code, const char* message);
+
+// An error record with the time of day in the module's trace-side log, when
+// that log is on.
+void LogJobException(const char* text);
+
+class JobManagerInterface;
+
+// A DSP configuration manager for the job manager's CPU from the
+// configuration-manager library SigprocDeviceConfigManager, or null when the
+// library or its factory is missing. The library is loaded from the folder
+// LUMEN_BIN names, when set, else by name through the loader's search; once
+// loaded it stays for the life of the module. The manager goes back to the
+// library's DestroyDeviceConfigManager. Throws what the factory throws.
+Qx::Kel::Trace::CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager);
 
 class JobManagerInterface : public IJobManagerIF {
 public:
@@ -143,8 +178,12 @@ public:
     // Reports the text with code 0 and flag false.
     virtual void ReportError(const char* text, JobErrorCallback* callback);
 
-    // Builders of the job descriptor, one per job kind. They build nothing
-    // yet: each checks the driver (reporting it missing) and answers -1.
+    // Builders of the job descriptor, one per job kind (job_builders.cpp).
+    // Each reports a missing driver first and answers the driver's result.
+    // A job with actions needs one unless AddJob accepted none; an event
+    // trigger needs a selected event. An event-triggered breakpoint or
+    // watchpoint hands back its "Global Category" claim, a count event its
+    // "Event Category" claim.
     virtual std::int32_t AddBreakpointJob(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
     virtual std::int32_t AddWatchpointJob(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
     virtual std::int32_t AddChainedBreakpointJob(IProperty* root, JobErrorCallback* callback);
@@ -155,10 +194,12 @@ public:
     // Builds no job: -1 after the driver check.
     virtual std::int32_t AddProfileCyclesJob(IProperty* root, JobErrorCallback* callback);
 
-    // Trace and event-trace use cases. They make no job yet: the standard
-    // ones (DoTraceOn, DoTraceByTrigger, DoTraceInRange, DoNotTraceInRange,
-    // DoTraceVariable) check the driver and answer -1; the dispatcher and the
-    // event-trace ones answer -1.
+    // Trace use cases (trace_use_cases.cpp). DoTrace picks one by "Trace
+    // Type" and "Actions". The standard ones (DoTraceOn, DoTraceByTrigger,
+    // DoTraceInRange, DoNotTraceInRange, DoTraceVariable) need the driver and
+    // trace data, and answer the driver's result. The event-trace ones
+    // configure the job's system events, hand back the "Global Category" claim
+    // and make no job: -1. traceAction is a JobAction trace code.
     virtual std::int32_t DoTrace(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
     virtual std::int32_t DoTraceOn(IProperty* root, JobErrorCallback* callback);
     virtual std::int32_t DoTraceByTrigger(IProperty* root, std::int32_t traceAction, DisabledItem** disabledItem,
@@ -180,24 +221,32 @@ public:
     virtual std::int32_t AddCrossTriggerDriverJob(JobErrorCallback* callback);
     virtual std::int32_t SetExternalEvents(IProperty* root, JobErrorCallback* callback);
 
-    // The system-event configuration of an event-trace job: null and no
-    // codes until it is in place.
+    // The system events of an event-trace job (system_events.cpp): appends
+    // the codes of the events its bit lists "Event 1" to "Event 4" select in
+    // its "Global Category", then the trace data it records, and saves a
+    // description of each bit into the CPU's DSP trace configuration. The
+    // answer is the "Global Category" string view, with a reference the
+    // caller releases; null, after a report, for an unknown category, and
+    // null when a bit list cannot be walked.
     virtual IStringProperty* ConfigureSystemEvents(IProperty* root, std::vector<std::uint32_t>& codes,
                                                    JobErrorCallback* callback);
     // Appends the codes of the ticked events below the node and answers how
     // many. bitIndex 0xFFFFFFFF names no event bit. With makeText, the names
     // of the events go to the text, a group's as "Group:(A|B)". The job
-    // manager's own form collects nothing yet; EvxTrace::JobBase_t's is the
-    // one every platform job manager uses (event_codes.cpp).
+    // manager's own codes carry no signal class (system_events.cpp);
+    // EvxTrace::JobBase_t's is the form every platform job manager uses
+    // (event_codes.cpp).
     virtual std::uint32_t GetEventsForBit(IProperty* node, std::vector<std::uint32_t>& codes, std::uint32_t bitIndex,
                                           std::int32_t category, std::int32_t encoding, bool makeText,
                                           std::string* text, bool* firstInGroup);
+    // Appends a code of the external-event category for each ticked event
+    // below the node, with bit 28 set when the flag is, and answers how many.
     virtual std::uint32_t GetExternalEventsForBit(IProperty* node, std::vector<std::uint32_t>& codes,
                                                   std::uint32_t bitIndex, bool flag);
 
-    // Readers into the job descriptor; they read nothing until the
-    // descriptor's builders are in place. PropertyGetExtra1 to 4 are hooks
-    // the builders call after the other readers; here they do nothing.
+    // Readers into the job descriptor (job_readers.cpp). An absent property
+    // reads as "", false or 0. PropertyGetExtra1 to 4 are hooks the builders
+    // call after the other readers; here they do nothing.
     virtual void PropertyGetTriggerLocation(IProperty* node, JobDescriptor& descriptor);
     virtual void PropertyGetRange(IProperty* node, JobDescriptor& descriptor);
     virtual void PropertyGetEmuPin(IProperty* node, JobDescriptor& descriptor);
@@ -208,6 +257,44 @@ public:
     virtual void PropertyGetExtra4(IProperty* node, JobDescriptor& descriptor);
     virtual void PropertyGetContext(IProperty* node, JobDescriptor& descriptor);
     virtual void PropertyGetLocationPair(IProperty* node, JobDescriptor& descriptor);
+
+    // Actions of a job's "Action Type" (else "Action") node; the halt when
+    // it has none.
+    void ReadActions(IProperty* root, JobDescriptor& descriptor);
+    // "Skip Count" + 1, else the "Cycle Count".
+    void SetCountSelection(IProperty* root, JobDescriptor& descriptor);
+    // The memory access a data job triggers on: qualifier, access widths,
+    // data size and byte mode.
+    void ReadMemoryAccess(IProperty* root, JobDescriptor& descriptor);
+    // The set of ticked width booleans ("8 Bit" to "512 Bit"); when none is
+    // ticked, the "Access Width" in bits with kSingleAccessWidth set (8 when
+    // absent).
+    std::uint32_t PropertyGetAccessWidths(IProperty* node);
+    // "Data Size" in bits: 8 when absent, 0 when not a known size.
+    std::uint32_t PropertyGetDataSize(IProperty* node);
+    // "PC Size" in bits: 16 or 32, else 0.
+    std::uint32_t PropertyGetPcBits(IProperty* node);
+    // Whether "With Data" is "Yes"; then the value and mask compared.
+    bool ReadWithData(IProperty* root, JobDescriptor& descriptor);
+    std::uint64_t PropertyGetDataValue(IProperty* node);
+    // The complement of "Data Mask"; 0 when absent.
+    std::uint64_t PropertyGetDataMask(IProperty* node);
+
+    // Appends the trace item of each ticked trace-data boolean.
+    void PropertyGetTraceData(IProperty* root, JobDescriptor& descriptor);
+    // The start and end address of a script job: the first of its trigger
+    // address properties the tree has.
+    void PropertyGetTriggerAddress(IProperty* root, JobDescriptor& descriptor);
+    // The use case of the job's "Script Type". No script makes a job: each
+    // answers -1.
+    std::int32_t DoUserScript(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+    std::int32_t DoStallAnalysis(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+    std::int32_t DoThreadAwareCallGraph(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+    std::int32_t DoInterruptAnalysis(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+    std::int32_t DoThreadAwareProfile(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+    std::int32_t DoInterruptLatency(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+    // Reports when the job selects no event.
+    std::int32_t DoEventAnalysis(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
 
     // The 64-bit address of the named location property, a 32-bit one
     // zero-extended; 0 when absent or of another kind. The page goes to the
@@ -222,6 +309,8 @@ public:
 
     // The TraceActionKind of an "Actions" text; kNoTraceAction for any other.
     static std::int32_t GetTraceActionKind(const char* action);
+    // The ScriptKind of a "Script Type" text; kNoScript for any other.
+    static std::int32_t GetScriptKind(const char* scriptType);
     // This class's job-kind table; kNoJob for any other name.
     static std::int32_t JobKindOfAction(const char* actionName);
 
@@ -263,6 +352,32 @@ protected:
     JobDriver* jobDriver_ = nullptr;
 
 private:
+    friend Qx::Kel::Trace::CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager);
+
+    using AddOperation = std::int32_t (JobDriver::*)(const JobDescriptor&, JobErrorCallback*);
+    // A job triggered by the events of its "Event Category": the driver's add
+    // operation with them, and the "Global Category" claim of the job it
+    // made. Reports when the job selects no event.
+    std::int32_t AddByEvents(IProperty* root, JobDescriptor& descriptor, AddOperation add,
+                             DisabledItem** disabledItem, JobErrorCallback* callback);
+    // A new descriptor with the job's actions and count selection; false,
+    // after a report, when the job has no action and AddJob did not accept
+    // none.
+    bool ReadActionJob(IProperty* root, JobDescriptor& descriptor, JobErrorCallback* callback);
+    // What a chained breakpoint and a watchdog timer read alike.
+    void ReadChainedBreakpoint(IProperty* root, JobDescriptor& descriptor);
+    // Runs the hooks PropertyGetExtra1 to PropertyGetExtra<count>.
+    void ReadExtras(IProperty* root, JobDescriptor& descriptor, int count);
+    // DoTraceInRange, or DoNotTraceInRange when not inside.
+    std::int32_t TraceByRange(IProperty* root, bool inside, JobErrorCallback* callback);
+    // What a script reads of its job: the trigger address and, for some, the
+    // memory access.
+    void ReadScriptTrigger(IProperty* root, bool withMemoryAccess);
+    // The "No trace data" failure of the standard trace use cases: -1.
+    std::int32_t NoTraceData(JobErrorCallback* callback);
+    // The event-trace use cases that only configure the system events.
+    std::int32_t ClaimEventCategory(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
+
     unsigned references_ = 1;
     // The node whose sub-properties the event walk is visiting; null outside
     // a walk.

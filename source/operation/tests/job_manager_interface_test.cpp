@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
+#include "evxt_framework_testing/recording_job_driver.h"
 #include "evxt_framework_testing/recording_job_target.h"
 #include "job_base.h"
 
@@ -19,11 +21,6 @@ using namespace EvxFrameworkTesting;
 Held<IProperty> NewText(const char* name, const char* value)
 {
     return AdoptProperty(StringProperty::Construct(NameAndDescription(name, ""), value));
-}
-
-IProperty* AddInteger(IProperty* parent, const char* name, std::uint64_t value)
-{
-    return AddChild(parent, IntegerProperty::Construct(NameAndDescription(name, ""), value, false));
 }
 
 class JobManagerInterfaceTest : public KitTest {
@@ -251,10 +248,30 @@ TEST_F(JobManagerInterfaceTest, WithoutAJobDriverTheDriverPathsReportIt)
          }},
         {"AddWatchpointJob", [](JobManagerInterface& m, IProperty* r, DisabledItem** d,
                                 JobErrorCallback* c) { return m.AddWatchpointJob(r, d, c); }},
+        {"AddBreakpointJob", [](JobManagerInterface& m, IProperty* r, DisabledItem** d,
+                                JobErrorCallback* c) { return m.AddBreakpointJob(r, d, c); }},
+        {"AddChainedBreakpointJob", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                                       JobErrorCallback* c) { return m.AddChainedBreakpointJob(r, c); }},
+        {"AddCountEventJob", [](JobManagerInterface& m, IProperty* r, DisabledItem** d,
+                                JobErrorCallback* c) { return m.AddCountEventJob(r, d, c); }},
+        {"AddCombinedActionsJob", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                                     JobErrorCallback* c) { return m.AddCombinedActionsJob(r, c); }},
+        {"AddDataAccessCountJob", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                                     JobErrorCallback* c) { return m.AddDataAccessCountJob(r, c); }},
+        {"AddWatchdogTimerJob", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                                   JobErrorCallback* c) { return m.AddWatchdogTimerJob(r, c); }},
         {"AddProfileCyclesJob", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
                                    JobErrorCallback* c) { return m.AddProfileCyclesJob(r, c); }},
         {"DoTraceOn", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
                          JobErrorCallback* c) { return m.DoTraceOn(r, c); }},
+        {"DoTraceByTrigger", [](JobManagerInterface& m, IProperty* r, DisabledItem** d,
+                                JobErrorCallback* c) { return m.DoTraceByTrigger(r, 3, d, c); }},
+        {"DoTraceInRange", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                              JobErrorCallback* c) { return m.DoTraceInRange(r, c); }},
+        {"DoNotTraceInRange", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                                 JobErrorCallback* c) { return m.DoNotTraceInRange(r, c); }},
+        {"DoTraceVariable", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
+                               JobErrorCallback* c) { return m.DoTraceVariable(r, c); }},
         {"AddCrossTriggerDriverJob", [](JobManagerInterface& m, IProperty*, DisabledItem**,
                                         JobErrorCallback* c) { return m.AddCrossTriggerDriverJob(c); }},
         {"SetExternalEvents", [](JobManagerInterface& m, IProperty* r, DisabledItem**,
@@ -308,68 +325,13 @@ TEST_F(JobManagerInterfaceTest, AddJobReportsBadRootsAndIgnoresKindsItDoesNotDis
     EXPECT_TRUE(errors_.Reports().empty());
 }
 
-// A job driver that answers as scripted and records what it was asked.
-class RecordingDriver : public JobDriver {
-public:
-    std::int32_t AddBreakpoint(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddEventTriggeredJob(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddWatchpoint(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddChainedBreakpoint(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddCountEvent(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddWatermarkCountEvent(const JobDescriptor&, const WatermarkCondition&, const WatermarkCondition&,
-                                        const WatermarkCondition&, JobErrorCallback*) override
-    {
-        return -1;
-    }
-    std::int32_t AddDataAccessCount(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddWatchdogTimer(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceOn(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceByProgramAddress(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceByDataAccess(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceByEvents(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceInRange(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceOutsideRange(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t AddTraceVariable(const JobDescriptor&, JobErrorCallback*) override { return -1; }
-    std::int32_t ReadCounter(std::int32_t jobId, std::uint64_t* count, std::uint8_t* overflow,
-                             JobErrorCallback*) override
-    {
-        calls.push_back("ReadCounter " + std::to_string(jobId));
-        *count = 77;
-        *overflow = 1;
-        return 0;
-    }
-    std::int32_t GetWhatJobCausedHalt(JobErrorCallback*) override
-    {
-        calls.push_back("GetWhatJobCausedHalt");
-        return 3;
-    }
-    bool IsPreciseBP(std::int32_t jobId, JobErrorCallback*) override
-    {
-        calls.push_back("IsPreciseBP " + std::to_string(jobId));
-        return true;
-    }
-    bool HasPreciseBP(bool skipCountSet, JobErrorCallback*) override
-    {
-        calls.push_back(std::string("HasPreciseBP ") + (skipCountSet ? "skip" : "no skip"));
-        return true;
-    }
-    void RemoveJob(std::int32_t jobId, JobErrorCallback*) override
-    {
-        calls.push_back("RemoveJob " + std::to_string(jobId));
-    }
-
-    std::vector<std::string> calls;
-};
-
-class DriverAttached : public JobManagerInterface {
-public:
-    explicit DriverAttached(JobDriver* driver) : JobManagerInterface("Core 0") { jobDriver_ = driver; }
-};
-
 TEST_F(JobManagerInterfaceTest, WithAJobDriverTheDriverPathsReachIt)
 {
-    RecordingDriver driver;
-    DriverAttached manager(&driver);
+    RecordingJobDriver driver;
+    driver.SetCounter(77, 1);
+    driver.SetHaltingJob(3);
+    driver.SetPreciseAnswers(true, true);
+    JobManagerWithDriver manager(&driver);
     Held<IProperty> root = NewText("Type", "Count Event");
     AddInteger(root.get(), "Current Count", 5);
     AddText(root.get(), "Overflow", "no overflow");
@@ -385,8 +347,19 @@ TEST_F(JobManagerInterfaceTest, WithAJobDriverTheDriverPathsReachIt)
     EXPECT_TRUE(manager.IsPreciseBP(6, errors_.Callback()));
     EXPECT_TRUE(manager.HasPreciseBP(skipping.get(), errors_.Callback()));
     EXPECT_TRUE(manager.HasPreciseBP(nullptr, errors_.Callback()));
-    EXPECT_EQ(driver.calls, (std::vector<std::string>{"RemoveJob 4", "GetWhatJobCausedHalt", "ReadCounter 2",
-                                                      "IsPreciseBP 6", "HasPreciseBP skip", "HasPreciseBP no skip"}));
+    const struct {
+        const char* operation;
+        std::int32_t jobId;
+        bool skipCountSet;
+    } expected[] = {{"RemoveJob", 4, false},   {"GetWhatJobCausedHalt", -1, false}, {"ReadCounter", 2, false},
+                    {"IsPreciseBP", 6, false}, {"HasPreciseBP", -1, true},          {"HasPreciseBP", -1, false}};
+    ASSERT_EQ(driver.Calls().size(), std::size(expected));
+    for (std::size_t index = 0; index < std::size(expected); ++index) {
+        const RecordingJobDriver::Call& call = driver.Calls()[index];
+        EXPECT_EQ(call.operation, expected[index].operation) << index;
+        EXPECT_EQ(call.jobId, expected[index].jobId) << index;
+        EXPECT_EQ(call.skipCountSet, expected[index].skipCountSet) << index;
+    }
     EXPECT_TRUE(errors_.Reports().empty());
 
     EXPECT_EQ(manager.GetWhatJobCausedHalt(2, nullptr, errors_.Callback()), -1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "EvxPropertyKit.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "property_tree_helpers.h"
@@ -31,6 +33,54 @@ inline IProperty* AddText(IProperty* parent, const char* name, const char* value
 {
     return EvxPropertyKitTesting::AddChild(
         parent, TargetOperations::StringProperty::Construct(TargetOperations::NameAndDescription(name, ""), value));
+}
+
+inline IProperty* AddBoolean(IProperty* parent, const char* name, bool value)
+{
+    return EvxPropertyKitTesting::AddChild(
+        parent, TargetOperations::BooleanProperty::Construct(TargetOperations::NameAndDescription(name, ""), value));
+}
+
+inline IProperty* AddInteger(IProperty* parent, const char* name, std::uint64_t value)
+{
+    return EvxPropertyKitTesting::AddChild(
+        parent,
+        TargetOperations::IntegerProperty::Construct(TargetOperations::NameAndDescription(name, ""), value, false));
+}
+
+// A 64-bit location.
+inline IProperty* AddLocation(IProperty* parent, const char* name, std::uint64_t address)
+{
+    return EvxPropertyKitTesting::AddChild(
+        parent, TargetOperations::LocationProperty2::Construct(TargetOperations::NameAndDescription(name, ""), address));
+}
+
+// A plain property that groups what is added below it.
+inline IProperty* AddNode(IProperty* parent, const char* name)
+{
+    return EvxPropertyKitTesting::AddChild(
+        parent, TargetOperations::Property::Construct(TargetOperations::NameAndDescription(name, "")));
+}
+
+// A copy of the database's property of that name, with its id, attached
+// below the parent.
+inline IProperty* AddFromDatabase(int database, IProperty* parent, const char* name)
+{
+    const Held<IProperty> copy{GetPropertyFromDB(database, name)};
+    EXPECT_NE(copy, nullptr) << name;
+    if (!copy) {
+        return nullptr;
+    }
+    dynamic_cast<TargetOperations::Property*>(parent)->AttachSubProperty(
+        dynamic_cast<TargetOperations::IAttachableProperty*>(copy.get()));
+    return copy.get();
+}
+
+// Ticks a boolean of the kit.
+inline void Tick(IProperty* property, bool value = true)
+{
+    ASSERT_NE(property, nullptr);
+    ASSERT_TRUE(Held<TargetOperations::IBooleanProperty>(CastIBoolean(property))->SetValue(value));
 }
 
 inline void SetText(IProperty* property, const char* value)

@@ -1,0 +1,284 @@
+// The builders that describe each kind of job to the job driver.
+#include <string>
+#include <string_view>
+
+#include "disabled_item.h"
+#include "job_manager_interface.h"
+
+namespace TargetOperations {
+
+namespace {
+
+constexpr const char* kNoActions = "No Action(s) has been defined";
+
+bool IsTriggeredBy(JobManagerInterface& manager, IProperty* root, const char* triggerType)
+{
+    return std::string_view(manager.PropertyGetString(root, "Trigger Type")) == triggerType;
+}
+
+// The counter width of "Counter Size"; 32 unless 16 or 64 is named.
+std::uint32_t CounterSize(JobManagerInterface& manager, IProperty* root)
+{
+    const std::string_view counterSize = manager.PropertyGetString(root, "Counter Size");
+    return counterSize == "16 Bit" ? 16 : counterSize == "64 Bit" ? 64 : 32;
+}
+
+std::uint32_t WatermarkMode(JobManagerInterface& manager, IProperty* root)
+{
+    const std::string_view mode = manager.PropertyGetString(root, "Watermark Mode");
+    return mode == "Max" ? 1 : mode == "Min" ? 2 : 0;
+}
+
+}  // namespace
+
+std::int32_t JobManagerInterface::AddBreakpointJob(IProperty* root, DisabledItem** disabledItem,
+                                                   JobErrorCallback* callback)
+{
+    if (IsTriggeredBy(*this, root, "Data Memory")) {
+        return AddWatchpointJob(root, disabledItem, callback);
+    }
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    JobDescriptor descriptor;
+    if (!ReadActionJob(root, descriptor, callback)) {
+        return -1;
+    }
+    descriptor.size = PropertyGetPcBits(root);
+    if (IsTriggeredBy(*this, root, "Event")) {
+        return AddByEvents(root, descriptor, &JobDriver::AddEventTriggeredJob, disabledItem, callback);
+    }
+    PropertyGetTriggerLocation(root, descriptor);
+    ReadExtras(root, descriptor, 3);
+    return jobDriver_->AddBreakpoint(descriptor, callback);
+}
+
+std::int32_t JobManagerInterface::AddWatchpointJob(IProperty* root, DisabledItem** disabledItem,
+                                                   JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    JobDescriptor descriptor;
+    if (!ReadActionJob(root, descriptor, callback)) {
+        return -1;
+    }
+    if (IsTriggeredBy(*this, root, "Event")) {
+        return AddByEvents(root, descriptor, &JobDriver::AddEventTriggeredJob, disabledItem, callback);
+    }
+    PropertyGetTriggerLocation(root, descriptor);
+    ReadMemoryAccess(root, descriptor);
+    ReadExtras(root, descriptor, 4);
+    ReadWithData(root, descriptor);
+    return jobDriver_->AddWatchpoint(descriptor, callback);
+}
+
+std::int32_t JobManagerInterface::AddChainedBreakpointJob(IProperty* root, JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    JobDescriptor descriptor;
+    ReadChainedBreakpoint(root, descriptor);
+    return jobDriver_->AddChainedBreakpoint(descriptor, callback);
+}
+
+std::int32_t JobManagerInterface::AddCountEventJob(IProperty* root, DisabledItem** disabledItem,
+                                                   JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    std::vector<std::uint32_t> events;
+    std::string category;
+    PropertyGetEventCodes(root, "Event Category", events, category);
+    const std::uint64_t startAddress = PropertyGetLocation(root, "Start Location", nullptr);
+    const std::uint64_t endAddress = PropertyGetLocation(root, "End Location", nullptr);
+
+    // The counter's condition, and those that start and stop a watermark,
+    // each set up by the node of its name.
+    struct Condition {
+        const char* name;
+        WatermarkCondition condition;
+        std::string category;
+    } conditions[] = {{nullptr, {}, {}}, {"Start WM On", {}, {}}, {"Stop WM On", {}, {}}};
+    for (Condition& entry : conditions) {
+        InitWatermarkCondition(entry.condition);
+        entry.condition.startAddress = startAddress;
+        entry.condition.endAddress = endAddress;
+    }
+    Condition& counter = conditions[0];
+    Condition& start = conditions[1];
+    Condition& stop = conditions[2];
+
+    const std::uint32_t watermarkMode = WatermarkMode(*this, root);
+    if (watermarkMode != 0) {
+        for (Condition* entry : {&start, &stop}) {
+            IProperty* node = PropertyFind(root, entry->name);
+            if (node == nullptr) {
+                continue;
+            }
+            WatermarkCondition& condition = entry->condition;
+            const std::string_view locationType = PropertyGetString(node, "Location Type");
+            if (locationType.empty() || locationType == "Point") {
+                condition.startAddress = condition.endAddress = PropertyGetLocation(node, "Location", nullptr);
+            } else {
+                condition.startAddress = PropertyGetLocation(node, "Start Location", nullptr);
+                condition.endAddress = PropertyGetLocation(node, "End Location", nullptr);
+            }
+            const std::string_view trigger = PropertyGetString(root, entry->name);
+            if (trigger == "Data Memory") {
+                condition.isDataMemory = true;
+                condition.accessWidths = PropertyGetAccessWidths(node);
+                condition.dataSize = PropertyGetDataSize(node);
+                if (std::string_view(PropertyGetString(node, "With Data")) == "Yes") {
+                    condition.withData = true;
+                    condition.dataValue = PropertyGetDataValue(node);
+                    condition.dataMask = PropertyGetDataMask(node);
+                }
+                condition.readAccess = std::string_view(PropertyGetString(root, "Memory")) == "Read" ? 1 : 0;
+            } else if (trigger == "Event") {
+                condition.isEvent = true;
+                PropertyGetEventCodes(node, "Event Category", condition.events, entry->category);
+            }
+        }
+    }
+
+    std::int32_t result = -1;
+    if (events.empty()) {
+        lastErrorText_ = kNoEventSelected;
+        ReportError(kNoEventSelected, callback);
+    } else {
+        JobDescriptor descriptor;
+        InitJobDescriptor(descriptor);
+        PropertyGetContext(root, descriptor);
+        descriptor.events = events;
+        descriptor.startAddress = startAddress;
+        descriptor.endAddress = endAddress;
+        descriptor.counterSize = 32;
+        descriptor.countSelection = 0xFFFFFFFF;
+        if (watermarkMode == 0) {
+            result = jobDriver_->AddCountEvent(descriptor, callback);
+        } else {
+            descriptor.watermarkMode = watermarkMode;
+            descriptor.startWatermarkAddress = start.condition.startAddress;
+            descriptor.stopWatermarkAddress = stop.condition.startAddress;
+            result = jobDriver_->AddWatermarkCountEvent(descriptor, counter.condition, start.condition,
+                                                        stop.condition, callback);
+        }
+    }
+
+    // System events are shared; a watermark event of another category is
+    // claimed instead.
+    const std::string* claimed = &category;
+    if (category == "System") {
+        claimed = nullptr;
+        for (const Condition* entry : {&start, &stop}) {
+            if (entry->condition.isEvent && entry->category != "System") {
+                claimed = &entry->category;
+                break;
+            }
+        }
+    }
+    if (claimed != nullptr && disabledItem != nullptr) {
+        *disabledItem = new DisabledItem("Event Category", claimed->c_str(), result, true);
+    }
+    return result;
+}
+
+std::int32_t JobManagerInterface::AddCombinedActionsJob(IProperty* root, JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    JobDescriptor descriptor;
+    if (!ReadActionJob(root, descriptor, callback)) {
+        return -1;
+    }
+    PropertyGetTriggerLocation(root, descriptor);
+    return jobDriver_->AddBreakpoint(descriptor, callback);
+}
+
+std::int32_t JobManagerInterface::AddDataAccessCountJob(IProperty* root, JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    JobDescriptor descriptor;
+    InitJobDescriptor(descriptor);
+    PropertyGetTriggerLocation(root, descriptor);
+    ReadMemoryAccess(root, descriptor);
+    PropertyGetContext(root, descriptor);
+    descriptor.counterSize = CounterSize(*this, root);
+    return jobDriver_->AddDataAccessCount(descriptor, callback);
+}
+
+std::int32_t JobManagerInterface::AddWatchdogTimerJob(IProperty* root, JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return -1;
+    }
+    JobDescriptor descriptor;
+    ReadChainedBreakpoint(root, descriptor);
+    // The timer runs over its own range.
+    descriptor.startAddress = PropertyGetLocation(root, "Start Location", nullptr);
+    descriptor.endAddress = PropertyGetLocation(root, "End Location", nullptr);
+    descriptor.countSelection = static_cast<std::uint32_t>(PropertyGetInteger(root, "Expiration Time"));
+    return jobDriver_->AddWatchdogTimer(descriptor, callback);
+}
+
+std::int32_t JobManagerInterface::AddProfileCyclesJob(IProperty*, JobErrorCallback* callback)
+{
+    return WithoutDriver(callback);
+}
+
+std::int32_t JobManagerInterface::AddByEvents(IProperty* root, JobDescriptor& descriptor, AddOperation add,
+                                              DisabledItem** disabledItem, JobErrorCallback* callback)
+{
+    std::string category;
+    if (PropertyGetEventCodes(root, "Event Category", descriptor.events, category) == 0) {
+        ReportError(kNoEventSelected, callback);
+        return -1;
+    }
+    const std::int32_t jobId = (jobDriver_->*add)(descriptor, callback);
+    if (jobId >= 0 && disabledItem != nullptr) {
+        *disabledItem = new DisabledItem("Global Category", category.c_str(), jobId, false);
+    }
+    return jobId;
+}
+
+bool JobManagerInterface::ReadActionJob(IProperty* root, JobDescriptor& descriptor, JobErrorCallback* callback)
+{
+    InitJobDescriptor(descriptor);
+    ReadActions(root, descriptor);
+    SetCountSelection(root, descriptor);
+    if (descriptor.actions.empty() && !acceptWithoutActions_) {
+        ReportError(kNoActions, callback);
+        return false;
+    }
+    return true;
+}
+
+void JobManagerInterface::ReadChainedBreakpoint(IProperty* root, JobDescriptor& descriptor)
+{
+    InitJobDescriptor(descriptor);
+    ReadActions(root, descriptor);
+    SetCountSelection(root, descriptor);
+    descriptor.size = PropertyGetPcBits(root);
+    PropertyGetTriggerLocation(root, descriptor);
+    PropertyGetContext(root, descriptor);
+    PropertyGetLocationPair(root, descriptor);
+    ReadExtras(root, descriptor, 4);
+}
+
+void JobManagerInterface::ReadExtras(IProperty* root, JobDescriptor& descriptor, int count)
+{
+    void (JobManagerInterface::*const hooks[])(IProperty*, JobDescriptor&) = {
+        &JobManagerInterface::PropertyGetExtra1, &JobManagerInterface::PropertyGetExtra2,
+        &JobManagerInterface::PropertyGetExtra3, &JobManagerInterface::PropertyGetExtra4};
+    for (int hook = 0; hook < count; ++hook) {
+        (this->*hooks[hook])(root, descriptor);
+    }
+}
+
+}  // namespace TargetOperations

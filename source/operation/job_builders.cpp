@@ -49,7 +49,7 @@ std::int32_t JobManagerInterface::AddBreakpointJob(IProperty* root, DisabledItem
         return AddByEvents(root, descriptor, &JobDriver::AddEventTriggeredJob, disabledItem, callback);
     }
     PropertyGetTriggerLocation(root, descriptor);
-    ReadExtras(root, descriptor, 3);
+    ReadExtras(root, descriptor, false);
     return jobDriver_->AddBreakpoint(descriptor, callback);
 }
 
@@ -68,7 +68,7 @@ std::int32_t JobManagerInterface::AddWatchpointJob(IProperty* root, DisabledItem
     }
     PropertyGetTriggerLocation(root, descriptor);
     ReadMemoryAccess(root, descriptor);
-    ReadExtras(root, descriptor, 4);
+    ReadExtras(root, descriptor, true);
     ReadWithData(root, descriptor);
     return jobDriver_->AddWatchpoint(descriptor, callback);
 }
@@ -268,16 +268,16 @@ void JobManagerInterface::ReadChainedBreakpoint(IProperty* root, JobDescriptor& 
     PropertyGetTriggerLocation(root, descriptor);
     PropertyGetContext(root, descriptor);
     PropertyGetLocationPair(root, descriptor);
-    ReadExtras(root, descriptor, 4);
+    ReadExtras(root, descriptor, true);
 }
 
-void JobManagerInterface::ReadExtras(IProperty* root, JobDescriptor& descriptor, int count)
+void JobManagerInterface::ReadExtras(IProperty* root, JobDescriptor& descriptor, bool withExtra4)
 {
-    void (JobManagerInterface::*const hooks[])(IProperty*, JobDescriptor&) = {
-        &JobManagerInterface::PropertyGetExtra1, &JobManagerInterface::PropertyGetExtra2,
-        &JobManagerInterface::PropertyGetExtra3, &JobManagerInterface::PropertyGetExtra4};
-    for (int hook = 0; hook < count; ++hook) {
-        (this->*hooks[hook])(root, descriptor);
+    PropertyGetExtra1(root, descriptor);
+    PropertyGetExtra2(root, descriptor);
+    PropertyGetExtra3(root, descriptor);
+    if (withExtra4) {
+        PropertyGetExtra4(root, descriptor);
     }
 }
 

@@ -366,8 +366,8 @@ private:
     bool ReadActionJob(IProperty* root, JobDescriptor& descriptor, JobErrorCallback* callback);
     // What a chained breakpoint and a watchdog timer read alike.
     void ReadChainedBreakpoint(IProperty* root, JobDescriptor& descriptor);
-    // Runs the hooks PropertyGetExtra1 to PropertyGetExtra<count>.
-    void ReadExtras(IProperty* root, JobDescriptor& descriptor, int count);
+    // Runs the hooks PropertyGetExtra1 to 3, and 4 when asked.
+    void ReadExtras(IProperty* root, JobDescriptor& descriptor, bool withExtra4);
     // DoTraceInRange, or DoNotTraceInRange when not inside.
     std::int32_t TraceByRange(IProperty* root, bool inside, JobErrorCallback* callback);
     // What a script reads of its job: the trigger address and, for some, the

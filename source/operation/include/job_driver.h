@@ -10,14 +10,10 @@
 
 #include <cstdint>
 
+#include "job_descriptor.h"
 #include "job_manager_if.h"
 
 namespace TargetOperations {
-
-// The record a job is described to the driver with, and the conditions of a
-// watermark count, defined with the builders that fill them.
-struct JobDescriptor;
-struct WatermarkCondition;
 
 class JobDriver {
 public:

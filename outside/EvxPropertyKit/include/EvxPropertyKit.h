@@ -41,8 +41,10 @@ QX_EXPORT bool UpdateSubProperties(int databaseId, TargetOperations::IProperty* 
 // with nothing changed, when the database has no such variant.
 QX_EXPORT bool UpdateSTMType(TargetOperations::IProperty* typeProperty, int databaseId);
 
-// Takes the values of the incoming tree into the own tree, matching
-// sub-properties by name level by level (roots included). Where a value
+// Takes the values below the incoming root into the own tree, matching
+// sub-properties by name level by level. The roots' own values are left as
+// they are: a root value names the job kind, and what another kind means for
+// the own tree is the caller's to decide. Where a value below the root
 // changes, the own property's sub-properties are rebuilt for it before its
 // sub-properties are matched. A value of another kind, or one a read-only
 // property refuses, is left. False when either tree is not a property of the

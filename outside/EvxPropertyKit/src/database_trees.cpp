@@ -162,7 +162,11 @@ void TakeValues(IProperty& incoming, Property& own)
     if (TakeValue(incoming, own)) {
         RebuildSubProperties(own);
     }
+    TakeSubPropertyValues(incoming, own);
+}
 
+void TakeSubPropertyValues(IProperty& incoming, Property& own)
+{
     const unsigned count = incoming.GetNumSubProperties();
     std::vector<IProperty*> fetched(count, nullptr);
     incoming.GetSubProperties(fetched.data());

@@ -32,4 +32,8 @@ void SwitchTemplate(TargetOperations::Property& node, const TemplatePointer& to)
 // sub-properties before they are matched.
 void TakeValues(TargetOperations::IProperty& incoming, TargetOperations::Property& own);
 
+// As TakeValues for the sub-properties of both nodes, leaving the nodes' own
+// values as they are.
+void TakeSubPropertyValues(TargetOperations::IProperty& incoming, TargetOperations::Property& own);
+
 }  // namespace EvxPropertyKitDetail

@@ -93,7 +93,7 @@ bool ConvertBack(int databaseId, IProperty* incoming, IProperty* own, void* /*re
             return false;
         }
         if (incomingNode != ownNode) {
-            EvxPropertyKitDetail::TakeValues(*incomingNode, *ownNode);
+            EvxPropertyKitDetail::TakeSubPropertyValues(*incomingNode, *ownNode);
         }
         return true;
     } catch (...) {

@@ -187,8 +187,9 @@ TEST_F(PropertyDatabases, TheRootIsANewTypeOfferingTheJobKinds)
     EXPECT_EQ(Text(root.get()), "Breakpoint");
     EXPECT_EQ(AllowedTexts(root.get()),
               (std::vector<std::string>{"Breakpoint", "Watchpoint", "Count Event", "Trace", "Profile Cycles",
-                                        "L3 Profile Counters"}));
-    EXPECT_EQ(SubPropertyNames(root.get()), (std::vector<std::string>{"Location", "Halt CPU", "PC Size"}));
+                                        "L3 Profile Counters", "Chained Breakpoint", "Q8X TALLYSET Counters"}));
+    EXPECT_EQ(SubPropertyNames(root.get()),
+              (std::vector<std::string>{"Location", "Halt CPU", "PC Size", "Range End", "Precise Status"}));
     Held<IBooleanProperty> halt(CastIBoolean(Find(root.get(), "Halt CPU")));
     EXPECT_TRUE(halt->GetValue());
     EXPECT_STREQ(dynamic_cast<Property*>(Find(root.get(), "Halt CPU"))->GetDescription(),
@@ -268,10 +269,12 @@ TEST_F(PropertyDatabases, UpdateSubPropertiesRebuildsForTheNewValueAndKeepsWhatS
     EXPECT_FALSE(UpdateSubProperties(id, nullptr));
 }
 
-TEST_F(PropertyDatabases, ConvertBackTakesTheValuesAndRebuildsWhereOneChanged)
+TEST_F(PropertyDatabases, ConvertBackTakesTheValuesBelowTheRootAndRebuildsWhereOneChanged)
 {
     const int id = TestDatabase();
     Held<IProperty> own = Adopt(GetRootProperty(id));
+    SetText(own.get(), "Watchpoint");
+    ASSERT_TRUE(UpdateSubProperties(id, own.get()));
     IProperty* ownHalt = Find(own.get(), "Halt CPU");
 
     Held<IProperty> incoming = Adopt(GetRootProperty(id));
@@ -283,7 +286,6 @@ TEST_F(PropertyDatabases, ConvertBackTakesTheValuesAndRebuildsWhereOneChanged)
     Held<IIntegerProperty>(CastIInteger(Find(incoming.get(), "Data Value")))->SetValue(0x55);
 
     ASSERT_TRUE(ConvertBack(id, incoming.get(), own.get(), nullptr, nullptr));
-    EXPECT_EQ(Text(own.get()), "Watchpoint");
     EXPECT_EQ(SubPropertyNames(own.get()), SubPropertyNames(incoming.get()));
     EXPECT_EQ(Text(Find(own.get(), "Memory")), "Read");
     unsigned page = 0;
@@ -294,15 +296,49 @@ TEST_F(PropertyDatabases, ConvertBackTakesTheValuesAndRebuildsWhereOneChanged)
     EXPECT_EQ(Held<IIntegerProperty>(CastIInteger(Find(own.get(), "Data Value")))->GetValue(), 0x55u);
     EXPECT_NE(Find(own.get(), "Memory"), Find(incoming.get(), "Memory")) << "values are copied, not nodes";
 
-    // A read-only property keeps its value; the rest is still taken.
-    dynamic_cast<Property*>(Find(own.get(), "Memory"))->SetReadOnly(true);
-    SetText(Find(incoming.get(), "Memory"), "Any");
-    Held<IIntegerProperty>(CastIInteger(Find(incoming.get(), "Data Value")))->SetValue(0x66);
+    // A value below the root that changes rebuilds what it shows.
+    IProperty* ownCategory = nullptr;
+    SetText(own.get(), "Count Event");
+    ASSERT_TRUE(UpdateSubProperties(id, own.get()));
+    SetText(incoming.get(), "Count Event");
+    ASSERT_TRUE(UpdateSubProperties(id, incoming.get()));
+    SetText(Find(incoming.get(), "Event Category"), "Memory");
+    ASSERT_TRUE(UpdateSubProperties(id, Find(incoming.get(), "Event Category")));
+    Held<IBooleanProperty>(CastIBoolean(Find(incoming.get(), "Load")))->SetValue(true);
     ASSERT_TRUE(ConvertBack(id, incoming.get(), own.get(), nullptr, nullptr));
-    EXPECT_EQ(Text(Find(own.get(), "Memory")), "Read");
-    EXPECT_EQ(Held<IIntegerProperty>(CastIInteger(Find(own.get(), "Data Value")))->GetValue(), 0x66u);
+    ownCategory = Find(own.get(), "Event Category");
+    EXPECT_EQ(Text(ownCategory), "Memory");
+    EXPECT_EQ(SubPropertyNames(ownCategory), (std::vector<std::string>{"L1D", "Load", "Store"}));
+    EXPECT_TRUE(Held<IBooleanProperty>(CastIBoolean(Find(own.get(), "Load")))->GetValue());
+
+    // A read-only property keeps its value; the rest is still taken.
+    dynamic_cast<Property*>(ownCategory)->SetReadOnly(true);
+    SetText(Find(incoming.get(), "Event Category"), "Stall");
+    Held<IIntegerProperty>(CastIInteger(Find(incoming.get(), "Current Count")))->SetValue(0x66);
+    ASSERT_TRUE(ConvertBack(id, incoming.get(), own.get(), nullptr, nullptr));
+    EXPECT_EQ(Text(ownCategory), "Memory");
+    EXPECT_EQ(Held<IIntegerProperty>(CastIInteger(Find(own.get(), "Current Count")))->GetValue(), 0x66u);
 
     EXPECT_TRUE(ConvertBack(id, own.get(), own.get(), nullptr, nullptr));
+}
+
+TEST_F(PropertyDatabases, ConvertBackLeavesTheRootValueToTheCaller)
+{
+    const int id = TestDatabase();
+    Held<IProperty> own = Adopt(GetRootProperty(id));
+    IProperty* ownLocation = Find(own.get(), "Location");
+    Held<IProperty> incoming = Adopt(GetRootProperty(id));
+    SetText(incoming.get(), "Watchpoint");
+    ASSERT_TRUE(UpdateSubProperties(id, incoming.get()));
+    Held<ILocationProperty2>(CastILocation2(Find(incoming.get(), "Location")))->SetValue(0x4000, 0);
+
+    ASSERT_TRUE(ConvertBack(id, incoming.get(), own.get(), nullptr, nullptr));
+    EXPECT_EQ(Text(own.get()), "Breakpoint");
+    EXPECT_EQ(SubPropertyNames(own.get()), (std::vector<std::string>{"Location", "Halt CPU", "PC Size", "Range End",
+                                                                     "Precise Status"}));
+    EXPECT_EQ(Find(own.get(), "Location"), ownLocation);
+    EXPECT_EQ(Held<ILocationProperty2>(CastILocation2(ownLocation))->GetValue(nullptr), 0x4000u)
+        << "a sub-property of one name in both kinds is still taken";
 }
 
 TEST_F(PropertyDatabases, ConvertBackRefusesTreesNotOfTheKit)
@@ -328,7 +364,7 @@ TEST_F(PropertyDatabases, UpdateStmTypeOffersTheSystemTraceKind)
     EXPECT_EQ(Text(root.get()), "Breakpoint");
     EXPECT_EQ(Find(root.get(), "Halt CPU"), halt) << "the value's sub-properties stay";
     EXPECT_TRUE(UpdateSTMType(root.get(), id));
-    EXPECT_EQ(AllowedTexts(root.get()).size(), 7u);
+    EXPECT_EQ(AllowedTexts(root.get()).size(), 9u);
 
     SetText(root.get(), "System Trace");
     ASSERT_TRUE(UpdateSubProperties(id, root.get()));

@@ -9,6 +9,7 @@
 // are reported on standard error and skipped.
 #pragma once
 
+#include "platform/dynamic_library.h"
 #include "platform/export.h"
 
 constexpr const char* kEmuTgtLinkProcessorsVariable = "EMUTGTLINK_PROCESSORS";
@@ -18,3 +19,16 @@ constexpr const char* kEmuTgtLinkProcessorsVariable = "EMUTGTLINK_PROCESSORS";
 // False for a null or empty name.
 QX_EXPORT_C bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool state);
 using EmuTgtLinkTest_SimulateProcessor_t = bool (*)(const char* globalName, bool arm, bool state);
+
+namespace EmuTgtLinkTesting {
+
+// EmuTgtLinkTest_SimulateProcessor of the library bound by name, the way the
+// device binds it; false when the library cannot be found.
+inline bool SimulateProcessor(const char* globalName, bool arm, bool state)
+{
+    static const auto simulate = reinterpret_cast<EmuTgtLinkTest_SimulateProcessor_t>(
+        Platform::FindSymbol(Platform::OpenLibrary("EmuTgtLink.dll"), "EmuTgtLinkTest_SimulateProcessor"));
+    return simulate != nullptr && simulate(globalName, arm, state);
+}
+
+}  // namespace EmuTgtLinkTesting

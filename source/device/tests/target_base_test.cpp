@@ -20,6 +20,7 @@ namespace {
 using Qx::Kel::Lumen::ArmTargetAdapter;
 using Qx::Kel::Lumen::ArmTgtAccess;
 using Qx::Kel::Lumen::TargetAdapter;
+using EmuTgtLinkTesting::SimulateProcessor;
 using QxTesting::ChildRequire;
 
 // A target class that overrides nothing.
@@ -31,15 +32,6 @@ public:
 bool EmuTgtLinkIsMapped()
 {
     return QxTesting::ReadFile("/proc/self/maps").find("/EmuTgtLink.so") != std::string::npos;
-}
-
-// The stand-in's control of its simulated processors, bound the way the
-// device binds the library.
-bool SimulateProcessor(const char* globalName, bool arm, bool state)
-{
-    static const auto simulate = reinterpret_cast<EmuTgtLinkTest_SimulateProcessor_t>(
-        Platform::FindSymbol(Platform::OpenLibrary("EmuTgtLink.dll"), "EmuTgtLinkTest_SimulateProcessor"));
-    return simulate != nullptr && simulate(globalName, arm, state);
 }
 
 using TargetBase = TestSocFixture;

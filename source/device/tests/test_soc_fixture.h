@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "call_log.h"
-#include "platform/environment.h"
-#include "qx_testing/in_child_process.h"
-#include "qx_testing/temporary_folder.h"
+#include "qx_testing/platform_log_capture.h"
 #include "test_soc_device.h"
 #include "test_soc_platform.h"
 
@@ -37,26 +34,8 @@ protected:
         new TestSocDevice_t("TestSoc", &platform, kDeviceId, calls)};
 };
 
-// Runs the scenario in a new process whose platform log (one per process) is
-// written to a file of its own; the scenario gets the file's path. The
-// logger writes each record through, so the scenario can read the file.
-inline void InFreshProcessWithPlatformLog(const std::function<void(const std::string& logFile)>& scenario)
-{
-    QxTesting::InFreshProcess([&] {
-        const QxTesting::TemporaryFolder folder;
-        const std::string logFile = folder / "platform.log";
-        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
-        Platform::SetEnvironmentVariable("QX_TRACE_LOGFILE", logFile);
-        scenario(logFile);
-    });
-}
-
-// Whether the log holds a record whose message is the one given (the logger
-// ends each message with a '.').
-inline bool LogShows(const std::string& logFile, const std::string& message)
-{
-    return QxTesting::ReadFile(logFile).find("  " + message + ".\n") != std::string::npos;
-}
+using QxTesting::InFreshProcessWithPlatformLog;
+using QxTesting::LogShows;
 
 }  // namespace TestSoc
 }  // namespace EvxTrace

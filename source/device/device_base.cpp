@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "EmuTgtLink.h"
+#include "evx_operation_server_base.h"
 #include "platform_base.h"
 #include "platform_log.h"
 #include "step_sync_objects.h"
@@ -602,13 +603,19 @@ bool DeviceBase_t::GetAtIdFromRoute(const std::string& cpuName, uint32_t& atbId,
 // ---------------------------------------------------------------------------
 // Per-CPU objects
 
-OperationServerDevice_t* DeviceBase_t::GetEvxOperationServer(const std::string&, std::string& error)
+OperationServerDevice_t* DeviceBase_t::GetEvxOperationServer(const std::string& cpuName, std::string& error)
 {
     static constexpr const char* kFunction = "EvxTrace::DeviceBase_t::GetEvxOperationServer";
     PLATFORM_LOG_ENTRY(kFunction);
-    error = "Evx Not Supported";
-    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning evx operation server %p", nullptr);
-    return nullptr;
+    const std::string localName = GetLocalName(cpuName);
+    OperationServerDevice_t* server =
+        SupportsDebug(localName) ? EvxOperationServerBase_t::Construct(this, localName) : nullptr;
+    if (server == nullptr) {
+        error = "Evx Not Supported";
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning evx operation server %p",
+                 static_cast<void*>(server));
+    return server;
 }
 
 OperationServerDevice_t* DeviceBase_t::GetCaptureOperationServer(const std::string&, std::string& error)

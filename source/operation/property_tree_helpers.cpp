@@ -87,21 +87,6 @@ bool Attach(IAttachableProperty& parent, IProperty* made)
     return true;
 }
 
-// A new property's attachable face with one reference for the caller.
-template <typename Interface>
-IAttachableProperty* Attachable(Interface* made)
-{
-    auto* attachable = dynamic_cast<IAttachableProperty*>(made);
-    if (attachable == nullptr) {
-        if (made != nullptr) {
-            made->Release();
-        }
-        return nullptr;
-    }
-    attachable->AddRef();
-    return attachable;
-}
-
 }  // namespace
 
 std::vector<Held<IProperty>> SubPropertiesOf(IProperty& node)
@@ -170,14 +155,25 @@ bool SetIntegerValue(IProperty* property, std::uint64_t value)
     return view && view->SetValue(value);
 }
 
-IAttachableProperty* MakeBooleanProperty(const char* name, bool value)
+bool PropertyKind(IProperty* property, int& kind)
 {
-    return Attachable(BooleanProperty::Construct(NameAndDescription(name, ""), value));
-}
-
-IAttachableProperty* MakeStringProperty(const char* name, const char* value)
-{
-    return Attachable(StringProperty::Construct(NameAndDescription(name, ""), value));
+    if (property == nullptr) {
+        return false;
+    }
+    if (Held<IBooleanProperty>(CastIBoolean(property))) {
+        kind = kBooleanKind;
+    } else if (Held<IIntegerProperty>(CastIInteger(property))) {
+        kind = kIntegerKind;
+    } else if (Held<IStringProperty>(CastIString(property))) {
+        kind = kStringKind;
+    } else if (Held<ILocationProperty2>(CastILocation2(property))) {
+        kind = kLocation2Kind;
+    } else if (Held<ILocationProperty>(CastILocation(property))) {
+        kind = kLocationKind;
+    } else {
+        kind = kPlainKind;
+    }
+    return true;
 }
 
 bool ComparePropertyTrees(IProperty* a, IProperty* b)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EvxPropertyKit.h"
+#include "attachable_property.h"
 
 namespace EvxTrace {
 
@@ -39,11 +40,6 @@ bool GetBooleanProperty(TargetOperations::IProperty* root, const char* name);
 bool SetBooleanValue(TargetOperations::IProperty* property, bool value);
 bool SetIntegerValue(TargetOperations::IProperty* property, std::uint64_t value);
 
-// A new property with an empty description and the value, as its attachable
-// face with one reference that the caller owns; null when the kit refuses.
-TargetOperations::IAttachableProperty* MakeBooleanProperty(const char* name, bool value);
-TargetOperations::IAttachableProperty* MakeStringProperty(const char* name, const char* value);
-
 // True for the same object, or for trees of equal names and equal numbers of
 // sub-properties whose sub-properties compare equal pair by pair, and whose
 // leaves hold equal values of one kind. Leaves without a value never compare
@@ -56,6 +52,13 @@ constexpr int kIntegerKind = ReferenceCounting::ClassID_IIntegerProperty;
 constexpr int kLocationKind = ReferenceCounting::ClassID_ILocationProperty;
 constexpr int kStringKind = ReferenceCounting::ClassID_IStringProperty;
 constexpr int kLocation2Kind = ReferenceCounting::ClassID_ILocationProperty2;
+// A property without a typed value.
+constexpr int kPlainKind = 6;
+
+// The kind of the property's value: the first typed view it offers in the
+// order boolean, integer, string, wide location, location; kPlainKind when it
+// offers none. False, with the output left alone, for null.
+bool PropertyKind(TargetOperations::IProperty* property, int& kind);
 
 // Walks the '/'-separated path below the root, each segment the first
 // property of that name in the subtree (the root included) or, when absent, a

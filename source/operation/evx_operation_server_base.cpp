@@ -1,0 +1,189 @@
+#include "evx_operation_server_base.h"
+
+#include <stdexcept>
+
+#include "attachable_property.h"
+#include "device_base.h"
+#include "evx_operation.h"
+#include "job_base.h"
+#include "platform_log.h"
+#include "target_base.h"
+
+namespace EvxTrace {
+
+using TargetOperations::IAttachableProperty;
+
+EvxOperationServerBase_t* EvxOperationServerBase_t::Construct(DeviceBase_t* device, const std::string& cpuName)
+{
+    static constexpr const char* kFunction = "EvxTrace::EvxOperationServerBase_t::Construct";
+    try {
+        return new EvxOperationServerBase_t(device, cpuName);
+    } catch (const std::runtime_error& failure) {
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s", failure.what());
+    } catch (...) {
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s", "Unknown exception caught creating EVX Operation Server");
+    }
+    return nullptr;
+}
+
+EvxOperationServerBase_t::EvxOperationServerBase_t(DeviceBase_t* device, const std::string& cpuName)
+    : device_(device), cpuName_(cpuName)
+{
+    if (GetDatabaseId() == -1) {
+        throw std::runtime_error("Failed to load EVX database");
+    }
+}
+
+EvxOperationServerBase_t::~EvxOperationServerBase_t() = default;
+
+OperationDevice_t* EvxOperationServerBase_t::CreateOperation()
+{
+    std::string error;
+    OperationEvx_t* operation = TryCreateOperation(this, error);
+    if (operation == nullptr) {
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::EvxOperationServerBase_t::CreateOperation", "%s", error.c_str());
+    }
+    return operation;
+}
+
+OperationEvx_t* EvxOperationServerBase_t::TryCreateOperation(EvxOperationServerBase_t* server, std::string& error)
+{
+    if (server == nullptr) {
+        return nullptr;
+    }
+    try {
+        return new OperationEvx_t(server);
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+    } catch (...) {
+        error = "Exception occured creating the evx operation";
+    }
+    return nullptr;
+}
+
+// The page is not used: both location builders make a wide location.
+IAttachableProperty* EvxOperationServerBase_t::CreateLocationProperty2(const char* name, std::uint64_t address,
+                                                                      unsigned)
+{
+    return MakeLocation2Property(name, address);
+}
+
+IAttachableProperty* EvxOperationServerBase_t::CreateLocationProperty(const char* name, std::uint32_t address,
+                                                                     unsigned)
+{
+    return MakeLocation2Property(name, address);
+}
+
+IAttachableProperty* EvxOperationServerBase_t::CreateStringProperty(const char* name, const char* defaultText)
+{
+    return MakeStringProperty(name, defaultText);
+}
+
+IAttachableProperty* EvxOperationServerBase_t::CreateIntegerProperty(const char* name, std::uint64_t defaultValue)
+{
+    return MakeIntegerProperty(name, defaultValue);
+}
+
+IAttachableProperty* EvxOperationServerBase_t::CreateBooleanProperty(const char* name, bool defaultValue)
+{
+    return MakeBooleanProperty(name, defaultValue);
+}
+
+IAttachableProperty* EvxOperationServerBase_t::CreateProperty(const char* name)
+{
+    return MakePlainProperty(name);
+}
+
+// ---------------------------------------------------------------------------
+// The CPU's target
+
+TargetBase_t* EvxOperationServerBase_t::GetTarget()
+{
+    if (device_ == nullptr) {
+        return nullptr;
+    }
+    std::string error;
+    return device_->GetTarget(cpuName_, error);
+}
+
+std::int32_t EvxOperationServerBase_t::GetDatabaseId()
+{
+    if (databaseId_ == -1) {
+        if (TargetBase_t* target = GetTarget()) {
+            databaseId_ = target->LoadEvxDatabase();
+        }
+    }
+    return databaseId_;
+}
+
+IJobManagerIF* EvxOperationServerBase_t::GetJobManager()
+{
+    TargetBase_t* target = GetTarget();
+    return target != nullptr ? target->GetEvxJobManager() : nullptr;
+}
+
+bool EvxOperationServerBase_t::IsModifiableWhileRunning()
+{
+    TargetBase_t* target = GetTarget();
+    return target != nullptr && target->IsModifiableWhileRunning();
+}
+
+bool EvxOperationServerBase_t::IsModifiableRegardlessOfExecution()
+{
+    TargetBase_t* target = GetTarget();
+    return target != nullptr && target->IsModifiableRegardlessOfExecution();
+}
+
+bool EvxOperationServerBase_t::IsSystemStmReady()
+{
+    if (device_ == nullptr) {
+        return false;
+    }
+    TargetBase_t* stm = device_->GetSystemStm();
+    return stm != nullptr && stm->GetAdapterState();
+}
+
+// ---------------------------------------------------------------------------
+// Claims
+
+void EvxOperationServerBase_t::SetEnabledTraceType(const char* text)
+{
+    traceTypeClaim_ = text != nullptr ? text : "";
+}
+
+const char* EvxOperationServerBase_t::GetEnabledTraceType() const
+{
+    return traceTypeClaim_.c_str();
+}
+
+void EvxOperationServerBase_t::ClearEnabledTraceType()
+{
+    traceTypeClaim_.clear();
+}
+
+void EvxOperationServerBase_t::SetEnabledEventCategory(const char* text)
+{
+    eventCategoryClaim_ = text != nullptr ? text : "";
+}
+
+const char* EvxOperationServerBase_t::GetEnabledEventCategory() const
+{
+    return eventCategoryClaim_.c_str();
+}
+
+void EvxOperationServerBase_t::ClearEnabledEventCategory()
+{
+    eventCategoryClaim_.clear();
+}
+
+void EvxOperationServerBase_t::SetEnabledGlobalCategory(const char* text)
+{
+    globalCategoryClaim_ = text != nullptr ? text : "";
+}
+
+const char* EvxOperationServerBase_t::GetEnabledGlobalCategory() const
+{
+    return globalCategoryClaim_.c_str();
+}
+
+}  // namespace EvxTrace

@@ -48,11 +48,7 @@ void DumpPropTree(const PropertyDumpStyle& style, IProperty* const* properties, 
         DumpPropValue(style, property, depth + 2);
         DumpPropAllowedValues(style, property, depth + 2);
         const std::vector<Held<IProperty>> subProperties = SubPropertiesOf(*property);
-        std::vector<IProperty*> list;
-        list.reserve(subProperties.size());
-        for (const Held<IProperty>& subProperty : subProperties) {
-            list.push_back(subProperty.get());
-        }
+        const std::vector<IProperty*> list = PointersOf(subProperties);
         DumpPropTree(style, list.data(), static_cast<unsigned>(list.size()), depth + 1);
     }
     DUMP_RECORD(style, PLATFORM_LOG_FUNCTION_EXIT, style.treeFunction, "%s", "");

@@ -104,6 +104,16 @@ std::vector<Held<IProperty>> SubPropertiesOf(IProperty& node)
     return held;
 }
 
+std::vector<IProperty*> PointersOf(const std::vector<Held<IProperty>>& held)
+{
+    std::vector<IProperty*> pointers;
+    pointers.reserve(held.size());
+    for (const Held<IProperty>& property : held) {
+        pointers.push_back(property.get());
+    }
+    return pointers;
+}
+
 bool GetPropertyId(IProperty* property, std::int32_t& id)
 {
     auto* kitProperty = dynamic_cast<Property*>(property);

@@ -19,6 +19,11 @@ namespace EvxTrace {
 // handed out with it.
 std::vector<ReferenceCounting::Held<TargetOperations::IProperty>> SubPropertiesOf(TargetOperations::IProperty& node);
 
+// The properties of a held list, borrowed from it, for the functions that take
+// a plain list.
+std::vector<TargetOperations::IProperty*> PointersOf(
+    const std::vector<ReferenceCounting::Held<TargetOperations::IProperty>>& held);
+
 // The database id of a property of the kit (0 for one made without a
 // database); false for null or a property of another library.
 bool GetPropertyId(TargetOperations::IProperty* property, std::int32_t& id);

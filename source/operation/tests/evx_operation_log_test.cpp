@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,26 +26,8 @@ using EvxTrace::OperationEvx_t;
 using QxTesting::ChildRequire;
 using QxTesting::InFreshProcessWithPlatformLog;
 using QxTesting::LogShows;
+using QxTesting::PlatformLogRecords;
 using Records = std::vector<std::string>;
-
-// "<tag> <function>|<message>" of each record of the log at those tags,
-// without the logger's own. A dump record's message ends with a line feed,
-// so it is the rest of its line.
-Records RecordsOf(const std::string& logFile, const std::vector<std::string>& tags)
-{
-    Records records;
-    for (const std::string& line : QxTesting::ReadLines(logFile)) {
-        std::istringstream fields(line);
-        std::string tag, time, file, number, function, thread, message;
-        if (!(fields >> tag >> time >> file >> number >> function >> thread) || file == "plaform_logger_impl.cpp" ||
-            std::find(tags.begin(), tags.end(), tag) == tags.end()) {
-            continue;
-        }
-        std::getline(fields >> std::ws, message);
-        records.push_back(tag + " " + function + "|" + message);
-    }
-    return records;
-}
 
 // A string property of another library whose text is missing.
 class TextlessProperty : public IProperty, public IStringProperty {
@@ -90,7 +71,7 @@ TEST(EvxOperationLog, TheDumpShowsNamesValuesAndAllowedValuesByDepth)
         IProperty* list[] = {flag.get(), burst.get(), &text, narrow.get(), wide.get(), parent.get()};
         OperationEvx_t::DumpPropTree(list, 6, 0);
 
-        const Records dump = RecordsOf(logFile, {"MP"});
+        const Records dump = PlatformLogRecords(logFile, {"MP"});
         const Records expected = {
             "MP DumpPropTree|EVX Operation: Flag",
             "MP DumpPropValue|EVX Operation:     [true]",
@@ -113,7 +94,7 @@ TEST(EvxOperationLog, TheDumpShowsNamesValuesAndAllowedValuesByDepth)
         ChildRequire(dump == expected, "dump records:\n" + ::testing::PrintToString(dump));
         // One entry and one exit per list: the top list and each property's
         // sub-properties.
-        const Records frame = RecordsOf(logFile, {"FE", "FX"});
+        const Records frame = PlatformLogRecords(logFile, {"FE", "FX"});
         ChildRequire(frame.size() == 16 && frame.front() == "FE DumpPropTree|" && frame.back() == "FX DumpPropTree|.",
                      "frame records:\n" + ::testing::PrintToString(frame));
         ChildRequire(QxTesting::ReadFile(logFile).find("evx_operation.cpp") != std::string::npos, "source file");
@@ -169,7 +150,7 @@ TEST(EvxOperationLog, TheOperationDumpsWhatTheHostSeesAndSends)
         root->Release();
         operation.reset();
 
-        const Records records = RecordsOf(logFile, {"MP", "FX"});
+        const Records records = PlatformLogRecords(logFile, {"MP", "FX"});
         auto follows = [&](const std::string& record, const std::string& next) {
             const auto found = std::find(records.begin(), records.end(), record);
             return found != records.end() && found + 1 != records.end() && found[1] == next;
@@ -208,7 +189,7 @@ TEST(EvxOperationLog, FailuresOfTheServerAreLoggedAsErrors)
         EvxPropertyKitTest_RefuseRoot(server->GetDatabaseId(), true);
         ChildRequire(server->CreateOperation() == nullptr, "no root");
 
-        const Records errors = RecordsOf(logFile, {"E"});
+        const Records errors = PlatformLogRecords(logFile, {"E"});
         const Records expected = {
             "E Construct|Failed to load EVX database.",
             "E CreateOperation|Error creating operation, no job manager available. .",

@@ -9,6 +9,7 @@
 
 #include "device_platform.h"
 #include "evx_operation_fixture.h"
+#include "evxt_framework_testing/server_builders.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ using EvxTrace::OperationServerDevice_t;
 using Hooks = std::vector<std::string>;
 
 using EvxOperationServer = EvxOperationFixture;
-
-std::string Description(IAttachableProperty* property)
-{
-    return dynamic_cast<Property*>(property)->GetDescription();
-}
 
 TEST_F(EvxOperationServer, TheDeviceHandsOutAWorkingServerForADebugCapableCpu)
 {
@@ -125,40 +121,7 @@ TEST_F(EvxOperationServer, OperationsNeedAJobManagerAndARoot)
 
 TEST_F(EvxOperationServer, BuildersMakeAttachablePropertiesWithoutDescription)
 {
-    // The page of a location is not used; a 32-bit address is widened.
-    Held<IAttachableProperty> narrow(server->CreateLocationProperty("Narrow", 0xFFFFFFFF, 7));
-    Held<IAttachableProperty> wide(server->CreateLocationProperty2("Wide", 0x123456789AULL, 3));
-    for (IAttachableProperty* location : {narrow.get(), wide.get()}) {
-        auto* property = dynamic_cast<IProperty*>(location);
-        EXPECT_EQ(Held<ILocationProperty>(CastILocation(property)), nullptr) << "a wide location";
-        unsigned page = 9;
-        Held<ILocationProperty2>(CastILocation2(property))->GetValue(&page);
-        EXPECT_EQ(page, 0u);
-    }
-    EXPECT_EQ(Held<ILocationProperty2>(CastILocation2(dynamic_cast<IProperty*>(narrow.get())))->GetValue(nullptr),
-              0xFFFFFFFFull);
-    EXPECT_EQ(Held<ILocationProperty2>(CastILocation2(dynamic_cast<IProperty*>(wide.get())))->GetValue(nullptr),
-              0x123456789AULL);
-
-    Held<IAttachableProperty> text(server->CreateStringProperty("Text", ""));
-    Held<IAttachableProperty> number(server->CreateIntegerProperty("Number", 42));
-    Held<IAttachableProperty> flag(server->CreateBooleanProperty("Flag", true));
-    Held<IAttachableProperty> plain(server->CreateProperty("Plain"));
-    EXPECT_STREQ(Held<IStringProperty>(CastIString(dynamic_cast<IProperty*>(text.get())))->GetValue(), "");
-    EXPECT_EQ(Held<IIntegerProperty>(CastIInteger(dynamic_cast<IProperty*>(number.get())))->GetValue(), 42u);
-    EXPECT_TRUE(Held<IBooleanProperty>(CastIBoolean(dynamic_cast<IProperty*>(flag.get())))->GetValue());
-    int kind = 0;
-    ASSERT_TRUE(EvxTrace::PropertyKind(dynamic_cast<IProperty*>(plain.get()), kind));
-    EXPECT_EQ(kind, EvxTrace::kPlainKind);
-
-    const std::vector<std::pair<IAttachableProperty*, const char*>> made = {
-        {narrow.get(), "Narrow"}, {wide.get(), "Wide"}, {text.get(), "Text"},
-        {number.get(), "Number"}, {flag.get(), "Flag"}, {plain.get(), "Plain"}};
-    for (const auto& [property, name] : made) {
-        EXPECT_STREQ(dynamic_cast<IProperty*>(property)->GetName(), name);
-        EXPECT_EQ(Description(property), "") << name;
-        EXPECT_EQ(References(property), 1u) << name << ": the caller's one reference";
-    }
+    ExpectBuildersMakeAttachableProperties(*server);
 }
 
 TEST_F(EvxOperationServer, AConversionEndsAPropertyThatCannotBeAttached)

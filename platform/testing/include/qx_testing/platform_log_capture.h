@@ -3,8 +3,11 @@
 // process whose log goes to a file of its own.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/environment.h"
 #include "qx_testing/in_child_process.h"
@@ -31,6 +34,26 @@ inline void InFreshProcessWithPlatformLog(const std::function<void(const std::st
 inline bool LogShows(const std::string& logFile, const std::string& message)
 {
     return ReadFile(logFile).find("  " + message + ".\n") != std::string::npos;
+}
+
+// "<tag> <function>|<message>" of each record of the log at one of the tags
+// ("MP", "ER", "FE", "FX", ...), without the logger's own records. The
+// function is as the log shows it; a message that ends with a line feed (a
+// tree dump's) is the rest of its line.
+inline std::vector<std::string> PlatformLogRecords(const std::string& logFile, const std::vector<std::string>& tags)
+{
+    std::vector<std::string> records;
+    for (const std::string& line : ReadLines(logFile)) {
+        std::istringstream fields(line);
+        std::string tag, time, file, number, function, thread, message;
+        if (!(fields >> tag >> time >> file >> number >> function >> thread) || file == "plaform_logger_impl.cpp" ||
+            std::find(tags.begin(), tags.end(), tag) == tags.end()) {
+            continue;
+        }
+        std::getline(fields >> std::ws, message);
+        records.push_back(tag + " " + function + "|" + message);
+    }
+    return records;
 }
 
 }  // namespace QxTesting

@@ -1,5 +1,7 @@
 // A test SoC device of the test program's own, with the call log its fakes
-// write, for the device tests.
+// write, for the device and operation tests. The fixture base is a
+// parameter, so that tests of the property kit's objects can stand on the
+// kit's fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +21,8 @@ struct ReleaseDevice {
     void operator()(IDevicePlatform_t* device) const { device->Release(); }
 };
 
-class TestSocFixture : public ::testing::Test {
+template <typename Base>
+class TestSocFixtureOn : public Base {
 protected:
     static constexpr int32_t kDeviceId = 0x0B81A02F;
 
@@ -33,6 +36,8 @@ protected:
     std::unique_ptr<TestSocDevice_t, ReleaseDevice> device{
         new TestSocDevice_t("TestSoc", &platform, kDeviceId, calls)};
 };
+
+using TestSocFixture = TestSocFixtureOn<::testing::Test>;
 
 using QxTesting::InFreshProcessWithPlatformLog;
 using QxTesting::LogShows;

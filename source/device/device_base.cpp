@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "EmuTgtLink.h"
+#include "capture_operation_server_base.h"
 #include "evx_operation_server_base.h"
 #include "platform_base.h"
 #include "platform_log.h"
@@ -618,13 +619,19 @@ OperationServerDevice_t* DeviceBase_t::GetEvxOperationServer(const std::string& 
     return server;
 }
 
-OperationServerDevice_t* DeviceBase_t::GetCaptureOperationServer(const std::string&, std::string& error)
+OperationServerDevice_t* DeviceBase_t::GetCaptureOperationServer(const std::string& cpuName, std::string& error)
 {
     static constexpr const char* kFunction = "EvxTrace::DeviceBase_t::GetCaptureOperationServer";
     PLATFORM_LOG_ENTRY(kFunction);
-    error = "Trace Not Supported";
-    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning capture operation server %p", nullptr);
-    return nullptr;
+    const std::string localName = GetLocalName(cpuName);
+    OperationServerDevice_t* server =
+        SupportsTrace(localName) ? CaptureOperationServerBase_t::Construct(this, localName) : nullptr;
+    if (server == nullptr) {
+        error = "Trace Not Supported";
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning capture operation server %p",
+                 static_cast<void*>(server));
+    return server;
 }
 
 SyncModeDevice_t* DeviceBase_t::GetSyncMode(const std::string& cpuName, std::string& error)

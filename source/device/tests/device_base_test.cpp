@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "capture_operation_server_base.h"
 #include "device_base.h"
 #include "fake_receiver.h"
 #include "fake_target.h"
@@ -343,12 +345,17 @@ TEST_F(DeviceTargets, TargetAnswersReachTheInterface)
     EXPECT_THAT(names, ElementsAre("ArmCore_0", "Q5x_0", "SystemStm")) << "local-name order";
 }
 
-TEST_F(DeviceTargets, PerCpuObjectsAreNotSupportedYet)
+TEST_F(DeviceTargets, OperationServersFollowTheTargetsCapabilities)
 {
     std::string error;
-    EXPECT_EQ(device->GetEvxOperationServer("ArmCore_0", error), nullptr);
+    EXPECT_EQ(device->GetEvxOperationServer("ArmCore_0", error), nullptr) << "no event-triggering database";
     EXPECT_EQ(error, "Evx Not Supported");
-    EXPECT_EQ(device->GetCaptureOperationServer("ArmCore_0", error), nullptr);
+
+    error = "untouched";
+    std::unique_ptr<OperationServerDevice_t> capture(device->GetCaptureOperationServer("ArmCore_0", error));
+    EXPECT_NE(dynamic_cast<CaptureOperationServerBase_t*>(capture.get()), nullptr) << "a trace-capable core";
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(device->GetCaptureOperationServer("ArmCluster", error), nullptr) << "no target";
     EXPECT_EQ(error, "Trace Not Supported");
 }
 

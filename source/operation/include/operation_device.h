@@ -5,7 +5,8 @@
 // name; it deletes the operation when the host releases it.
 //
 // Implemented by the event-triggering operation (EvxTrace::OperationEvx_t)
-// and the trace operation. Operations never throw: a failing call answers
+// and the trace operation (EvxTrace::OperationTrace_t), which answers the
+// breakpoint and counter calls with fixed replies. Operations never throw: a failing call answers
 // false, null or nothing and leaves its reason for GetLastError. Calls on one
 // operation, and on the operations of one server, must not overlap.
 //
@@ -28,10 +29,12 @@ public:
     // Removes an enabled job.
     virtual ~OperationDevice_t() = default;
 
-    // The number of job trees: 1.
+    // The number of job trees: 1 (0 for a trace operation without a tree).
     virtual unsigned GetNumProperties() = 0;
-    // The operation's own tree (not a copy), with one reference for the
-    // caller; the host's edits change it directly.
+    // The tree with one reference for the caller: the event-triggering
+    // operation hands out its own tree, which the host's edits change
+    // directly; the trace operation a copy, whose edits count once handed
+    // back through SetProperties.
     virtual void GetProperties(TargetOperations::IProperty** properties) = 0;
     // Takes the first tree as the edited job tree; the others are not read.
     virtual void SetProperties(TargetOperations::IProperty** properties, unsigned count) = 0;
@@ -59,9 +62,10 @@ public:
     // Sets the outputs for the accesses that trigger the watchpoint; never
     // clears them. False when the job is no watchpoint.
     virtual bool IsWatchpoint(bool* read, bool* write) = 0;
-    // The newest error since the last call, or "" (never null); the flag
-    // goes to the output when it is not null. The text stays valid until
-    // the next call.
+    // The newest error since the last call; the flag goes to the output when
+    // it is not null. Without one the event-triggering operation answers ""
+    // and the trace operation null. The text stays valid until the next
+    // call.
     virtual const char* GetLastError(bool* flag) = 0;
     virtual bool IsModifiableRegardlessOfExecution() = 0;
     // The address of a precise program-counter breakpoint.
@@ -76,7 +80,7 @@ public:
     // belong to the operation.
     virtual void GetAvailableCounterTypes(const char** types) = 0;
     virtual void SetCounterType(const char* type) = 0;
-    // "" when none is selected.
+    // "" when none is selected; null from a trace operation.
     virtual const char* GetCounterType() = 0;
 
     // Whether this job halted the CPU last.

@@ -83,7 +83,7 @@ bool FakeTarget_t::GetDecoderInfo(int32_t& decoderType, std::string& decoderName
 std::vector<std::string> FakeTarget_t::AvailableReceivers()
 {
     Record("AvailableReceivers");
-    return {"ETB", "Vanta Trace"};
+    return identity_.receivers;
 }
 
 void FakeTarget_t::SetAtid(uint32_t atbId)

@@ -20,6 +20,8 @@ struct FakeTargetIdentity {
     uint32_t atbId = 0;
     // Cores write into the system trace macrocell, the macrocell does not.
     bool stmMaster = true;
+    // What the trace source offers, in order.
+    std::vector<std::string> receivers{"ETB", "Vanta Trace"};
 };
 
 class FakeTarget_t : public TargetBase_t, public TraceSource_t, public TraceConfig_t, public TraceModule_t {

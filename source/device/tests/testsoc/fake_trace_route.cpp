@@ -3,7 +3,9 @@
 #include <thread>
 #include <utility>
 
+#include "attachable_property.h"
 #include "device_base.h"
+#include "property_tree_helpers.h"
 
 namespace EvxTrace {
 namespace TestSoc {
@@ -11,6 +13,47 @@ namespace TestSoc {
 namespace {
 
 constexpr const char* kReceiverObjectName = "Vanta Trace";
+constexpr const char* kSynchronizeName = "Synchronize with target";
+
+using namespace TargetOperations;
+using ReferenceCounting::Held;
+
+// The options each receiver's route builds, in order, with their saved
+// values; the first option of each is the one the never-converging mode
+// changes.
+const struct {
+    const char* receiver;
+    const char* name;
+    int kind;
+    const char* savedValue;
+} kReceiverOptions[] = {
+    {"ETB", "Buffer Size", kIntegerKind, "4096"},
+    {"ETB", "Mode", kStringKind, "Circular"},
+    {"Vanta Trace", "Port Width", kIntegerKind, "16"},
+    {"Vanta Trace", "Capture Mode", kStringKind, "Continuous"},
+};
+
+// The option's value as the route keeps it, "" for another kind.
+std::string OptionValue(IProperty* option)
+{
+    if (const Held<IIntegerProperty> number{CastIInteger(option)}) {
+        return std::to_string(number->GetValue());
+    }
+    if (const Held<IStringProperty> text{CastIString(option)}) {
+        return text->GetValue();
+    }
+    return "";
+}
+
+// Attaches a new option below the receiver, which then holds its only
+// reference.
+void AttachOption(Property& receiver, IAttachableProperty* option)
+{
+    if (option != nullptr) {
+        receiver.AttachSubProperty(option);
+        option->Release();
+    }
+}
 
 std::string Flag(bool value)
 {
@@ -44,10 +87,11 @@ void FakeTraceRoute_t::Record(const std::string& call)
 
 bool FakeTraceRoute_t::Answer(const char* operation, std::string& error)
 {
-    if (!script_->result) {
+    const bool result = script_->result && script_->refused.count(operation) == 0;
+    if (!result) {
         error = std::string(operation) + " refused";
     }
-    return script_->result;
+    return result;
 }
 
 void FakeTraceRoute_t::Publish(int32_t code, const std::string& text)
@@ -61,6 +105,7 @@ void FakeTraceRoute_t::Publish(int32_t code, const std::string& text)
 bool FakeTraceRoute_t::Connect(std::string& error)
 {
     Record("Connect");
+    std::lock_guard<std::mutex> lock(lock_);
     if (connections_ > 0) {
         ++connections_;
         return true;
@@ -82,6 +127,7 @@ bool FakeTraceRoute_t::Connect(std::string& error)
 void FakeTraceRoute_t::Disconnect()
 {
     Record("Disconnect");
+    std::lock_guard<std::mutex> lock(lock_);
     if (connections_ > 0 && --connections_ == 0) {
         Publish(10, "Trace disconnected");
     }
@@ -90,7 +136,14 @@ void FakeTraceRoute_t::Disconnect()
 bool FakeTraceRoute_t::IsConnected()
 {
     Record("IsConnected");
+    std::lock_guard<std::mutex> lock(lock_);
     return connections_ > 0;
+}
+
+int FakeTraceRoute_t::Connections() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return connections_;
 }
 
 std::string FakeTraceRoute_t::GetSourceName()
@@ -102,6 +155,7 @@ std::string FakeTraceRoute_t::GetSourceName()
 bool FakeTraceRoute_t::Enable(bool resetBuffer, std::string& error)
 {
     Record("Enable " + Flag(resetBuffer));
+    std::lock_guard<std::mutex> lock(lock_);
     const bool result = Answer("Enable", error);
     if (result) {
         Publish(8, "Recording trace data ");
@@ -184,10 +238,94 @@ bool FakeTraceRoute_t::GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataF
     return Answer("GetDspStreamDecoderInfo", error);
 }
 
-bool FakeTraceRoute_t::UpdateReceiverProperties(TargetOperations::IProperty*)
+bool FakeTraceRoute_t::UpdateReceiverProperties(IProperty* receiverProperty)
 {
     Record("UpdateReceiverProperties");
+    std::lock_guard<std::mutex> lock(lock_);
+    auto* receiver = dynamic_cast<Property*>(receiverProperty);
+    if (receiver == nullptr) {
+        return false;
+    }
+    if (!settingsLoaded_) {
+        for (const auto& option : kReceiverOptions) {
+            if (receiverName_ == option.receiver) {
+                settings_[option.name] = option.savedValue;
+            }
+        }
+        settingsLoaded_ = true;
+    }
+    const bool built = receiver->GetNumSubProperties() != 0;
+    bool changed = built && ReadOptions(*receiver);
+    if (script_->neverConverges) {
+        ChangeAnOption();
+        changed = true;
+    }
+    if (!built || changed) {
+        receiver->RemoveAllSubProperties();
+        BuildOptions(*receiver);
+    }
     return script_->result;
+}
+
+bool FakeTraceRoute_t::ReadOptions(Property& receiver)
+{
+    bool changed = false;
+    for (const Held<IProperty>& option : SubPropertiesOf(receiver)) {
+        const std::string name = option->GetName();
+        if (name == kSynchronizeName) {
+            const Held<IBooleanProperty> flag{CastIBoolean(option.get())};
+            if (flag && flag->GetValue() != synchronize_) {
+                synchronize_ = flag->GetValue();
+                changed = true;
+            }
+            continue;
+        }
+        const auto setting = settings_.find(name);
+        if (setting != settings_.end() && setting->second != OptionValue(option.get())) {
+            setting->second = OptionValue(option.get());
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void FakeTraceRoute_t::BuildOptions(Property& receiver)
+{
+    for (const auto& option : kReceiverOptions) {
+        if (receiverName_ != option.receiver) {
+            continue;
+        }
+        const std::string& value = settings_[option.name];
+        AttachOption(receiver, option.kind == kIntegerKind ? MakeIntegerProperty(option.name, std::stoull(value))
+                                                           : MakeStringProperty(option.name, value.c_str()));
+    }
+    IAttachableProperty* synchronize = MakeBooleanProperty(kSynchronizeName, synchronize_);
+    if (auto* property = dynamic_cast<Property*>(synchronize)) {
+        property->SetDescription("Synchronize trace with target execution");
+    }
+    AttachOption(receiver, synchronize);
+}
+
+void FakeTraceRoute_t::ChangeAnOption()
+{
+    for (const auto& option : kReceiverOptions) {
+        if (receiverName_ == option.receiver) {
+            settings_[option.name] = std::to_string(std::stoull(settings_[option.name]) + 1);
+            return;
+        }
+    }
+}
+
+std::map<std::string, std::string> FakeTraceRoute_t::Settings() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return settings_;
+}
+
+bool FakeTraceRoute_t::SynchronizeWithTarget() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return synchronize_;
 }
 
 void FakeTraceRoute_t::OnTargetStateChange(const std::string& cpuLocalName, int32_t state)

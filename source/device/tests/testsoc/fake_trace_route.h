@@ -3,15 +3,29 @@
 // counts its connections, asks its device for the receiver "Vanta Trace"
 // when it connects, and publishes each status change from a thread of its
 // own, as a route's status thread does.
+//
+// It keeps the settings of its receiver's options, as a route does: under
+// "Receiver" it builds two options of the receiver ("ETB": the integer
+// "Buffer Size" and the string "Mode"; "Vanta Trace": "Port Width" and
+// "Capture Mode") and the boolean "Synchronize with target", takes their
+// values back into its settings and builds them again when one changed.
+// Connecting, starting and the options run under the route's own lock.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "call_log.h"
 #include "trace_route_platform.h"
 #include "trace_status.h"
+
+namespace TargetOperations {
+class Property;
+}
 
 namespace EvxTrace {
 
@@ -29,6 +43,12 @@ struct FakeRouteScript {
     // The result of every operation that answers a boolean; on false the
     // error text becomes "<operation> refused".
     bool result = true;
+    // Operations refused whatever the result says ("Connect", "Enable"), with
+    // the same error text.
+    std::set<std::string> refused;
+    // Every refresh of the options changes one ("Buffer Size" or "Port
+    // Width" goes up by one), so the host's values never settle.
+    bool neverConverges = false;
     uint64_t available = 4;
     std::string attributeValue = "26";
     int32_t attributeType = 2;
@@ -62,7 +82,11 @@ public:
 
     // The receiver the route got from its device, null before.
     Trace::Receiver_t* Receiver() const { return receiver_; }
-    int Connections() const { return connections_; }
+    int Connections() const;
+    // The values of the receiver's options by name, integers in decimal;
+    // empty until the options were first built.
+    std::map<std::string, std::string> Settings() const;
+    bool SynchronizeWithTarget() const;
     // Reports the status to the device from a thread of the route's own.
     void Publish(int32_t code, const std::string& text);
 
@@ -70,6 +94,11 @@ private:
     void Record(const std::string& call);
     // The script's result; on failure the error text names the operation.
     bool Answer(const char* operation, std::string& error);
+    // The options' values from the receiver's property; whether one changed.
+    bool ReadOptions(TargetOperations::Property& receiver);
+    void BuildOptions(TargetOperations::Property& receiver);
+    // The never-converging change.
+    void ChangeAnOption();
 
     DeviceBase_t* const device_;
     const std::string cpuName_;
@@ -77,7 +106,11 @@ private:
     const std::shared_ptr<const FakeRouteScript> script_;
     const std::shared_ptr<CallLog> calls_;
     Trace::Receiver_t* receiver_ = nullptr;
+    mutable std::mutex lock_;
     int connections_ = 0;
+    bool settingsLoaded_ = false;
+    std::map<std::string, std::string> settings_;
+    bool synchronize_ = true;
 };
 
 }  // namespace TestSoc

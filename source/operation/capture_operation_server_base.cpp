@@ -1,0 +1,91 @@
+#include "capture_operation_server_base.h"
+
+#include "attachable_property.h"
+#include "device_base.h"
+#include "platform_log.h"
+#include "trace_operation.h"
+
+namespace EvxTrace {
+
+using TargetOperations::IAttachableProperty;
+
+CaptureOperationServerBase_t* CaptureOperationServerBase_t::Construct(DeviceBase_t* device,
+                                                                      const std::string& traceSource)
+{
+    try {
+        return new CaptureOperationServerBase_t(device, traceSource);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+CaptureOperationServerBase_t::CaptureOperationServerBase_t(DeviceBase_t* device, const std::string& traceSource)
+    : device_(device), traceSource_(traceSource)
+{
+}
+
+CaptureOperationServerBase_t::~CaptureOperationServerBase_t() = default;
+
+OperationDevice_t* CaptureOperationServerBase_t::CreateOperation()
+{
+    std::string error;
+    OperationTrace_t* operation = OperationTrace_t::Construct(this, error);
+    if (operation == nullptr) {
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::CaptureOperationServerBase_t::CreateOperation", "%s",
+                     error.c_str());
+    }
+    return operation;
+}
+
+// The page is not used: both location builders make a wide location.
+IAttachableProperty* CaptureOperationServerBase_t::CreateLocationProperty2(const char* name, std::uint64_t address,
+                                                                          unsigned)
+{
+    return MakeLocation2Property(name, address);
+}
+
+IAttachableProperty* CaptureOperationServerBase_t::CreateLocationProperty(const char* name, std::uint32_t address,
+                                                                         unsigned)
+{
+    return MakeLocation2Property(name, address);
+}
+
+IAttachableProperty* CaptureOperationServerBase_t::CreateStringProperty(const char* name, const char* defaultText)
+{
+    return MakeStringProperty(name, defaultText);
+}
+
+IAttachableProperty* CaptureOperationServerBase_t::CreateIntegerProperty(const char* name,
+                                                                        std::uint64_t defaultValue)
+{
+    return MakeIntegerProperty(name, defaultValue);
+}
+
+IAttachableProperty* CaptureOperationServerBase_t::CreateBooleanProperty(const char* name, bool defaultValue)
+{
+    return MakeBooleanProperty(name, defaultValue);
+}
+
+IAttachableProperty* CaptureOperationServerBase_t::CreateProperty(const char* name)
+{
+    return MakePlainProperty(name);
+}
+
+IDevicePlatform_t::NameList CaptureOperationServerBase_t::AvailableReceivers()
+{
+    return device_ != nullptr ? device_->AvailableReceivers(traceSource_) : IDevicePlatform_t::NameList();
+}
+
+TraceRoutePlatform_t* CaptureOperationServerBase_t::CreateRoute(const std::string& receiverName, std::string& error)
+{
+    if (device_ == nullptr) {
+        return nullptr;
+    }
+    TraceRoutePlatform_t* route = device_->GetTraceRoute(traceSource_, receiverName, error);
+    if (route == nullptr) {
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::CaptureOperationServerBase_t::CreateRoute", "%s", error.c_str());
+    }
+    return route;
+}
+
+}  // namespace EvxTrace

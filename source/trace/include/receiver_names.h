@@ -1,0 +1,18 @@
+// Receiver names with a meaning of their own wherever receivers are listed:
+// the receiver database, the trace operations and the capture operation
+// server all treat them alike, so they are spelled once, here.
+#pragma once
+
+namespace EvxTrace {
+namespace Trace {
+
+// The placeholder entry of a receiver list: it stands for "no receiver" and
+// is never offered as a choice.
+constexpr const char* kNoReceiverName = "None";
+
+// The trace pod of the high-end probe. It is not a receiver a trace source
+// can be routed to on its own, so receiver choices leave it out.
+constexpr const char* kTracePodReceiverName = "PYLH Trace Pod";
+
+}  // namespace Trace
+}  // namespace EvxTrace

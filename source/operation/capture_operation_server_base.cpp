@@ -1,13 +1,11 @@
 #include "capture_operation_server_base.h"
 
-#include "attachable_property.h"
 #include "device_base.h"
 #include "platform_log.h"
 #include "trace_operation.h"
 
 namespace EvxTrace {
 
-using TargetOperations::IAttachableProperty;
 
 CaptureOperationServerBase_t* CaptureOperationServerBase_t::Construct(DeviceBase_t* device,
                                                                       const std::string& traceSource)
@@ -35,40 +33,6 @@ OperationDevice_t* CaptureOperationServerBase_t::CreateOperation()
                      error.c_str());
     }
     return operation;
-}
-
-// The page is not used: both location builders make a wide location.
-IAttachableProperty* CaptureOperationServerBase_t::CreateLocationProperty2(const char* name, std::uint64_t address,
-                                                                          unsigned)
-{
-    return MakeLocation2Property(name, address);
-}
-
-IAttachableProperty* CaptureOperationServerBase_t::CreateLocationProperty(const char* name, std::uint32_t address,
-                                                                         unsigned)
-{
-    return MakeLocation2Property(name, address);
-}
-
-IAttachableProperty* CaptureOperationServerBase_t::CreateStringProperty(const char* name, const char* defaultText)
-{
-    return MakeStringProperty(name, defaultText);
-}
-
-IAttachableProperty* CaptureOperationServerBase_t::CreateIntegerProperty(const char* name,
-                                                                        std::uint64_t defaultValue)
-{
-    return MakeIntegerProperty(name, defaultValue);
-}
-
-IAttachableProperty* CaptureOperationServerBase_t::CreateBooleanProperty(const char* name, bool defaultValue)
-{
-    return MakeBooleanProperty(name, defaultValue);
-}
-
-IAttachableProperty* CaptureOperationServerBase_t::CreateProperty(const char* name)
-{
-    return MakePlainProperty(name);
 }
 
 IDevicePlatform_t::NameList CaptureOperationServerBase_t::AvailableReceivers()

@@ -37,15 +37,6 @@ public:
 
     // A new trace operation, or null with the reason in the platform log.
     OperationDevice_t* CreateOperation() override;
-    TargetOperations::IAttachableProperty* CreateLocationProperty2(const char* name, std::uint64_t address,
-                                                                  unsigned page) override;
-    TargetOperations::IAttachableProperty* CreateLocationProperty(const char* name, std::uint32_t address,
-                                                                 unsigned page) override;
-    TargetOperations::IAttachableProperty* CreateStringProperty(const char* name, const char* defaultText) override;
-    TargetOperations::IAttachableProperty* CreateIntegerProperty(const char* name,
-                                                                std::uint64_t defaultValue) override;
-    TargetOperations::IAttachableProperty* CreateBooleanProperty(const char* name, bool defaultValue) override;
-    TargetOperations::IAttachableProperty* CreateProperty(const char* name) override;
 
     // The receivers the device offers for the trace source, in the device's
     // order; empty without a device.

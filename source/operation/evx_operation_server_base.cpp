@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "attachable_property.h"
 #include "device_base.h"
 #include "evx_operation.h"
 #include "job_base.h"
@@ -11,7 +10,6 @@
 
 namespace EvxTrace {
 
-using TargetOperations::IAttachableProperty;
 
 EvxOperationServerBase_t* EvxOperationServerBase_t::Construct(DeviceBase_t* device, const std::string& cpuName)
 {
@@ -59,39 +57,6 @@ OperationEvx_t* EvxOperationServerBase_t::TryCreateOperation(EvxOperationServerB
         error = "Exception occured creating the evx operation";
     }
     return nullptr;
-}
-
-// The page is not used: both location builders make a wide location.
-IAttachableProperty* EvxOperationServerBase_t::CreateLocationProperty2(const char* name, std::uint64_t address,
-                                                                      unsigned)
-{
-    return MakeLocation2Property(name, address);
-}
-
-IAttachableProperty* EvxOperationServerBase_t::CreateLocationProperty(const char* name, std::uint32_t address,
-                                                                     unsigned)
-{
-    return MakeLocation2Property(name, address);
-}
-
-IAttachableProperty* EvxOperationServerBase_t::CreateStringProperty(const char* name, const char* defaultText)
-{
-    return MakeStringProperty(name, defaultText);
-}
-
-IAttachableProperty* EvxOperationServerBase_t::CreateIntegerProperty(const char* name, std::uint64_t defaultValue)
-{
-    return MakeIntegerProperty(name, defaultValue);
-}
-
-IAttachableProperty* EvxOperationServerBase_t::CreateBooleanProperty(const char* name, bool defaultValue)
-{
-    return MakeBooleanProperty(name, defaultValue);
-}
-
-IAttachableProperty* EvxOperationServerBase_t::CreateProperty(const char* name)
-{
-    return MakePlainProperty(name);
 }
 
 // ---------------------------------------------------------------------------

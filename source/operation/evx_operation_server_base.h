@@ -46,15 +46,6 @@ public:
     // Null when the operation cannot be made (no job manager, no root
     // property from the database), with the reason in the platform log.
     OperationDevice_t* CreateOperation() override;
-    TargetOperations::IAttachableProperty* CreateLocationProperty2(const char* name, std::uint64_t address,
-                                                                  unsigned page) override;
-    TargetOperations::IAttachableProperty* CreateLocationProperty(const char* name, std::uint32_t address,
-                                                                 unsigned page) override;
-    TargetOperations::IAttachableProperty* CreateStringProperty(const char* name, const char* defaultText) override;
-    TargetOperations::IAttachableProperty* CreateIntegerProperty(const char* name,
-                                                                std::uint64_t defaultValue) override;
-    TargetOperations::IAttachableProperty* CreateBooleanProperty(const char* name, bool defaultValue) override;
-    TargetOperations::IAttachableProperty* CreateProperty(const char* name) override;
 
     // A new operation of the server; null for a null server or when the
     // operation cannot be made, with the reason in the error text.

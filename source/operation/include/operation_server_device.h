@@ -5,8 +5,8 @@
 // owner deletes every operation before its server.
 //
 // Implemented by the event-triggering operation server
-// (EvxTrace::EvxOperationServerBase_t) and the capture operation server. The
-// members are declared in slot order.
+// (EvxTrace::EvxOperationServerBase_t) and the capture operation server, which
+// share the property builders below. The members are declared in slot order.
 #pragma once
 
 #include <cstdint>
@@ -33,16 +33,16 @@ public:
     // property kit refuses. Both location builders make a wide location and
     // ignore the page.
     virtual TargetOperations::IAttachableProperty* CreateLocationProperty2(const char* name, std::uint64_t address,
-                                                                          unsigned page) = 0;
+                                                                          unsigned page);
     virtual TargetOperations::IAttachableProperty* CreateLocationProperty(const char* name, std::uint32_t address,
-                                                                         unsigned page) = 0;
+                                                                         unsigned page);
     virtual TargetOperations::IAttachableProperty* CreateStringProperty(const char* name,
-                                                                       const char* defaultText) = 0;
+                                                                       const char* defaultText);
     virtual TargetOperations::IAttachableProperty* CreateIntegerProperty(const char* name,
-                                                                        std::uint64_t defaultValue) = 0;
-    virtual TargetOperations::IAttachableProperty* CreateBooleanProperty(const char* name, bool defaultValue) = 0;
+                                                                        std::uint64_t defaultValue);
+    virtual TargetOperations::IAttachableProperty* CreateBooleanProperty(const char* name, bool defaultValue);
     // A plain property without value.
-    virtual TargetOperations::IAttachableProperty* CreateProperty(const char* name) = 0;
+    virtual TargetOperations::IAttachableProperty* CreateProperty(const char* name);
 };
 
 }  // namespace EvxTrace

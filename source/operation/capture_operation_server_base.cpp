@@ -6,7 +6,6 @@
 
 namespace EvxTrace {
 
-
 CaptureOperationServerBase_t* CaptureOperationServerBase_t::Construct(DeviceBase_t* device,
                                                                       const std::string& traceSource)
 {

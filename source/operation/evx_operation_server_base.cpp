@@ -10,7 +10,6 @@
 
 namespace EvxTrace {
 
-
 EvxOperationServerBase_t* EvxOperationServerBase_t::Construct(DeviceBase_t* device, const std::string& cpuName)
 {
     static constexpr const char* kFunction = "EvxTrace::EvxOperationServerBase_t::Construct";

@@ -1,0 +1,85 @@
+// The debug registers the Arm core resources reach by register id, and the
+// list of open Arm debug systems.
+//
+// A core resource turns a register id into the register's name when the
+// target adapter reaches registers by name, or into its offset from the
+// core's debug base address when it reaches them as memory. Ids run from 0
+// without gaps; an id at or past the end of its table is an error of the
+// resource's lookup.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct arm_register_info {
+    const char* name;
+    std::uint32_t offset;
+};
+
+// Armv7 core debug registers, read by arm_core_A15.
+inline const std::map<std::uint32_t, arm_register_info> arm_core_A15_register_table{
+    // id, {name, offset}
+    {0,    {"DBGDIDR",  0x000}},
+    {1,    {"DBGDSCR",  0x088}},
+    {2,    {"DBGBVR0",  0x100}},
+    {3,    {"DBGBVR1",  0x104}},
+    {4,    {"DBGBVR2",  0x108}},
+    {5,    {"DBGBVR3",  0x10C}},
+    {6,    {"DBGBVR4",  0x110}},
+    {7,    {"DBGBVR5",  0x114}},
+    {8,    {"DBGBCR0",  0x140}},
+    {9,    {"DBGBCR1",  0x144}},
+    {10,   {"DBGBCR2",  0x148}},
+    {11,   {"DBGBCR3",  0x14C}},
+    {12,   {"DBGBCR4",  0x150}},
+    {13,   {"DBGBCR5",  0x154}},
+    {14,   {"DBGWVR0",  0x180}},
+    {15,   {"DBGWVR1",  0x184}},
+    {16,   {"DBGWVR2",  0x188}},
+    {17,   {"DBGWVR3",  0x18C}},
+    {18,   {"DBGWCR0",  0x1C0}},
+    {19,   {"DBGWCR1",  0x1C4}},
+    {20,   {"DBGWCR2",  0x1C8}},
+    {21,   {"DBGWCR3",  0x1CC}},
+    {22,   {"DBGBXVR0", 0x250}},
+    {23,   {"DBGBXVR1", 0x254}},
+    {24,   {"DBGLAR",   0xFB0}},
+    {25,   {"DBGLSR",   0xFB4}},
+};
+
+// Armv8 external debug registers, read by arm_core_A53.
+inline const std::map<std::uint32_t, arm_register_info> arm_core_A53_register_table{
+    // id, {name, offset}
+    {0,    {"EDWAR",    0x030}},
+    {1,    {"EDSCR",    0x088}},
+    {2,    {"EDFR0",    0xD28}},
+    {3,    {"DBGBVR0",  0x400}},
+    {4,    {"DBGBVR1",  0x410}},
+    {5,    {"DBGBVR2",  0x420}},
+    {6,    {"DBGBVR3",  0x430}},
+    {7,    {"DBGBVR4",  0x440}},
+    {8,    {"DBGBVR5",  0x450}},
+    {9,    {"DBGBCR0",  0x408}},
+    {10,   {"DBGBCR1",  0x418}},
+    {11,   {"DBGBCR2",  0x428}},
+    {12,   {"DBGBCR3",  0x438}},
+    {13,   {"DBGBCR4",  0x448}},
+    {14,   {"DBGBCR5",  0x458}},
+    {15,   {"DBGWVR0",  0x800}},
+    {16,   {"DBGWVR1",  0x810}},
+    {17,   {"DBGWVR2",  0x820}},
+    {18,   {"DBGWVR3",  0x830}},
+    {19,   {"DBGWCR0",  0x808}},
+    {20,   {"DBGWCR1",  0x818}},
+    {21,   {"DBGWCR2",  0x828}},
+    {22,   {"DBGWCR3",  0x838}},
+};
+
+struct arm_debug_system_t;
+
+// The open Arm debug systems, one per handle of the ARM_DEBUG_* API, in the
+// order they were opened. The handle numbers come from the API's own
+// counter. Empty when the library is loaded; freeing it at unload frees the
+// list only, never a system still open.
+inline std::vector<arm_debug_system_t*> arm_system_list;

@@ -14,6 +14,11 @@ namespace {
 
 constexpr const char* kNoTarget = "No Target for this CPU.";
 
+// An object's text before its first operation. Every operation clears the
+// text before it reports, so these are never handed out.
+constexpr const char* kStepPastBpInitialText = "StepBaseBpBase: uninitialized error text.";
+constexpr const char* kSyncModeInitialText = "SyncModeBase: uninitialized error text.";
+
 void RequireTarget(DeviceBase_t* device, const std::string& cpuName)
 {
     std::string error;
@@ -71,7 +76,7 @@ Object* Create(DeviceBase_t* device, const std::string& cpuName)
 // Step past breakpoint
 
 StepPastBpBase_t::StepPastBpBase_t(DeviceBase_t* device, const std::string& cpuName)
-    : device_(device), cpuName_(cpuName)
+    : device_(device), cpuName_(cpuName), text_(kStepPastBpInitialText)
 {
     RequireTarget(device, cpuName);
 }
@@ -116,7 +121,7 @@ StepPastBpDevice_t* CreateStepPastBp(DeviceBase_t* device, const std::string& cp
 // Sync mode
 
 SyncModeBase_t::SyncModeBase_t(DeviceBase_t* device, const std::string& cpuName)
-    : device_(device), cpuName_(cpuName)
+    : device_(device), cpuName_(cpuName), text_(kSyncModeInitialText)
 {
     RequireTarget(device, cpuName);
 }

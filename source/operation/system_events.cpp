@@ -53,7 +53,7 @@ struct ConfigManagerLibrary {
     const char* cpuName = nullptr;
 };
 
-ConfigManagerLibrary& TheConfigManagerLibrary()
+ConfigManagerLibrary& SigprocConfigManagerLibrary()
 {
     static ConfigManagerLibrary library;
     return library;
@@ -92,7 +92,7 @@ private:
 
 CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager)
 {
-    ConfigManagerLibrary& shared = TheConfigManagerLibrary();
+    ConfigManagerLibrary& shared = SigprocConfigManagerLibrary();
     const std::lock_guard<std::recursive_mutex> hold(shared.lock);
     shared.cpuName = jobManager.cpuName_.c_str();
     // Code is loaded from the configured folder by its path, never from the
@@ -114,7 +114,7 @@ CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager)
 IStringProperty* JobManagerInterface::ConfigureSystemEvents(IProperty* root, std::vector<std::uint32_t>& codes,
                                                             JobErrorCallback* callback)
 {
-    ConfigManagerLibrary& shared = TheConfigManagerLibrary();
+    ConfigManagerLibrary& shared = SigprocConfigManagerLibrary();
     const std::lock_guard<std::recursive_mutex> hold(shared.lock);
 
     IProperty* globalCategory = PropertyFind(root, "Global Category");

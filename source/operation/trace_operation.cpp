@@ -5,11 +5,13 @@
 #include <stdexcept>
 
 #include "capture_operation_server_base.h"
+#include "platform/filesystem.h"
 #include "platform_log.h"
 #include "property_tree_dump.h"
 #include "property_tree_helpers.h"
 #include "receiver_names.h"
 #include "trace_route_platform.h"
+#include "uEnvironment.h"
 
 namespace EvxTrace {
 
@@ -101,6 +103,15 @@ bool CopyValue(IProperty* own, IProperty* incoming, int kind)
     return false;
 }
 
+std::string SettingsFilePath()
+{
+    std::string path = QX_KEL::uEnvironment::GetVariable(TraceSettingsDirVariable);
+    if (!path.empty()) {
+        path += Platform::kPathSeparator;
+    }
+    return path + TraceCntrlFileName;
+}
+
 // The entry and exit records of the operations that a trace operation
 // answers with a fixed reply.
 void LogNotImplemented(const char* function)
@@ -131,7 +142,8 @@ OperationTrace_t* OperationTrace_t::Construct(CaptureOperationServerBase_t* serv
     return nullptr;
 }
 
-OperationTrace_t::OperationTrace_t(CaptureOperationServerBase_t* server) : server_(server)
+OperationTrace_t::OperationTrace_t(CaptureOperationServerBase_t* server)
+    : server_(server), settingsFilePath_(SettingsFilePath())
 {
     static constexpr const char* kFunction = "EvxTrace::OperationTrace_t::OperationTrace_t";
     PLATFORM_LOG_ENTRY(kFunction);
@@ -141,7 +153,8 @@ OperationTrace_t::OperationTrace_t(CaptureOperationServerBase_t* server) : serve
 }
 
 OperationTrace_t::OperationTrace_t(const OperationTrace_t& other)
-    : OperationDevice_t(), IOperationCallBack(), server_(other.server_), route_(other.route_)
+    : OperationDevice_t(), IOperationCallBack(), server_(other.server_), route_(other.route_),
+      settingsFilePath_(other.settingsFilePath_)
 {
     static constexpr const char* kFunction = "EvxTrace::OperationTrace_t::OperationTrace_t";
     PLATFORM_LOG_ENTRY(kFunction);

@@ -26,6 +26,11 @@
 #include "operation_callback.h"
 #include "operation_device.h"
 
+// The receiver-choices settings file of a trace operation: this file in the
+// folder the variable names.
+inline constexpr const char TraceCntrlFileName[] = "TraceCntrl.ini";
+inline constexpr const char TraceSettingsDirVariable[] = "QX_TRACE_SETTINGS_DIR";
+
 namespace EvxTrace {
 
 class CaptureOperationServerBase_t;
@@ -39,11 +44,12 @@ public:
     // operation gets no tree, with the reason (if any) in the error text.
     static OperationTrace_t* Construct(CaptureOperationServerBase_t* server, std::string& error);
 
-    // Builds the tree: "Receiver" empty, no route, not enabled.
+    // Builds the tree: "Receiver" empty, no route, not enabled. Takes the
+    // settings file's path from the environment as it is now.
     explicit OperationTrace_t(CaptureOperationServerBase_t* server);
-    // The same server and route as the other, the kit's clone of its tree,
-    // not enabled and without errors. A tree that cannot be cloned is built
-    // anew.
+    // The same server, route and settings file as the other, the kit's clone
+    // of its tree, not enabled and without errors. A tree that cannot be
+    // cloned is built anew.
     OperationTrace_t(const OperationTrace_t& other);
     // Releases the tree and disconnects the route of an enabled operation.
     ~OperationTrace_t() override;
@@ -95,6 +101,11 @@ public:
     // IOperationCallBack: nothing to refresh; 0.
     int HaltUpdate() override;
 
+    // The receiver-choices settings file: TraceCntrlFileName alone when
+    // TraceSettingsDirVariable is unset or empty, else joined to its value
+    // with the separator added even when the value ends in one.
+    const std::string& GetSettingsFilePath() const { return settingsFilePath_; }
+
     // Keeps the text as the last error and logs it; null clears the last
     // error.
     void SetError(const char* text);
@@ -145,6 +156,7 @@ private:
     bool enabled_ = false;
     CaptureOperationServerBase_t* const server_;
     TraceRoutePlatform_t* route_ = nullptr;
+    const std::string settingsFilePath_;
 };
 
 }  // namespace EvxTrace

@@ -19,7 +19,7 @@ namespace {
 // while it binds.
 std::mutex bindLock;
 // Serialises the records of this module; guards the format buffer.
-std::mutex recordLock;
+std::mutex PlatformLogLock;
 char recordBuffer[4096];
 
 }  // namespace
@@ -56,7 +56,7 @@ void platform_log_bind()
 
 void platform_log(uint32_t level, const char* file, unsigned line, const char* function, const char* format, ...)
 {
-    std::lock_guard<std::mutex> guard(recordLock);
+    std::lock_guard<std::mutex> guard(PlatformLogLock);
     if (!platform_log_bound.load(std::memory_order_acquire)) {
         platform_log_bind();
         if (!platform_log_bound.load(std::memory_order_acquire)) {

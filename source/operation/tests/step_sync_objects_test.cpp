@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -12,7 +14,9 @@ namespace TestSoc {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class StepAndSync : public XtrigFixture {
 protected:
@@ -198,6 +202,39 @@ TEST_F(StepAndSync, EachObjectKeepsItsOwnText)
     EXPECT_STREQ(coreStep->PrepareStepPastBp(), "");
     EXPECT_STREQ(stmText, "Unable to find cross-triggering event component(SystemStm).");
     EXPECT_STREQ(stmStepText, "Unable to find cross-triggering event component(SystemStm).");
+}
+
+// Every operation that answers a text clears the object's text first, so the
+// text a fresh object starts with is never an answer, whether the operation
+// works or fails.
+TEST_F(StepAndSync, AFreshObjectsFirstAnswerIsNeverItsInitialText)
+{
+    MakeInfrastructure();
+    using SyncCall = const char* (*)(SyncModeDevice_t&);
+    const SyncCall syncCalls[] = {
+        [](SyncModeDevice_t& sync) { return sync.SetSyncHalt(true, 0); },
+        [](SyncModeDevice_t& sync) { return sync.SetSyncHalt(false, 0); },
+        [](SyncModeDevice_t& sync) { return sync.ConfigureSyncRunRoutes(true); },
+        [](SyncModeDevice_t& sync) { return sync.ConfigureSyncRun(); },
+        [](SyncModeDevice_t& sync) { return sync.GetSyncErrorText(); },
+        [](SyncModeDevice_t& sync) { return sync.DeconfigureSyncRun(); },
+    };
+    using StepCall = const char* (*)(StepPastBpDevice_t&);
+    const StepCall stepCalls[] = {
+        [](StepPastBpDevice_t& step) { return step.PrepareStepPastBp(); },
+        [](StepPastBpDevice_t& step) { return step.FinishStepPastBp(); },
+    };
+    // A core that works, and a target that raises no cross-triggers.
+    for (const char* cpu : {"ArmCore_0", "SystemStm"}) {
+        for (std::size_t call = 0; call < std::size(syncCalls); ++call) {
+            EXPECT_THAT(syncCalls[call](*SyncMode(cpu)), Not(HasSubstr("uninitialized")))
+                << cpu << " sync call " << call;
+        }
+        for (std::size_t call = 0; call < std::size(stepCalls); ++call) {
+            EXPECT_THAT(stepCalls[call](*StepPastBp(cpu)), Not(HasSubstr("uninitialized")))
+                << cpu << " step call " << call;
+        }
+    }
 }
 
 }  // namespace

@@ -7,28 +7,284 @@
 // with kind "arm" or "other" and state 0 or 1; the name is the rest of the
 // line. Blank lines and lines starting with '#' are skipped; malformed lines
 // are reported on standard error and skipped.
+//
+// A simulated processor has
+// - memory per page, a sparse map of 32-bit words; a word never written
+//   reads 0, and an access of n words touches address, address + 4, ...,
+//   address + 4(n - 1) (a length that is not a multiple of 4 ends in a part
+//   of a word);
+// - registers by name, each with an id that stays the same from its first
+//   lookup or EmuTgtLinkTest_SetRegister on (ids count from 1), holding 64
+//   bits: 32-bit calls read the low half and write it, keeping the high half;
+// - a description (identification word, number, name; by default 0, 0 and
+//   the global name), the 64-bit face and, for a processor of kind "arm",
+//   the Arm face, whose CheckAddress answers true inside the Thumb ranges.
+//
+// The control functions below act on the processor of that global name and
+// answer false (or -1) for a processor that is not simulated. Everything is
+// safe from any thread; hooks are called without the library's lock held, so
+// a hook may call the control functions (a device model pokes the words that
+// a write changes, say).
+//
+// Every adapter call, of the adapter and of its 64-bit and Arm faces, adds a
+// line to the processor's access log:
+//     <operation> [page=<p> address=0x<a> length=<n>] [name=<register>]
+//         [id=<id>] [data=0x<e>,0x<e>...] [value=0x<v>] result=<r>
+// on one line, with the fields that the operation has: memory calls show the
+// data elements as the call passed them (64-bit elements for the 64-bit face,
+// at most 16 and then "..."), reads only when they succeed; register calls
+// show the name that belongs to the id; a call that answers a pointer shows
+// result=face or result=null.
 #pragma once
 
+#include <cstdint>
+
+#include "EmuTgtLink.h"
 #include "platform/dynamic_library.h"
 #include "platform/export.h"
 
 constexpr const char* kEmuTgtLinkProcessorsVariable = "EMUTGTLINK_PROCESSORS";
 
+// Features of EmuTgtLinkTest_SetFeature.
+constexpr int kEmuTgtLinkFeature64BitFace = 1;    // GetInterface(3); on by default
+constexpr int kEmuTgtLinkFeatureDescription = 2;  // GetProcessorInfo; on by default
+constexpr int kEmuTgtLinkFeatureArmFace = 3;      // GetInterface(0) of a non-Arm adapter; off by default
+
+// Fault kinds of EmuTgtLinkTest_InjectFault. A faulted call answers the
+// fault's result and changes nothing.
+constexpr int kEmuTgtLinkFaultNthCall = 1;         // the which-th next call that answers a result code (from 1)
+constexpr int kEmuTgtLinkFaultAddress = 2;         // every memory access whose words include address which
+constexpr int kEmuTgtLinkFaultRegister = 3;        // every read or write of the register named reg
+constexpr int kEmuTgtLinkFaultRegisterLookup = 4;  // every id lookup of the register named reg
+
+// A hook on the words of a memory range, called once per word that a call
+// reads or writes: with the word the read delivers, or the write stores,
+// which the hook may change. A hook that answers non-zero ends the call with
+// that result; words before it are done, the word and those after are not.
+using EmuTgtLinkTest_MemoryHook_t = int (*)(void* context, uint16_t page, uint64_t address, uint32_t* value);
+// The same, once per read or write of a register, with its 64-bit value.
+using EmuTgtLinkTest_RegisterHook_t = int (*)(void* context, const char* reg, uint64_t* value);
+
 // Adds the processor to the simulation or changes it. A change of kind makes
-// a new adapter; adapters handed out before stay valid and keep their kind.
-// False for a null or empty name.
+// a new adapter over the same simulated processor; adapters handed out
+// before stay valid and keep their kind. False for a null or empty name.
 QX_EXPORT_C bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool state);
-using EmuTgtLinkTest_SimulateProcessor_t = bool (*)(const char* globalName, bool arm, bool state);
+using EmuTgtLinkTest_SimulateProcessor_t = bool (*)(const char*, bool, bool);
+
+// A null processor name keeps the name.
+QX_EXPORT_C bool EmuTgtLinkTest_SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t number,
+                                                 const char* processorName);
+using EmuTgtLinkTest_SetProcessorInfo_t = bool (*)(const char*, uint32_t, uint32_t, const char*);
+
+// False for a feature that is not one of kEmuTgtLinkFeature...
+QX_EXPORT_C bool EmuTgtLinkTest_SetFeature(const char* globalName, int feature, bool on);
+using EmuTgtLinkTest_SetFeature_t = bool (*)(const char*, int, bool);
+
+// Addresses first to last, both included, hold 16-bit instructions.
+QX_EXPORT_C bool EmuTgtLinkTest_AddThumbRange(const char* globalName, uint32_t first, uint32_t last);
+using EmuTgtLinkTest_AddThumbRange_t = bool (*)(const char*, uint32_t, uint32_t);
+
+// A word of memory, set or read directly: no hook, fault, queued read or log.
+QX_EXPORT_C bool EmuTgtLinkTest_Poke(const char* globalName, uint16_t page, uint64_t address, uint32_t value);
+using EmuTgtLinkTest_Poke_t = bool (*)(const char*, uint16_t, uint64_t, uint32_t);
+QX_EXPORT_C bool EmuTgtLinkTest_Peek(const char* globalName, uint16_t page, uint64_t address, uint32_t* value);
+using EmuTgtLinkTest_Peek_t = bool (*)(const char*, uint16_t, uint64_t, uint32_t*);
+
+// A register, set or read directly. A register never set reads 0.
+QX_EXPORT_C bool EmuTgtLinkTest_SetRegister(const char* globalName, const char* reg, uint64_t value);
+using EmuTgtLinkTest_SetRegister_t = bool (*)(const char*, const char*, uint64_t);
+QX_EXPORT_C bool EmuTgtLinkTest_GetRegister(const char* globalName, const char* reg, uint64_t* value);
+using EmuTgtLinkTest_GetRegister_t = bool (*)(const char*, const char*, uint64_t*);
+
+// A fault of one of the kinds kEmuTgtLinkFault...; which is the call count or
+// the address, reg the register's name. Faults stay until the next reset,
+// but for a which-th-call fault, which fires once.
+QX_EXPORT_C bool EmuTgtLinkTest_InjectFault(const char* globalName, int kind, uint64_t which, const char* reg,
+                                            int result);
+using EmuTgtLinkTest_InjectFault_t = bool (*)(const char*, int, uint64_t, const char*, int);
+
+// The next count reads of the word answer these values, in order; then the
+// stored word again. The stored word does not change.
+QX_EXPORT_C bool EmuTgtLinkTest_QueueReads(const char* globalName, uint16_t page, uint64_t address,
+                                           const uint32_t* values, uint32_t count);
+using EmuTgtLinkTest_QueueReads_t = bool (*)(const char*, uint16_t, uint64_t, const uint32_t*, uint32_t);
+
+// Hooks on the words first to last (both included) of a page, or on a
+// register; either function may be null. The answer is the hook's id (from
+// 1), which EmuTgtLinkTest_RemoveHook takes; -1 on failure. Where hooks
+// overlap, the one added first is called.
+QX_EXPORT_C int EmuTgtLinkTest_AddHook(const char* globalName, uint16_t page, uint64_t first, uint64_t last,
+                                       EmuTgtLinkTest_MemoryHook_t read, EmuTgtLinkTest_MemoryHook_t write,
+                                       void* context);
+using EmuTgtLinkTest_AddHook_t = int (*)(const char*, uint16_t, uint64_t, uint64_t, EmuTgtLinkTest_MemoryHook_t,
+                                         EmuTgtLinkTest_MemoryHook_t, void*);
+QX_EXPORT_C int EmuTgtLinkTest_AddRegisterHook(const char* globalName, const char* reg,
+                                               EmuTgtLinkTest_RegisterHook_t read, EmuTgtLinkTest_RegisterHook_t write,
+                                               void* context);
+using EmuTgtLinkTest_AddRegisterHook_t = int (*)(const char*, const char*, EmuTgtLinkTest_RegisterHook_t,
+                                                 EmuTgtLinkTest_RegisterHook_t, void*);
+QX_EXPORT_C bool EmuTgtLinkTest_RemoveHook(const char* globalName, int hookId);
+using EmuTgtLinkTest_RemoveHook_t = bool (*)(const char*, int);
+
+// The processor's access log, one line per adapter call, each ended by a line
+// feed; valid until the next call for the same processor. Null for a
+// processor that is not simulated.
+QX_EXPORT_C const char* EmuTgtLinkTest_AccessLog(const char* globalName);
+using EmuTgtLinkTest_AccessLog_t = const char* (*)(const char*);
+
+// Everything of the processor back to its defaults (memory, registers and
+// their ids, description, features, Thumb ranges, faults, queued reads,
+// hooks, log) but its kind and state.
+QX_EXPORT_C bool EmuTgtLinkTest_Reset(const char* globalName);
+using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 
 namespace EmuTgtLinkTesting {
 
-// EmuTgtLinkTest_SimulateProcessor of the library bound by name, the way the
-// device binds it; false when the library cannot be found.
+// An export of the library bound by name, the way the device binds the
+// library; null when the library or the export cannot be found.
+template <typename Function>
+Function BindExport(const char* name)
+{
+    return reinterpret_cast<Function>(Platform::FindSymbol(Platform::OpenLibrary("EmuTgtLink.dll"), name));
+}
+
+// The adapter of that processor from NewTgtAccess through that binding;
+// null when there is none.
+inline Qx::Kel::Lumen::TargetAdapter* Adapter(const char* globalName)
+{
+    static const auto bound = BindExport<NewTgtAccess_t>("NewTgtAccess");
+    Qx::Kel::Lumen::TargetAdapter* adapter = nullptr;
+    if (bound != nullptr) {
+        bound(globalName, &adapter);
+    }
+    return adapter;
+}
+
+// The control functions through that binding; false, -1 or null when the
+// library cannot be found.
 inline bool SimulateProcessor(const char* globalName, bool arm, bool state)
 {
-    static const auto simulate = reinterpret_cast<EmuTgtLinkTest_SimulateProcessor_t>(
-        Platform::FindSymbol(Platform::OpenLibrary("EmuTgtLink.dll"), "EmuTgtLinkTest_SimulateProcessor"));
-    return simulate != nullptr && simulate(globalName, arm, state);
+    static const auto bound = BindExport<EmuTgtLinkTest_SimulateProcessor_t>("EmuTgtLinkTest_SimulateProcessor");
+    return bound != nullptr && bound(globalName, arm, state);
 }
+
+inline bool SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t number, const char* processorName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SetProcessorInfo_t>("EmuTgtLinkTest_SetProcessorInfo");
+    return bound != nullptr && bound(globalName, idWord, number, processorName);
+}
+
+inline bool SetFeature(const char* globalName, int feature, bool on)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SetFeature_t>("EmuTgtLinkTest_SetFeature");
+    return bound != nullptr && bound(globalName, feature, on);
+}
+
+inline bool AddThumbRange(const char* globalName, uint32_t first, uint32_t last)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AddThumbRange_t>("EmuTgtLinkTest_AddThumbRange");
+    return bound != nullptr && bound(globalName, first, last);
+}
+
+inline bool Poke(const char* globalName, uint16_t page, uint64_t address, uint32_t value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_Poke_t>("EmuTgtLinkTest_Poke");
+    return bound != nullptr && bound(globalName, page, address, value);
+}
+
+inline bool Peek(const char* globalName, uint16_t page, uint64_t address, uint32_t* value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_Peek_t>("EmuTgtLinkTest_Peek");
+    return bound != nullptr && bound(globalName, page, address, value);
+}
+
+inline bool SetRegister(const char* globalName, const char* reg, uint64_t value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SetRegister_t>("EmuTgtLinkTest_SetRegister");
+    return bound != nullptr && bound(globalName, reg, value);
+}
+
+inline bool GetRegister(const char* globalName, const char* reg, uint64_t* value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_GetRegister_t>("EmuTgtLinkTest_GetRegister");
+    return bound != nullptr && bound(globalName, reg, value);
+}
+
+inline bool InjectFault(const char* globalName, int kind, uint64_t which, const char* reg, int result)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_InjectFault_t>("EmuTgtLinkTest_InjectFault");
+    return bound != nullptr && bound(globalName, kind, which, reg, result);
+}
+
+inline bool QueueReads(const char* globalName, uint16_t page, uint64_t address, const uint32_t* values,
+                       uint32_t count)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_QueueReads_t>("EmuTgtLinkTest_QueueReads");
+    return bound != nullptr && bound(globalName, page, address, values, count);
+}
+
+inline int AddHook(const char* globalName, uint16_t page, uint64_t first, uint64_t last,
+                   EmuTgtLinkTest_MemoryHook_t read, EmuTgtLinkTest_MemoryHook_t write, void* context)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AddHook_t>("EmuTgtLinkTest_AddHook");
+    return bound != nullptr ? bound(globalName, page, first, last, read, write, context) : -1;
+}
+
+inline int AddRegisterHook(const char* globalName, const char* reg, EmuTgtLinkTest_RegisterHook_t read,
+                           EmuTgtLinkTest_RegisterHook_t write, void* context)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AddRegisterHook_t>("EmuTgtLinkTest_AddRegisterHook");
+    return bound != nullptr ? bound(globalName, reg, read, write, context) : -1;
+}
+
+inline bool RemoveHook(const char* globalName, int hookId)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_RemoveHook_t>("EmuTgtLinkTest_RemoveHook");
+    return bound != nullptr && bound(globalName, hookId);
+}
+
+inline const char* AccessLog(const char* globalName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AccessLog_t>("EmuTgtLinkTest_AccessLog");
+    return bound != nullptr ? bound(globalName) : nullptr;
+}
+
+inline bool Reset(const char* globalName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_Reset_t>("EmuTgtLinkTest_Reset");
+    return bound != nullptr && bound(globalName);
+}
+
+// A base for a test's own adapter: every operation fails (-1, false or
+// null); a test overrides what it needs.
+class RefusingTargetAdapter : public Qx::Kel::Lumen::TargetAdapter {
+public:
+    ~RefusingTargetAdapter() override = default;
+
+    void HostOperation00(void*) override {}
+    int GetProcessorInfo(Qx::Kel::Lumen::ProcessorInfo**) override { return -1; }
+    uint32_t GetProcessorNumber() override { return 0; }
+    void* HostOperation03() override { return nullptr; }
+    int WriteMemory(const uint32_t*, uint32_t, uint32_t, uint16_t) override { return -1; }
+    int ReadMemory(uint32_t*, uint32_t, uint32_t, uint16_t) override { return -1; }
+    int WriteRegister(uint32_t, uint32_t) override { return -1; }
+    int ReadRegister(uint32_t, uint32_t*) override { return -1; }
+    int GetRegisterId(const char*, uint32_t*) override { return -1; }
+    int ModifyMemoryMap(uint32_t, uint32_t) override { return -1; }
+    int HostOperation10(int32_t, int32_t, uint64_t) override { return -1; }
+    bool HostOperation11() override { return false; }
+    int HostOperation12() override { return -1; }
+    int HostOperation13() override { return -1; }
+    int HostOperation14() override { return -1; }
+    int HostOperation15() override { return -1; }
+    bool GetState() override { return false; }
+    int Connect() override { return -1; }
+    int HostOperation18(int32_t, uint64_t) override { return -1; }
+    void HostOperation19(void*) override {}
+    Qx::Kel::Lumen::TargetAdapter* GetDebugPortAdapter() override { return nullptr; }
+    int HostOperation21() override { return -1; }
+    void* GetInterface(int) override { return nullptr; }
+    intptr_t HostOperation23(void*) override { return 0; }
+};
 
 }  // namespace EmuTgtLinkTesting

@@ -5,45 +5,19 @@
 #include <sstream>
 
 #include "EmuTgtLinkTesting.h"
+#include "simulated_adapter.h"
 #include "platform/environment.h"
 
 namespace EmuTgtLinkSimulation {
 
 namespace {
 
-using Qx::Kel::Lumen::ArmTargetAdapter;
-using Qx::Kel::Lumen::ArmTgtAccess;
-using Qx::Kel::Lumen::TargetAdapter;
-
-class OtherProcessor final : public SimulatedProcessor, public TargetAdapter {
-public:
-    explicit OtherProcessor(bool state) : SimulatedProcessor(state) {}
-    TargetAdapter* Adapter() override { return this; }
-    bool IsArm() const override { return false; }
-
-    bool GetState() override { return state_; }
-    void* GetInterface(int) override { return nullptr; }
-};
-
-class ArmProcessor final : public SimulatedProcessor, public ArmTgtAccess {
-public:
-    explicit ArmProcessor(bool state) : SimulatedProcessor(state) {}
-    TargetAdapter* Adapter() override { return this; }
-    bool IsArm() const override { return true; }
-
-    bool GetState() override { return state_; }
-    void* GetInterface(int number) override
-    {
-        return number == 0 ? static_cast<ArmTargetAdapter*>(this) : nullptr;
-    }
-};
-
-std::unique_ptr<SimulatedProcessor> MakeProcessor(bool arm, bool state)
+std::shared_ptr<Qx::Kel::Lumen::TargetAdapter> MakeAdapter(bool arm, std::shared_ptr<SimulatedTarget> target)
 {
     if (arm) {
-        return std::make_unique<ArmProcessor>(state);
+        return std::make_shared<SimulatedArmAdapter>(std::move(target));
     }
-    return std::make_unique<OtherProcessor>(state);
+    return std::make_shared<SimulatedOtherAdapter>(std::move(target));
 }
 
 // One line of a processors file; false when it is malformed.
@@ -77,25 +51,36 @@ SimulatedProcessors& SimulatedProcessors::Instance()
     return *table;
 }
 
-TargetAdapter* SimulatedProcessors::Find(const std::string& globalName)
+Qx::Kel::Lumen::TargetAdapter* SimulatedProcessors::Find(const std::string& globalName)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = processors_.find(globalName);
-    return found != processors_.end() ? found->second->Adapter() : nullptr;
+    return found != processors_.end() ? found->second.adapter.get() : nullptr;
+}
+
+std::shared_ptr<SimulatedTarget> SimulatedProcessors::FindTarget(const std::string& globalName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = processors_.find(globalName);
+    return found != processors_.end() ? found->second.target : nullptr;
 }
 
 void SimulatedProcessors::Simulate(const std::string& globalName, bool arm, bool state)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::unique_ptr<SimulatedProcessor>& processor = processors_[globalName];
-    if (processor != nullptr && processor->IsArm() == arm) {
-        processor->SetState(state);
+    const auto found = processors_.find(globalName);
+    if (found == processors_.end()) {
+        auto target = std::make_shared<SimulatedTarget>(globalName, state);
+        processors_.emplace(globalName, Processor{target, MakeAdapter(arm, target), arm});
         return;
     }
-    if (processor != nullptr) {
-        retired_.push_back(std::move(processor));
+    Processor& processor = found->second;
+    processor.target->SetState(state);
+    if (processor.arm != arm) {
+        retired_.push_back(std::move(processor.adapter));
+        processor.adapter = MakeAdapter(arm, processor.target);
+        processor.arm = arm;
     }
-    processor = MakeProcessor(arm, state);
 }
 
 void SimulatedProcessors::Load(const std::string& path)

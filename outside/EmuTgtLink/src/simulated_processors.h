@@ -2,7 +2,6 @@
 // adapter the library hands out for it. Safe to use from any thread.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,21 +9,9 @@
 #include <vector>
 
 #include "EmuTgtLink.h"
+#include "simulated_target.h"
 
 namespace EmuTgtLinkSimulation {
-
-// The library's side of one processor's adapter.
-class SimulatedProcessor {
-public:
-    virtual ~SimulatedProcessor() = default;
-    virtual Qx::Kel::Lumen::TargetAdapter* Adapter() = 0;
-    virtual bool IsArm() const = 0;
-    void SetState(bool state) { state_ = state; }
-
-protected:
-    explicit SimulatedProcessor(bool state) : state_(state) {}
-    std::atomic<bool> state_;
-};
 
 class SimulatedProcessors {
 public:
@@ -34,6 +21,7 @@ public:
 
     // Null for a name that is not simulated.
     Qx::Kel::Lumen::TargetAdapter* Find(const std::string& globalName);
+    std::shared_ptr<SimulatedTarget> FindTarget(const std::string& globalName);
 
     void Simulate(const std::string& globalName, bool arm, bool state);
 
@@ -42,11 +30,18 @@ public:
     void Load(const std::string& path);
 
 private:
+    struct Processor {
+        std::shared_ptr<SimulatedTarget> target;
+        // Made as its own kind, which deletes it.
+        std::shared_ptr<Qx::Kel::Lumen::TargetAdapter> adapter;
+        bool arm;
+    };
+
     std::mutex mutex_;
-    std::map<std::string, std::unique_ptr<SimulatedProcessor>> processors_;
-    // Replaced by a processor of another kind; kept because callers may
-    // still hold their adapters.
-    std::vector<std::unique_ptr<SimulatedProcessor>> retired_;
+    std::map<std::string, Processor> processors_;
+    // Adapters replaced by one of another kind; kept because callers may
+    // still hold them.
+    std::vector<std::shared_ptr<Qx::Kel::Lumen::TargetAdapter>> retired_;
 };
 
 }  // namespace EmuTgtLinkSimulation

@@ -58,7 +58,7 @@ TEST(EmuTgtLink, AdaptersFollowTheSimulatedProcessors)
     EXPECT_NE(dynamic_cast<ArmTgtAccess*>(arm), nullptr);
     EXPECT_EQ(dynamic_cast<ArmTgtAccess*>(dsp), nullptr);
     EXPECT_NE(arm->GetInterface(0), nullptr);
-    EXPECT_EQ(arm->GetInterface(3), nullptr);
+    EXPECT_NE(arm->GetInterface(3), nullptr) << "the 64-bit face is there by default";
     EXPECT_EQ(dsp->GetInterface(0), nullptr);
 
     EXPECT_TRUE(arm->GetState());
@@ -66,12 +66,19 @@ TEST(EmuTgtLink, AdaptersFollowTheSimulatedProcessors)
     emu.simulate("Board/Q5x_0", false, true);
     EXPECT_TRUE(dsp->GetState()) << "a handed-out adapter follows the state flag";
 
-    // A change of kind makes a new adapter; the old one stays usable.
+    // A change of kind makes a new adapter over the same processor; the old
+    // one stays usable.
     emu.simulate("Board/Q5x_0", true, false);
     TargetAdapter* armDsp = emu.Adapter("Board/Q5x_0");
     EXPECT_NE(armDsp, dsp);
     EXPECT_NE(dynamic_cast<ArmTgtAccess*>(armDsp), nullptr);
-    EXPECT_TRUE(dsp->GetState());
+    EXPECT_EQ(dynamic_cast<ArmTgtAccess*>(dsp), nullptr);
+    EXPECT_FALSE(dsp->GetState());
+    const uint32_t word = 0x5A5A;
+    ASSERT_EQ(dsp->WriteMemory(&word, 0x40, 4, 0), 0);
+    uint32_t read = 0;
+    EXPECT_EQ(armDsp->ReadMemory(&read, 0x40, 4, 0), 0);
+    EXPECT_EQ(read, word);
 }
 
 // Loads the library in a new process whose processors file has that content.

@@ -94,12 +94,13 @@ TEST_F(TargetBase, MissingLibraryIsLookedForAtEveryRequest)
 }
 
 // An adapter of another kind that offers an Arm face of its own.
-class AdapterWithArmFace : public TargetAdapter {
+class AdapterWithArmFace : public EmuTgtLinkTesting::RefusingTargetAdapter {
 public:
-    bool GetState() override { return true; }
     void* GetInterface(int number) override { return number == 0 ? &face : nullptr; }
 
     class Face : public ArmTargetAdapter {
+    public:
+        bool CheckAddress(uint32_t) override { return false; }
     } face;
 };
 

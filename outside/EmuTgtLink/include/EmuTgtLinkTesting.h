@@ -38,6 +38,9 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "EmuTgtLink.h"
 #include "platform/dynamic_library.h"
@@ -253,6 +256,19 @@ inline bool Reset(const char* globalName)
 {
     static const auto bound = BindExport<EmuTgtLinkTest_Reset_t>("EmuTgtLinkTest_Reset");
     return bound != nullptr && bound(globalName);
+}
+
+// The lines of the access log, without their line feeds; none for a
+// processor that is not simulated.
+inline std::vector<std::string> AccessLogLines(const char* globalName)
+{
+    std::vector<std::string> lines;
+    const char* log = AccessLog(globalName);
+    std::istringstream text(log != nullptr ? log : "");
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // A base for a test's own adapter: every operation fails (-1, false or

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,16 +33,6 @@ protected:
         ASSERT_NE(adapter, nullptr);
         ext64 = static_cast<AdapterExt64*>(adapter->GetInterface(Qx::Kel::Lumen::kAdapterExt64Interface));
         ASSERT_NE(ext64, nullptr);
-    }
-
-    static std::vector<std::string> LogLines()
-    {
-        std::vector<std::string> lines;
-        std::istringstream log(AccessLog(kName));
-        for (std::string line; std::getline(log, line);) {
-            lines.push_back(line);
-        }
-        return lines;
     }
 
     static uint32_t Peeked(uint16_t page, uint64_t address)
@@ -359,7 +348,7 @@ TEST_F(SimulatedProcessor, AccessLogHasOneLinePerAdapterCall)
     adapter->Connect();
     adapter->GetInterface(7);
 
-    EXPECT_THAT(LogLines(),
+    EXPECT_THAT(AccessLogLines(kName),
                 ElementsAre("GetInterface number=3 result=face",  // the fixture's
                             "WriteMemory page=3 address=0x20 length=4 data=0xcafe result=0",
                             "ReadMemory page=3 address=0x20 length=4 data=0xcafe result=0",
@@ -373,7 +362,7 @@ TEST_F(SimulatedProcessor, AccessLogHasOneLinePerAdapterCall)
 
     std::vector<uint32_t> block(20, 0);
     adapter->ReadMemory(block.data(), 0, 80, 0);
-    EXPECT_EQ(LogLines().back(), "ReadMemory page=0 address=0x0 length=80 data=" + [] {
+    EXPECT_EQ(AccessLogLines(kName).back(), "ReadMemory page=0 address=0x0 length=80 data=" + [] {
         std::string zeros = "0x0";
         for (int element = 1; element < 16; ++element) {
             zeros += ",0x0";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -79,6 +81,55 @@ TEST(EmuTgtLink, AdaptersFollowTheSimulatedProcessors)
     uint32_t read = 0;
     EXPECT_EQ(armDsp->ReadMemory(&read, 0x40, 4, 0), 0);
     EXPECT_EQ(read, word);
+}
+
+// The slot of a virtual operation in its class's table. Under the Itanium
+// C++ ABI the pointer to a virtual member holds 1 + the slot's byte offset.
+template <typename Member>
+std::ptrdiff_t SlotOf(Member member)
+{
+    struct {
+        std::ptrdiff_t pointer;
+        std::ptrdiff_t adjustment;
+    } raw;
+    static_assert(sizeof(member) == sizeof(raw), "a pointer to member function");
+    std::memcpy(&raw, &member, sizeof(raw));
+    return (raw.pointer - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+// The host lays its adapters out by this order, so every operation keeps its
+// slot.
+TEST(EmuTgtLink, OperationsSitInTheHostsSlots)
+{
+    using Qx::Kel::Lumen::AdapterExt64;
+    using Qx::Kel::Lumen::ArmTargetAdapter;
+    using Qx::Kel::Lumen::ProcessorInfo;
+    const std::ptrdiff_t adapterSlots[] = {
+        SlotOf(&TargetAdapter::HostOperation00), SlotOf(&TargetAdapter::GetProcessorInfo),
+        SlotOf(&TargetAdapter::GetProcessorNumber), SlotOf(&TargetAdapter::HostOperation03),
+        SlotOf(&TargetAdapter::WriteMemory), SlotOf(&TargetAdapter::ReadMemory),
+        SlotOf(&TargetAdapter::WriteRegister), SlotOf(&TargetAdapter::ReadRegister),
+        SlotOf(&TargetAdapter::GetRegisterId), SlotOf(&TargetAdapter::ModifyMemoryMap),
+        SlotOf(&TargetAdapter::HostOperation10), SlotOf(&TargetAdapter::HostOperation11),
+        SlotOf(&TargetAdapter::HostOperation12), SlotOf(&TargetAdapter::HostOperation13),
+        SlotOf(&TargetAdapter::HostOperation14), SlotOf(&TargetAdapter::HostOperation15),
+        SlotOf(&TargetAdapter::GetState), SlotOf(&TargetAdapter::Connect),
+        SlotOf(&TargetAdapter::HostOperation18), SlotOf(&TargetAdapter::HostOperation19),
+        SlotOf(&TargetAdapter::GetDebugPortAdapter), SlotOf(&TargetAdapter::HostOperation21),
+        SlotOf(&TargetAdapter::GetInterface), SlotOf(&TargetAdapter::HostOperation23),
+    };
+    for (std::ptrdiff_t slot = 0; slot < 24; ++slot) {
+        EXPECT_EQ(adapterSlots[slot], slot);
+    }
+    EXPECT_EQ(SlotOf(&ProcessorInfo::GetIdWord), 0);
+    EXPECT_EQ(SlotOf(&ProcessorInfo::GetNumber), 1);
+    EXPECT_EQ(SlotOf(&ProcessorInfo::GetName), 2);
+    EXPECT_EQ(SlotOf(&AdapterExt64::WriteMemory64), 0);
+    EXPECT_EQ(SlotOf(&AdapterExt64::ReadMemory64), 1);
+    EXPECT_EQ(SlotOf(&AdapterExt64::WriteRegister64), 2);
+    EXPECT_EQ(SlotOf(&AdapterExt64::ReadRegister64), 3);
+    EXPECT_EQ(SlotOf(&AdapterExt64::GetRegisterId64), 4);
+    EXPECT_EQ(SlotOf(&ArmTargetAdapter::CheckAddress), 0);
 }
 
 // Loads the library in a new process whose processors file has that content.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct Routing {
     std::vector<std::string> adapterCalls;
     uint64_t value;  // read, or stored at address and address + 4
 };
+
+void PrintTo(const Routing& routing, std::ostream* out)
+{
+    *out << routing.access << " at 0x" << std::hex << routing.address;
+}
 
 class MemoryRouting : public TargetAccess, public ::testing::WithParamInterface<Routing> {};
 

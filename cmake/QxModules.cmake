@@ -50,6 +50,13 @@ function(qx_add_test_module name)
   _qx_module_rules(${name} ${QX_TESTBIN_DIR} "$ORIGIN:$ORIGIN/../bin")
 endfunction()
 
+# qx_add_test_program(<name> <sources>...): a program that tests run and
+# developers use by hand, built into build/testbin; not a deliverable.
+function(qx_add_test_program name)
+  add_executable(${name} ${ARGN})
+  _qx_module_rules(${name} ${QX_TESTBIN_DIR} "$ORIGIN:$ORIGIN/../bin")
+endfunction()
+
 # qx_add_test(<name> <sources>...): a GoogleTest program registered with CTest.
 # Libraries bind by name as in production: build/bin is on LD_LIBRARY_PATH and
 # on the program's RUNPATH together with build/testbin.

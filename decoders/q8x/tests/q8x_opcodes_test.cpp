@@ -1,0 +1,88 @@
+// The listing and decoding program that tests and developers compare the
+// table with.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+q8xtesting::ProgramRun RunTool(const std::string& mode, const std::string& input = "")
+{
+    return q8xtesting::RunProgram(std::string(Q8X_OPCODES_TOOL) + " " + mode, input);
+}
+
+TEST(Q8xOpcodes, RowsListsEveryRowByPositionAndKey)
+{
+    const q8xtesting::ProgramRun run = RunTool("rows");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 16u);
+    EXPECT_EQ(lines[0], "1\tBRK\t1\t85\tBNL_K_BRK\t196\tBNL_k\tBK_s19\tk\tbnl_k\tr\t1\t0\t0\t0\t0");
+    EXPECT_EQ(lines[7], "3\tBRO\t3\t559\tRET__BRO\t959\tRET_\tX\t\tret_\t\t1\t0\t0\t0\t0");
+}
+
+TEST(Q8xOpcodes, ClassifyDecodesEachWordAlone)
+{
+    const q8xtesting::ProgramRun run = RunTool("classify", "0x00000C1E\n9e\n\n0x1F\n0x0\nFFFFFF9E\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<std::string> expected = {
+        "0x00000C1E\t3\t3\tRET__BRO\t2\t0\t1\t0x0\t0",
+        "0x0000009E\t2\t4\tB_K_BRKNC\t3\t0\t1\t0x0\t0",
+        "0x0000001F\t-\t-\t-\t0\t0\t0\t0x0\t0",
+        "0x00000000\tinvalid",
+        "0xFFFFFF9E\t2\t4\tB_K_BRKNC\t3\t0\t1\t0xFFFFFFFFFFFFFFFC\t0",
+    };
+    EXPECT_EQ(Lines(run.output), expected);
+}
+
+TEST(Q8xOpcodes, PacketDecodesAPacketPerLine)
+{
+    const q8xtesting::ProgramRun run =
+        RunTool("packet", "1000 5D 0x1F 19E\n"
+                      "2000 1F 0\n"
+                      "3000 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F\n");
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::vector<std::string> expected = {
+        "ok\t0x1000\t0x100C\t1\t0x0\t3\t0/0/0/0x0/0/0x1000\t0/0/0/0x0/0/0x1004\t3/0/1/0x1004/0/0x1008",
+        "error\tInvalid instruction encoding",
+        "error\tToo many instrucitons in execute packet",
+    };
+    EXPECT_EQ(Lines(run.output), expected);
+}
+
+TEST(Q8xOpcodes, RefusesMalformedInput)
+{
+    struct Case {
+        const char* mode;
+        const char* input;
+    };
+    const Case cases[] = {
+        {"classify", "0xG1\n"},
+        {"classify", "123456789\n"},
+        {"classify", "1 2\n"},
+        {"packet", "1000 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1E\n"},
+        {"packet", "x 1E\n"},
+        {"unknown", ""},
+    };
+    for (const Case& c : cases) {
+        const q8xtesting::ProgramRun run = RunTool(c.mode, c.input);
+        EXPECT_NE(run.exitStatus, 0) << c.mode << " " << c.input;
+        EXPECT_FALSE(run.errors.empty()) << c.mode << " " << c.input;
+    }
+}
+
+}  // namespace

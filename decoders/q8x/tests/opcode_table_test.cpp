@@ -87,8 +87,11 @@ TEST(OpcodeTable, EverySpaceHoldsItsRowCount)
     const OpcodeTable table;
     // Positions whose rows are in the row table so far; the others are empty.
     const std::map<int, std::size_t> rowCounts = {
-        {1, 5}, {2, 2}, {3, 5}, {4, 2}, {5, 2},
+        {1, 5},   {2, 2},   {3, 5},   {4, 2},   {5, 2},   {51, 17}, {52, 16}, {53, 3},  {54, 18},
+        {56, 22}, {57, 1},  {58, 18}, {59, 4},  {60, 1},  {61, 22}, {64, 4},  {65, 16}, {66, 16},
+        {67, 7},  {68, 13}, {69, 13}, {70, 26}, {71, 26}, {72, 4},  {73, 4},  {74, 2},  {75, 2},
     };
+    EXPECT_EQ(table.MemoryAccessTable().size(), 214u);
     for (int position = 1; position < q8x::kTablePositions; ++position) {
         const auto expected = rowCounts.find(position);
         EXPECT_EQ(table.Space(position).size(), expected == rowCounts.end() ? 0 : expected->second)

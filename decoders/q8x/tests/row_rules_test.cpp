@@ -168,7 +168,7 @@ TEST_F(RowRules, OneAccessLetterAndOneFormatFieldPerOperand)
         }
         fields.push_back(row.operandFormat.substr(start));
         EXPECT_EQ(prefixes.count(fields[0]), 1u) << row.operandFormat;
-        if (row.operandKinds == "km" && placed.space.find("ST2S") == 0) {
+        if (EndsWith(placed.space, "_K0")) {
             EXPECT_EQ(row.operandFormat, "S_m");  // one field for both operands
         } else {
             EXPECT_EQ(fields.size() - 1, row.operandKinds.size()) << row.operandFormat;

@@ -11,8 +11,9 @@ using q8x::OpcodeTable;
 using q8x::SpacePosition;
 using q8x::WordClass;
 
-// Gives the space a row under `key` unless it holds one: most spaces have no
-// rows yet, and a rule is shown by the word finding the key it cuts.
+// Gives the space a row under `key` unless it holds one: a rule is shown by
+// the word finding the key it cuts, also in spaces without rows so far, and in
+// a later space of a chain under a key the spaces before it lack.
 void EnsureKey(OpcodeTable& table, std::string_view space, int32_t key)
 {
     const int position = SpacePosition(space);
@@ -87,18 +88,18 @@ const WordCase kFoundCases[] = {
     {"35 D2SS, unit 2", 0x00000074, "D2SS", 3},
     {"36 LUT", 0x00000890, "LUT", 4},
     {"37 ST2SS_K0", 0x00000050, "ST2SS_K0", 2},
-    {"37 ST2SS_S27", 0x00000050, "ST2SS_S27", 2},
-    {"37 ST2SS", 0x00000050, "ST2SS", 2},
-    {"37 STPRED", 0x00000050, "STPRED", 2},
+    {"37 ST2SS_S27", 0x00000090, "ST2SS_S27", 4},
+    {"37 ST2SS", 0x00000010, "ST2SS", 0},
+    {"37 STPRED", 0x00000090, "STPRED", 4},
     {"38 SE", 0x02000510, "SE", 8},
     {"39 ST2SPCK_P", 0x02000870, "ST2SPCK_P", 3},
     {"39 ST2SPCK", 0x02000870, "ST2SPCK", 3},
     {"40 ST2SE_P", 0x02000070, "ST2SE_P", 3},
     {"40 ST2SE", 0x02000070, "ST2SE", 3},
     {"41 ST2S_K0", 0x02000C50, "ST2S_K0", 226},
-    {"41 ST2S_S27", 0x02000C50, "ST2S_S27", 226},
-    {"41 ST2S_P", 0x02000C50, "ST2S_P", 226},
-    {"41 ST2S", 0x02000C50, "ST2S", 226},
+    {"41 ST2S_S27", 0x02000E10, "ST2S_S27", 240},
+    {"41 ST2S_P", 0x02000E10, "ST2S_P", 240},
+    {"41 ST2S", 0x02000E10, "ST2S", 240},
     // Branches, from the rows present.
     {"42 BRO 3", 0x00000C1E, "BRO", 3},
     {"42 BRO 4", 0x0000101E, "BRO", 4},
@@ -183,7 +184,7 @@ TEST(ClassifyWord, AMissInTheDecidingRuleIsFinal)
         {"C2SDUP word whose C2S key would be 64", 0x0000080E, "C2S", 64},
         {"L2S_MV word whose key only L2S holds", 0x01000840, "L2S", 66},
         {"class 0 word whose key only S2S holds", 0x00002040, "S2S", 258},
-        {"D2S word with bits 10-11 1 whose key only D2SE holds", 0x02000434, "D2SE", 33},
+        {"D2S word with bits 10-11 1 whose key only D2SE holds", 0x02000614, "D2SE", 48},
     };
     for (const WordCase& c : cases) {
         OpcodeTable table;

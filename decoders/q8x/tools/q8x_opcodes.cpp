@@ -2,22 +2,28 @@
 // standard input, for tests and for comparing the table with its sources.
 // One table per run; output tab-separated, words, addresses, targets and
 // condition masks in hexadecimal.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "execute_packet_fetch.h"
 #include "opcode_table.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: q8x_opcodes rows\n"
-    "       q8x_opcodes classify   < words, one a line\n"
-    "       q8x_opcodes packet     < lines of ADDRESS WORD...\n";
+    "       q8x_opcodes access\n"
+    "       q8x_opcodes classify            < words, one a line\n"
+    "       q8x_opcodes packet              < lines of ADDRESS WORD...\n"
+    "       q8x_opcodes fetch IMAGE BASE    < packet addresses, one a line\n";
 
 std::string Hex(uint64_t value)
 {
@@ -97,6 +103,15 @@ void ListRows(const q8x::OpcodeTable& table)
     }
 }
 
+void ListMemoryAccess(const q8x::OpcodeTable& table)
+{
+    for (const auto& [opId, access] : table.MemoryAccessTable()) {
+        std::cout << opId << '\t' << access.kindLetter << '\t' << int{access.sizeCode} << '\t'
+                  << access.sizeBytes << '\t' << int{access.flag1} << '\t' << int{access.flag2} << '\t'
+                  << int{access.flag3} << '\t' << access.endLetter << '\n';
+    }
+}
+
 std::string EffectFields(const q8x::InstructionEffect& effect, const char* separator)
 {
     return std::to_string(effect.kind) + separator + std::to_string(effect.condition) + separator +
@@ -131,9 +146,10 @@ void Classify(q8x::OpcodeTable& table)
     });
 }
 
-void PrintPacket(const q8x::ExecutePacket& packet)
+// The packet's fields after `label`.
+void PrintPacket(const char* label, const q8x::ExecutePacket& packet)
 {
-    std::cout << "ok\t" << Hex(packet.startAddress) << '\t' << Hex(packet.endAddress) << '\t'
+    std::cout << label << '\t' << Hex(packet.startAddress) << '\t' << Hex(packet.endAddress) << '\t'
               << packet.maxCycles << '\t' << Hex(packet.conditionMask) << '\t' << packet.wordCount;
     for (uint32_t i = 0; i < packet.wordCount; ++i) {
         const q8x::InstructionEffect& slot = packet.slots[i];
@@ -164,18 +180,83 @@ void DecodePackets(q8x::OpcodeTable& table)
             std::cout << "error\t" << error.what() << '\n';
             return;
         }
-        PrintPacket(packet);
+        PrintPacket("ok", packet);
     });
+}
+
+// The program bytes of a file at a base address: a read at A succeeds for
+// BASE <= A < BASE + size, from image location A - BASE, with up to 64 bytes.
+class ImageFile : public q8x::MemoryAccess_t {
+public:
+    ImageFile(std::vector<uint8_t> bytes, uint64_t base) : bytes_(std::move(bytes)), base_(base) {}
+
+    bool Read(uint64_t address, uint32_t, uint32_t, uint32_t size, uint64_t* imageLocation,
+              uint64_t* byteCount, uint8_t* buffer) override
+    {
+        if (address < base_ || address - base_ >= bytes_.size()) {
+            return false;
+        }
+        const uint64_t offset = address - base_;
+        const uint64_t count = std::min<uint64_t>({size, 64, bytes_.size() - offset});
+        std::copy_n(bytes_.begin() + offset, count, buffer);
+        *imageLocation = offset;
+        *byteCount = count;
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    uint64_t base_;
+};
+
+void FetchPackets(q8x::OpcodeTable& table, ImageFile& image)
+{
+    ForEachInputLine([&table, &image](std::size_t line, const std::vector<std::string>& fields) {
+        uint64_t address = 0;
+        if (fields.size() != 1 || !ParseHex(fields[0], 16, address)) {
+            throw InputError(line, "one hexadecimal packet address a line");
+        }
+        q8x::ExecutePacket packet;
+        const int32_t result = q8x::FetchExecutePacket(table, &image, 0, 0, address, &packet);
+        if (result != q8x::FetchResult::Decoded) {
+            std::cout << result << '\n';
+            return;
+        }
+        PrintPacket("0", packet);
+    });
+}
+
+int Fetch(const std::string& imagePath, const std::string& baseText)
+{
+    std::ifstream file(imagePath, std::ios::binary);
+    uint64_t base = 0;
+    if (!file || !ParseHex(baseText, 16, base)) {
+        std::cerr << "q8x_opcodes: fetch needs a readable image file and a hexadecimal base address\n";
+        return 1;
+    }
+    ImageFile image(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}), base);
+    q8x::OpcodeTable table;
+    FetchPackets(table, image);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc == 2 ? argv[1] : "";
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    const int modeArguments = mode == "fetch" ? 4 : 2;
     try {
+        if (argc != modeArguments) {
+            std::cerr << kUsage;
+            return 2;
+        }
         if (mode == "rows") {
             ListRows(q8x::OpcodeTable());
+        } else if (mode == "access") {
+            ListMemoryAccess(q8x::OpcodeTable());
+        } else if (mode == "fetch") {
+            return Fetch(argv[2], argv[3]);
         } else if (mode == "classify") {
             q8x::OpcodeTable table;
             Classify(table);

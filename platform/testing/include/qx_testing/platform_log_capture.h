@@ -46,7 +46,7 @@ inline std::vector<std::string> PlatformLogRecords(const std::string& logFile, c
     for (const std::string& line : ReadLines(logFile)) {
         std::istringstream fields(line);
         std::string tag, time, file, number, function, thread, message;
-        if (!(fields >> tag >> time >> file >> number >> function >> thread) || file == "plaform_logger_impl.cpp" ||
+        if (!(fields >> tag >> time >> file >> number >> function >> thread) || file == "platform_logger_impl.cpp" ||
             std::find(tags.begin(), tags.end(), tag) == tags.end()) {
             continue;
         }

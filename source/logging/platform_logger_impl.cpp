@@ -1,4 +1,4 @@
-#include "plaform_logger_impl.h"
+#include "platform_logger_impl.h"
 
 #include <boost/filesystem.hpp>
 

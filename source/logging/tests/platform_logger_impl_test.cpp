@@ -189,7 +189,7 @@ TEST_F(PlatformLogger, DefaultFileIsDatedNamedAfterTheThreadAndStartsWithTheHead
         EXPECT_EQ(log.substr(0, log.find(" FE")), std::string(testCase.dateLine) + "\n" + kHeaderKey);
         const std::vector<std::string> lines = ReadLines(logFile);
         ASSERT_EQ(lines.size(), 14u);
-        const std::string prefix = " 00:00:00\\.000000 plaform_logger_impl\\.cpp +[0-9]+ Initialize +" + threadId + "  ";
+        const std::string prefix = " 00:00:00\\.000000 platform_logger_impl\\.cpp +[0-9]+ Initialize +" + threadId + "  ";
         EXPECT_THAT(lines[11], MatchesRegex(" FE" + prefix));
         EXPECT_THAT(lines[12], MatchesRegex(" MC" + prefix + "Log level 0x7fffffff\\."));
         EXPECT_THAT(lines[13], MatchesRegex(" FX" + prefix));

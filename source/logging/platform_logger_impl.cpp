@@ -2,7 +2,7 @@
 
 #include <boost/filesystem.hpp>
 
-#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -115,8 +115,11 @@ platform_logger_impl_t::~platform_logger_impl_t()
 
 void platform_logger_impl_t::Initialize()
 {
-    level_ = std::atoi(QX_KEL::uEnvironment::GetVariable("QX_TRACE_LOGGING"));
-    if (level_ <= 0) {
+    // A value that is not a number counts as unset: logging stays off.
+    level_ = static_cast<int32_t>(
+        QX_KEL::uEnvironment::GetUnsignedVariable("QX_TRACE_LOGGING", std::numeric_limits<int32_t>::max())
+            .value_or(0));
+    if (level_ == 0) {
         return;
     }
     // The number selects nothing further: any positive value enables every level.

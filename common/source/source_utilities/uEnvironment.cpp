@@ -1,6 +1,9 @@
 #include "uEnvironment.h"
 
+#include <cstdio>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/environment.h"
 #include "platform/filesystem.h"
@@ -24,7 +27,39 @@ std::string& TraceSubfolder(std::string& path, const char* subfolder)
     return path;
 }
 
+// Reports a value that does not read as a number the first time this module
+// meets it, so that a variable read at every set-up says so once.
+void ReportUnreadableNumber(const char* name, const std::string& value, uint32_t maximum)
+{
+    static std::mutex reportedLock;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> guard(reportedLock);
+        if (!reported.insert(std::string(name) + "=" + value).second) {
+            return;
+        }
+    }
+    std::fprintf(stderr, "%s=\"%s\" is not an unsigned number up to %u; it counts as unset\n", name, value.c_str(),
+                 maximum);
+}
+
 }  // namespace
+
+std::optional<uint32_t> GetUnsignedVariable(const char* name, uint32_t maximum)
+{
+    const std::string value = GetVariable(name);
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    uint64_t number = 0;
+    for (const char character : value) {
+        if (character < '0' || character > '9' || (number = number * 10 + (character - '0')) > maximum) {
+            ReportUnreadableNumber(name, value, maximum);
+            return std::nullopt;
+        }
+    }
+    return static_cast<uint32_t>(number);
+}
 
 const char* GetVariable(const char* name)
 {

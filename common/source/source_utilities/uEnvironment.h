@@ -3,6 +3,9 @@
 // folders. Failures throw QX_KEL::source_utilities_error.
 #pragma once
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "source_utilities_error.h"
@@ -13,6 +16,14 @@ namespace uEnvironment {
 // The variable's value, or "" when unset or empty. The text belongs to the
 // calling thread and stays valid until its next GetVariable.
 const char* GetVariable(const char* name);
+
+// The variable's value read as an unsigned decimal number no greater than
+// the maximum, every character of it a digit. Nothing when the variable is
+// unset or empty, and nothing when its value does not read so ("12abc",
+// "-1", "99999999999"): such a value counts as unset, and the module reports
+// it on standard error once, naming the variable and the value.
+std::optional<uint32_t> GetUnsignedVariable(const char* name,
+                                            uint32_t maximum = std::numeric_limits<uint32_t>::max());
 
 // Sets the variable for this process and the processes it starts.
 void SetVariable(const char* name, const char* value);

@@ -1,6 +1,6 @@
 #include "uLogManager.h"
 
-#include <cstdlib>
+#include <limits>
 
 #include "platform/filesystem.h"
 #include "uEnvironment.h"
@@ -86,7 +86,8 @@ bool uLogManager::CreateLog(const char* fileName, const char* levelVariable, con
     if (!directory.empty()) {
         Platform::MakeDirectory(directory);
     }
-    const int levelRead = std::atoi(uEnvironment::GetVariable(levelVariable));
+    const int levelRead = static_cast<int>(
+        uEnvironment::GetUnsignedVariable(levelVariable, std::numeric_limits<int>::max()).value_or(0));
 
     loggers_.push_back(std::make_unique<uLogger>(path.c_str(), true));
     uLogger* logger = loggers_.back().get();

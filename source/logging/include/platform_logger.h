@@ -23,8 +23,7 @@ class platform_logger_t {
 public:
     // Writes one record; message may be null. File and function are never null.
     virtual void Log(uint32_t level, const char* file, int line, const char* function, const char* message) = 0;
-    // The enabled level mask: every bit while logging is on, else the parsed
-    // level value (0 or less).
+    // The enabled level mask: every bit while logging is on, else 0.
     virtual int32_t GetLevelMask() = 0;
     virtual ~platform_logger_t() = default;
 };

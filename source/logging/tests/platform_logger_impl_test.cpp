@@ -105,7 +105,10 @@ TEST_F(PlatformLogger, LevelMaskFollowsQxTraceLogging)
         std::optional<std::string> logging;
         int32_t mask;
     } cases[] = {
-        {std::nullopt, 0}, {"0", 0}, {"abc", 0}, {"-1", -1}, {"1", kAllLevels}, {"6", kAllLevels},
+        {std::nullopt, 0}, {"0", 0},           {"abc", 0},           {"1", kAllLevels},
+        {"6", kAllLevels},  {"2147483647", kAllLevels},
+        // Only a whole number counts; anything else is unset.
+        {"12abc", 0},       {"99999999999", 0}, {"4294967297", 0},    {"-1", 0},
     };
     int row = 0;
     for (const auto& testCase : cases) {

@@ -123,7 +123,7 @@ TEST_F(PlatformLogBinding, OnlyEnabledLevelsAreFormattedAndForwarded)
         int evaluated;
     } cases[] = {
         {"0", 0, 0},
-        {"-1", -1, static_cast<int>(std::size(kLevelBits))},
+        {"-1", 0, 0},  // not an unsigned number: unset
         {"1", kAllLevels, static_cast<int>(std::size(kLevelBits))},
     };
     for (const auto& testCase : cases) {

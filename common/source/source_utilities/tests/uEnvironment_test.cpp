@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,45 @@ TEST(Variables, NullNameOrValueThrows)
     } catch (const source_utilities_error& e) {
         EXPECT_STREQ(e.what(), "failed set an environment variable name to null");
     }
+}
+
+TEST(Variables, UnsignedVariableReadsTheWholeValueOrCountsAsUnset)
+{
+    const struct {
+        const char* value;  // null: unset
+        std::optional<uint32_t> number;
+    } cases[] = {
+        {nullptr, std::nullopt}, {"", std::nullopt},         {"0", 0u},
+        {"6", 6u},               {"0012", 12u},              {"2147483647", 2147483647u},
+        {"12abc", std::nullopt}, {"99999999999", std::nullopt}, {"2147483648", std::nullopt},
+        {"-1", std::nullopt},    {" 1", std::nullopt},       {"0x10", std::nullopt},
+    };
+    ScopedEnvironment environment;
+    for (const auto& row : cases) {
+        if (row.value != nullptr) {
+            environment.Set("QX_NUMBER", row.value);
+        } else {
+            environment.Unset("QX_NUMBER");
+        }
+        EXPECT_EQ(uEnvironment::GetUnsignedVariable("QX_NUMBER", 2147483647u), row.number)
+            << (row.value != nullptr ? row.value : "unset");
+    }
+    environment.Set("QX_NUMBER", "4294967295");
+    EXPECT_EQ(uEnvironment::GetUnsignedVariable("QX_NUMBER"), 4294967295u) << "the full range without a maximum";
+}
+
+TEST(Variables, AnUnreadableNumberIsReportedOnce)
+{
+    ScopedEnvironment environment;
+    environment.Set("QX_REPORTED_NUMBER", "7 lines");
+    testing::internal::CaptureStderr();
+    for (int read = 0; read < 3; ++read) {
+        EXPECT_EQ(uEnvironment::GetUnsignedVariable("QX_REPORTED_NUMBER", 100u), std::nullopt);
+    }
+    environment.Set("QX_REPORTED_NUMBER", "7");
+    EXPECT_EQ(uEnvironment::GetUnsignedVariable("QX_REPORTED_NUMBER", 100u), 7u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "QX_REPORTED_NUMBER=\"7 lines\" is not an unsigned number up to 100; it counts as unset\n");
 }
 
 TEST(Variables, EachThreadKeepsItsOwnValue)

@@ -61,6 +61,9 @@ TEST_F(uLogManagerTest, LevelVariableSelectsLevelAndOutputs)
         {nullptr, 0, false, false, false}, {"1", 1, true, false, false}, {"2", 1, true, true, false},
         {"3", 2, true, false, false},      {"4", 2, true, true, false},  {"5", 2, true, true, true},
         {"6", 3, true, true, true},        {"7", 7, false, false, false}, {"abc", 0, false, false, false},
+        // Only a whole number counts; anything else is unset.
+        {"1abc", 0, false, false, false},  {"99999999999", 0, false, false, false},
+        {"-3", 0, false, false, false},
     };
     for (const auto& row : cases) {
         const std::string label = row.value != nullptr ? row.value : "unset";

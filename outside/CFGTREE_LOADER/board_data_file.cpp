@@ -1,7 +1,10 @@
 #include "board_data_file.h"
 
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
+
+#include "platform/filesystem.h"
 
 namespace CfgTree {
 
@@ -24,10 +27,7 @@ std::string OneLine(std::string text)
 
 void WriteBoardDataFile(const Board& board, const std::string& path)
 {
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
-    if (!file) {
-        throw std::runtime_error("cannot write the board data file \"" + path + "\"");
-    }
+    std::ostringstream file;
     file << "# Board data file of board \"" << OneLine(board.name) << "\"\n"
          << "# Written by CFGTREE_LOADER from the target configuration; changes are lost.\n";
     for (const char* section : kSections) {
@@ -38,9 +38,9 @@ void WriteBoardDataFile(const Board& board, const std::string& path)
             }
         }
     }
-    file.close();
-    if (!file) {
-        throw std::runtime_error("cannot write the board data file \"" + path + "\"");
+    // A file generated before stays whole unless the new one is written whole.
+    if (const std::optional<Platform::FileReplaceFailure> failure = Platform::ReplaceFileContent(path, file.str())) {
+        throw std::runtime_error("cannot write the board data file \"" + path + "\": " + failure->reason);
     }
 }
 

@@ -8,7 +8,8 @@
 
 namespace CfgTree {
 
-// Throws std::runtime_error when the file cannot be written.
+// Throws std::runtime_error, naming the reason, when the file cannot be
+// written; a file of that name written before is then left as it was.
 void WriteBoardDataFile(const Board& board, const std::string& path);
 
 }  // namespace CfgTree

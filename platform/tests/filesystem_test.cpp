@@ -2,13 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <filesystem>
+#include <set>
 
 #include "platform/environment.h"
+#include "qx_testing/file_size_limit.h"
+#include "qx_testing/temporary_folder.h"
 
 namespace {
+
+using QxTesting::ReadFile;
+using QxTesting::TemporaryFolder;
+using QxTesting::WriteFile;
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+bool IsCharacterDevice(const char* path)
+{
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISCHR(status.st_mode);
+}
 
 TEST(Filesystem, WorkingDirectoryLongerThanWindowsLimit)
 {
@@ -54,6 +78,68 @@ TEST(Filesystem, SharedOpenLetsAWriterAndAReaderShareAFile)
     std::fclose(writer);
     EXPECT_EQ(Platform::OpenSharedFile(path.string(), nullptr), nullptr);
     std::filesystem::remove(path);
+}
+
+TEST(ReplaceFileContent, WritesTheBytesAndKeepsModeAndLinks)
+{
+    TemporaryFolder folder;
+    EXPECT_EQ(Platform::ReplaceFileContent(folder / "new.ini", "a=1\n"), std::nullopt);
+    EXPECT_EQ(ReadFile(folder / "new.ini"), "a=1\n");
+
+    WriteFile(folder / "kept.ini", "an old and longer content\n");
+    fs::permissions(folder / "kept.ini", fs::perms(0640));
+    EXPECT_EQ(Platform::ReplaceFileContent(folder / "kept.ini", "b=2\n"), std::nullopt);
+    EXPECT_EQ(ReadFile(folder / "kept.ini"), "b=2\n");
+    EXPECT_EQ(fs::status(folder / "kept.ini").permissions(), fs::perms(0640));
+
+    fs::create_symlink("kept.ini", folder.Path() / "link.ini");
+    EXPECT_EQ(Platform::ReplaceFileContent(folder / "link.ini", "c=3\n"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(folder.Path() / "link.ini"));
+    EXPECT_EQ(ReadFile(folder / "kept.ini"), "c=3\n");
+
+    EXPECT_EQ(Names(folder.Path()), (std::set<std::string>{"kept.ini", "link.ini", "new.ini"}));
+}
+
+TEST(ReplaceFileContent, AFailedWriteLeavesTheOldFileAndNoNewOne)
+{
+    TemporaryFolder folder;
+    WriteFile(folder / "settings.ini", "old=1\n");
+    std::optional<Platform::FileReplaceFailure> failure;
+    {
+        const QxTesting::FileSizeLimit limit(16);
+        failure = Platform::ReplaceFileContent(folder / "settings.ini", std::string(100, 'x'));
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->opened);
+    EXPECT_EQ(failure->reason, "File too large");
+    EXPECT_EQ(ReadFile(folder / "settings.ini"), "old=1\n");
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"settings.ini"});
+}
+
+TEST(ReplaceFileContent, TargetsThatCannotBeOpenedOrAreNoRegularFile)
+{
+    TemporaryFolder folder;
+    fs::create_directory(folder.Path() / "folder.ini");
+    const struct {
+        std::string path;
+        bool opened;
+        const char* reason;
+    } failures[] = {
+        {folder / "missing/settings.ini", false, "No such file or directory"},
+        {folder / "folder.ini", false, "Is a directory"},
+        {"/dev/full", true, "No space left on device"},
+    };
+    for (const auto& row : failures) {
+        const std::optional<Platform::FileReplaceFailure> failure = Platform::ReplaceFileContent(row.path, "a=1\n");
+        ASSERT_TRUE(failure.has_value()) << row.path;
+        EXPECT_EQ(failure->opened, row.opened) << row.path;
+        EXPECT_EQ(failure->reason, row.reason) << row.path;
+    }
+    EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"folder.ini"});
+    // A device is written as it stands, never replaced by a file.
+    EXPECT_EQ(Platform::ReplaceFileContent("/dev/null", "a=1\n"), std::nullopt);
+    EXPECT_TRUE(IsCharacterDevice("/dev/null"));
+    EXPECT_TRUE(IsCharacterDevice("/dev/full"));
 }
 
 TEST(Filesystem, FreeDiskBytesMatchesStatvfsAndMeasuresMissingFoldersAtTheirParent)

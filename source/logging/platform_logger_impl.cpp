@@ -127,10 +127,10 @@ void platform_logger_impl_t::Initialize()
 
     const uint64_t startTicks = Platform::SystemTimeTicks();
     startTime_ = static_cast<int64_t>(startTicks);
-    const std::string path = LogFilePath(Platform::ToLocalTime(startTicks), Platform::CurrentThreadId());
-    file_ = std::fopen(path.c_str(), "w");
+    path_ = LogFilePath(Platform::ToLocalTime(startTicks), Platform::CurrentThreadId());
+    file_ = std::fopen(path_.c_str(), "w");
     if (file_ == nullptr) {
-        throw std::runtime_error("Error trying to open " + path + " for logging");
+        throw std::runtime_error("Error trying to open " + path_ + " for logging");
     }
     WriteHeader(startTicks);
 
@@ -173,13 +173,13 @@ void platform_logger_impl_t::Log(uint32_t level, const char* file, int line, con
     const std::string threadId = std::to_string(Platform::CurrentThreadId());
 
     std::lock_guard<std::mutex> guard(recordLock_);
-    std::fprintf(file_, "%s %s %-30s %4d %-30s %10s  ", Tag(level), time, AfterLast(file, "\\/"), line,
-                 AfterLast(function, ":"), threadId.c_str());
-    if (message != nullptr) {
-        std::fprintf(file_, "%s.", message);
-    }
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    // Flushed at every record (the header goes with the first), so that a
+    // crash loses no record written before it.
+    const bool written = std::fprintf(file_, "%s %s %-30s %4d %-30s %10s  ", Tag(level), time,
+                                      AfterLast(file, "\\/"), line, AfterLast(function, ":"), threadId.c_str()) >= 0 &&
+                         (message == nullptr || std::fprintf(file_, "%s.", message) >= 0) &&
+                         std::fputc('\n', file_) != EOF && std::fflush(file_) == 0;
+    writeCheck_.Check(written, path_);
 }
 
 int32_t platform_logger_impl_t::GetLevelMask()

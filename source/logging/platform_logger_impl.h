@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "platform_logger.h"
+#include "uLogWriteCheck.h"
 
 class platform_logger_impl_t : public platform_logger_t {
 public:
@@ -30,6 +32,8 @@ private:
 
     int32_t level_ = 0;
     std::FILE* file_ = nullptr;
+    std::string path_;
     int64_t startTime_ = 0;  // 100-ns ticks since 1970 (UTC); origin of the time column
     std::mutex recordLock_;
+    QX_KEL::uLogWriteCheck writeCheck_{"Platform logger"};  // under the record lock
 };

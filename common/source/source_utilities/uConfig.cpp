@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/filesystem.h"
 #include "uString.h"
@@ -162,10 +163,6 @@ void uConfig::Write(const char* header)
     if (path_.empty()) {
         throw error("failed to open configuration file for writing because its path was never set");
     }
-    const FileHandle file(Platform::OpenSharedFile(path_, "w"));
-    if (!file) {
-        throw error("failed to open \"" + path_ + "\" for writing");
-    }
     std::string text;
     if (header != nullptr) {
         text += header;
@@ -194,7 +191,13 @@ void uConfig::Write(const char* header)
             text += "</" + part.name + ">" + kLineEnd;
         }
     }
-    std::fwrite(text.data(), 1, text.size(), file.get());
+    // The old file stays as it was unless the whole new content is written.
+    if (const std::optional<Platform::FileReplaceFailure> failure = Platform::ReplaceFileContent(path_, text)) {
+        if (!failure->opened) {
+            throw error("failed to open \"" + path_ + "\" for writing");
+        }
+        throw error("failed to write \"" + path_ + "\": " + failure->reason);
+    }
 }
 
 const uConfig::variable& uConfig::SetVariable(const char* name, const char* value, const char* sectionName)

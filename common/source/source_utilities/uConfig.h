@@ -52,7 +52,9 @@ public:
     void Read();
 
     // Replaces the file's content with the header (when given) and all
-    // sections.
+    // sections. The file holds its old content or the whole new one: when
+    // any write fails, the old file is left as it was and error names the
+    // reason.
     void Write(const char* header = nullptr);
 
     // Sets the first variable of that name (in the first section of that

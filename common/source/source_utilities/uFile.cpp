@@ -83,9 +83,10 @@ bool uFile::CloseLocked()
     if (file_ == nullptr) {
         return false;
     }
-    std::fclose(file_);
+    // Closing writes what is still buffered; when that fails, bytes are lost.
+    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    return true;
+    return closed;
 }
 
 }  // namespace QX_KEL

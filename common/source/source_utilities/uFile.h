@@ -37,8 +37,8 @@ public:
     // False when not open or the flush fails.
     bool Flush();
 
-    // False when there is no stream to close; true once it is closed,
-    // whatever the close itself reported.
+    // False when there is no stream to close, or when the bytes still
+    // buffered could not be written; the stream is closed either way.
     bool Close();
 
     // The length of the open file in bytes, written data included; -1 when

@@ -105,8 +105,10 @@ int uLogger::WriteLine(char* text, int length)
         fileOpened_ = file_.Open(path_.c_str(), append_ ? "a+" : "w+");
     }
     length = TerminateLine(text, length);
-    file_.Write(text, static_cast<std::size_t>(length));
-    file_.Flush();
+    // Flushed at every line, so that a crash loses no line written before it.
+    writeCheck_.Check(fileOpened_ && file_.Write(text, static_cast<std::size_t>(length)) ==
+                                         static_cast<std::size_t>(length) && file_.Flush(),
+                      path_);
     if (echoToStdout_) {
         std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
         std::fflush(stdout);

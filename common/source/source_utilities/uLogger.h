@@ -13,6 +13,7 @@
 #include <string>
 
 #include "uFile.h"
+#include "uLogWriteCheck.h"
 #include "uMutex.h"
 
 namespace QX_KEL {
@@ -77,6 +78,7 @@ private:
     bool debuggerOutput_ = false;
     bool append_;
     bool fileOpened_ = false;
+    uLogWriteCheck writeCheck_{"Logger"};
     uMutex lock_;
     char line_[kLineCapacity];
 };

@@ -5,6 +5,7 @@
 
 #include "cfgtree_loader.h"
 #include "cfgtree_testing.h"
+#include "qx_testing/file_size_limit.h"
 #include "qx_testing/temporary_folder.h"
 
 namespace {
@@ -143,7 +144,25 @@ TEST_F(CfgTreeLoader, WritesTheBoardDataFileFromTheProbeEntries)
               "\n$swd\nswd_usage=enabled\n");
     EXPECT_EQ(Failure(SysBoardGenerateBoardDatFile(Board(0), path.c_str(), 3)), "unknown board data file format 3");
     EXPECT_EQ(Failure(SysBoardGenerateBoardDatFile(Board(0), (folder_ / "missing/board.dat").c_str(), 2)),
-              "cannot write the board data file \"" + (folder_ / "missing/board.dat") + "\"");
+              "cannot write the board data file \"" + (folder_ / "missing/board.dat") + "\": No such file or directory");
+}
+
+TEST_F(CfgTreeLoader, AFailedWriteLeavesTheBoardDataFileWrittenBefore)
+{
+    Load(R"(<configuration>
+  <board name="soc">
+    <probe section="scanlib" name="ecom_drvr" value="pylhv2.out"/>
+  </board>
+</configuration>)");
+    const std::string path = folder_ / "board.dat";
+    ASSERT_EQ(Failure(SysBoardGenerateBoardDatFile(Board(0), path.c_str(), 2)), "");
+    const std::string written = ReadFile(path);
+    {
+        const QxTesting::FileSizeLimit deviceFull(written.size() / 2);
+        EXPECT_EQ(Failure(SysBoardGenerateBoardDatFile(Board(0), path.c_str(), 2)),
+                  "cannot write the board data file \"" + path + "\": File too large");
+    }
+    EXPECT_EQ(ReadFile(path), written);
 }
 
 TEST_F(CfgTreeLoader, InjectsTheFaultsTheConfigurationAsksFor)

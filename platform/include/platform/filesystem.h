@@ -1,4 +1,5 @@
-// Paths, folders, the working directory, shared file opening and free space.
+// Paths, folders, the working directory, shared file opening, whole-file
+// replacement and free space.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,24 @@ int MakeDirectory(const std::string& path);
 // file may be opened again, so this is a plain fopen. Null on failure,
 // including a null mode.
 std::FILE* OpenSharedFile(const std::string& path, const char* mode);
+
+// Why ReplaceFileContent failed.
+struct FileReplaceFailure {
+    // False when the file could not be opened for writing at all (a missing
+    // or read-only folder, a read-only file, a folder of that name); true when
+    // writing, flushing, closing or renaming failed.
+    bool opened;
+    std::string reason;  // the system's message, as strerror gives it
+};
+
+// Replaces the file's whole content with the bytes. A regular file, or one
+// that does not exist yet, is written as a new file in the same folder, every
+// write checked, flushed to the device and closed, then renamed over the
+// target: a reader finds the old content or the new, never a part. On failure
+// the new file is removed and the target is left as it was. An existing file
+// keeps its permission bits, and a symbolic link the file it names. A target
+// that is no regular file (a device, a pipe) is written in place.
+std::optional<FileReplaceFailure> ReplaceFileContent(const std::string& path, const std::string& content);
 
 // The bytes free to the caller on the file system that holds the folder (an
 // empty path means the working directory). A folder that does not exist yet

@@ -233,6 +233,25 @@ TEST_F(PlatformLogger, RecordLines)
     }
 }
 
+TEST_F(PlatformLogger, AFailedWriteIsReportedOnStandardErrorOnce)
+{
+    const std::string standardError = folder_ / "stderr.txt";
+    const std::string report = InChild([&] {
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGFILE", "/dev/full");
+        ChildRequire(std::freopen(standardError.c_str(), "w", stderr) != nullptr, "no standard error file");
+        std::string error;
+        platform_logger_t* logger = GetLogger(error);
+        logger->Log(PLATFORM_LOG_ERROR, "unit.cpp", 1, "F", "lost");
+        logger->Log(PLATFORM_LOG_ERROR, "unit.cpp", 2, "F", "lost too");
+        std::fflush(stderr);
+        return error + "|" + ReadFile(standardError);
+    });
+    EXPECT_EQ(report,
+              "|Platform logger : cannot write to \"/dev/full\": No space left on device; lines are lost until "
+              "writing works again\n");
+}
+
 TEST_F(PlatformLogger, TimeColumnCountsFromTheStart)
 {
     const struct {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "qx_testing/file_size_limit.h"
 #include "qx_testing/temporary_folder.h"
 
 namespace {
@@ -106,6 +108,43 @@ TEST(uConfig, WriteGivesTheGoldenBytesInBothFormats)
         const std::string golden = ReadFile(kDataFolder + "/" + row.golden);
         ASSERT_FALSE(golden.empty()) << row.golden;
         EXPECT_EQ(ReadFile(folder / "written"), golden) << row.golden;
+    }
+}
+
+// A write that fails part-way (the device fills up) reports why and leaves
+// the settings saved before as they were.
+TEST(uConfig, AFailedWriteThrowsAndKeepsTheOldFile)
+{
+    TemporaryFolder folder;
+    const std::string path = folder / "settings.ini";
+    uConfig config;
+    config.SetVariable("a", "1", "OPTIONS");
+    config.SetPath(path.c_str());
+    config.Write();
+    const std::string saved = ReadFile(path);
+    ASSERT_EQ(saved, "[OPTIONS]\na=1\n");
+
+    config.SetVariable("long", std::string(200, 'x').c_str(), "OPTIONS");
+    try {
+        const QxTesting::FileSizeLimit deviceFull(saved.size() + 16);
+        config.Write();
+        ADD_FAILURE() << "no exception";
+    } catch (const uConfig::error& e) {
+        EXPECT_EQ(std::string(e.what()), "failed to write \"" + path + "\": File too large");
+    }
+    EXPECT_EQ(ReadFile(path), saved);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              1)
+        << "no new file is left beside it";
+
+    uConfig full;
+    full.SetPath("/dev/full");
+    full.SetVariable("a", "1");
+    try {
+        full.Write();
+        ADD_FAILURE() << "no exception";
+    } catch (const uConfig::error& e) {
+        EXPECT_EQ(std::string(e.what()), "failed to write \"/dev/full\": No space left on device");
     }
 }
 

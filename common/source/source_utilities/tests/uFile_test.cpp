@@ -56,6 +56,16 @@ TEST(uFile, CloseTwiceGivesTrueThenFalse)
     EXPECT_EQ(ReadFile(folder / "file"), "abcdef");
 }
 
+TEST(uFile, CloseReportsBufferedBytesItCouldNotWrite)
+{
+    uFile file;
+    ASSERT_TRUE(file.Open("/dev/full", "w"));
+    EXPECT_TRUE(file.WriteText("abc")) << "buffered";
+    EXPECT_FALSE(file.Close()) << "the device took none of it";
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(file.Write("x", 1), 0u);
+}
+
 TEST(uFile, DestructorClosesAnOpenStream)
 {
     TemporaryFolder folder;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "qx_testing/file_size_limit.h"
 #include "qx_testing/fixed_clock.h"
 #include "qx_testing/temporary_folder.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using QX_KEL::uLogger;
 using QxTesting::ReadFile;
+using QxTesting::ReadLines;
 using QxTesting::TemporaryFolder;
 
 class uLoggerLines : public FixedClock {
@@ -118,6 +120,41 @@ TEST_F(uLoggerLines, FileThatCannotBeOpenedIsTriedAgainAtEveryLine)
     std::filesystem::create_directory(folder_ / "later");
     logger.Message("kept");
     EXPECT_EQ(ReadFile(later), "M      kept\n");
+}
+
+// A log cannot report a failed write through itself: it says so on standard
+// error, once until a write succeeds again, and goes on with the next line.
+TEST_F(uLoggerLines, AFailedWriteIsReportedOnceUntilWritingWorksAgain)
+{
+    uLogger logger(path_.c_str(), true);
+    testing::internal::CaptureStderr();
+    // The limit covers the file that captures standard error too: the log
+    // starts longer than the reports.
+    logger.Message("one %s", std::string(500, '.').c_str());
+    {
+        const QxTesting::FileSizeLimit deviceFull(ReadFile(path_).size());
+        logger.Message("two");
+        logger.Message("three");
+    }
+    logger.Message("four");
+    {
+        const QxTesting::FileSizeLimit deviceFull(ReadFile(path_).size());
+        logger.Message("five");
+    }
+    const std::string report =
+        "Logger : cannot write to \"" + path_ + "\": File too large; lines are lost until writing works again\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), report + report);
+    const std::vector<std::string> lines = ReadLines(path_);
+    EXPECT_EQ(lines.front(), "M      one " + std::string(500, '.'));
+    EXPECT_EQ(lines.back(), "M      four");
+
+    uLogger full("/dev/full", true);
+    testing::internal::CaptureStderr();
+    full.Message("lost");
+    full.Message("lost too");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Logger : cannot write to \"/dev/full\": No space left on device; lines are lost until writing works "
+              "again\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <boost/filesystem.hpp>
 
 #include <limits>
+#include <memory>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/export.h"
 #include "platform/thread.h"
+#include "process_singleton.h"
 #include "uEnvironment.h"
 
 namespace {
@@ -101,9 +103,6 @@ void SetError(std::string* error, const std::string& text)
     }
 }
 
-std::mutex creationLock;
-platform_logger_impl_t* instance = nullptr;
-
 }  // namespace
 
 platform_logger_impl_t::~platform_logger_impl_t()
@@ -188,19 +187,20 @@ int32_t platform_logger_impl_t::GetLevelMask()
 }
 
 // Every module of the process gets the one logger. A logger whose log could
-// not be opened is still returned; it keeps its level and writes nothing.
+// not be opened is still returned; it keeps its level and writes nothing, and
+// its initialisation is not tried again.
 QX_EXPORT_C platform_logger_t* GetLogger(std::string* error)
 {
-    std::lock_guard<std::mutex> guard(creationLock);
-    if (instance == nullptr) {
-        instance = new platform_logger_impl_t();
+    using Singleton = QX_KEL::ProcessSingleton<platform_logger_impl_t>;
+    return Singleton::Get("GetLogger", "logger", Singleton::AfterFailure::kAnswerNull, [error] {
+        auto logger = std::make_unique<platform_logger_impl_t>();
         try {
-            instance->Initialize();
+            logger->Initialize();
         } catch (const std::exception& e) {
             SetError(error, std::string("Exception occurred when creating logger: ") + e.what());
         } catch (...) {
             SetError(error, "Unknown exception occurred when creating logger");
         }
-    }
-    return instance;
+        return logger.release();
+    });
 }

@@ -5,11 +5,12 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstdio>
-#include <mutex>
+#include <memory>
 
 #include "database_handler.h"
 #include "platform/export.h"
 #include "platform_log.h"
+#include "process_singleton.h"
 #include "uEnvironment.h"
 
 namespace EvxTrace {
@@ -43,9 +44,6 @@ void LogUnrecoverable(const std::string& path, const xercesc::XMLException& exce
     PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize, "Unrecoverable XML error detected when parsing %s: %s", path.c_str(),
                  Narrow(exception.getMessage()).c_str());
 }
-
-std::mutex databaseLock;
-database_t* instance = nullptr;
 
 }  // namespace
 
@@ -143,14 +141,10 @@ bool database_t::AddComponent(std::unique_ptr<mycomponent_t> component)
 // retried: the database then serves what it read.
 QX_EXPORT_C EvxTrace::Database_t* EVXT_GetDatabase()
 {
-    try {
-        std::lock_guard<std::mutex> guard(EvxTrace::databaseLock);
-        if (EvxTrace::instance == nullptr) {
-            EvxTrace::instance = new EvxTrace::database_t();
-            EvxTrace::instance->Initialize();
-        }
-    } catch (...) {
-        // Out of memory or a failed lock: the caller gets what exists.
-    }
-    return EvxTrace::instance;
+    using Singleton = QX_KEL::ProcessSingleton<EvxTrace::database_t>;
+    return Singleton::Get("EVXT_GetDatabase", "platform database", Singleton::AfterFailure::kAnswerNull, [] {
+        auto database = std::make_unique<EvxTrace::database_t>();
+        database->Initialize();
+        return database.release();
+    });
 }

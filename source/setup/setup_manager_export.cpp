@@ -1,28 +1,19 @@
 // The library's one export and its one setup manager.
+#include <memory>
+#include <string>
+
+#include "process_singleton.h"
 #include "setup_manager_lib.h"
 
-namespace {
-
-EvxTrace::SetupManagerImpl_t* theSetupManager = nullptr;
-
-}  // namespace
-
+// A configuration that cannot be read leaves no setup manager: the error text
+// is dropped and the next call starts again.
 EvxTrace::SetupManager_t* EVXT_GetSetupManager()
 {
-    if (theSetupManager != nullptr) {
-        return theSetupManager;
-    }
-    try {
-        theSetupManager = new EvxTrace::SetupManagerImpl_t();
-        std::string error;
-        if (!theSetupManager->initialize(error)) {
-            // The error text is dropped; the next call starts again.
-            delete theSetupManager;
-            theSetupManager = nullptr;
-        }
-    } catch (const std::exception&) {
-        delete theSetupManager;
-        theSetupManager = nullptr;
-    }
-    return theSetupManager;
+    using Singleton = QX_KEL::ProcessSingleton<EvxTrace::SetupManagerImpl_t>;
+    return Singleton::Get("EVXT_GetSetupManager", "setup manager", Singleton::AfterFailure::kTryAgain,
+                          []() -> EvxTrace::SetupManagerImpl_t* {
+                              auto manager = std::make_unique<EvxTrace::SetupManagerImpl_t>();
+                              std::string error;
+                              return manager->initialize(error) ? manager.release() : nullptr;
+                          });
 }

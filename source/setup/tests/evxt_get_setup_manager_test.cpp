@@ -4,9 +4,12 @@
 // child process of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cfgtree_loader.h"
 #include "platform/dynamic_library.h"
@@ -114,6 +117,36 @@ TEST_F(GetSetupManager, ReadsBothTablesOfATwoBoardConfiguration)
                   "evm_main/cortex_r5 device=evm_main parent= tap=evm_main/dap router= id=0x04000000 trace=0x11 "
                   "address=0x80030000 instance=0\n"
                   "evm_main/dap device=evm_main parent= tap= router= id=0x3c000000 trace=0x0 address=0x0 instance=0\n");
+}
+
+TEST_F(GetSetupManager, FirstCallsThatMeetMakeOneSetupManager)
+{
+    constexpr int kThreads = 8;
+    InChild([] {
+        UseConfiguration("two_boards.xml");
+        const auto getSetupManager = BindGetSetupManager();
+        std::atomic<int> notStarted{kThreads};
+        std::vector<EvxTrace::SetupManager_t*> managers(kThreads);
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < kThreads; ++thread) {
+            threads.emplace_back([&, thread] {
+                // All threads call at once.
+                notStarted.fetch_sub(1);
+                while (notStarted.load() > 0) {
+                }
+                managers[thread] = getSetupManager();
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (EvxTrace::SetupManager_t* manager : managers) {
+            ChildRequire(manager != nullptr && manager == managers.front(), "more than one setup manager");
+        }
+        ChildRequire(managers.front()->GetDeviceCount() == 2, "a setup manager handed out before it was read");
+        return std::string();
+    });
+    EXPECT_EQ(Count(ReadFile(logFile_), "Setup Manager: WKB_CONNECTION_FILE = "), 1u) << "the configuration is read once";
 }
 
 TEST_F(GetSetupManager, AFailedFirstReadLeavesNoObjectAndTheNextCallTriesAgain)

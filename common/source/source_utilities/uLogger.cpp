@@ -4,25 +4,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/debugger.h"
-#include "uTime.h"
 
 namespace QX_KEL {
 
 namespace {
 
-const char* TimePattern(int timeKind)
+constexpr uint64_t kTicksPerSecond = 10000000;   // 100-ns ticks
+constexpr uint64_t kTicksPerMillisecond = 10000;
+
+// Two decimal digits of a number below 100.
+char* TwoDigits(char* position, int value)
 {
-    switch (timeKind) {
-    case uLogger::kDate:
-        return "%m/%d/%y | ";
-    case uLogger::kTimeOfDay:
-        return "%H:%M:%S:%s | ";
-    case uLogger::kDateAndTime:
-        return "%m/%d/%y %H:%M:%S:%s | ";
-    default:
-        return nullptr;
-    }
+    *position++ = static_cast<char>('0' + value / 10 % 10);
+    *position++ = static_cast<char>('0' + value % 10);
+    return position;
+}
+
+char* Append(char* position, const char* text, std::size_t length)
+{
+    std::memcpy(position, text, length);
+    return position + length;
 }
 
 }  // namespace
@@ -59,17 +62,16 @@ void uLogger::VPrint(int flags, int timeKind, const char* format, va_list argume
         return;
     }
     uMutexLock hold(lock_);
-    int length = std::snprintf(line_, kLineCapacity, "%c%c%c%c%c ", (flags & kMessage) ? 'M' : ' ',
-                               (flags & kWarning) ? 'W' : ' ', (flags & kFunction) ? 'F' : ' ',
-                               (flags & kFlagA) ? 'A' : ' ', (flags & kError) ? 'E' : ' ');
-    const uTime now;
-    if (const char* pattern = TimePattern(timeKind)) {
-        now.Format(line_ + length, kLineCapacity - length, pattern);
-        length += static_cast<int>(std::strlen(line_ + length));
-    } else {
-        line_[length++] = ' ';
-        line_[length] = '\0';
-    }
+    char* position = line_;
+    *position++ = (flags & kMessage) ? 'M' : ' ';
+    *position++ = (flags & kWarning) ? 'W' : ' ';
+    *position++ = (flags & kFunction) ? 'F' : ' ';
+    *position++ = (flags & kFlagA) ? 'A' : ' ';
+    *position++ = (flags & kError) ? 'E' : ' ';
+    *position++ = ' ';
+    position = WriteTimeStamp(position, timeKind);
+    int length = static_cast<int>(position - line_);
+    line_[length] = '\0';
     // Room for the message: the line end and the NUL come after it.
     const int room = kLineCapacity - length - 2;
     if (format != nullptr && room > 0) {
@@ -78,6 +80,50 @@ void uLogger::VPrint(int flags, int timeKind, const char* format, va_list argume
         line_[length] = '\0';
     }
     WriteLine(line_, length);
+}
+
+// "12/15/26 | ", "16:45:37:042 | ", "12/15/26 16:45:37:042 | ", or a blank
+// for any other kind. A line can be written at every register access, so the
+// date and time of day are formatted once a second and copied at every line;
+// only the millisecond is written anew.
+char* uLogger::WriteTimeStamp(char* position, int timeKind)
+{
+    if (timeKind != kDate && timeKind != kTimeOfDay && timeKind != kDateAndTime) {
+        *position++ = ' ';
+        return position;
+    }
+    const uint64_t ticks = Platform::SystemTimeTicks();
+    const uint64_t second = ticks / kTicksPerSecond;
+    if (second != stampedSecond_.second) {
+        const Platform::LocalTime local = Platform::ToLocalTime(second * kTicksPerSecond);
+        char* date = stampedSecond_.date;
+        date = TwoDigits(date, local.month);
+        *date++ = '/';
+        date = TwoDigits(date, local.day);
+        *date++ = '/';
+        TwoDigits(date, local.year % 100);
+        char* timeOfDay = stampedSecond_.timeOfDay;
+        timeOfDay = TwoDigits(timeOfDay, local.hour);
+        *timeOfDay++ = ':';
+        timeOfDay = TwoDigits(timeOfDay, local.minute);
+        *timeOfDay++ = ':';
+        TwoDigits(timeOfDay, local.second);
+        stampedSecond_.second = second;
+    }
+    if (timeKind != kTimeOfDay) {
+        position = Append(position, stampedSecond_.date, sizeof(stampedSecond_.date));
+    }
+    if (timeKind == kDateAndTime) {
+        *position++ = ' ';
+    }
+    if (timeKind != kDate) {
+        position = Append(position, stampedSecond_.timeOfDay, sizeof(stampedSecond_.timeOfDay));
+        const int millisecond = static_cast<int>(ticks % kTicksPerSecond / kTicksPerMillisecond);
+        *position++ = ':';
+        *position++ = static_cast<char>('0' + millisecond / 100);
+        position = TwoDigits(position, millisecond % 100);
+    }
+    return Append(position, " | ", 3);
 }
 
 bool uLogger::SetEnabled(bool on)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 #include "uFile.h"
@@ -71,6 +72,18 @@ public:
 private:
     friend class uLogManager;
 
+    // Writes the time-stamp field of the kind at the position and returns
+    // the position behind it.
+    char* WriteTimeStamp(char* position, int timeKind);
+
+    // The local date and time of day of the second that the last stamped
+    // line fell in: formatted once a second, not at every line.
+    struct StampedSecond {
+        uint64_t second = UINT64_MAX;  // since 1970 (UTC); none yet
+        char date[8];                  // "12/15/26", no NUL
+        char timeOfDay[8];             // "16:45:37", no NUL
+    };
+
     uFile file_;
     std::string path_;
     std::atomic<bool> enabled_{true};
@@ -80,6 +93,7 @@ private:
     bool fileOpened_ = false;
     uLogWriteCheck writeCheck_{"Logger"};
     uMutex lock_;
+    StampedSecond stampedSecond_;  // under the lock
     char line_[kLineCapacity];
 };
 

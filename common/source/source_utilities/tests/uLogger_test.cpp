@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "qx_testing/file_size_limit.h"
 #include "qx_testing/fixed_clock.h"
@@ -53,6 +55,31 @@ TEST_F(uLoggerLines, FlagsAndTimeKinds)
         EXPECT_EQ(ReadFile(path_), row.line) << row.flags << " " << row.timeKind;
         std::filesystem::remove(path_);
     }
+}
+
+// The date and time of day are formatted once a second: one logger follows
+// the clock from line to line, across seconds and days.
+TEST_F(uLoggerLines, StampFollowsTheClockFromLineToLine)
+{
+    const struct {
+        const char* instant;
+        const char* line;
+    } cases[] = {
+        {"2026-12-31 23:59:59.998", "M     12/31/26 23:59:59:998 | x"},
+        {"2026-12-31 23:59:59.999", "M     12/31/26 23:59:59:999 | x"},
+        {"2027-01-01 00:00:00.000", "M     01/01/27 00:00:00:000 | x"},
+        {"2027-01-01 00:00:00.007", "M     01/01/27 00:00:00:007 | x"},
+        {"2027-01-01 09:05:03.070", "M     01/01/27 09:05:03:070 | x"},
+        {"2026-12-31 23:59:59.500", "M     12/31/26 23:59:59:500 | x"},
+    };
+    uLogger logger(path_.c_str(), false);
+    std::vector<std::string> expected;
+    for (const auto& row : cases) {
+        FixedClock::Set(row.instant);
+        logger.Print(uLogger::kMessage, uLogger::kDateAndTime, "x");
+        expected.push_back(row.line);
+    }
+    EXPECT_EQ(ReadLines(path_), expected);
 }
 
 TEST_F(uLoggerLines, MessageIsAnUnstampedMLine)

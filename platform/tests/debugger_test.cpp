@@ -2,27 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "platform/environment.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
 
 namespace {
 
 TEST(Debugger, SeamFileReceivesTheText)
 {
-    const std::filesystem::path capture = std::filesystem::temp_directory_path() / "qx_platform_debugger_capture";
-    std::filesystem::remove(capture);
-    Platform::SetEnvironmentVariable(Platform::kDebuggerOutputVariable, capture.string());
-    Platform::OutputToDebugger("first line\n");
-    Platform::OutputToDebugger("second line\n");
-    Platform::UnsetEnvironmentVariable(Platform::kDebuggerOutputVariable);
-
-    std::ifstream file(capture);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()),
-              "first line\nsecond line\n");
-    std::filesystem::remove(capture);
+    const QxTesting::TemporaryFolder folder;
+    const std::string capture = folder / "debugger.txt";
+    {
+        QxTesting::ScopedEnvironment environment;
+        environment.Set(Platform::kDebuggerOutputVariable, capture);
+        Platform::OutputToDebugger("first line\n");
+        Platform::OutputToDebugger("second line\n");
+    }
+    Platform::OutputToDebugger("after the seam\n");
+    EXPECT_EQ(QxTesting::ReadFile(capture), "first line\nsecond line\n");
 }
 
 TEST(Debugger, NothingReachesStderrWithoutATracer)
@@ -30,6 +26,8 @@ TEST(Debugger, NothingReachesStderrWithoutATracer)
     if (Platform::DebuggerAttached()) {
         GTEST_SKIP() << "a debugger is attached";
     }
+    QxTesting::ScopedEnvironment environment;
+    environment.Unset(Platform::kDebuggerOutputVariable);
     testing::internal::CaptureStderr();
     Platform::OutputToDebugger("not for anyone\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -2,10 +2,10 @@
 
 #include <boost/filesystem.hpp>
 
-#include <limits>
-#include <memory>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>

@@ -151,16 +151,16 @@ int uLogger::WriteLine(char* text, int length)
         fileOpened_ = file_.Open(path_.c_str(), append_ ? "a+" : "w+");
     }
     length = TerminateLine(text, length);
+    const auto size = static_cast<std::size_t>(length);
     // Flushed at every line, so that a crash loses no line written before it.
-    writeCheck_.Check(fileOpened_ && file_.Write(text, static_cast<std::size_t>(length)) ==
-                                         static_cast<std::size_t>(length) && file_.Flush(),
-                      path_);
+    const bool written = fileOpened_ && file_.Write(text, size) == size && file_.Flush();
+    writeCheck_.Check(written, path_);
     if (echoToStdout_) {
-        std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
+        std::fwrite(text, 1, size, stdout);
         std::fflush(stdout);
     }
     if (debuggerOutput_) {
-        Platform::OutputToDebugger(std::string(text, static_cast<std::size_t>(length)));
+        Platform::OutputToDebugger(std::string(text, size));
     }
     return length;
 }

@@ -28,6 +28,7 @@ public:
     virtual ~platform_logger_t() = default;
 };
 
-// Exported by qx_evxt_logger: the process-wide logger (never null). The text
-// receives an error description when the log could not be opened.
+// Exported by qx_evxt_logger: the process-wide logger, also when its log
+// could not be opened (the text then receives the reason); null only when the
+// object itself could not be made.
 using GetLogger_t = platform_logger_t* (*)(std::string* error);

@@ -6,18 +6,15 @@
 #include <stdexcept>
 
 #include "EmuTgtLink.h"
-#include "capture_operation_server_base.h"
-#include "evx_operation_server_base.h"
+#include "operation_side.h"
 #include "platform_base.h"
 #include "platform_log.h"
-#include "step_sync_objects.h"
 #include "target_adapter_loader.h"
 #include "target_base.h"
 #include "trace_faces.h"
 #include "trace_receiver.h"
 #include "trace_route_platform.h"
 #include "trace_status_listener.h"
-#include "xtrig_manager.h"
 
 namespace EvxTrace {
 
@@ -610,7 +607,7 @@ OperationServerDevice_t* DeviceBase_t::GetEvxOperationServer(const std::string& 
     PLATFORM_LOG_ENTRY(kFunction);
     const std::string localName = GetLocalName(cpuName);
     OperationServerDevice_t* server =
-        SupportsDebug(localName) ? EvxOperationServerBase_t::Construct(this, localName) : nullptr;
+        SupportsDebug(localName) ? CreateEvxOperationServer(this, localName) : nullptr;
     if (server == nullptr) {
         error = "Evx Not Supported";
     }
@@ -625,7 +622,7 @@ OperationServerDevice_t* DeviceBase_t::GetCaptureOperationServer(const std::stri
     PLATFORM_LOG_ENTRY(kFunction);
     const std::string localName = GetLocalName(cpuName);
     OperationServerDevice_t* server =
-        SupportsTrace(localName) ? CaptureOperationServerBase_t::Construct(this, localName) : nullptr;
+        SupportsTrace(localName) ? CreateCaptureOperationServer(this, localName) : nullptr;
     if (server == nullptr) {
         error = "Trace Not Supported";
     }
@@ -666,11 +663,11 @@ StepPastBpDevice_t* DeviceBase_t::GetStepPastBp(const std::string& cpuName, std:
 XTriggerManager_t* DeviceBase_t::GetXTriggerManager(std::string& error)
 {
     if (xtriggerManager_ == nullptr) {
-        xtriggerManager_.reset(XTriggerManager_t::Construct(this, error));
+        xtriggerManager_.reset(CreateXTriggerManager(this, error));
     }
     // Targets made since the last call may bring infrastructure.
     if (xtriggerManager_ != nullptr) {
-        xtriggerManager_->UpdateChannels();
+        UpdateXTriggerChannels(*xtriggerManager_);
     }
     return xtriggerManager_.get();
 }

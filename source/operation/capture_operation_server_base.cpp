@@ -1,6 +1,7 @@
 #include "capture_operation_server_base.h"
 
 #include "device_base.h"
+#include "operation_side.h"
 #include "platform_log.h"
 #include "trace_operation.h"
 
@@ -14,6 +15,11 @@ CaptureOperationServerBase_t* CaptureOperationServerBase_t::Construct(DeviceBase
     } catch (...) {
         return nullptr;
     }
+}
+
+OperationServerDevice_t* CreateCaptureOperationServer(DeviceBase_t* device, const std::string& cpuName)
+{
+    return CaptureOperationServerBase_t::Construct(device, cpuName);
 }
 
 CaptureOperationServerBase_t::CaptureOperationServerBase_t(DeviceBase_t* device, const std::string& traceSource)

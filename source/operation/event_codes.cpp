@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "job_base.h"
+#include "job_manager_internal.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
 

@@ -7,7 +7,7 @@
 #include "TargetOperationsHost.h"
 #include "event_codes.h"
 #include "evx_operation_server_base.h"
-#include "job_manager_interface.h"
+#include "job_manager_internal.h"
 #include "platform_log.h"
 #include "property_tree_dump.h"
 #include "property_tree_helpers.h"

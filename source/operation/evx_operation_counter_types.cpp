@@ -7,7 +7,7 @@
 
 #include "evx_operation.h"
 #include "evx_operation_server_base.h"
-#include "job_manager_interface.h"
+#include "job_manager_internal.h"
 #include "property_tree_helpers.h"
 
 namespace EvxTrace {

@@ -5,6 +5,7 @@
 #include "device_base.h"
 #include "evx_operation.h"
 #include "job_base.h"
+#include "operation_side.h"
 #include "platform_log.h"
 #include "target_base.h"
 
@@ -21,6 +22,11 @@ EvxOperationServerBase_t* EvxOperationServerBase_t::Construct(DeviceBase_t* devi
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s", "Unknown exception caught creating EVX Operation Server");
     }
     return nullptr;
+}
+
+OperationServerDevice_t* CreateEvxOperationServer(DeviceBase_t* device, const std::string& cpuName)
+{
+    return EvxOperationServerBase_t::Construct(device, cpuName);
 }
 
 EvxOperationServerBase_t::EvxOperationServerBase_t(DeviceBase_t* device, const std::string& cpuName)

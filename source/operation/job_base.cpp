@@ -5,6 +5,7 @@
 
 #include "EvxPropertyKit.h"
 #include "ip_driver_error.h"
+#include "job_manager_internal.h"
 #include "platform_log.h"
 
 namespace EvxTrace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EvxPropertyKit.h"
+#include "job_manager_internal.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
 #include "uLogManager.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "EvxPropertyKit.h"
-#include "job_manager_interface.h"
+#include "job_manager_internal.h"
 
 namespace TargetOperations {
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "device_base.h"
+#include "operation_side.h"
 #include "target_base.h"
 #include "xtrig_manager.h"
 #include "xtrig_types.h"

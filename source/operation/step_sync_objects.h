@@ -64,9 +64,7 @@ private:
     std::string text_;
 };
 
-// A new object for the CPU, owned by the caller; null when the CPU has no
-// target or the object cannot be made.
-StepPastBpDevice_t* CreateStepPastBp(DeviceBase_t* device, const std::string& cpuName);
-SyncModeDevice_t* CreateSyncMode(DeviceBase_t* device, const std::string& cpuName);
+// The device makes them through CreateStepPastBp and CreateSyncMode
+// (operation_side.h).
 
 }  // namespace EvxTrace

@@ -6,7 +6,7 @@
 
 #include "EvxPropertyKit.h"
 #include "event_codes.h"
-#include "job_manager_interface.h"
+#include "job_manager_internal.h"
 #include "property_tree_helpers.h"
 #include "uDll.h"
 #include "uEnvironment.h"

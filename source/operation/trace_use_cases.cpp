@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "disabled_item.h"
-#include "job_manager_interface.h"
+#include "job_manager_internal.h"
 #include "lumenToolsError.h"
 
 namespace TargetOperations {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "device_base.h"
+#include "operation_side.h"
 #include "platform_log.h"
 #include "target_base.h"
 
@@ -115,6 +116,21 @@ XTriggerManager_t::XTriggerManager_t(DeviceBase_t* device) : device_(device)
 }
 
 XTriggerManager_t::~XTriggerManager_t() = default;
+
+XTriggerManager_t* CreateXTriggerManager(DeviceBase_t* device, std::string& error)
+{
+    return XTriggerManager_t::Construct(device, error);
+}
+
+void UpdateXTriggerChannels(XTriggerManager_t& manager)
+{
+    manager.UpdateChannels();
+}
+
+void XTriggerManagerDeleter::operator()(XTriggerManager_t* manager) const
+{
+    delete manager;
+}
 
 void XTriggerManager_t::UpdateChannels()
 {

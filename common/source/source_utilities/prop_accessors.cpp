@@ -1,6 +1,7 @@
 #include "prop_accessors.h"
 
 #include "EvxPropertyKit.h"
+#include "job_manager_interface.h"
 
 using namespace TargetOperations;
 using ReferenceCounting::Held;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "capture_operation_server_base.h"
 #include "device_base.h"
 #include "fake_receiver.h"
 #include "fake_target.h"
 #include "fake_trace_route.h"
+#include "operation_server_device.h"
 #include "test_soc_fixture.h"
 #include "trace_faces.h"
 
@@ -353,7 +353,7 @@ TEST_F(DeviceTargets, OperationServersFollowTheTargetsCapabilities)
 
     error = "untouched";
     std::unique_ptr<OperationServerDevice_t> capture(device->GetCaptureOperationServer("ArmCore_0", error));
-    EXPECT_NE(dynamic_cast<CaptureOperationServerBase_t*>(capture.get()), nullptr) << "a trace-capable core";
+    EXPECT_NE(capture, nullptr) << "a trace-capable core";
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(device->GetCaptureOperationServer("ArmCluster", error), nullptr) << "no target";
     EXPECT_EQ(error, "Trace Not Supported");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "evx_operation_fixture.h"
+#include "job_manager_internal.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
+#include "job_manager_internal.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "evxt_framework_testing/recording_job_driver.h"
 #include "evxt_framework_testing/recording_job_target.h"
 #include "job_base.h"
+#include "job_manager_internal.h"
 
 namespace {
 

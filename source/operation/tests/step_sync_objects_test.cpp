@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "operation_side.h"
 #include "step_sync_objects.h"
 #include "xtrig_test_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "evx_property_kit_testing/kit_test.h"
+#include "job_manager_interface.h"
 
 namespace {
 

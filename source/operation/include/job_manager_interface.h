@@ -8,15 +8,11 @@
 // driver; none is ever attached, and the driver paths answer "Internal Error:
 // driver interface not initialized.".
 //
-// Also the free job-tree functions the event-triggering operation reads and
-// writes its root with.
-//
 // Nothing here throws but GetQ4xCfgMgr. Callers serialise the calls on one
 // manager; ConfigureSystemEvents also serialises itself, since its
 // configuration library is one per module.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,36 +74,10 @@ enum TraceActionKind : std::int32_t {
     kImportFile = 12,
 };
 
-// One row of a table from exact names to kinds.
-struct NamedKind {
-    const char* name;
-    std::int32_t kind;
-};
-
-// The kind of the first row whose name equals the text exactly; 0 when none
-// does or the text is null.
-std::int32_t KindOfName(const NamedKind* rows, std::size_t count, const char* name);
-
-template <std::size_t Count>
-std::int32_t KindOfName(const NamedKind (&rows)[Count], const char* name)
-{
-    return KindOfName(rows, Count, name);
-}
-
 // What a job manager without a job driver reports on every driver path.
 constexpr const char* kDriverNotInitialized = "Internal Error: driver interface not initialized.";
 // What a job triggered by events reports when the tree selects none.
 constexpr const char* kNoEventSelected = "No event(s) has been selected as the trigger";
-
-// The overflow state a counter read leaves when it does not know it.
-constexpr std::uint8_t kOverflowNotReported = 2;
-
-// Calls the callback's Report when there is one.
-void ReportJobError(JobErrorCallback* callback, std::int32_t code, const char* message);
-
-// An error record with the time of day in the module's trace-side log, when
-// that log is on.
-void LogJobException(const char* text);
 
 class JobManagerInterface;
 
@@ -385,21 +355,3 @@ private:
 };
 
 }  // namespace TargetOperations
-
-namespace EvxTrace {
-
-// The value of a string property; "" for null or any other kind.
-const char* GetPropertyText(TargetOperations::IProperty* property);
-// The job kind of the root's value, by the job manager's table.
-std::int32_t GetTreeJobKind(TargetOperations::IProperty* root);
-// The integer "Current Count" anywhere in the tree; 0 when absent.
-std::uint64_t GetCurrentCount(TargetOperations::IProperty* root);
-// Writes the integer "Current Count" when the tree has one.
-void SetCurrentCount(TargetOperations::IProperty* root, std::uint64_t count);
-// Indicator 1 writes "overflowed" into the string "Overflow", 0 writes "no
-// overflow"; any other indicator writes nothing.
-void SetOverflowText(TargetOperations::IProperty* root, int indicator);
-// The value of "Trace Type"; "" when absent.
-const char* GetTraceType(TargetOperations::IProperty* root);
-
-}  // namespace EvxTrace

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "job_manager_interface.h"
+namespace TargetOperations {
+class IProperty;
+class JobManagerInterface;
+}  // namespace TargetOperations
 
 // A boolean property, stored as 0 or 1.
 void prop_read_bool(TargetOperations::IProperty* node, TargetOperations::JobManagerInterface* finder,

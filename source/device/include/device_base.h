@@ -51,6 +51,12 @@ class PlatformBase_t;
 class TargetAdapterLoader;
 class XTriggerManager_t;
 
+// Deletes the device's cross-trigger manager, so that the device needs only
+// its declaration.
+struct XTriggerManagerDeleter {
+    void operator()(XTriggerManager_t* manager) const;
+};
+
 class DeviceBase_t : public IDevicePlatform_t {
 public:
     // One entry of the component registry, keyed by its local name.
@@ -262,7 +268,7 @@ private:
     std::map<RouteKey, TraceRoutePlatform_t*> routes_;
     std::vector<XTriggerRoute_t> xtriggerRoutes_;
     bool ctiChannel3Reserved_ = false;
-    std::unique_ptr<XTriggerManager_t> xtriggerManager_;
+    std::unique_ptr<XTriggerManager_t, XTriggerManagerDeleter> xtriggerManager_;
     std::string systemStmName_;
     StmSetting_t stmSetting_;
     std::unique_ptr<TargetAdapterLoader> targetAdapterLoader_;

@@ -1,5 +1,6 @@
 // The system events of an event-trace job, and the DSP configuration manager
 // its event bits are described to.
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,13 +45,16 @@ std::int32_t JobManagerCategoryOfId(std::int32_t id)
     return category >= 1 && category <= 4 ? category : 0;
 }
 
-// The module's one configuration-manager library, and the CPU name the
-// manager made last reads through the pointer it was given. The lock keeps
-// one system-event configuration at a time.
+// The module's one configuration-manager library, and the CPU names its
+// managers read through the pointers they were given. A manager may outlive
+// the job manager that asked for it, so each CPU's name is kept here, with
+// the pointer to it, for the life of the module (one entry per CPU name);
+// the map never moves an entry. The lock keeps one system-event
+// configuration at a time.
 struct ConfigManagerLibrary {
     std::recursive_mutex lock;
     QX_KEL::uDll library;
-    const char* cpuName = nullptr;
+    std::map<std::string, const char*> cpuNames;
 };
 
 ConfigManagerLibrary& SigprocConfigManagerLibrary()
@@ -94,7 +98,8 @@ CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager)
 {
     ConfigManagerLibrary& shared = SigprocConfigManagerLibrary();
     const std::lock_guard<std::recursive_mutex> hold(shared.lock);
-    shared.cpuName = jobManager.cpuName_.c_str();
+    const auto cpuName = shared.cpuNames.try_emplace(jobManager.cpuName_, nullptr).first;
+    cpuName->second = cpuName->first.c_str();
     // Code is loaded from the configured folder by its path, never from the
     // working directory.
     std::string name = kConfigManagerLibrary;
@@ -108,7 +113,7 @@ CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager)
     }
     const auto create = reinterpret_cast<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
         shared.library.GetSymbol(Qx::Kel::Trace::kCreateDeviceConfigManager));
-    return create != nullptr ? create(&shared.cpuName, nullptr) : nullptr;
+    return create != nullptr ? create(&cpuName->second, nullptr) : nullptr;
 }
 
 IStringProperty* JobManagerInterface::ConfigureSystemEvents(IProperty* root, std::vector<std::uint32_t>& codes,

@@ -85,8 +85,10 @@ class JobManagerInterface;
 // configuration-manager library SigprocDeviceConfigManager, or null when the
 // library or its factory is missing. The library is loaded from the folder
 // LUMEN_BIN names, when set, else by name through the loader's search; once
-// loaded it stays for the life of the module. The manager goes back to the
-// library's DestroyDeviceConfigManager. Throws what the factory throws.
+// loaded it stays for the life of the module. The manager reads the CPU's
+// name through a pointer the module keeps for its own life, so it may outlive
+// the job manager; it goes back to the library's DestroyDeviceConfigManager.
+// Throws what the factory throws.
 Qx::Kel::Trace::CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager);
 
 class JobManagerInterface : public IJobManagerIF {

@@ -391,6 +391,30 @@ TEST_F(SystemEvents, ConfigurationsOfTwoCpusDoNotMix)
     EXPECT_EQ(fake_.LiveManagers(), 0);
 }
 
+// The manager reads its CPU's name through the pointer it was given for as
+// long as it lives, also after the job manager that asked for it is gone and
+// another CPU's manager was made.
+TEST_F(SystemEvents, AManagerKeepsItsCpusNameForItsWholeLife)
+{
+    auto gone = std::make_unique<JobManagerInterface>("DSP_1/core 0 of the second cluster");
+    Qx::Kel::Trace::CDeviceConfigManager* kept = GetQ4xCfgMgr(*gone);
+    ASSERT_NE(kept, nullptr);
+    gone.reset();
+    JobManagerInterface other("Core B");
+    Qx::Kel::Trace::CDeviceConfigManager* second = GetQ4xCfgMgr(other);
+    ASSERT_NE(second, nullptr);
+
+    fake_.Reset();
+    kept->SaveConfiguration("kept.txt", 1);
+    second->SaveConfiguration("second.txt", 1);
+    EXPECT_THAT(fake_.Calls(),
+                ::testing::ElementsAre("SaveConfiguration kept.txt 1 for DSP_1/core 0 of the second cluster",
+                                       "SaveConfiguration second.txt 1 for Core B"));
+    fake_.Destroy(kept);
+    fake_.Destroy(second);
+    EXPECT_EQ(fake_.LiveManagers(), 0);
+}
+
 // A property of another library whose sub-properties are the given ones.
 class ForeignParent : public ForeignProperty {
 public:

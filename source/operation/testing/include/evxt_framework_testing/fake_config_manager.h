@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "device_config_manager.h"
 #include "platform/dynamic_library.h"
 
 namespace EvxFrameworkTesting {
@@ -33,6 +34,8 @@ public:
         throw_ = Bind<void (*)(const char*)>("QxFakeConfigManager_Throw");
         calls_ = Bind<const char* (*)()>("QxFakeConfigManager_Calls");
         liveManagers_ = Bind<int (*)()>("QxFakeConfigManager_LiveManagers");
+        destroy_ = Bind<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
+            Qx::Kel::Trace::kDestroyDeviceConfigManager);
     }
     ~FakeConfigManager() { Platform::CloseLibrary(library_); }
     FakeConfigManager(const FakeConfigManager&) = delete;
@@ -63,6 +66,8 @@ public:
     }
     // Managers made and not destroyed.
     int LiveManagers() const { return liveManagers_(); }
+    // Hands a manager back to the library, as its owner does.
+    void Destroy(Qx::Kel::Trace::CDeviceConfigManager* manager) const { destroy_(manager); }
 
 private:
     template <typename Function>
@@ -78,6 +83,7 @@ private:
     void (*throw_)(const char*) = nullptr;
     const char* (*calls_)() = nullptr;
     int (*liveManagers_)() = nullptr;
+    Qx::Kel::Trace::DestroyDeviceConfigManagerFunction destroy_ = nullptr;
 };
 
 }  // namespace EvxFrameworkTesting

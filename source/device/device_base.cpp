@@ -455,6 +455,8 @@ TargetBase_t* DeviceBase_t::GetTarget(const std::string& cpuName, std::string& e
     TargetBase_t* target = found != components_.end() ? found->second.target : nullptr;
     if (target == nullptr) {
         target = CreateTarget(localName, error);
+        // The device owns what it made; a derived device that makes a
+        // target for an unregistered name gets a bare record for it.
         if (target != nullptr) {
             components_[localName].target = target;
         }
@@ -466,7 +468,10 @@ TargetBase_t* DeviceBase_t::GetTarget(const std::string& cpuName, std::string& e
 
 void DeviceBase_t::OnTargetDestroyed(const std::string& targetName)
 {
-    components_[GetLocalName(targetName)].target = nullptr;
+    const auto found = components_.find(GetLocalName(targetName));
+    if (found != components_.end()) {
+        found->second.target = nullptr;
+    }
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::DeviceBase_t::OnTargetDestroyed",
                  "Target %s was removed from target map", targetName.c_str());
 }
@@ -783,7 +788,10 @@ bool DeviceBase_t::TraceRouteExists(const std::string& cpuName, const std::strin
 
 void DeviceBase_t::OnTraceRouteDestroyed(const std::string& cpuName, const std::string& receiverName)
 {
-    routes_[RouteKey(GetLocalName(cpuName), receiverName)] = nullptr;
+    const auto found = routes_.find(RouteKey(GetLocalName(cpuName), receiverName));
+    if (found != routes_.end()) {
+        found->second = nullptr;
+    }
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::DeviceBase_t::OnTraceRouteDestroyed",
                  "Trace route %s:%s removed from trace route map", cpuName.c_str(), receiverName.c_str());
 }

@@ -383,6 +383,26 @@ TEST_F(DeviceLifecycle, EveryGetDeviceMakesANewDevice)
     second->Release();
 }
 
+// Reports about names the device does not know leave its tables as they are:
+// no component appears, no undeclared route becomes one that is made.
+TEST_F(DeviceLifecycle, ReportsAboutUnknownNamesAddNothing)
+{
+    const int topLevel = device->GetNumChildComponents("");
+    device->OnTargetDestroyed("Board/Nothing");
+    EXPECT_EQ(device->GetNumChildComponents(""), topLevel);
+
+    device->OnTraceRouteDestroyed("Board/Nothing", "ETB");
+    device->OnTraceRouteDestroyed("ArmCore_0", "Nowhere");
+    std::string error;
+    EXPECT_EQ(device->GetTraceRoute("ArmCore_0", "Nowhere", error), nullptr);
+    EXPECT_EQ(error, "Trace Route not supported");
+    IDevicePlatform_t::RouteList routes;
+    device->GetTraceRoutes(routes);
+    EXPECT_EQ(routes.size(), 6u) << "the declared routes alone";
+    EXPECT_EQ(Count("device CreateTraceRoute /"), 0);
+    EXPECT_EQ(Count("device CreateTraceRoute ArmCore_0/Nowhere"), 0);
+}
+
 TEST_F(DeviceLifecycle, DestructionDeletesRoutesThenTargetsOnceEach)
 {
     std::string error;

@@ -90,8 +90,9 @@ OperationEvx_t::OperationEvx_t(const OperationEvx_t& other)
 OperationEvx_t::~OperationEvx_t()
 {
     PLATFORM_LOG_ENTRY("EvxTrace::OperationEvx_t::~OperationEvx_t");
-    if (jobId_ >= 0 && enabled_) {
-        Enable(false);
+    // Not through the virtual Enable: the removal itself.
+    if (jobId_ >= 0 && enabled_ && jobManager_ != nullptr) {
+        RemoveEnabledJob(errors_.size());
         jobId_ = -1;
     }
     if (jobManager_ != nullptr) {

@@ -122,8 +122,9 @@ private:
     // Enable(true) after the checks: removes an enabled job, checks the
     // conflicts and adds the job.
     bool AddEnabledJob();
-    // Enable(false) after the checks. Success is judged by whether the
-    // removal reported anything beyond the queueLength entries.
+    // Enable(false) after the checks, and the destructor's removal. Success
+    // is judged by whether the removal reported anything beyond the
+    // queueLength entries.
     bool RemoveEnabledJob(std::size_t queueLength);
 
     // Whether the job, added or as the tree describes it, is a precise

@@ -173,9 +173,7 @@ OperationTrace_t::~OperationTrace_t()
     static constexpr const char* kFunction = "EvxTrace::OperationTrace_t::~OperationTrace_t";
     PLATFORM_LOG_ENTRY(kFunction);
     root_.reset();
-    if (enabled_) {
-        Enable(false);
-    }
+    StopRoute();
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "%s", "");
 }
 
@@ -464,12 +462,7 @@ bool OperationTrace_t::Enable(bool enable)
     if (route_ == nullptr) {
         error = kNoReceiverSelected;
     } else if (!enable) {
-        // An operation that never connected leaves the route's other
-        // connections alone.
-        if (enabled_) {
-            enabled_ = false;
-            route_->Disconnect();
-        }
+        StopRoute();
         result = true;
     } else if (enabled_) {
         result = true;
@@ -498,6 +491,14 @@ bool OperationTrace_t::StartRoute(std::string& error)
         return false;
     }
     return true;
+}
+
+void OperationTrace_t::StopRoute()
+{
+    if (enabled_ && route_ != nullptr) {
+        enabled_ = false;
+        route_->Disconnect();
+    }
 }
 
 bool OperationTrace_t::IsEnabled()

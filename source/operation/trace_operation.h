@@ -137,6 +137,10 @@ private:
     // Connects the route and starts recording; a route that connected but
     // did not start is disconnected again. False with the reason.
     bool StartRoute(std::string& error);
+    // Disconnects the route of an enabled operation; an operation that never
+    // connected leaves the route's other connections alone. Not virtual: the
+    // destructor calls it.
+    void StopRoute();
 
     // A property of the own tree by its path from the root; borrowed.
     IProperty* FindProperty(const std::vector<std::string>& path);

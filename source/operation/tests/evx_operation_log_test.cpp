@@ -133,15 +133,25 @@ TEST(EvxOperationLog, WithoutPlatformMessagesOnlyTheDumpsFrameIsWritten)
     EXPECT_EQ(report, "4 4 8 8 ");
 }
 
+// An operation of the recording device's "Core 0", in the child.
+struct Scene {
+    Scene()
+    {
+        ChildRequire(server != nullptr, "server");
+        ChildRequire(operation != nullptr, "operation");
+    }
+
+    RecordingDevice device;
+    std::unique_ptr<EvxTrace::EvxOperationServerBase_t> server{
+        EvxTrace::EvxOperationServerBase_t::Construct(&device, "Core 0")};
+    std::unique_ptr<EvxTrace::OperationDevice_t> operation{server != nullptr ? server->CreateOperation() : nullptr};
+};
+
 TEST(EvxOperationLog, TheOperationDumpsWhatTheHostSeesAndSends)
 {
     InFreshProcessWithPlatformLog([](const std::string& logFile) {
-        RecordingDevice device;
-        std::unique_ptr<EvxTrace::EvxOperationServerBase_t> server(
-            EvxTrace::EvxOperationServerBase_t::Construct(&device, "Core 0"));
-        ChildRequire(server != nullptr, "server");
-        std::unique_ptr<EvxTrace::OperationDevice_t> operation(server->CreateOperation());
-        ChildRequire(operation != nullptr, "operation");
+        Scene scene;
+        std::unique_ptr<EvxTrace::OperationDevice_t>& operation = scene.operation;
         IProperty* root = nullptr;
         operation->GetProperties(&root);
         operation->SetProperties(&root, 1);
@@ -171,6 +181,26 @@ TEST(EvxOperationLog, TheOperationDumpsWhatTheHostSeesAndSends)
                      "Disable");
         ChildRequire(std::count(records.begin(), records.end(), "FX SetProperties|.") == 1, "SetProperties exit");
         ChildRequire(LogShows(logFile, "EVX Operation:     [Breakpoint]\n"), "the root's value");
+    });
+}
+
+// Destruction removes the enabled job itself: the log shows no Enable, which
+// only the host calls.
+TEST(EvxOperationLog, DestroyingAnEnabledOperationRemovesItsJobWithoutEnable)
+{
+    InFreshProcessWithPlatformLog([](const std::string& logFile) {
+        Scene scene;
+        ChildRequire(scene.operation->Enable(true), "enabled operation");
+        RecordingJobTarget& target = scene.device.Target("Core 0");
+        target.ClearCalls();
+        const std::size_t before = PlatformLogRecords(logFile, {"FE"}).size();
+        scene.operation.reset();
+
+        ChildRequire(target.Hooks() == std::vector<std::string>{"_JobRemove"}, "the job is removed");
+        const Records entries = PlatformLogRecords(logFile, {"FE"});
+        ChildRequire(Records(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end()) ==
+                         Records{"FE ~OperationEvx_t|"},
+                     "entry records:\n" + ::testing::PrintToString(entries));
     });
 }
 

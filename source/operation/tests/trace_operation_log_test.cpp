@@ -96,6 +96,32 @@ TEST(TraceOperationLog, TreeConstructionFailuresAreLogged)
     });
 }
 
+// Destruction disconnects an enabled operation's route itself: the log shows
+// no Enable, which only the host calls.
+TEST(TraceOperationLog, DestroyingAnEnabledOperationDisconnectsWithoutEnable)
+{
+    InFreshProcessWithPlatformLog([](const std::string& logFile) {
+        Scene scene;
+        std::unique_ptr<OperationDevice_t> operation(scene.server->CreateOperation());
+        ChildRequire(operation != nullptr, "operation");
+        ReferenceCounting::Held<IProperty> tree = EvxFrameworkTesting::AdoptProperty(
+            Property::Construct(NameAndDescription("Receiver Settings", "")));
+        EvxFrameworkTesting::AddText(tree.get(), "Receiver", "ETB");
+        IProperty* list[] = {tree.get()};
+        operation->SetProperties(list, 1);
+        ChildRequire(operation->Enable(true), "enabled");
+        scene.calls->Clear();
+        const std::size_t before = PlatformLogRecords(logFile, {"FE", "MP"}).size();
+        operation.reset();
+
+        ChildRequire(scene.calls->Count("route ArmCore_0/ETB Disconnect") == 1, "the route is disconnected");
+        const Records records = PlatformLogRecords(logFile, {"FE", "MP"});
+        const Records destruction(records.begin() + static_cast<std::ptrdiff_t>(before), records.end());
+        ChildRequire(destruction == Records{"FE ~OperationTrace_t|"},
+                     "records:\n" + ::testing::PrintToString(destruction));
+    });
+}
+
 TEST(TraceOperationLog, TheOperationDumpsItsTreeAndReportsItsErrors)
 {
     InFreshProcessWithPlatformLog([](const std::string& logFile) {

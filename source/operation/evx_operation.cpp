@@ -316,11 +316,8 @@ bool OperationEvx_t::AddEnabledJob()
     if (jobId_ < 0) {
         return false;
     }
-    ClaimCategories(root);
+    ClaimSettings(root);
     snapshot_ = DeepCopy(root);
-    if (kind == kTraceJob && server_ != nullptr) {
-        server_->SetEnabledTraceType(GetTraceType(root));
-    }
     enabled_ = true;
     jobManager_->RegisterOperationCallBack(this);
     RefreshPreciseStatus();
@@ -336,10 +333,7 @@ bool OperationEvx_t::RemoveEnabledJob(std::size_t queueLength)
         // The job manager reports every problem; none means the job is gone.
         if (errors_.size() == queueLength) {
             jobId_ = -2;
-            ReleaseCategories(root_.get());
-            if (RootKind() == kTraceJob && server_ != nullptr) {
-                server_->ClearEnabledTraceType();
-            }
+            ReleaseSettings();
             enabled_ = false;
             removed = true;
         }
@@ -393,13 +387,9 @@ bool OperationEvx_t::CheckConflicts(IProperty* tree)
     if (server_ == nullptr) {
         return false;
     }
-    const std::string claim = server_->GetEnabledTraceType();
-    if (GetTreeJobKind(tree) == kTraceJob && !claim.empty()) {
-        const std::string traceType = GetStringProperty(tree, "Trace Type");
-        if (!traceType.empty() && traceType != claim) {
-            ReportError(0, false, "Trace Type in conflict with enabled Trace operations.");
-            return true;
-        }
+    if (GetTreeJobKind(tree) == kTraceJob && !server_->TraceTypeClaim().Allows(GetTraceType(tree))) {
+        ReportError(0, false, "Trace Type in conflict with enabled Trace operations.");
+        return true;
     }
     return CheckCategoryConflict(tree);
 }
@@ -412,8 +402,7 @@ bool OperationEvx_t::CheckCategoryConflict(IProperty* tree)
         return false;
     }
     if (global) {
-        const std::string globalClaim = server_->GetEnabledGlobalCategory();
-        if (!globalClaim.empty() && globalClaim != category) {
+        if (!server_->GlobalCategoryClaim().Allows(category)) {
             ReportError(0, false, "Global Category in confilict with other enabled event trace operations.");
             return true;
         }
@@ -424,8 +413,7 @@ bool OperationEvx_t::CheckCategoryConflict(IProperty* tree)
     if (category == "System" && CountCategoryEvents(tree) < 2) {
         return false;
     }
-    const std::string eventClaim = server_->GetEnabledEventCategory();
-    if (!eventClaim.empty() && eventClaim != category) {
+    if (!server_->EventCategoryClaim().Allows(category)) {
         ReportError(0, false,
                     global ? "Global Category in confilict with the global or event category selected by other "
                              "enabled operations."
@@ -436,37 +424,39 @@ bool OperationEvx_t::CheckCategoryConflict(IProperty* tree)
     return false;
 }
 
-void OperationEvx_t::ClaimCategories(IProperty* tree)
+void OperationEvx_t::ClaimSettings(IProperty* tree)
 {
+    heldClaims_ = {};
+    if (server_ == nullptr) {
+        return;
+    }
+    if (GetTreeJobKind(tree) == kTraceJob && server_->TraceTypeClaim().Claim(GetTraceType(tree))) {
+        heldClaims_.traceType = GetTraceType(tree);
+    }
     if (CheckCategoryConflict(tree)) {
         return;
     }
     bool global = false;
     const std::string category = EventCategoryOf(tree, global);
-    if (category.empty() || server_ == nullptr) {
+    if (category.empty()) {
         return;
     }
-    if (global) {
-        server_->SetEnabledGlobalCategory(category.c_str());
+    if (global && server_->GlobalCategoryClaim().Claim(category)) {
+        heldClaims_.globalCategory = category;
     }
-    if (ClaimsEventCategory(tree, category)) {
-        server_->SetEnabledEventCategory(category.c_str());
+    if (ClaimsEventCategory(tree, category) && server_->EventCategoryClaim().Claim(category)) {
+        heldClaims_.eventCategory = category;
     }
 }
 
-void OperationEvx_t::ReleaseCategories(IProperty* tree)
+void OperationEvx_t::ReleaseSettings()
 {
-    bool global = false;
-    const std::string category = EventCategoryOf(tree, global);
-    if (category.empty() || server_ == nullptr) {
-        return;
+    if (server_ != nullptr) {
+        server_->TraceTypeClaim().Release(heldClaims_.traceType);
+        server_->GlobalCategoryClaim().Release(heldClaims_.globalCategory);
+        server_->EventCategoryClaim().Release(heldClaims_.eventCategory);
     }
-    if (global) {
-        server_->SetEnabledGlobalCategory("");
-    }
-    if (ClaimsEventCategory(tree, category)) {
-        server_->ClearEnabledEventCategory();
-    }
+    heldClaims_ = {};
 }
 
 // ---------------------------------------------------------------------------

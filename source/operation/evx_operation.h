@@ -137,8 +137,9 @@ private:
     // Conflicts with the server's claims; the reason is queued.
     bool CheckConflicts(IProperty* tree);
     bool CheckCategoryConflict(IProperty* tree);
-    void ClaimCategories(IProperty* tree);
-    void ReleaseCategories(IProperty* tree);
+    // The enabled job's claims: taken from its tree, released as taken.
+    void ClaimSettings(IProperty* tree);
+    void ReleaseSettings();
 
     // Marks "Event 2" to "Event 4" of a trace tree unavailable unless every
     // earlier event selects something.
@@ -176,6 +177,12 @@ private:
     std::string selectedCounterType_;
     JobErrorCallback errorCallback_{&OperationEvx_t::ReportErrorCallback, this};
     std::vector<ErrorEntry> errors_;
+    // The texts the enabled job holds in its server's claims; "" for none.
+    struct HeldClaims {
+        std::string traceType;
+        std::string eventCategory;
+        std::string globalCategory;
+    } heldClaims_;
 };
 
 }  // namespace EvxTrace

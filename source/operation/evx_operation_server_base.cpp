@@ -116,44 +116,31 @@ bool EvxOperationServerBase_t::IsSystemStmReady()
 // ---------------------------------------------------------------------------
 // Claims
 
-void EvxOperationServerBase_t::SetEnabledTraceType(const char* text)
+bool SettingClaim_t::Allows(const std::string& text) const
 {
-    traceTypeClaim_ = text != nullptr ? text : "";
+    return text.empty() || holders_ == 0 || text == text_;
 }
 
-const char* EvxOperationServerBase_t::GetEnabledTraceType() const
+bool SettingClaim_t::Claim(const std::string& text)
 {
-    return traceTypeClaim_.c_str();
+    if (!Allows(text)) {
+        return false;
+    }
+    if (!text.empty()) {
+        text_ = text;
+        ++holders_;
+    }
+    return true;
 }
 
-void EvxOperationServerBase_t::ClearEnabledTraceType()
+void SettingClaim_t::Release(const std::string& text)
 {
-    traceTypeClaim_.clear();
-}
-
-void EvxOperationServerBase_t::SetEnabledEventCategory(const char* text)
-{
-    eventCategoryClaim_ = text != nullptr ? text : "";
-}
-
-const char* EvxOperationServerBase_t::GetEnabledEventCategory() const
-{
-    return eventCategoryClaim_.c_str();
-}
-
-void EvxOperationServerBase_t::ClearEnabledEventCategory()
-{
-    eventCategoryClaim_.clear();
-}
-
-void EvxOperationServerBase_t::SetEnabledGlobalCategory(const char* text)
-{
-    globalCategoryClaim_ = text != nullptr ? text : "";
-}
-
-const char* EvxOperationServerBase_t::GetEnabledGlobalCategory() const
-{
-    return globalCategoryClaim_.c_str();
+    if (holders_ == 0 || text.empty() || text != text_) {
+        return;
+    }
+    if (--holders_ == 0) {
+        text_.clear();
+    }
 }
 
 }  // namespace EvxTrace

@@ -9,8 +9,8 @@
 // The operations ask their server for the CPU's property database, its job
 // manager and its capabilities, and keep in it the three enable-time claims:
 // the trace type, the event category and the global category of enabled
-// operations. Each claim is one text, empty when free, not a count: the last
-// operation to claim sets it and any release clears it.
+// operations. Each claim holds one text and counts the enabled operations
+// that hold it: another text is refused until the last holder releases.
 //
 // No lock: the operations of one server are not used concurrently.
 #pragma once
@@ -27,6 +27,28 @@ namespace EvxTrace {
 class DeviceBase_t;
 class OperationEvx_t;
 class TargetBase_t;
+
+// A shared trace setting that enabled operations claim.
+class SettingClaim_t {
+public:
+    // Whether a claim of the text would be taken: the empty text claims
+    // nothing and is always taken, another text when the setting is free or
+    // held with the same text.
+    bool Allows(const std::string& text) const;
+    // Takes one hold of the text when Allows; false, changing nothing,
+    // otherwise. The empty text takes no hold.
+    bool Claim(const std::string& text);
+    // Drops one hold of the text; the setting is free after the last. A text
+    // that does not hold the setting changes nothing.
+    void Release(const std::string& text);
+    // "" when free.
+    const std::string& Text() const { return text_; }
+    unsigned Holders() const { return holders_; }
+
+private:
+    std::string text_;
+    unsigned holders_ = 0;
+};
 
 class EvxOperationServerBase_t : public OperationServerDevice_t {
 public:
@@ -65,23 +87,18 @@ public:
     // adapter is ready.
     bool IsSystemStmReady();
 
-    // Claims. Setting null clears a claim; the texts are never null.
-    void SetEnabledTraceType(const char* text);
-    const char* GetEnabledTraceType() const;
-    void ClearEnabledTraceType();
-    void SetEnabledEventCategory(const char* text);
-    const char* GetEnabledEventCategory() const;
-    void ClearEnabledEventCategory();
-    void SetEnabledGlobalCategory(const char* text);
-    const char* GetEnabledGlobalCategory() const;
+    // The claims of the enabled operations.
+    SettingClaim_t& TraceTypeClaim() { return traceTypeClaim_; }
+    SettingClaim_t& EventCategoryClaim() { return eventCategoryClaim_; }
+    SettingClaim_t& GlobalCategoryClaim() { return globalCategoryClaim_; }
 
 private:
     DeviceBase_t* const device_;
     const std::string cpuName_;
     std::int32_t databaseId_ = -1;
-    std::string traceTypeClaim_;
-    std::string eventCategoryClaim_;
-    std::string globalCategoryClaim_;
+    SettingClaim_t traceTypeClaim_;
+    SettingClaim_t eventCategoryClaim_;
+    SettingClaim_t globalCategoryClaim_;
 };
 
 }  // namespace EvxTrace

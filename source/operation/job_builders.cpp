@@ -168,10 +168,11 @@ std::int32_t JobManagerInterface::AddCountEventJob(IProperty* root, DisabledItem
         }
     }
 
+    // A job that was not made hands back no claim: nothing would release it.
     // System events are shared; a watermark event of another category is
     // claimed instead.
-    const std::string* claimed = &category;
-    if (category == "System") {
+    const std::string* claimed = result >= 0 ? &category : nullptr;
+    if (claimed != nullptr && category == "System") {
         claimed = nullptr;
         for (const Condition* entry : {&start, &stop}) {
             if (entry->condition.isEvent && entry->category != "System") {

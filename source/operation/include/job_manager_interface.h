@@ -154,8 +154,8 @@ public:
     // Each reports a missing driver first and answers the driver's result.
     // A job with actions needs one unless AddJob accepted none; an event
     // trigger needs a selected event. An event-triggered breakpoint or
-    // watchpoint hands back its "Global Category" claim, a count event its
-    // "Event Category" claim.
+    // watchpoint that makes a job hands back its "Global Category" claim, a
+    // count event its "Event Category" claim.
     virtual std::int32_t AddBreakpointJob(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
     virtual std::int32_t AddWatchpointJob(IProperty* root, DisabledItem** disabledItem, JobErrorCallback* callback);
     virtual std::int32_t AddChainedBreakpointJob(IProperty* root, JobErrorCallback* callback);

@@ -140,26 +140,32 @@ TEST_F(EvxOperationServer, AConversionEndsAPropertyThatCannotBeAttached)
     EXPECT_EQ(References(&foreign), 1u);
 }
 
-TEST_F(EvxOperationServer, ClaimsAreSingleTexts)
+TEST(SettingClaim, HoldersOfOneTextShareItUntilTheLastReleases)
 {
-    server->SetEnabledTraceType("Standard");
-    server->SetEnabledTraceType(nullptr);
-    EXPECT_STREQ(server->GetEnabledTraceType(), "");
-    server->SetEnabledTraceType("Event");
-    server->ClearEnabledTraceType();
-    EXPECT_STREQ(server->GetEnabledTraceType(), "");
+    EvxTrace::SettingClaim_t claim;
+    EXPECT_TRUE(claim.Claim("")) << "the empty text claims nothing";
+    EXPECT_EQ(claim.Holders(), 0u);
+    EXPECT_TRUE(claim.Claim("Standard"));
+    EXPECT_TRUE(claim.Claim("Standard"));
+    EXPECT_EQ(claim.Holders(), 2u);
+    EXPECT_TRUE(claim.Allows(""));
+    EXPECT_FALSE(claim.Allows("Event"));
+    EXPECT_FALSE(claim.Claim("Event"));
+    EXPECT_EQ(claim.Holders(), 2u);
 
-    server->SetEnabledEventCategory("Memory");
-    server->SetEnabledEventCategory(nullptr);
-    EXPECT_STREQ(server->GetEnabledEventCategory(), "");
-    server->SetEnabledEventCategory("Stall");
-    server->ClearEnabledEventCategory();
-    EXPECT_STREQ(server->GetEnabledEventCategory(), "");
-
-    server->SetEnabledGlobalCategory("System");
-    EXPECT_STREQ(server->GetEnabledGlobalCategory(), "System");
-    server->SetEnabledGlobalCategory(nullptr);
-    EXPECT_STREQ(server->GetEnabledGlobalCategory(), "");
+    claim.Release("Event");
+    claim.Release("");
+    EXPECT_EQ(claim.Holders(), 2u) << "texts that hold nothing release nothing";
+    claim.Release("Standard");
+    EXPECT_EQ(claim.Text(), "Standard");
+    EXPECT_FALSE(claim.Claim("Event")) << "one holder is left";
+    claim.Release("Standard");
+    EXPECT_EQ(claim.Text(), "");
+    EXPECT_EQ(claim.Holders(), 0u);
+    claim.Release("Standard");
+    EXPECT_EQ(claim.Holders(), 0u);
+    EXPECT_TRUE(claim.Claim("Event"));
+    EXPECT_EQ(claim.Text(), "Event");
 }
 
 TEST_F(EvxOperationServer, AServerNeedsThePropertyDatabaseOfItsCpu)
@@ -188,11 +194,11 @@ TEST_F(EvxOperationServer, OperationsGoBeforeTheirServer)
         root->Release();
         ASSERT_TRUE(operations.back()->Enable(true)) << kind;
     }
-    EXPECT_STREQ(cpuServer->GetEnabledTraceType(), "Standard");
-    EXPECT_STREQ(cpuServer->GetEnabledEventCategory(), "Memory");
+    EXPECT_STREQ(cpuServer->TraceTypeClaim().Text().c_str(), "Standard");
+    EXPECT_STREQ(cpuServer->EventCategoryClaim().Text().c_str(), "Memory");
     operations.clear();
-    EXPECT_STREQ(cpuServer->GetEnabledTraceType(), "");
-    EXPECT_STREQ(cpuServer->GetEnabledEventCategory(), "");
+    EXPECT_STREQ(cpuServer->TraceTypeClaim().Text().c_str(), "");
+    EXPECT_STREQ(cpuServer->EventCategoryClaim().Text().c_str(), "");
     EXPECT_EQ(device.Target("Core 1").RegisteredCallBack(), nullptr);
     cpuServer.reset();
 }

@@ -288,25 +288,42 @@ TEST_F(EvxOperation, CountingCpuCyclesFixesTheSignalType)
     EXPECT_TRUE(dynamic_cast<Property*>(FindProperty(Root(*profile), "Signal Type"))->IsReadOnly());
 }
 
-TEST_F(EvxOperation, OperationsOfOneTraceTypeShareTheClaimThatAnyReleaseClears)
+TEST_F(EvxOperation, OperationsOfOneTraceTypeHoldTheClaimUntilTheLastReleases)
 {
     Operation first = NewOperation("Trace");
     Operation second = NewOperation("Trace");
     ASSERT_TRUE(first->Enable(true));
     ASSERT_TRUE(second->Enable(true));
-    EXPECT_STREQ(server->GetEnabledTraceType(), "Standard");
+    EXPECT_STREQ(server->TraceTypeClaim().Text().c_str(), "Standard");
 
     Operation other = NewOperation("Trace");
     Edit(*other, "Trace Type", "Event");
     EXPECT_FALSE(other->Enable(true));
 
-    // The claim is one text, not a count: the first release frees it while
-    // the second operation still holds its job.
+    // The second operation still holds its job, and with it the claim.
     ASSERT_TRUE(first->Enable(false));
-    EXPECT_STREQ(server->GetEnabledTraceType(), "");
+    EXPECT_STREQ(server->TraceTypeClaim().Text().c_str(), "Standard");
     EXPECT_TRUE(second->IsEnabled());
+    EXPECT_FALSE(other->Enable(true));
+    EXPECT_EQ(LastError(*other), "Trace Type in conflict with enabled Trace operations.");
+
+    ASSERT_TRUE(second->Enable(false));
+    EXPECT_STREQ(server->TraceTypeClaim().Text().c_str(), "");
     EXPECT_TRUE(other->Enable(true));
-    EXPECT_STREQ(server->GetEnabledTraceType(), "Event");
+    EXPECT_STREQ(server->TraceTypeClaim().Text().c_str(), "Event");
+}
+
+// An enabled operation releases what it claimed, whatever its tree says by
+// the time it is disabled.
+TEST_F(EvxOperation, ADisabledOperationReleasesWhatItClaimed)
+{
+    Operation memory = NewOperation("Count Event");
+    Edit(*memory, "Event Category", "Memory");
+    ASSERT_TRUE(memory->Enable(true));
+    Edit(*memory, "Event Category", "Stall");
+    ASSERT_TRUE(memory->Enable(false));
+    EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "");
+    EXPECT_EQ(server->EventCategoryClaim().Holders(), 0u);
 }
 
 TEST_F(EvxOperation, ASystemCategoryClaimsOnlyWithTwoSelectedEvents)
@@ -319,18 +336,18 @@ TEST_F(EvxOperation, ASystemCategoryClaimsOnlyWithTwoSelectedEvents)
 
     ASSERT_TRUE(memory->Enable(true));
     EXPECT_TRUE(system->Enable(true)) << "one selected event neither conflicts";
-    EXPECT_STREQ(server->GetEnabledEventCategory(), "Memory") << "nor claims";
+    EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "Memory") << "nor claims";
     ASSERT_TRUE(system->Enable(false));
-    EXPECT_STREQ(server->GetEnabledEventCategory(), "Memory");
+    EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "Memory");
 
     Tick(*system, "Timer");
     EXPECT_FALSE(system->Enable(true));
     EXPECT_EQ(LastError(*system),
               "Event Category in confilict with the global or event category selected by other enabled operations.");
     ASSERT_TRUE(memory->Enable(false));
-    EXPECT_STREQ(server->GetEnabledEventCategory(), "");
+    EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "");
     ASSERT_TRUE(system->Enable(true));
-    EXPECT_STREQ(server->GetEnabledEventCategory(), "System");
+    EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "System");
 }
 
 TEST_F(EvxOperation, GlobalOnlyCategoriesAreCheckedAgainstTheGlobalClaimAlone)
@@ -344,8 +361,8 @@ TEST_F(EvxOperation, GlobalOnlyCategoriesAreCheckedAgainstTheGlobalClaimAlone)
         Operation global = NewOperation("Trace");
         Edit(*global, "Global Category", category);
         ASSERT_TRUE(global->Enable(true)) << "the event category of others is not looked at";
-        EXPECT_STREQ(server->GetEnabledGlobalCategory(), category);
-        EXPECT_STREQ(server->GetEnabledEventCategory(), "Stall");
+        EXPECT_STREQ(server->GlobalCategoryClaim().Text().c_str(), category);
+        EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "Stall");
 
         Operation memory = NewOperation("Trace");
         Edit(*memory, "Global Category", "Memory");
@@ -353,8 +370,8 @@ TEST_F(EvxOperation, GlobalOnlyCategoriesAreCheckedAgainstTheGlobalClaimAlone)
         EXPECT_EQ(LastError(*memory), "Global Category in confilict with other enabled event trace operations.");
 
         ASSERT_TRUE(global->Enable(false));
-        EXPECT_STREQ(server->GetEnabledGlobalCategory(), "");
-        EXPECT_STREQ(server->GetEnabledEventCategory(), "Stall");
+        EXPECT_STREQ(server->GlobalCategoryClaim().Text().c_str(), "");
+        EXPECT_STREQ(server->EventCategoryClaim().Text().c_str(), "Stall");
         EXPECT_FALSE(memory->Enable(true)) << "the event claim of the counter";
         EXPECT_EQ(LastError(*memory),
                   "Global Category in confilict with the global or event category selected by other enabled "

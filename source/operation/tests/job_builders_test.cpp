@@ -304,7 +304,9 @@ TEST_F(JobBuilders, AWatermarkCountFillsItsStartAndStopConditions)
     EXPECT_EQ(item->GetJob(0), 2);
 }
 
-TEST_F(JobBuilders, ACountWithoutEventsStillClaimsItsCategory)
+// A count that makes no job hands back no claim: nothing would ever release
+// it.
+TEST_F(JobBuilders, ACountThatMakesNoJobHandsBackNoClaim)
 {
     Held<IProperty> root = CountEventJob("Stall", {});
     DisabledItem* item = nullptr;
@@ -312,10 +314,13 @@ TEST_F(JobBuilders, ACountWithoutEventsStillClaimsItsCategory)
     EXPECT_EQ(errors_.Messages(), std::vector<std::string>{kNoEventSelected});
     EXPECT_EQ(manager_.LastErrorText(), kNoEventSelected);
     EXPECT_TRUE(driver_.Calls().empty());
-    ASSERT_NE(item, nullptr);
-    const std::unique_ptr<DisabledItem> claim(item);
-    EXPECT_STREQ(item->GetPropertyValue(), "Stall");
-    EXPECT_EQ(item->GetJob(0), -1);
+    EXPECT_EQ(item, nullptr);
+
+    Held<IProperty> refused = CountEventJob("Memory", {"Load"});
+    driver_.ScriptJobIds({-1});
+    EXPECT_EQ(manager_.AddCountEventJob(refused.get(), &item, errors_.Callback()), -1);
+    EXPECT_EQ(OnlyCall().operation, "AddCountEvent");
+    EXPECT_EQ(item, nullptr) << "the driver made no job";
 
     // A system count without an event condition of another category claims
     // nothing.

@@ -188,6 +188,7 @@ DeviceBase_t::Component_t* DeviceBase_t::FindComponent(const std::string& name)
 
 std::string DeviceBase_t::GetLocalName(const std::string& name)
 {
+    const std::shared_lock<std::shared_mutex> reading(namesLock_);
     const auto mapped = globalNames_.find(name);
     if (mapped != globalNames_.end()) {
         return mapped->second;
@@ -198,6 +199,7 @@ std::string DeviceBase_t::GetLocalName(const std::string& name)
 
 std::string DeviceBase_t::GetGlobalName(const std::string& name)
 {
+    const std::shared_lock<std::shared_mutex> reading(namesLock_);
     if (globalNames_.count(name) != 0) {
         return name;
     }
@@ -361,6 +363,7 @@ void DeviceBase_t::RegisterGlobalComponent(const std::string& globalName, uint32
 
 void DeviceBase_t::MapGlobalName(const std::string& globalName, const std::string& localName)
 {
+    const std::unique_lock<std::shared_mutex> writing(namesLock_);
     globalNames_[globalName] = localName;
     components_[localName].globalName = globalName;
 }
@@ -458,6 +461,7 @@ TargetBase_t* DeviceBase_t::GetTarget(const std::string& cpuName, std::string& e
         // The device owns what it made; a derived device that makes a
         // target for an unregistered name gets a bare record for it.
         if (target != nullptr) {
+            const std::unique_lock<std::shared_mutex> writing(namesLock_);
             components_[localName].target = target;
         }
     }

@@ -12,18 +12,20 @@
 // manager and deletes them with itself, routes first; receivers live until
 // the process ends.
 //
-// The device takes no lock of its own: its callers serialise their calls.
-// Routes report status from their own threads through NotifyChannelServer,
-// which only reads the name maps, complete before any route exists, and the
-// sink. The sink is called and replaced under one lock, so that
-// SetChannelServer waits for a report in progress; a sink therefore must not
-// call SetChannelServer from within a report.
+// Its callers serialise their calls. Routes report status from their own
+// threads through NotifyChannelServer, which reads the name maps and the
+// sink: the name maps are read under a shared lock and written (a global
+// name mapped, a record added) under an exclusive one. The sink is called and
+// replaced under one lock, so that SetChannelServer waits for a report in
+// progress; a sink therefore must not call SetChannelServer from within a
+// report.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +264,9 @@ private:
     const int32_t deviceId_;
     std::mutex sinkLock_;
     TraceStatusListener_t* sink_ = nullptr;
+    // Guards globalNames_, the records of components_ and their global names
+    // against the routes' status threads.
+    mutable std::shared_mutex namesLock_;
     std::map<std::string, Component_t> components_;
     std::map<std::string, std::string> globalNames_;
     std::map<std::string, Trace::Receiver_t*> receivers_;

@@ -342,6 +342,42 @@ TEST_F(RouteStatus, StatusFromARouteThreadReachesTheSinkUnderTheGlobalName)
     EXPECT_EQ(changes[1].cpuName, "Q5x_0");
 }
 
+// The session maps the host's names while routes already report: a report
+// sees the local name or the global one, never a torn map (the thread
+// sanitizer build checks that the two do not race).
+TEST_F(RouteStatus, StatusReportsMeetTheMappingOfGlobalNames)
+{
+    RecordingListener_t listener;
+    device->SetChannelServer(&listener);
+    TraceStatus_t status;
+    status.code = 8;
+    std::atomic<bool> started{false};
+    std::atomic<bool> mapped{false};
+    std::thread reporter([&] {
+        started = true;
+        for (int report = 0; report < 20000 && !mapped; ++report) {
+            device->NotifyChannelServer("ArmCore_1", "ETB", status);
+        }
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    device->RegisterGlobalComponent("Board/Core 0", 0x41000400, 0, 0, 0);
+    device->RegisterGlobalComponent("Board/Core 1", 0x41000400, 1, 0, 0);
+    device->RegisterGlobalComponent("Board/Dsp", 0x05000000, 0, 0, 0);
+    mapped = true;
+    reporter.join();
+    device->NotifyChannelServer("ArmCore_1", "ETB", status);
+    device->SetChannelServer(nullptr);
+
+    const std::vector<RecordingListener_t::Change> changes = listener.Changes();
+    ASSERT_FALSE(changes.empty());
+    for (const RecordingListener_t::Change& change : changes) {
+        ASSERT_TRUE(change.cpuName == "ArmCore_1" || change.cpuName == "Board/Core 1") << change.cpuName;
+    }
+    EXPECT_EQ(changes.back().cpuName, "Board/Core 1");
+}
+
 // A sink that holds the report until the test lets it go.
 class BlockingListener_t : public TraceStatusListener_t {
 public:

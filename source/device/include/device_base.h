@@ -79,8 +79,8 @@ public:
         std::map<std::string, std::string> characteristics;
         // The local name until the host's name is mapped onto it.
         std::string globalName;
-        // Owned by the device; null until made.
-        TargetBase_t* target = nullptr;
+        // Null until made.
+        std::unique_ptr<TargetBase_t> target;
     };
 
     // How the system trace is set up; decides how GetAtId finds an ATB id.
@@ -253,6 +253,22 @@ private:
     // The segments that follow prefix + "$" in the component's keys, once
     // each; whether any was found.
     bool ListCharacteristicKeys(const std::string& name, const std::string& prefix, NameList& keys);
+    // One kind of object the device hands out per CPU, made for its local
+    // name when the CPU's target has the capability.
+    template <typename Object>
+    struct PerCpuObject_t {
+        // For the log records.
+        const char* function;
+        bool (DeviceBase_t::*supported)(const std::string& localName);
+        Object* (*create)(DeviceBase_t* device, const std::string& localName);
+        // The error text without the capability or the object.
+        const char* notSupported;
+        // What the exit record calls it.
+        const char* noun;
+    };
+    template <typename Object>
+    Object* HandOut(const PerCpuObject_t<Object>& kind, const std::string& cpuName, std::string& error);
+
     // Makes the declared routes (of one CPU, or all) and appends every route.
     void CollectTraceRoutes(const std::string* cpuLocalName, RouteList& routes);
     // The ATB id that the CPU's connected route reports.
@@ -270,7 +286,8 @@ private:
     std::map<std::string, Component_t> components_;
     std::map<std::string, std::string> globalNames_;
     std::map<std::string, Trace::Receiver_t*> receivers_;
-    std::map<RouteKey, TraceRoutePlatform_t*> routes_;
+    // Null until made.
+    std::map<RouteKey, std::unique_ptr<TraceRoutePlatform_t>> routes_;
     std::vector<XTriggerRoute_t> xtriggerRoutes_;
     bool ctiChannel3Reserved_ = false;
     std::unique_ptr<XTriggerManager_t, XTriggerManagerDeleter> xtriggerManager_;

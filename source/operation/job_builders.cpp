@@ -37,11 +37,8 @@ std::int32_t JobManagerInterface::AddBreakpointJob(IProperty* root, DisabledItem
     if (IsTriggeredBy(*this, root, "Data Memory")) {
         return AddWatchpointJob(root, disabledItem, callback);
     }
-    if (!HasJobDriver(callback)) {
-        return -1;
-    }
     JobDescriptor descriptor;
-    if (!ReadActionJob(root, descriptor, callback)) {
+    if (!StartDescriptor(descriptor, callback) || !ReadActionJob(root, descriptor, callback)) {
         return -1;
     }
     descriptor.size = PropertyGetPcBits(root);
@@ -56,11 +53,8 @@ std::int32_t JobManagerInterface::AddBreakpointJob(IProperty* root, DisabledItem
 std::int32_t JobManagerInterface::AddWatchpointJob(IProperty* root, DisabledItem** disabledItem,
                                                    JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
-        return -1;
-    }
     JobDescriptor descriptor;
-    if (!ReadActionJob(root, descriptor, callback)) {
+    if (!StartDescriptor(descriptor, callback) || !ReadActionJob(root, descriptor, callback)) {
         return -1;
     }
     if (IsTriggeredBy(*this, root, "Event")) {
@@ -75,10 +69,10 @@ std::int32_t JobManagerInterface::AddWatchpointJob(IProperty* root, DisabledItem
 
 std::int32_t JobManagerInterface::AddChainedBreakpointJob(IProperty* root, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
     ReadChainedBreakpoint(root, descriptor);
     return jobDriver_->AddChainedBreakpoint(descriptor, callback);
 }
@@ -86,7 +80,8 @@ std::int32_t JobManagerInterface::AddChainedBreakpointJob(IProperty* root, JobEr
 std::int32_t JobManagerInterface::AddCountEventJob(IProperty* root, DisabledItem** disabledItem,
                                                    JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
     std::vector<std::uint32_t> events;
@@ -149,8 +144,6 @@ std::int32_t JobManagerInterface::AddCountEventJob(IProperty* root, DisabledItem
         lastErrorText_ = kNoEventSelected;
         ReportError(kNoEventSelected, callback);
     } else {
-        JobDescriptor descriptor;
-        InitJobDescriptor(descriptor);
         PropertyGetContext(root, descriptor);
         descriptor.events = events;
         descriptor.startAddress = startAddress;
@@ -189,11 +182,8 @@ std::int32_t JobManagerInterface::AddCountEventJob(IProperty* root, DisabledItem
 
 std::int32_t JobManagerInterface::AddCombinedActionsJob(IProperty* root, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
-        return -1;
-    }
     JobDescriptor descriptor;
-    if (!ReadActionJob(root, descriptor, callback)) {
+    if (!StartDescriptor(descriptor, callback) || !ReadActionJob(root, descriptor, callback)) {
         return -1;
     }
     PropertyGetTriggerLocation(root, descriptor);
@@ -202,11 +192,10 @@ std::int32_t JobManagerInterface::AddCombinedActionsJob(IProperty* root, JobErro
 
 std::int32_t JobManagerInterface::AddDataAccessCountJob(IProperty* root, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
-    InitJobDescriptor(descriptor);
     PropertyGetTriggerLocation(root, descriptor);
     ReadMemoryAccess(root, descriptor);
     PropertyGetContext(root, descriptor);
@@ -216,10 +205,10 @@ std::int32_t JobManagerInterface::AddDataAccessCountJob(IProperty* root, JobErro
 
 std::int32_t JobManagerInterface::AddWatchdogTimerJob(IProperty* root, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
     ReadChainedBreakpoint(root, descriptor);
     // The timer runs over its own range.
     descriptor.startAddress = PropertyGetLocation(root, "Start Location", nullptr);
@@ -250,7 +239,6 @@ std::int32_t JobManagerInterface::AddByEvents(IProperty* root, JobDescriptor& de
 
 bool JobManagerInterface::ReadActionJob(IProperty* root, JobDescriptor& descriptor, JobErrorCallback* callback)
 {
-    InitJobDescriptor(descriptor);
     ReadActions(root, descriptor);
     SetCountSelection(root, descriptor);
     if (descriptor.actions.empty() && !acceptWithoutActions_) {
@@ -262,7 +250,6 @@ bool JobManagerInterface::ReadActionJob(IProperty* root, JobDescriptor& descript
 
 void JobManagerInterface::ReadChainedBreakpoint(IProperty* root, JobDescriptor& descriptor)
 {
-    InitJobDescriptor(descriptor);
     ReadActions(root, descriptor);
     SetCountSelection(root, descriptor);
     descriptor.size = PropertyGetPcBits(root);

@@ -400,6 +400,15 @@ bool JobManagerInterface::HasJobDriver(JobErrorCallback* callback)
     return true;
 }
 
+bool JobManagerInterface::StartDescriptor(JobDescriptor& descriptor, JobErrorCallback* callback)
+{
+    if (!HasJobDriver(callback)) {
+        return false;
+    }
+    InitJobDescriptor(descriptor);
+    return true;
+}
+
 }  // namespace TargetOperations
 
 namespace EvxTrace {

@@ -106,11 +106,10 @@ std::int32_t JobManagerInterface::DoTrace(IProperty* root, DisabledItem** disabl
 
 std::int32_t JobManagerInterface::DoTraceOn(IProperty* root, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
-    InitJobDescriptor(descriptor);
     PropertyGetTraceData(root, descriptor);
     // Tracing everything needs something to trace, whatever AddJob accepted.
     if (descriptor.traceItems.empty()) {
@@ -122,11 +121,10 @@ std::int32_t JobManagerInterface::DoTraceOn(IProperty* root, JobErrorCallback* c
 std::int32_t JobManagerInterface::DoTraceByTrigger(IProperty* root, std::int32_t traceAction,
                                                    DisabledItem** disabledItem, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
-    InitJobDescriptor(descriptor);
     SetCountSelection(root, descriptor);
     PropertyGetTraceData(root, descriptor);
     if (descriptor.traceItems.empty() && !acceptWithoutActions_) {
@@ -176,7 +174,6 @@ std::int32_t JobManagerInterface::DoEventTraceByTrigger(IProperty* root, std::in
     const Held<IStringProperty> category{ConfigureSystemEvents(root, codes, callback)};
 
     JobDescriptor descriptor;
-    InitJobDescriptor(descriptor);
     SetCountSelection(root, descriptor);
     descriptor.actions.push_back(static_cast<std::uint32_t>(traceAction));
     const std::string_view trigger = PropertyGetString(root, "Trigger Type");
@@ -229,11 +226,10 @@ std::int32_t JobManagerInterface::DoEventNotTraceInRange(IProperty* root, Disabl
 
 std::int32_t JobManagerInterface::DoTraceVariable(IProperty* root, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
-    InitJobDescriptor(descriptor);
     PropertyGetTriggerLocation(root, descriptor);
     ReadMemoryAccess(root, descriptor);
     PropertyGetTraceData(root, descriptor);
@@ -350,11 +346,10 @@ std::int32_t JobManagerInterface::GetScriptKind(const char* scriptType)
 
 std::int32_t JobManagerInterface::TraceByRange(IProperty* root, bool inside, JobErrorCallback* callback)
 {
-    if (!HasJobDriver(callback)) {
+    JobDescriptor descriptor;
+    if (!StartDescriptor(descriptor, callback)) {
         return -1;
     }
-    JobDescriptor descriptor;
-    InitJobDescriptor(descriptor);
     PropertyGetTraceData(root, descriptor);
     if (descriptor.traceItems.empty() && !acceptWithoutActions_) {
         return NoTraceData(callback);

@@ -310,6 +310,10 @@ protected:
 
     // False, with the missing driver reported, when no driver is attached.
     bool HasJobDriver(JobErrorCallback* callback);
+    // What every path that describes a job to the driver starts with: the
+    // driver check, then the descriptor at its defaults. False, with the
+    // missing driver reported, when no driver is attached.
+    bool StartDescriptor(JobDescriptor& descriptor, JobErrorCallback* callback);
     // -1 after the driver check.
     std::int32_t WithoutDriver(JobErrorCallback* callback);
 
@@ -332,7 +336,7 @@ private:
     // made. Reports when the job selects no event.
     std::int32_t AddByEvents(IProperty* root, JobDescriptor& descriptor, AddOperation add,
                              DisabledItem** disabledItem, JobErrorCallback* callback);
-    // A new descriptor with the job's actions and count selection; false,
+    // The job's actions and count selection into the descriptor; false,
     // after a report, when the job has no action and AddJob did not accept
     // none.
     bool ReadActionJob(IProperty* root, JobDescriptor& descriptor, JobErrorCallback* callback);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "device_log_texts.h"
+#include "id_layouts.h"
 #include "platform_base.h"
 #include "platform_log.h"
 #include "target_adapter_loader.h"
@@ -316,7 +317,8 @@ void DeviceBase_t::RegisterGlobalComponent(const std::string& globalName, uint32
         if (!GetCpuInfo(localName, info, error) || instance != component.instance) {
             continue;
         }
-        const uint32_t familyId = ((info.family & 0x3FFu) << 22) | ((info.subfamily & 0xFFFu) << 10);
+        const uint32_t familyId =
+            QX_KEL::ProcessorId::kFamily.Put(info.family) | QX_KEL::ProcessorId::kSubfamily.Put(info.subfamily);
         if (info.cpuId == processorId || familyId == processorId) {
             PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Found a match using family/subfamily : %s.",
                          localName.c_str());

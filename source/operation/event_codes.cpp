@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "id_layouts.h"
 #include "job_base.h"
 #include "job_manager_internal.h"
 #include "platform_log.h"
@@ -31,9 +32,10 @@ constexpr std::uint32_t kCompositeStallParts[] = {1, 2, 3, 5};
 std::uint32_t EventCode(std::int64_t number, std::uint32_t bitIndex, std::int32_t category, std::int32_t encoding,
                         std::uint32_t signalClass)
 {
-    return (static_cast<std::uint32_t>(number) & 0xFFFFu) | ((bitIndex + 1u) & 0xFu) << 16 |
-           (static_cast<std::uint32_t>(category) & 0xFu) << 20 | (static_cast<std::uint32_t>(encoding) & 0xFu) << 24 |
-           (signalClass & 0xFu) << 28;
+    using namespace QX_KEL::EventCode;
+    return kNumber.Put(static_cast<std::uint32_t>(number)) | kBitIndex.Put(bitIndex + 1u) |
+           kCategory.Put(static_cast<std::uint32_t>(category)) | kEncoding.Put(static_cast<std::uint32_t>(encoding)) |
+           kSignalClass.Put(signalClass);
 }
 
 // The category a job-base event id carries: (id modulo 100000) / 1000 when
@@ -165,14 +167,14 @@ std::uint32_t JobManagerInterface::PropertyGetEventCodes(IProperty* node, const 
         }
         std::int32_t id = 0;
         if (Held<IStringProperty>(CastIString(event)) && EvxTrace::GetPropertyId(event, id)) {
-            codes.push_back(static_cast<std::uint32_t>(id) | signalType << 28);
+            codes.push_back(static_cast<std::uint32_t>(id) | QX_KEL::EventCode::kSignalClass.Put(signalType));
         }
     } else if (!categoryText.empty()) {
         IProperty* subtree = PropertyFind(node, categoryText.c_str());
         GetEventsForBit(subtree != nullptr ? subtree : node, codes, 0xFFFFFFFF,
                         EvxTrace::EventCategoryCode(categoryText.c_str()), 0, false, nullptr, nullptr);
         for (std::uint32_t& code : codes) {
-            code |= signalType << 28;
+            code |= QX_KEL::EventCode::kSignalClass.Put(signalType);
         }
     }
     return static_cast<std::uint32_t>(codes.size());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EvxPropertyKit.h"
+#include "id_layouts.h"
 #include "ip_driver_error.h"
 #include "job_manager_internal.h"
 #include "platform_log.h"
@@ -35,11 +36,12 @@ const NamedKind kJobKinds[] = {
 
 // A trace job with one of these property ids is an event trace, looked for in
 // this order.
-const std::uint32_t kEventTraceIds[] = {0x90000000, 0xB0000000, 0xC000000A, 0xC000000B, 0xC000000C, 0xC000000D};
+const std::uint32_t kEventTraceIds[] = {QX_KEL::PropertyId::kEventTraceUnit, 0xB0000000, 0xC000000A,
+                                        0xC000000B, 0xC000000C, 0xC000000D};
 
 // A trace job that triggers on a data access carries its watchpoint as the
 // sub-property of this id.
-constexpr std::uint32_t kDataTraceTriggerId = 0xA0000000;
+constexpr std::uint32_t kDataTraceTriggerId = QX_KEL::PropertyId::kDataTraceTrigger;
 
 }  // namespace
 

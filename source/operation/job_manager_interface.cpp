@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EvxPropertyKit.h"
+#include "id_layouts.h"
 #include "job_manager_internal.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
@@ -199,7 +200,9 @@ std::int32_t JobManagerInterface::AddJob(IProperty* root, DisabledItem** disable
     default:
         // A tree of another kind that carries the event-trace property is a
         // trace job.
-        return PropertyFindById(root, 0x90000000) != nullptr ? DoTrace(root, disabledItem, callback) : -1;
+        return PropertyFindById(root, QX_KEL::PropertyId::kEventTraceUnit) != nullptr
+                   ? DoTrace(root, disabledItem, callback)
+                   : -1;
     }
 }
 
@@ -297,7 +300,8 @@ void JobManagerInterface::ReservedSlot23() {}
 
 std::int32_t JobManagerInterface::AddCrossTriggerJob(IProperty* root, JobErrorCallback* callback)
 {
-    if (PropertyFindById(root, 0x08000000) != nullptr || PropertyFindById(root, 0x8A000000) != nullptr) {
+    if (PropertyFindById(root, QX_KEL::PropertyId::kCrossTrigger) != nullptr ||
+        PropertyFindById(root, QX_KEL::PropertyId::kCrossTriggerAlternate) != nullptr) {
         return AddCrossTriggerDriverJob(callback);
     }
     return -1;

@@ -7,6 +7,7 @@
 
 #include "EvxPropertyKit.h"
 #include "event_codes.h"
+#include "id_layouts.h"
 #include "job_manager_internal.h"
 #include "property_tree_helpers.h"
 #include "uDll.h"
@@ -203,7 +204,7 @@ IStringProperty* JobManagerInterface::ConfigureSystemEvents(IProperty* root, std
         codes.push_back(kTimeStampItem);
     }
     if (category == kExternalCategory || category == kPredicationCategory) {
-        codes.push_back(static_cast<std::uint32_t>(category) << 20);
+        codes.push_back(QX_KEL::EventCode::kCategory.Put(static_cast<std::uint32_t>(category)));
     }
     if (PropertyGetBoolean(root, "Write Address")) {
         codes.push_back(kWriteAddressItem);
@@ -242,8 +243,11 @@ std::uint32_t JobManagerInterface::GetExternalEventsForBit(IProperty* node, std:
     if (!event->GetValue() || !EvxTrace::GetPropertyId(node, id) || id <= 0) {
         return 0;
     }
-    codes.push_back(static_cast<std::uint32_t>(id) | bitIndex << 16 |
-                    static_cast<std::uint32_t>(kExternalCategory) << 20 | (flag ? 0x10000000u : 0u));
+    // The bit index goes in as given, not + 1, and the prioritized flag sits
+    // in the signal class.
+    using namespace QX_KEL::EventCode;
+    codes.push_back(static_cast<std::uint32_t>(id) | bitIndex << kBitIndex.shift |
+                    kCategory.Put(static_cast<std::uint32_t>(kExternalCategory)) | kSignalClass.Put(flag ? 1u : 0u));
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "disabled_item.h"
+#include "id_layouts.h"
 #include "job_manager_internal.h"
 #include "lumenToolsError.h"
 
@@ -50,8 +51,8 @@ constexpr std::uint32_t kTimeStampItem = 59;
 
 // Properties whose presence makes a trace job an event trace, or a data trace
 // trigger.
-constexpr std::uint32_t kEventTraceUnitId = 0x90000000;
-constexpr std::uint32_t kDataTraceTriggerId = 0xA0000000;
+constexpr std::uint32_t kEventTraceUnitId = QX_KEL::PropertyId::kEventTraceUnit;
+constexpr std::uint32_t kDataTraceTriggerId = QX_KEL::PropertyId::kDataTraceTrigger;
 
 // Where a script job names its trigger address, in order of preference; else
 // "Memory Write Address".

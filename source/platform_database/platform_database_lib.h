@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "id_layouts.h"
 #include "platform_database.h"
 
 namespace EvxTrace {
@@ -92,9 +93,10 @@ public:
     // the other bits and the type take no part.
     bool Matches(uint32_t componentId) const
     {
-        return static_cast<int>(componentId >> 22) == family_ &&
-               static_cast<int>((componentId >> 10) & 0xFFF) == subfamily_ &&
-               static_cast<int>((componentId >> 3) & 0x1F) == revision_;
+        using namespace QX_KEL::ProcessorId;
+        return static_cast<int>(kFamily.Get(componentId)) == family_ &&
+               static_cast<int>(kSubfamily.Get(componentId)) == subfamily_ &&
+               static_cast<int>(kRevision.Get(componentId)) == revision_;
     }
 
 private:

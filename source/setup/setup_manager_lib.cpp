@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "id_layouts.h"
 #include "platform_log.h"
 #include "probe_settings.h"
 #include "sys_setup_wrappers.h"
@@ -19,11 +20,11 @@ const char kLoadFailure[] = "Setup Manager: Failure to load connection info: ";
 // A board data file is generated under up to six names before giving up.
 constexpr int kGenerationAttempts = 6;
 
-// A processor id holds its kind in bits 31 to 22 and its sub-kind in bits 21
-// to 10.
+// A processor id's kind is its family, its sub-kind its subfamily.
 struct ProcessorKind {
     explicit ProcessorKind(int32_t id)
-        : kind(static_cast<uint32_t>(id) >> 22), subKind((static_cast<uint32_t>(id) >> 10) & 0xFFFu)
+        : kind(QX_KEL::ProcessorId::kFamily.Get(static_cast<uint32_t>(id))),
+          subKind(QX_KEL::ProcessorId::kSubfamily.Get(static_cast<uint32_t>(id)))
     {
     }
     ProcessorKind() = default;

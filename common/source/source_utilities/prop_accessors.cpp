@@ -1,6 +1,7 @@
 #include "prop_accessors.h"
 
 #include "EvxPropertyKit.h"
+#include "id_layouts.h"
 #include "job_manager_interface.h"
 
 using namespace TargetOperations;
@@ -79,19 +80,19 @@ void prop_read_value_group(IProperty* node, std::uint8_t* flag, std::uint32_t* f
                            std::uint16_t* firstWidth, std::uint32_t* secondAddress, std::uint16_t* secondWidth,
                            JobManagerInterface* finder)
 {
-    constexpr std::uint32_t kSwitch = 0x80850000;
+    using namespace QX_KEL::PropertyId;
     bool enabled = false;
-    if (!ReadBoolean(FindById(node, finder, kSwitch), enabled) || !enabled) {
+    if (!ReadBoolean(FindById(node, finder, kValueGroupSwitch), enabled) || !enabled) {
         return;
     }
-    IProperty* group = FindById(node, finder, kSwitch);
+    IProperty* group = FindById(node, finder, kValueGroupSwitch);
     if (firstAddress != nullptr) {
-        *firstAddress = prop_read_int(group, 0x80850001, finder);
+        *firstAddress = prop_read_int(group, kValueGroupFirstAddress, finder);
     }
-    prop_read_short(group, finder, firstWidth, 0x80850003);
+    prop_read_short(group, finder, firstWidth, kValueGroupFirstWidth);
     if (secondAddress != nullptr) {
-        *secondAddress = prop_read_int(group, 0x80850002, finder);
+        *secondAddress = prop_read_int(group, kValueGroupSecondAddress, finder);
     }
-    prop_read_short(group, finder, secondWidth, 0x80850004);
-    prop_read_bool(node, finder, flag, 0x80853000);
+    prop_read_short(group, finder, secondWidth, kValueGroupSecondWidth);
+    prop_read_bool(node, finder, flag, kValueGroupFlag);
 }

@@ -37,11 +37,11 @@ void prop_read_string(TargetOperations::IProperty* node, TargetOperations::JobMa
 std::uint32_t prop_read_int(TargetOperations::IProperty* node, std::uint32_t id,
                             TargetOperations::JobManagerInterface* finder);
 
-// A group of four settings under a switch: when the boolean 0x80850000 is
-// set, the locations 0x80850001 and 0x80850002 below it (0 when absent) and
-// the integers 0x80850003 and 0x80850004 below it (cut to 16 bits), then the
-// boolean 0x80853000 below the node into the flag. When the switch is absent
-// or clear, nothing changes.
+// A group of four settings under a switch (the value group of id_layouts.h):
+// when the boolean 0x80850000 is set, the locations 0x80850001 and 0x80850002
+// below it (0 when absent) and the integers 0x80850003 and 0x80850004 below it
+// (cut to 16 bits), then the boolean 0x80853000 below the node into the flag.
+// When the switch is absent or clear, nothing changes.
 void prop_read_value_group(TargetOperations::IProperty* node, std::uint8_t* flag, std::uint32_t* firstAddress,
                            std::uint16_t* firstWidth, std::uint32_t* secondAddress, std::uint16_t* secondWidth,
                            TargetOperations::JobManagerInterface* finder);

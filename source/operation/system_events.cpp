@@ -27,7 +27,7 @@ constexpr const char* kConfigManagerLibrary = "SigprocDeviceConfigManager";
 constexpr std::uint32_t kEventBits = 4;
 // The configuration keeps at most this much of a bit's description.
 constexpr std::size_t kDescriptionLength = 120;
-constexpr std::int32_t kTextValue = 6;
+constexpr std::uint32_t kTextValue = 6;
 // SaveConfiguration's "key = value" text file.
 constexpr std::int32_t kSettingsTextFile = 1;
 

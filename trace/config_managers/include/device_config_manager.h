@@ -14,15 +14,7 @@
 #include <string>
 
 #include "platform/export.h"
-
-// The value handed to SetTraceProperty.
-struct TracePropertyValue {
-    // 6: the value is the text.
-    std::int32_t kind = 0;
-    std::uint8_t flag = 0;
-    std::string text;
-    std::int32_t number = 0;
-};
+#include "trace_property_value.h"
 
 namespace Qx {
 namespace Kel {

@@ -1,0 +1,45 @@
+#include "decoder_errors.h"
+
+#include <cstdarg>
+
+#include "decoder_library_hooks.h"
+#include "lumenToolsError.h"
+#include "uLogManager.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+const char* DecoderErrorText(int code)
+{
+    const DecoderErrorTable table = DecoderLibraryErrorTable();
+    if (code < 0 || static_cast<std::uint32_t>(code) >= table.count) {
+        code = kErrorOutOfRange;
+    }
+    return table.texts[code];
+}
+
+void LogDecoderError(const char* format, ...)
+{
+    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
+    if (manager.Level() <= 0) {
+        return;
+    }
+    if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
+        va_list arguments;
+        va_start(arguments, format);
+        logger->VPrint(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, format, arguments);
+        va_end(arguments);
+    }
+}
+
+void RaiseDecoderError(int code)
+{
+    const char* text = DecoderErrorText(code);
+    LogDecoderError("Trace Decoder: throwing error: %s ", text);
+    throw Lumen::lumenToolsError(text, Lumen::lumenToolsErrorIF::Error);
+}
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -1,0 +1,47 @@
+// The instruction-set information object that an outside ISA library makes
+// through its "CreateDecoderIsaInfo" export. The decoder owns it (released
+// through its first operation) and hands it to the sample manager and the
+// column table, which render data-access types with it.
+//
+// Its operations are virtual slots in declaration order; the library's own
+// operations fill the slots between Initialize and GetAccessTypeText, which
+// the framework never calls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+class CProgramDataSource;
+
+// The caller's buffer for GetAccessTypeText holds this many bytes.
+constexpr std::uint32_t kAccessTypeTextBytes = 256;
+
+class QX_EXPORT DecoderIsaInfo {
+public:
+    // 0: releases the object.
+    virtual void Release() = 0;
+    // 1: called once, right after creation.
+    virtual void Initialize(std::uint32_t familyId, std::uint32_t siliconRevision,
+                            CProgramDataSource* programData) = 0;
+    // 2 to 5: the library's own.
+    virtual void LibrarySlot2() = 0;
+    virtual void LibrarySlot3() = 0;
+    virtual void LibrarySlot4() = 0;
+    virtual void LibrarySlot5() = 0;
+    // 6: the zero-terminated text of a data-access code (the access type
+    // byte in bits 0-7, bit 8 set for writes) into a buffer of
+    // kAccessTypeTextBytes; *unknown = 1 when the code is not recognised.
+    virtual void GetAccessTypeText(std::uint32_t accessCode, char* text, std::uint32_t* unknown) = 0;
+
+protected:
+    ~DecoderIsaInfo() = default;
+};
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -1,0 +1,46 @@
+#include "decoder_testing/trace_log_capture.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/filesystem.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "uLogManager.h"
+
+namespace DecoderTesting {
+
+namespace {
+
+constexpr const char* kLogFileName = "decoder_test_log.txt";
+
+const std::string& LogPath()
+{
+    static const QxTesting::TemporaryFolder folder;
+    static const std::string path = [] {
+        QxTesting::ScopedEnvironment environment;
+        environment.Set("USERPROFILE", folder.Path().string());
+        environment.Set("QX_TRACE_LOGGING", "1");
+        environment.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
+        environment.Set(Platform::kFreeDiskBytesVariable, "1000000000");
+        if (!QX_KEL::uLogManager::Instance().CreateLog(kLogFileName, "QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR",
+                                                       true)) {
+            throw std::runtime_error("the test program's trace log cannot be opened");
+        }
+        return folder / kLogFileName;
+    }();
+    return path;
+}
+
+}  // namespace
+
+TraceLogCapture::TraceLogCapture() : start_(QxTesting::ReadLines(LogPath()).size()) {}
+
+std::vector<std::string> TraceLogCapture::Lines() const
+{
+    std::vector<std::string> lines = QxTesting::ReadLines(LogPath());
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(start_, lines.size())));
+    return lines;
+}
+
+}  // namespace DecoderTesting

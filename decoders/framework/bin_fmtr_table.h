@@ -1,0 +1,183 @@
+// The decoder's output column table: every column the decoder can produce
+// (at most 63), which of them the reader added and where each added
+// column's cell lies in a row. It turns decoded samples or decode-unit
+// output into the rows of the current read and gives the texts of column
+// values.
+//
+// Unit mode (CpuInfo::Decoder_Type 3 or 4): the columns come from a column
+// source, the decode router, and rows are parsed from the units' output
+// records. Fixed mode (any other type): the table defines the fixed
+// catalogue from the CPU info and formats the sample manager's samples.
+//
+// A read's rows: each row is the added columns' cells in adding order, a
+// value column's cell its byte size, a text column's cell 6 bytes (the
+// text's 32-bit offset in the read's text buffer, then its 16-bit length);
+// one trace position per row; (added columns + 7) / 8 validity bytes per row,
+// bit k for the k-th added column.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bin_fmtr.h"
+#include "cpu_info.h"
+#include "data_source.h"
+#include "decode_router.h"
+#include "decoder_configuration.h"
+#include "decoder_isa_info.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+// The byte size of a value of `bits` bits: 1, 2, 4 or 8 up to 64 bits, else
+// (bits + 7) / 8.
+std::uint32_t ColumnByteSize(std::uint32_t bits);
+
+class BinFmtrTable : public CBinFmtr {
+public:
+    // A table holds at most 63 columns: the 64th definition raises error 7.
+    static constexpr std::uint32_t kColumnLimit = 64;
+    static constexpr std::uint32_t kTextCellBytes = 6;
+    static constexpr std::uint32_t kLongestCellText = 0xFFFF;
+    // What each read reserves in its text buffer, halved after each failure.
+    static constexpr std::uint32_t kTextReserveBytes = 0x4000000;
+    static constexpr int kTextReserveAttempts = 9;
+
+    BinFmtrTable() = default;
+    BinFmtrTable(const BinFmtrTable&) = delete;
+    BinFmtrTable& operator=(const BinFmtrTable&) = delete;
+    ~BinFmtrTable() = default;
+
+    // Keeps the pointers (not owned; the ISA info may be null), reads the
+    // data source's receiver-status column and, in fixed mode, defines the
+    // catalogue. *sampleBytes = the byte size of the receiver-status width.
+    void Initialize(const CpuInfo* cpu, const DecoderConfiguration* configuration, DecoderIsaInfo* isa,
+                    CDataSource* dataSource, int* sampleBytes);
+    // Defines one column per column of the source (not owned), numbered as
+    // the source numbers them.
+    void AddSourceColumns(CDecodeRouterIF* source);
+
+    void GetColumnCount(int* count) const;
+    // Error 7 for a column beyond the count. Unit mode asks the source and
+    // remembers the receiver-status (input 79) and trace-status (80)
+    // columns.
+    void GetColumnInfo(int column, std::int32_t* inputCode, std::uint32_t* bitSize, bool* isText,
+                       std::string& name, std::string& shortName, std::string& description);
+    void GetColumnMask(int column, bool* needsMask, std::uint64_t* mask) const;
+    // Error 7 for a column beyond the count. Adding a column again changes
+    // nothing; in unit mode the source hears of every call.
+    void AddColumn(int column, bool asText);
+    // The added count and, when columns is not null, the added columns in
+    // adding order.
+    void GetAddedColumnIndexes(int* count, int* columns) const;
+
+    // The text of one value. In unit mode the key is a column number, in
+    // fixed mode a position in the adding order; `value` points at the
+    // cell's content.
+    void GetValueText(int key, const void* value, std::string& text) const;
+    // Fixed mode, trace status only: the long status text; else empty.
+    void GetValueDescription(int key, const void* value, std::string& description) const;
+    // Names of event bits 0 to 3; other bits are ignored.
+    void SetEventBitName(int bit, const std::string& name);
+
+    // Binds the caller's buffers for a read of `rows` rows: forward, none
+    // filled, the text buffer emptied and its room reserved.
+    void BeginRead(std::uint32_t rows, std::uint8_t* data, TracePosition* positions, std::uint8_t* valid,
+                   std::string* text);
+    // Rows of the read: forward the filled rows, backward the rows from the
+    // first filled one to the end.
+    void GetSampleCount(int* count) const;
+    // Reserves `bytes` more in the read's text buffer; a buffer whose
+    // capacity already suffices is left alone. After each failure the
+    // request is halved; the ninth failure raises error 5.
+    void GrowTextBuffer(std::uint32_t bytes);
+
+    std::uint32_t RowSize() const { return rowSize_; }
+    std::uint32_t ValidBytesPerRow() const { return validBytes_; }
+
+    void FormatUnitOutput(std::uint32_t bytesToBufferEnd, TracePosition* position, const std::uint8_t* stream,
+                          std::uint32_t* consumed, std::uint32_t* rowsDone, bool* full) override;
+    void FormatSamples(std::uint32_t count, const SampleRecord* samples, std::uint32_t* taken) override;
+    void FormatSamplesBackward(std::uint32_t startRow, std::uint32_t count, const SampleRecord* samples,
+                               std::uint32_t* taken) override;
+    void GetPositionRange(TracePosition* first, TracePosition* last) override;
+
+private:
+    struct Definition {
+        std::int32_t inputCode = 0;
+        std::uint32_t columnIndex = 0;  // fixed mode: catalogue index; unit mode: the column number
+        std::uint32_t bitSize = 0;
+        bool text = false;
+        bool needsMask = false;
+        std::uint64_t mask = 0;
+    };
+
+    // By column index.
+    struct ColumnState {
+        bool added = false;
+        bool addedAsText = false;
+        std::uint32_t byteSize = 0;
+        std::uint32_t validBit = 0;  // position among the added columns
+        std::uint32_t cellOffset = 0;
+    };
+
+    bool UnitMode() const;
+    void DefineColumn(std::int32_t inputCode, std::uint32_t columnIndex, std::uint32_t bitSize, bool text,
+                      bool defined, bool needsMask, std::uint64_t mask);
+    void CheckColumn(int column) const;
+    // The catalogue index whose texts a value key takes.
+    std::uint32_t ValueKind(int key) const;
+    std::string ReceiverStatusText(const void* value) const;
+    std::string AccessTypeText(std::uint32_t accessCode) const;
+
+    // Row filling.
+    std::uint8_t* Cell(std::uint32_t row, std::uint32_t columnIndex) const;
+    void ClearValid(std::uint32_t row) const;
+    void MarkValid(std::uint32_t row, std::uint32_t columnIndex, bool valid) const;
+    // Appends the text to the text buffer and points the cell at it; false,
+    // with nothing stored, for a text longer than a cell's length holds.
+    bool StoreText(std::uint32_t row, std::uint32_t columnIndex, const char* text, std::size_t length) const;
+    void StoreValue(std::uint32_t row, std::uint32_t columnIndex, std::uint64_t value) const;
+    void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
+                          std::uint32_t* taken);
+    void FormatSample(std::uint32_t row, const SampleRecord& sample) const;
+    bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
+
+    const CpuInfo* cpu_ = nullptr;
+    const DecoderConfiguration* configuration_ = nullptr;
+    DecoderIsaInfo* isa_ = nullptr;
+    CDataSource* dataSource_ = nullptr;
+    CDecodeRouterIF* source_ = nullptr;
+
+    std::vector<Definition> definitions_;
+    std::array<ColumnState, kColumnLimit> state_{};
+    std::vector<int> addedColumns_;
+    std::vector<std::uint32_t> addedCatalogue_;  // fixed mode: catalogue index of each added column
+    std::uint32_t rowSize_ = 0;
+    std::optional<int> receiverStatusColumn_;
+    std::optional<int> traceStatusColumn_;
+
+    // The data source's receiver-status column: width and three texts.
+    std::uint32_t receiverStatusBits_ = 0;
+    std::array<std::array<char, kDataSourceTextBytes>, 3> receiverStatusTexts_{};
+    std::array<std::string, 4> eventBitNames_;
+
+    // The current read.
+    std::uint8_t* data_ = nullptr;
+    TracePosition* positions_ = nullptr;
+    std::uint8_t* valid_ = nullptr;
+    std::string* text_ = nullptr;
+    std::uint32_t requestedRows_ = 0;
+    std::uint32_t filledRows_ = 0;  // backward: the first filled row
+    bool backward_ = false;
+    std::uint32_t validBytes_ = 0;
+    std::size_t textReserved_ = 0;
+};
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

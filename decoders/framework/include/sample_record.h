@@ -1,0 +1,45 @@
+// One decoded sample, as a sample manager that fills the fixed column
+// catalogue hands it to the column table (CBinFmtr::FormatSamples).
+#pragma once
+
+#include <cstdint>
+
+#include "trace_position.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+constexpr std::uint32_t kSampleProgramBytes = 16;
+constexpr std::uint32_t kSampleEngineEventBytes = 64;
+
+// Bits of SampleRecord::present: which values the sample carries. The trace
+// status flag and predicate columns follow the trace status bit.
+enum SampleValue : std::uint32_t {
+    kSampleProgramAddress = 1u << 0,
+    kSampleLoadAddress = 1u << 1,
+    kSampleProgramData = 1u << 2,
+    kSampleCycles = 1u << 3,
+    kSampleGlobalTimeStamp = 1u << 4,
+    kSampleEngineEvent = 1u << 5,
+    kSampleReceiverStatus = 1u << 6,
+    kSampleTraceStatus = 1u << 7,
+};
+
+struct SampleRecord {
+    TracePosition position;
+    std::uint32_t present = 0;
+    std::uint64_t programAddress = 0;
+    std::uint64_t loadAddress = 0;
+    std::uint8_t programData[kSampleProgramBytes] = {};  // in program order
+    std::uint32_t programDataLength = 0;
+    std::uint64_t cycles = 0;
+    std::uint64_t globalTimeStamp = 0;
+    std::uint8_t engineEvent[kSampleEngineEventBytes] = {};
+    std::uint64_t receiverStatus = 0;
+    std::uint64_t traceStatus = 0;
+};
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

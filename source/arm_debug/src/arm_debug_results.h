@@ -1,0 +1,15 @@
+// The result codes the Arm debug resources answer, from the drivers' shared
+// result table (ip_driver_error_text gives their texts).
+#pragma once
+
+constexpr int ARM_DEBUG_OK = 0;
+constexpr int ARM_DEBUG_BAD_PARAMETER = 2;
+constexpr int ARM_DEBUG_READ_FAILURE = 4;
+constexpr int ARM_DEBUG_WRITE_FAILURE = 5;
+constexpr int ARM_DEBUG_INVALID_RESOURCE_ID = 51;
+constexpr int ARM_DEBUG_DWT_COUNTER_NOT_IMPLEMENTED = 56;
+constexpr int ARM_DEBUG_DWT_COUNTER_IN_USE = 57;
+constexpr int ARM_DEBUG_DWT_TRACE_INCOMPATIBLE = 58;
+constexpr int ARM_DEBUG_DWT_COUNTER_TYPE_INVALID = 59;
+constexpr int ARM_DEBUG_DWT_COMPARATORS_IN_USE = 60;
+constexpr int ARM_DEBUG_FPB_COMPARATORS_IN_USE = 62;

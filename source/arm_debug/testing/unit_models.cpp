@@ -1,0 +1,69 @@
+#include "arm_debug_testing/unit_models.h"
+
+#include "EmuTgtLinkTesting.h"
+
+namespace ArmDebugTesting {
+
+WordHook::WordHook(const char* processor, uint16_t page, uint64_t address)
+    : processor_(processor), page_(page), address_(address)
+{
+}
+
+WordHook::~WordHook()
+{
+    if (Attached()) {
+        EmuTgtLinkTesting::RemoveHook(processor_.c_str(), id_);
+    }
+}
+
+void WordHook::Attach()
+{
+    id_ = EmuTgtLinkTesting::AddHook(processor_.c_str(), page_, address_, address_, nullptr, &WordHook::WriteHook,
+                                     this);
+}
+
+int WordHook::WriteHook(void* context, uint16_t, uint64_t, uint32_t* value)
+{
+    static_cast<WordHook*>(context)->OnWrite(value);
+    return 0;
+}
+
+ReadOnlyBits::ReadOnlyBits(const char* processor, uint16_t page, uint64_t address, uint32_t readOnly,
+                           uint32_t preset)
+    : WordHook(processor, page, address), readOnly_(readOnly), preset_(preset)
+{
+    EmuTgtLinkTesting::Poke(processor, page, address, preset);
+    Attach();
+}
+
+void ReadOnlyBits::OnWrite(uint32_t* value)
+{
+    *value = (*value & ~readOnly_) | (preset_ & readOnly_);
+}
+
+WriteMask::WriteMask(const char* processor, uint16_t page, uint64_t address, uint32_t writable)
+    : WordHook(processor, page, address), writable_(writable)
+{
+    Attach();
+}
+
+void WriteMask::OnWrite(uint32_t* value)
+{
+    uint32_t stored = 0;
+    EmuTgtLinkTesting::Peek(processor_.c_str(), page_, address_, &stored);
+    *value = (*value & writable_) | (stored & ~writable_);
+}
+
+CoreSightLock::CoreSightLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus)
+    : WordHook(processor, page, lockAccess), lockStatus_(lockStatus)
+{
+    EmuTgtLinkTesting::Poke(processor, page, lockStatus, kLocked);
+    Attach();
+}
+
+void CoreSightLock::OnWrite(uint32_t* value)
+{
+    EmuTgtLinkTesting::Poke(processor_.c_str(), page_, lockStatus_, *value == kKey ? kUnlocked : kLocked);
+}
+
+}  // namespace ArmDebugTesting

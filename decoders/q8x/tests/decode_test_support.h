@@ -2,6 +2,8 @@
 // cases can state.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +36,33 @@ inline WordOutcome DecodeAlone(q8x::OpcodeTable& table, uint32_t word)
     outcome.cycles = effect.cycles;
     outcome.unitNumber = effect.unitNumber;
     return outcome;
+}
+
+// A word and what it must decode to on its own.
+struct SpaceCase {
+    const char* what;
+    uint32_t word;
+    const char* variantName;  // "invalid": no space accepts the word
+    int32_t kind;
+    int32_t condition;
+    uint32_t cycles;
+    int32_t unitNumber;
+};
+
+inline void ExpectOutcomes(const SpaceCase* begin, const SpaceCase* end)
+{
+    q8x::OpcodeTable table;
+    for (const SpaceCase* c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->what);
+        const WordOutcome outcome = DecodeAlone(table, c->word);
+        EXPECT_EQ(outcome.variantName, c->variantName);
+        if (outcome.variantName != "invalid") {
+            EXPECT_EQ(outcome.kind, c->kind);
+            EXPECT_EQ(outcome.condition, c->condition);
+            EXPECT_EQ(outcome.cycles, c->cycles);
+            EXPECT_EQ(outcome.unitNumber, c->unitNumber);
+        }
+    }
 }
 
 }  // namespace q8xtesting

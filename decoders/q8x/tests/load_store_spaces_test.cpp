@@ -8,35 +8,9 @@
 
 namespace {
 
-struct SpaceCase {
-    const char* what;
-    uint32_t word;
-    const char* variantName;  // "invalid": no space accepts the word
-    int32_t kind;
-    int32_t condition;
-    uint32_t cycles;
-    int32_t unitNumber;
-};
-
-void ExpectOutcomes(const SpaceCase* begin, const SpaceCase* end)
-{
-    q8x::OpcodeTable table;
-    for (const SpaceCase* c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->what);
-        const q8xtesting::WordOutcome outcome = q8xtesting::DecodeAlone(table, c->word);
-        EXPECT_EQ(outcome.variantName, c->variantName);
-        if (outcome.variantName != "invalid") {
-            EXPECT_EQ(outcome.kind, c->kind);
-            EXPECT_EQ(outcome.condition, c->condition);
-            EXPECT_EQ(outcome.cycles, c->cycles);
-            EXPECT_EQ(outcome.unitNumber, c->unitNumber);
-        }
-    }
-}
-
 TEST(LoadSpaces, WordsFindTheirRows)
 {
-    const SpaceCase cases[] = {
+    const q8xtesting::SpaceCase cases[] = {
         {"bits 1-4 6, bits 10-11 1, key 32", 0x0200040C, "VLD8B_MD_D2S", 5, 0, 1, 1},
         {"the same with bits 1-4 10", 0x02000414, "VLD8B_MD_D2S", 5, 0, 1, 2},
         {"D2SE key 29", 0x020003AC, "VLDHSWAPB_MV_D2SE", 5, 0, 1, 1},
@@ -56,7 +30,7 @@ TEST(LoadSpaces, WordsFindTheirRows)
         {"0x3FBC: key 127", 0x00003FBC, "MV_DD_D2SSA_MV", 1, 0, 1, 1},
         {"0x3C: key 0 after four lookups", 0x0000003C, "invalid", 0, 0, 0, 0},
     };
-    ExpectOutcomes(std::begin(cases), std::end(cases));
+    q8xtesting::ExpectOutcomes(std::begin(cases), std::end(cases));
 }
 
 // The store spaces of one rule share keys and are asked in turn, so the first
@@ -66,7 +40,7 @@ TEST(LoadSpaces, WordsFindTheirRows)
 // ST2S are never found.
 TEST(StoreAndUnitlessSpaces, WordsFindTheirRows)
 {
-    const SpaceCase cases[] = {
+    const q8xtesting::SpaceCase cases[] = {
         {"0x84E: NOP of 1 cycle", 0x0000084E, "NOP_K_UNL", 1, 0, 1, 0},
         {"NOP with bits 20-25 all set", 0x03F0084E, "NOP_K_UNL", 1, 0, 64, 0},
         {"IDLE", 0x0000484E, "IDLE__UNL", 1, 0, 0xFFFFFFFFu, 0},
@@ -89,7 +63,7 @@ TEST(StoreAndUnitlessSpaces, WordsFindTheirRows)
         {"rule 5 key 239", 0x02000DF0, "VSTP8D_PVM_ST2S_P", 4, 0, 1, 1},
         {"rule 5 key 240", 0x02000E10, "invalid", 0, 0, 0, 0},
     };
-    ExpectOutcomes(std::begin(cases), std::end(cases));
+    q8xtesting::ExpectOutcomes(std::begin(cases), std::end(cases));
 }
 
 TEST(StoreAndUnitlessSpaces, BitsTenToElevenTwoWithBit25ClearAreNoStore)

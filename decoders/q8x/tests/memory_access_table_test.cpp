@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "opcode_table.h"
+#include "space_rows.h"
 
 namespace {
 
 using q8x::OpcodeDescriptor;
+using q8xtesting::OperationName;
 using q8x::OpcodeTable;
 
 const std::set<std::string> kLoadSpaces = {"D2S", "D2SE", "D2SDUP", "D2SUNPK", "D2SS"};
@@ -39,11 +41,6 @@ std::vector<SpaceRow> RowsOf(const OpcodeTable& table, const std::set<std::strin
 bool Contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
-}
-
-std::string OperationName(const OpcodeDescriptor& row)
-{
-    return row.formName.substr(0, row.formName.rfind('_'));
 }
 
 class MemoryAccessTable : public ::testing::Test {

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "opcode_table.h"
+#include "space_rows.h"
 
 namespace {
+
+using q8xtesting::EndsWith;
 
 struct PlacedRow {
     std::string space;
@@ -42,20 +45,10 @@ std::string Lower(std::string text)
     return text;
 }
 
-// The part of a form name before and after its last underscore.
-std::string Operation(const std::string& formName)
-{
-    return formName.substr(0, formName.rfind('_'));
-}
-
+// The part of a form name after its last underscore.
 std::string Kinds(const std::string& formName)
 {
     return formName.substr(formName.rfind('_') + 1);
-}
-
-bool EndsWith(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool IsExtensionSpace(const std::string& space)
@@ -113,9 +106,9 @@ TEST_F(RowRules, VariantNameIsTheFormNameInCapitalsAndTheSpace)
         const q8x::OpcodeDescriptor& row = *placed.row;
         std::string expected = Upper(row.formName) + "_" + placed.space;
         if (IsExtensionSpace(placed.space)) {
-            expected = "e" + Operation(row.formName) + "__";  // "eCSTX0__" of "CSTX0_k"
+            expected = "e" + q8xtesting::OperationName(row) + "__";  // "eCSTX0__" of "CSTX0_k"
         } else if (EndsWith(row.formName, "_bdd")) {
-            expected = Upper(Operation(row.formName)) + "_BOD_" + placed.space;
+            expected = Upper(q8xtesting::OperationName(row)) + "_BOD_" + placed.space;
         }
         EXPECT_EQ(row.variantName, expected) << placed.space << " " << placed.key;
     }
@@ -142,9 +135,9 @@ TEST_F(RowRules, OperandKindsAndMnemonicFollowTheFormName)
 
         std::string mnemonic = Lower(row.formName);
         if (IsExtensionSpace(placed.space)) {
-            mnemonic = Lower(Operation(row.formName));
+            mnemonic = Lower(q8xtesting::OperationName(row));
         } else if (named != kindsOfForm.end()) {
-            mnemonic = Lower(Operation(row.formName)) + "_" + row.operandKinds;
+            mnemonic = Lower(q8xtesting::OperationName(row)) + "_" + row.operandKinds;
         }
         EXPECT_EQ(row.mnemonic, mnemonic);
     }
@@ -160,13 +153,7 @@ TEST_F(RowRules, OneAccessLetterAndOneFormatFieldPerOperand)
         EXPECT_EQ(row.operandAccess.size(), row.operandKinds.size());
         EXPECT_EQ(row.operandAccess.find_first_not_of("rwx"), std::string::npos);
 
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t underscore; (underscore = row.operandFormat.find('_', start)) != std::string::npos;
-             start = underscore + 1) {
-            fields.push_back(row.operandFormat.substr(start, underscore - start));
-        }
-        fields.push_back(row.operandFormat.substr(start));
+        const std::vector<std::string> fields = q8xtesting::FormatFields(row.operandFormat);
         EXPECT_EQ(prefixes.count(fields[0]), 1u) << row.operandFormat;
         if (EndsWith(placed.space, "_K0")) {
             EXPECT_EQ(row.operandFormat, "S_m");  // one field for both operands
@@ -194,6 +181,22 @@ TEST_F(RowRules, ClassesFlagsAndKindCodes)
         EXPECT_LE(row.flag3, 1);
         EXPECT_GE(row.kindCode, 0);
         EXPECT_LE(row.kindCode, 2);
+    }
+}
+
+// A space asked before its extended twin shares no key with it, so the order
+// of the two never decides which row is found.
+TEST_F(RowRules, PlainAndExtendedSpacesShareNoKey)
+{
+    for (int position = 1; position < q8x::kTablePositions; ++position) {
+        const std::string space(q8x::kSpaceAtPosition[position]);
+        const int twin = q8x::FindSpacePosition(space == "N2S" ? "N2SE" : space + "_E");
+        if (space.empty() || twin == 0) {
+            continue;
+        }
+        for (const auto& [key, row] : table.Space(position)) {
+            EXPECT_EQ(table.FindDescriptor(twin, key), table.Space(twin).end()) << row.variantName;
+        }
     }
 }
 

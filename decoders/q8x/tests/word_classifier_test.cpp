@@ -181,7 +181,16 @@ TEST(ClassifyWord, AMissInTheDecidingRuleIsFinal)
 {
     // The word, and the space of a later rule that holds the key.
     const WordCase cases[] = {
-        {"C2SDUP word whose C2S key would be 64", 0x0000080E, "C2S", 64},
+        {"C2SDUP key 11, whose C2S key would be 64", 0x00B0080E, "C2S", 64},
+        {"C1SM key 1, whose C2S key would be 492", 0x00103D8E, "C2S", 492},
+        {"C2SM key 1, whose C2S key would be 36", 0x0000048E, "C2S_E", 36},
+        {"C2S_MV key 130", 0x0100104E, "C2S", 130},
+        {"M2S_MV key 68", 0x01000888, "M2S", 68},
+        {"M2S_MVK key 72", 0x01000908, "M2S", 72},
+        {"M2S_MVKNC key 72", 0x00000908, "M2S_E", 72},
+        {"N2S_MV key 10", 0x01002148, "N2S", 10},
+        {"P1S key 2, whose P2S key would be 0", 0x0020001A, "P2S", 0},
+        {"P2S key 6 of a word whose P1S key 0 is held", 0x00000C1A, "P1S", 0},
         {"L2S_MV word whose key only L2S holds", 0x01000840, "L2S", 66},
         {"class 0 word whose key only S2S holds", 0x00002040, "S2S", 258},
         {"D2S word with bits 10-11 1 whose key only D2SE holds", 0x02000614, "D2SE", 48},

@@ -84,20 +84,15 @@ TEST(PUnitSpaces, WordsFindTheirRows)
 }
 
 // The prefix says how many operands there are; a k operand takes the
-// space's constant field (a move of an unsigned constant its own). Every row
-// reads all operands but the last, which it writes.
+// space's constant field. Every row reads all operands but the last, which it
+// writes.
 TEST(MNPUnitSpaces, FormatsFollowTheOperandCountAndConstantField)
 {
-    struct Constant {
-        const char* field;
-        const char* unsignedMove;  // MVKU32's
+    const q8xtesting::ConstantField constants[] = {
+        {"M2S", "u6", ""},      {"P1S", "u6", ""},       {"P2S", "u6", ""},
+        {"M2S_E", "s5e32", ""}, {"M3SP_E", "u5e32", ""}, {"M2S_MVK", "s5e32", "u5e32"},
+        {"M2S_MVKNC", "s10", "u10"},
     };
-    const std::map<std::string, Constant> constantOf = {
-        {"M2S", {"u6", ""}},      {"P1S", {"u6", ""}},        {"P2S", {"u6", ""}},
-        {"M2S_E", {"s5e32", ""}}, {"M3SP_E", {"u5e32", ""}},  {"M2S_MVK", {"s5e32", "u5e32"}},
-        {"M2S_MVKNC", {"s10", "u10"}},
-    };
-    const char* const prefixByCount[] = {"", "", "D", "X", "PS"};
     const OpcodeTable table;
     for (const char* space : kMNPUnitSpaces) {
         if (std::string(space) == "N2SE") {
@@ -105,19 +100,8 @@ TEST(MNPUnitSpaces, FormatsFollowTheOperandCountAndConstantField)
         }
         for (const auto& [key, row] : table.Space(SpacePosition(space))) {
             SCOPED_TRACE(row.variantName);
-            const std::string& kinds = row.operandKinds;
-            ASSERT_GE(kinds.size(), 2u);
-            ASSERT_LE(kinds.size(), 4u);
-            EXPECT_EQ(row.operandAccess, std::string(kinds.size() - 1, 'r') + "w");
-            std::string constant;
-            const auto found = constantOf.find(space);
-            if (found != constantOf.end()) {
-                const bool unsignedMove = q8xtesting::OperationName(row) == "MVKU32";
-                constant = unsignedMove ? found->second.unsignedMove : found->second.field;
-            }
-            std::vector<std::string> expected = q8xtesting::OperandFields(kinds, row.operandAccess, constant);
-            expected.insert(expected.begin(), prefixByCount[kinds.size()]);
-            EXPECT_EQ(q8xtesting::FormatFields(row.operandFormat), expected);
+            EXPECT_EQ(row.operandAccess, std::string(row.operandKinds.size() - 1, 'r') + "w");
+            EXPECT_EQ(row.operandFormat, q8xtesting::CommonFormat(constants, space, row));
         }
     }
 }

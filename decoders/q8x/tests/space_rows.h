@@ -108,4 +108,32 @@ std::vector<int32_t> ValuesAt(const KeyedValue (&entries)[N], const std::string&
     return values;
 }
 
+// The constant field of the k operands of a space's rows; a move of an
+// unsigned constant (MVKU32) has one of its own.
+struct ConstantField {
+    const char* space;
+    const char* field;
+    const char* unsignedMove;
+};
+
+// The format the common rule gives a row of two, three or four operands:
+// "D", "X" or "PS", then its operand fields with the space's constant field.
+template <std::size_t N>
+std::string CommonFormat(const ConstantField (&constants)[N], const std::string& space,
+                         const q8x::OpcodeDescriptor& row)
+{
+    std::string constant;
+    for (const ConstantField& entry : constants) {
+        if (space == entry.space) {
+            constant = OperationName(row) == "MVKU32" ? entry.unsignedMove : entry.field;
+        }
+    }
+    const char* const prefixByCount[] = {"?", "?", "D", "X", "PS"};
+    std::string format = prefixByCount[row.operandKinds.size() < 5 ? row.operandKinds.size() : 0];
+    for (const std::string& field : OperandFields(row.operandKinds, row.operandAccess, constant)) {
+        format += "_" + field;
+    }
+    return format;
+}
+
 }  // namespace q8xtesting

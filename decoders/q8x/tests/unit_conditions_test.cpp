@@ -14,66 +14,43 @@ namespace {
 using q8x::ExecutePacket;
 using q8x::OpcodeTable;
 
+constexpr uint32_t kConstantExtension = 0x0000001F;  // no condition field
+
+// A condition-extension word with its six fields, bits 28-31 down to 8-11.
+constexpr uint32_t ConditionExtension(uint32_t lowBits, uint32_t field28, uint32_t field24, uint32_t field20,
+                                      uint32_t field16, uint32_t field12, uint32_t field8)
+{
+    return field28 << 28 | field24 << 24 | field20 << 20 | field16 << 16 | field12 << 12 | field8 << 8 | lowBits;
+}
+
 struct UnitWord {
     const char* what;
     uint32_t word;
     int32_t unitNumber;
-    // The condition after each of the packets' first words, in the order of
-    // kFirstWords.
-    int32_t conditions[3];
+    int32_t conditions[3];  // after each of the three first words of a case
 };
 
-// Condition-extension word 1 with the fields M unit 1, M unit 2, C, P,
-// N unit 1, N unit 2 (bits 28-31 down to 8-11).
-constexpr uint32_t ConditionExtension1(uint32_t m1, uint32_t m2, uint32_t c, uint32_t p, uint32_t n1,
-                                       uint32_t n2)
+// Decodes one packet per first word, the unit words after it, and checks each
+// word's condition and unit and the packet's condition mask.
+template <std::size_t N>
+void ExpectConditions(const uint32_t (&firstWords)[3], const UnitWord (&unitWords)[N],
+                      const uint32_t (&conditionMasks)[3])
 {
-    return m1 << 28 | m2 << 24 | c << 20 | p << 16 | n1 << 12 | n2 << 8 | 0x5D;
-}
-
-// Each packet starts with one of these words; the unit words follow.
-const uint32_t kFirstWords[] = {
-    ConditionExtension1(2, 4, 6, 8, 10, 12),  // codes 1, 3, 5, 7, 9, 11
-    ConditionExtension1(0, 0, 0, 8, 10, 12),  // C and M fields give 0
-    0x0000001F,                               // a constant extension: no condition
-};
-
-// Every word but the last has bit 0 set, and carries 3 (code 2) in bits 20-23.
-const UnitWord kUnitWords[] = {
-    {"VADDB_VVV_C2S", 0x0030032F, 0, {5, 0, 0}},
-    {"MV_DD_C2S_MV", 0x0130100F, 0, {5, 2, 2}},
-    {"VSHFL2B_VV_C1S", 0x0030000F, 0, {5, 0, 0}},
-    {"VADDB_VVV_M2S unit 1", 0x00300129, 1, {1, 0, 0}},
-    {"VADDB_VVV_M2S unit 2", 0x0030012B, 2, {3, 0, 0}},
-    {"MV_DD_M2S_MV unit 1", 0x01300809, 1, {1, 2, 2}},
-    {"MVKU32_KD_M2S_MVK unit 2", 0x0130094B, 2, {3, 2, 2}},
-    {"MVKU32_KD_M2S_MVKNC unit 1", 0x00300949, 1, {1, 0, 0}},
-    {"VSEL_PVVV_M3SP unit 2", 0x0030027B, 2, {3, 0, 0}},
-    {"VCCDOTP2HW_VVV_N2S unit 1", 0x00303009, 1, {9, 9, 0}},
-    {"VCCDOTP2HW_VVV_N2S unit 2", 0x0030300B, 2, {11, 11, 0}},
-    {"VFIR4HW_VWW_N2SE unit 1", 0x003028E9, 1, {9, 9, 0}},
-    {"VMVDLY4_VV_N2S_MV unit 2", 0x0130212B, 2, {11, 11, 0}},
-    {"NOT_PP_P1S", 0x0030001B, 0, {7, 7, 0}},
-    {"AND_PPP_P2S", 0x0030021A, 0, {7, 7, 0}},
-};
-
-TEST(UnitConditions, CMNAndPUnitsReadTheirFieldsOfConditionExtension1)
-{
-    const uint32_t conditionMasks[] = {0x3F, 0x39, 0x01};
+    static_assert(N < q8x::kMaxPacketWords, "the unit words fit a packet after the first word");
     OpcodeTable table;
-    for (std::size_t packetIndex = 0; packetIndex < std::size(kFirstWords); ++packetIndex) {
+    for (std::size_t packetIndex = 0; packetIndex < 3; ++packetIndex) {
         SCOPED_TRACE("packet " + std::to_string(packetIndex));
-        std::vector<uint32_t> words = {kFirstWords[packetIndex]};
-        for (const UnitWord& unitWord : kUnitWords) {
+        std::vector<uint32_t> words = {firstWords[packetIndex]};
+        for (const UnitWord& unitWord : unitWords) {
             words.push_back(unitWord.word);
         }
-        ASSERT_EQ(words.size(), static_cast<std::size_t>(q8x::kMaxPacketWords));
+        words.resize(q8x::kMaxPacketWords, 0);
         ExecutePacket packet;
         table.DecodeExecutePacket(0x2000, 0x100, words.data(), packet);
-        ASSERT_EQ(packet.wordCount, 16u);
+        ASSERT_EQ(packet.wordCount, N + 1);
         EXPECT_EQ(packet.slots[0].kind, 0);
-        for (std::size_t i = 0; i < std::size(kUnitWords); ++i) {
-            const UnitWord& unitWord = kUnitWords[i];
+        for (std::size_t i = 0; i < N; ++i) {
+            const UnitWord& unitWord = unitWords[i];
             const q8x::InstructionEffect& slot = packet.slots[i + 1];
             EXPECT_EQ(slot.kind, 1) << unitWord.what;
             EXPECT_EQ(slot.condition, unitWord.conditions[packetIndex]) << unitWord.what;
@@ -81,6 +58,61 @@ TEST(UnitConditions, CMNAndPUnitsReadTheirFieldsOfConditionExtension1)
         }
         EXPECT_EQ(packet.conditionMask, conditionMasks[packetIndex]);
     }
+}
+
+// Condition-extension word 1: M unit 1, M unit 2, C, P, N unit 1, N unit 2.
+TEST(UnitConditions, CMNAndPUnitsReadTheirFieldsOfConditionExtension1)
+{
+    const uint32_t firstWords[] = {
+        ConditionExtension(0x5D, 2, 4, 6, 8, 10, 12),  // codes 1, 3, 5, 7, 9, 11
+        ConditionExtension(0x5D, 0, 0, 0, 8, 10, 12),  // C and M fields give 0
+        kConstantExtension,
+    };
+    // Every word but the last has bit 0 set, and carries 3 (code 2) in bits 20-23.
+    const UnitWord unitWords[] = {
+        {"VADDB_VVV_C2S", 0x0030032F, 0, {5, 0, 0}},
+        {"MV_DD_C2S_MV", 0x0130100F, 0, {5, 2, 2}},
+        {"VSHFL2B_VV_C1S", 0x0030000F, 0, {5, 0, 0}},
+        {"VADDB_VVV_M2S unit 1", 0x00300129, 1, {1, 0, 0}},
+        {"VADDB_VVV_M2S unit 2", 0x0030012B, 2, {3, 0, 0}},
+        {"MV_DD_M2S_MV unit 1", 0x01300809, 1, {1, 2, 2}},
+        {"MVKU32_KD_M2S_MVK unit 2", 0x0130094B, 2, {3, 2, 2}},
+        {"MVKU32_KD_M2S_MVKNC unit 1", 0x00300949, 1, {1, 0, 0}},
+        {"VSEL_PVVV_M3SP unit 2", 0x0030027B, 2, {3, 0, 0}},
+        {"VCCDOTP2HW_VVV_N2S unit 1", 0x00303009, 1, {9, 9, 0}},
+        {"VCCDOTP2HW_VVV_N2S unit 2", 0x0030300B, 2, {11, 11, 0}},
+        {"VFIR4HW_VWW_N2SE unit 1", 0x003028E9, 1, {9, 9, 0}},
+        {"VMVDLY4_VV_N2S_MV unit 2", 0x0130212B, 2, {11, 11, 0}},
+        {"NOT_PP_P1S", 0x0030001B, 0, {7, 7, 0}},
+        {"AND_PPP_P2S", 0x0030021A, 0, {7, 7, 0}},
+    };
+    ExpectConditions(firstWords, unitWords, {0x3F, 0x39, 0x01});
+}
+
+// Condition-extension word 0: L unit 1, L unit 2, S unit 1, S unit 2,
+// D unit 1, D unit 2; the lookup table reads the D fields.
+TEST(UnitConditions, LUnitsAndTheLookupTableReadTheirFieldsOfConditionExtension0)
+{
+    const uint32_t firstWords[] = {
+        ConditionExtension(0x1D, 2, 4, 6, 8, 10, 12),  // codes 1, 3, 5, 7, 9, 11
+        ConditionExtension(0x1D, 0, 0, 6, 8, 10, 12),  // the L fields give 0
+        kConstantExtension,
+    };
+    const UnitWord unitWords[] = {
+        {"VSWAPB_VV_L1S unit 1", 0x00300021, 1, {1, 0, 0}},
+        {"VSWAPB_VV_L1S unit 2", 0x00300023, 2, {3, 0, 0}},
+        {"VADDB_VVV_L2S unit 1", 0x00300121, 1, {1, 0, 0}},
+        {"VADDB_VVV_L2S unit 2", 0x00300123, 2, {3, 0, 0}},
+        {"VSADDB_VKV_L2S_E unit 1", 0x00300221, 1, {1, 0, 0}},
+        {"VSEL_PVVV_L3SP unit 2", 0x0030023B, 2, {3, 0, 0}},
+        {"MV_DD_L2S_MV unit 1", 0x01300801, 1, {1, 2, 2}},
+        {"MVKU32_KD_L2S_MVK unit 2", 0x01301843, 2, {3, 2, 2}},
+        {"MVKU32_KD_L2S_MVKNC unit 1", 0x00301841, 1, {1, 0, 0}},
+        {"VMVK64_KV_L2S_MVKNC_S64 unit 2", 0x023018E3, 2, {3, 0, 0}},
+        {"LUTRD_VCV_LUT unit 1", 0x00300811, 1, {9, 9, 0}},
+        {"LUTINIT_DCV_LUT unit 2", 0x00300892, 2, {11, 11, 0}},
+    };
+    ExpectConditions(firstWords, unitWords, {0x33, 0x31, 0x01});
 }
 
 }  // namespace

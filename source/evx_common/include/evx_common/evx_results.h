@@ -1,0 +1,26 @@
+// Result codes of the event-triggering drivers: the codes of the shared
+// driver result table (ip_driver_error.h) that these drivers give, named
+// after their texts.
+#pragma once
+
+#include <cstdint>
+
+namespace evx_common {
+
+enum evx_result : std::int32_t {
+    evx_ok = 0,
+    evx_bad_parameter = 2,
+    evx_read_failure = 4,
+    evx_write_failure = 5,
+    evx_allocation_error = 7,
+    evx_ownership_error = 8,
+    evx_null_descriptor = 17,
+    evx_precise_hwbp_error = 18,
+    evx_action_error = 24,
+    evx_missing_parameter = 25,
+    evx_access_error = 28,
+    evx_register_write_error = 30,
+    evx_claim_error = 31,
+};
+
+}  // namespace evx_common

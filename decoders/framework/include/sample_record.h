@@ -24,6 +24,18 @@ enum SampleValue : std::uint32_t {
     kSampleEngineEvent = 1u << 5,
     kSampleReceiverStatus = 1u << 6,
     kSampleTraceStatus = 1u << 7,
+    kSampleReadAddress = 1u << 8,
+    kSampleReadData = 1u << 9,
+    kSampleReadSize = 1u << 10,
+    kSampleReadType = 1u << 11,
+    kSampleWriteAddress = 1u << 12,
+    kSampleWriteData = 1u << 13,
+    kSampleWriteSize = 1u << 14,
+    kSampleWriteType = 1u << 15,
+    kSampleTargetState = 1u << 16,
+    kSampleStallCycles = 1u << 17,
+    kSampleMemoryCacheEvent = 1u << 18,
+    kSampleExternalEvent = 1u << 19,
 };
 
 struct SampleRecord {
@@ -34,6 +46,19 @@ struct SampleRecord {
     std::uint8_t programData[kSampleProgramBytes] = {};  // in program order
     std::uint32_t programDataLength = 0;
     std::uint64_t cycles = 0;
+    // The data accesses of the sample's instructions; sizes in bits.
+    std::uint64_t readAddress = 0;
+    std::uint64_t readData = 0;
+    std::uint8_t readSizeBits = 0;
+    std::uint8_t readType = 0;
+    std::uint64_t writeAddress = 0;
+    std::uint64_t writeData = 0;
+    std::uint8_t writeSizeBits = 0;
+    std::uint8_t writeType = 0;
+    std::uint32_t targetState = 0;
+    std::uint8_t stallCycles = 0;
+    std::uint8_t memoryCacheEvent = 0;
+    std::uint8_t externalEvent = 0;
     std::uint64_t globalTimeStamp = 0;
     std::uint8_t engineEvent[kSampleEngineEventBytes] = {};
     std::uint64_t receiverStatus = 0;

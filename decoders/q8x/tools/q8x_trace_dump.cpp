@@ -1,0 +1,185 @@
+// Runs the vector-DSP trace pipeline on pages described on standard input
+// and prints what it makes, for tests and for looking at captured bytes.
+//
+//   q8x_trace_dump unpack [nohunt]    < page lines
+//
+// Page lines: "start P", "gap P", "end P" (a page of that kind at position P,
+// decimal, without data) and "data P HEX" (a page of data at P, its bytes as
+// pairs of hexadecimal digits, blanks between pairs allowed). Blank lines and
+// lines starting with '#' are skipped. Each "end" ends a run of the
+// unpacker; the next page line starts another. Input that ends within a run
+// ends it with "end 0".
+//
+// Output: one line per opcode record of the unpacker: kind, page position,
+// bit offset (both decimal) and the opcode as 0x and three hexadecimal
+// digits, tab-separated.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pipeline_queue.h"
+#include "pipeline_records.h"
+#include "unpacker.h"
+
+namespace {
+
+const char kUsage[] = "usage: q8x_trace_dump unpack [nohunt]   < page lines\n";
+
+class InputError : public std::runtime_error {
+public:
+    InputError(std::size_t line, const std::string& message)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message)
+    {
+    }
+};
+
+// A whole unsigned decimal number that fits 64 bits.
+bool ParseDecimal(const std::string& text, uint64_t& value)
+{
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    try {
+        value = std::stoull(text);
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+    return true;
+}
+
+int HexDigit(char digit)
+{
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    return -1;
+}
+
+// Pairs of hexadecimal digits; blanks only between pairs.
+bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == ' ' || text[at] == '\t' || text[at] == '\r') {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= text.size() || HexDigit(text[at]) < 0 || HexDigit(text[at + 1]) < 0) {
+            return false;
+        }
+        bytes.push_back(static_cast<uint8_t>(HexDigit(text[at]) * 16 + HexDigit(text[at + 1])));
+        at += 2;
+    }
+    return true;
+}
+
+// The page a line describes.
+std::unique_ptr<q8x::TracePage_t> ParsePage(std::size_t lineNumber, const std::string& line)
+{
+    std::istringstream fields(line);
+    std::string word;
+    std::string positionText;
+    std::string bytesText;
+    fields >> word >> positionText;
+    std::getline(fields, bytesText);
+
+    auto page = std::make_unique<q8x::TracePage_t>();
+    if (word == "start") {
+        page->kind = q8x::TracePage_t::Start;
+    } else if (word == "gap") {
+        page->kind = q8x::TracePage_t::Gap;
+    } else if (word == "end") {
+        page->kind = q8x::TracePage_t::End;
+    } else if (word == "data") {
+        page->kind = q8x::TracePage_t::Continue;
+    } else {
+        throw InputError(lineNumber, "unknown page kind '" + word + "'");
+    }
+    if (!ParseDecimal(positionText, page->position)) {
+        throw InputError(lineNumber, "'" + positionText + "' is no decimal page position");
+    }
+    const bool noBytes = bytesText.find_first_not_of(" \t\r") == std::string::npos;
+    if (page->kind != q8x::TracePage_t::Continue) {
+        if (!noBytes) {
+            throw InputError(lineNumber, word + " pages carry no data");
+        }
+        return page;
+    }
+    if (noBytes || !ParseHexBytes(bytesText, page->data)) {
+        throw InputError(lineNumber, "data pages need their bytes as pairs of hexadecimal digits");
+    }
+    page->length = page->data.size();
+    return page;
+}
+
+std::unique_ptr<q8x::TracePage_t> EndPage()
+{
+    auto page = std::make_unique<q8x::TracePage_t>();
+    page->kind = q8x::TracePage_t::End;
+    return page;
+}
+
+void PrintRecordsOfRun(q8x::PipelineQueue_t<q8x::OpcodeRecord_t>& opcodes)
+{
+    for (;;) {
+        const std::unique_ptr<q8x::OpcodeRecord_t> record = opcodes.Pop();
+        std::printf("%u\t%llu\t%llu\t0x%03x\n", record->kind, static_cast<unsigned long long>(record->pagePosition),
+                    static_cast<unsigned long long>(record->bitOffset), unsigned{record->opcode});
+        if (record->kind == q8x::OpcodeRecord_t::EndOfData) {
+            return;
+        }
+    }
+}
+
+void Unpack(bool hunt)
+{
+    q8x::PipelineQueue_t<q8x::TracePage_t> pages;
+    q8x::PipelineQueue_t<q8x::OpcodeRecord_t> opcodes;
+    q8x::Unpacker_t unpacker(&pages, &opcodes);
+    unpacker.Start(hunt);
+    bool running = true;
+    std::string line;
+    for (std::size_t lineNumber = 1; std::getline(std::cin, line); ++lineNumber) {
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        std::unique_ptr<q8x::TracePage_t> page = ParsePage(lineNumber, line);
+        if (!running) {
+            unpacker.Start(hunt);
+            running = true;
+        }
+        const bool end = page->kind == q8x::TracePage_t::End;
+        pages.Push(std::move(page));
+        if (end) {
+            PrintRecordsOfRun(opcodes);
+            running = false;
+        }
+    }
+    if (running) {
+        pages.Push(EndPage());
+        PrintRecordsOfRun(opcodes);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    const std::string option = argc >= 3 ? argv[2] : "";
+    if (argc < 2 || argc > 3 || mode != "unpack" || (argc == 3 && option != "nohunt")) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    try {
+        Unpack(option != "nohunt");
+    } catch (const InputError& error) {
+        std::cerr << "q8x_trace_dump: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include "unpacker.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace q8x {
+
+namespace {
+
+constexpr uint64_t kOpcodeBits = 10;
+constexpr uint16_t kOpcodeMask = 0x3FF;
+
+// The alignment pattern, in stream order: 20 zeros, six ones, four zeros.
+// More zeros are accepted where the first one is due, so any run of at least
+// 20 zeros leads into it.
+constexpr uint64_t kPatternBits = 30;
+constexpr uint64_t kFirstOneOfPattern = 20;
+constexpr uint64_t kFirstTrailingZero = 26;
+
+uint32_t PatternBit(uint64_t position)
+{
+    return position >= kFirstOneOfPattern && position < kFirstTrailingZero ? 1 : 0;
+}
+
+}  // namespace
+
+Unpacker_t::Unpacker_t(PipelineQueue_t<TracePage_t>* pages, PipelineQueue_t<OpcodeRecord_t>* opcodes)
+    : pages_(pages), opcodes_(opcodes)
+{
+    if (pages_ == nullptr) {
+        throw std::runtime_error("Null input queue");
+    }
+    if (opcodes_ == nullptr) {
+        throw std::runtime_error("Null output queue");
+    }
+}
+
+Unpacker_t::~Unpacker_t()
+{
+    if (thread_.joinable()) {
+        auto stop = std::make_unique<TracePage_t>();
+        stop->kind = TracePage_t::End;
+        pages_->Push(std::move(stop));
+        thread_.join();
+    }
+}
+
+void Unpacker_t::Start(bool hunt)
+{
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    // A run that resumed the previous one's grid and leftover bits would cut
+    // a stream that starts elsewhere on the old grid, mixed with old bits.
+    bytes_.clear();
+    head_ = 0;
+    gridStart_ = 0;
+    matchState_ = 0;
+    hunting_ = hunt;
+    thread_ = std::thread(&Unpacker_t::Run, this);
+}
+
+void Unpacker_t::Run()
+{
+    for (;;) {
+        const std::unique_ptr<TracePage_t> page = pages_->Pop();
+        if (page->kind == TracePage_t::Start) {
+            PushRecord(OpcodeRecord_t::StartOfData, page->position);
+        } else if (page->kind == TracePage_t::Gap) {
+            PushRecord(OpcodeRecord_t::DataLoss, page->position);
+        }
+        const uint64_t byteCount = std::min<uint64_t>(page->length, page->data.size());
+        for (uint64_t i = 0; i < byteCount; ++i) {
+            TakeByte(page->position, page->data[i], page->startBit + 8 * i);
+        }
+        if (byteCount > 0) {
+            PushRecord(OpcodeRecord_t::PageDataEnd, page->position);
+        }
+        if (page->kind == TracePage_t::End) {
+            // The end flushes what is left on the grid, found or not.
+            CutOpcodes();
+            PushRecord(OpcodeRecord_t::EndOfData, page->position, page->startBit + 8 * byteCount);
+            return;
+        }
+    }
+}
+
+void Unpacker_t::TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffset)
+{
+    if (hunting_ && ByteCount() == kHuntingByteLimit) {
+        DropFirstByte();
+    }
+    bytes_.push_back(ByteEntry{pagePosition, bitOffset, byte});
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+        MatchPattern((byte >> bit) & 1u, bit);
+    }
+    if (!hunting_) {
+        CutOpcodes();
+    }
+}
+
+void Unpacker_t::MatchPattern(uint32_t bit, uint32_t bitInByte)
+{
+    if (matchState_ == kPatternBits) {
+        // The bit after a complete pattern only starts the next search.
+        matchState_ = 0;
+        return;
+    }
+    if (bit != PatternBit(matchState_)) {
+        if (matchState_ != kFirstOneOfPattern) {
+            matchState_ = 0;
+        }
+        return;
+    }
+    if (++matchState_ < kPatternBits) {
+        return;
+    }
+    // The bit after the pattern starts an opcode: move the grid forward to
+    // it. The 0-9 bits skipped are never cut; while hunting nothing has been
+    // cut yet, so every whole group before the pattern still is.
+    hunting_ = false;
+    const uint64_t bitAfterPattern = 8 * (ByteCount() - 1) + bitInByte + 1;
+    gridStart_ += (bitAfterPattern - gridStart_) % kOpcodeBits;
+}
+
+void Unpacker_t::CutOpcodes()
+{
+    for (;;) {
+        while (gridStart_ >= 8 && ByteCount() > 0) {
+            DropFirstByte();
+            gridStart_ -= 8;
+        }
+        if (8 * ByteCount() < gridStart_ + kOpcodeBits) {
+            return;
+        }
+        // An opcode spans at most three bytes (from bit 7 of the first).
+        uint32_t window = Byte(0).byte | uint32_t{Byte(1).byte} << 8;
+        if (ByteCount() > 2) {
+            window |= uint32_t{Byte(2).byte} << 16;
+        }
+        const auto opcode = static_cast<uint16_t>((window >> gridStart_) & kOpcodeMask);
+        PushRecord(OpcodeRecord_t::Opcode, Byte(0).pagePosition, Byte(0).bitOffset + gridStart_, opcode);
+        gridStart_ += kOpcodeBits;
+    }
+}
+
+void Unpacker_t::PushRecord(uint32_t kind, uint64_t pagePosition, uint64_t bitOffset, uint16_t opcode)
+{
+    opcodes_->Push(std::make_unique<OpcodeRecord_t>(kind, pagePosition, bitOffset, opcode));
+}
+
+void Unpacker_t::DropFirstByte()
+{
+    ++head_;
+    // Moves the kept bytes to the front once the dropped ones outnumber
+    // them, so that each byte is moved about once.
+    if (head_ >= 64 && head_ * 2 >= bytes_.size()) {
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+}
+
+}  // namespace q8x

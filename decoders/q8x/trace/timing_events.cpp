@@ -1,5 +1,7 @@
 // The timing family: sync points, gaps, standard (8-bit) and compressed
 // timing packets.
+#include <algorithm>
+#include <cstdint>
 #include <iomanip>
 
 #include "decode_error.h"
@@ -95,7 +97,7 @@ uint32_t TimingEventCompressed_t::CurrentBit() const
 uint32_t TimingEventCompressed_t::BitsLeft() const
 {
     const uint64_t total = uint64_t{repeat} * period;
-    return index < total ? static_cast<uint32_t>(total - index) : 0;
+    return index < total ? static_cast<uint32_t>(std::min<uint64_t>(total - index, UINT32_MAX)) : 0;
 }
 
 uint32_t TimingEventCompressed_t::ZeroCount() const

@@ -155,6 +155,10 @@ TEST(TraceEvents, BitsAreReadUntilTheEventRunsOut)
     EXPECT_EQ(startingLow.ZeroCount(), 2u);
     const TimingEventCompressed_t noPeriod(0, 0, 0, 1, 0, 0, 4);
     EXPECT_EQ(CurrentBitError(noPeriod), decode_error_t::MissingTimingBits);
+    // 2^32 bits: more than a count holds.
+    const TimingEventCompressed_t huge(0, 0, 0, 1, 1, 0x10000, 0x10000);
+    EXPECT_EQ(huge.BitsLeft(), UINT32_MAX);
+    EXPECT_EQ(CurrentBitError(huge), decode_error_t::None);
 
     TimingEventBits_t timing(0, 0, 0, 0xA5);
     EXPECT_EQ(timing.ZeroCount(), 4u);

@@ -39,6 +39,11 @@ void DeviceBase_t::AddRouteKey(const std::string& cpuLocalName, const std::strin
     routes_.emplace(RouteKey(cpuLocalName, receiverName), nullptr);
 }
 
+bool DeviceBase_t::HasRouteKey(const std::string& cpuLocalName, const std::string& receiverName) const
+{
+    return routes_.count(RouteKey(cpuLocalName, receiverName)) != 0;
+}
+
 TraceRoutePlatform_t* DeviceBase_t::GetTraceRoute(const std::string& cpuName, const std::string& receiverName,
                                                   std::string& error)
 {

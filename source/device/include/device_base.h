@@ -184,6 +184,8 @@ public:
     // Declares the route of (CPU, receiver); only declared routes are ever
     // made.
     void AddRouteKey(const std::string& cpuLocalName, const std::string& receiverName);
+    // Whether the route of (CPU, receiver) is declared; makes nothing.
+    bool HasRouteKey(const std::string& cpuLocalName, const std::string& receiverName) const;
 
     // The SoC's system trace macrocell component.
     void SetSystemStmName(const std::string& localName);

@@ -167,6 +167,15 @@ TEST_F(TraceDispatch, UndeclaredPairsFailWithoutTouchingRoutes)
 
 using TraceRoutes = TestSocFixture;
 
+TEST_F(TraceRoutes, DeclaredPairsAreKnownBeforeAnyRouteIsMade)
+{
+    EXPECT_TRUE(device->HasRouteKey("Q5x_0", "ETB"));
+    EXPECT_TRUE(device->HasRouteKey("ArmCore_1", "Vanta Trace"));
+    EXPECT_FALSE(device->HasRouteKey("SystemStm", "ETB"));
+    EXPECT_FALSE(device->HasRouteKey("Q5x_0", "SWO"));
+    EXPECT_FALSE(AnyRouteCall(calls->Calls()));
+}
+
 TEST_F(TraceRoutes, RoutesAreMadeOnceAndAgainAfterTheyGo)
 {
     EXPECT_TRUE(device->TraceRouteExists("Q5x_0", "ETB"));

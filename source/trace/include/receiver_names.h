@@ -6,6 +6,12 @@
 namespace EvxTrace {
 namespace Trace {
 
+// The on-chip trace buffer router as a receiver.
+constexpr const char* kEtbReceiverName = "ETB";
+
+// The external high-end trace receiver, reached through the trace port.
+constexpr const char* kVantaTraceReceiverName = "Vanta Trace";
+
 // The placeholder entry of a receiver list: it stands for "no receiver" and
 // is never offered as a choice.
 constexpr const char* kNoReceiverName = "None";

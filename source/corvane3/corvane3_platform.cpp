@@ -1,0 +1,37 @@
+// The platform library's entry: GetDevice, and the platform object behind it.
+// Compiled into the library itself, so that the export stays visible.
+#include "corvane3_platform.h"
+
+#include "corvane3_device.h"
+#include "platform/export.h"
+#include "platform_log.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+Platform_t* Platform_t::Instance()
+{
+    static Platform_t* const instance = new Platform_t();
+    return instance;
+}
+
+IDevicePlatform_t* Platform_t::CreateDevice(const std::string& deviceName, int32_t deviceId)
+{
+    return Corvane3Device_t::Construct(deviceName, this, deviceId);
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace
+
+// A new device for the session, or null when none can be built: nothing
+// escapes to the caller.
+QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName, int deviceId)
+{
+    PLATFORM_LOG_ENTRY("GetDevice");
+    try {
+        EvxTrace::Corvane3::Platform_t* platform = EvxTrace::Corvane3::Platform_t::Instance();
+        return platform != nullptr ? platform->CreateDevice(deviceName, deviceId) : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}

@@ -1,0 +1,62 @@
+// The fixed numbers of the third-generation platform: the SoCs' device ids,
+// the host processor ids of the component kinds, and the components that
+// have the same id on every SoC.
+#pragma once
+
+#include <cstdint>
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+// SoC identification codes as the session reads them from the target (JTAG
+// codes: version in bits 31-28, part number in bits 27-12, manufacturer field
+// 0, bit 0 set). A device is selected by all 32 bits.
+constexpr uint32_t kVell1DeviceId = 0x0C301001;
+// vell1's second silicon revision.
+constexpr uint32_t kVell1Pg2DeviceId = 0x1C301001;
+constexpr uint32_t kVell2DeviceId = 0x0C302001;
+constexpr uint32_t kVell3DeviceId = 0x0C303001;
+
+// A host processor id: the family in bits 31-22, the subfamily in bits
+// 21-10. Components register it with kHostProcessorIdMask, so the low 10
+// bits of the host's id (the revision and the rest) are ignored when the
+// host's processors are mapped onto components.
+constexpr uint32_t HostProcessorId(uint32_t family, uint32_t subfamily)
+{
+    return family << 22 | subfamily << 10;
+}
+constexpr uint32_t kHostProcessorIdMask = 0xFFFFFC00;
+// Kinds without a host processor id register 0 under this mask.
+constexpr uint32_t kNoHostProcessorIdMask = 0xFFFFFFFF;
+
+// These must equal what the host's target configuration reports for the
+// processors of each kind; the core targets take their default family and
+// subfamily from here.
+constexpr uint32_t kDspFamily = 5;
+constexpr uint32_t kArmFamily = 4;
+constexpr uint32_t kSocInfrastructureFamily = 6;
+
+constexpr uint32_t kQ5xProcessorId = HostProcessorId(kDspFamily, 1);
+constexpr uint32_t kQ9xProcessorId = HostProcessorId(kDspFamily, 2);
+constexpr uint32_t kArmv8aProcessorId = HostProcessorId(kArmFamily, 1);
+constexpr uint32_t kArmv7rProcessorId = HostProcessorId(kArmFamily, 2);
+constexpr uint32_t kArmv7mProcessorId = HostProcessorId(kArmFamily, 3);
+constexpr uint32_t kTbrProcessorId = HostProcessorId(kSocInfrastructureFamily, 1);
+// The system trace macrocell and the trace aggregators share one.
+constexpr uint32_t kSystemTraceProcessorId = HostProcessorId(kSocInfrastructureFamily, 2);
+constexpr uint32_t kDapProcessorId = HostProcessorId(kSocInfrastructureFamily, 3);
+constexpr uint32_t kTallySet2ProcessorId = HostProcessorId(kSocInfrastructureFamily, 4);
+constexpr uint32_t kHtsProcessorId = HostProcessorId(kSocInfrastructureFamily, 5);
+
+// Components with one id on every SoC. The trace path finds its fixed
+// stations by these ids.
+constexpr int32_t kSystemStmId = 70;
+constexpr int32_t kTpiuId = 95;
+constexpr int32_t kDapId = 96;
+constexpr int32_t kGtcId = 97;
+constexpr int32_t kFunnelId = 99;
+constexpr int32_t kDrmId = 104;
+constexpr int32_t kPllId = 105;
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

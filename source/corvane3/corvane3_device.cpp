@@ -33,8 +33,9 @@ const struct {
 enum class RegisteredBase_t {
     None,
     Entry,
-    // The first register block of the core's detail record.
+    // The first block base of the core's detail record.
     Q9xFirstBlock,
+    // The core debug block (block 0) of the core's detail record.
     Armv8aDebugBlock,
     Armv7rDebugBlock,
 };

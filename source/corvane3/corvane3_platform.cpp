@@ -5,14 +5,15 @@
 #include "corvane3_device.h"
 #include "platform/export.h"
 #include "platform_log.h"
+#include "process_singleton.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
 Platform_t* Platform_t::Instance()
 {
-    static Platform_t* const instance = new Platform_t();
-    return instance;
+    using Singleton = QX_KEL::ProcessSingleton<Platform_t>;
+    return Singleton::Get("GetDevice", "platform", Singleton::AfterFailure::kTryAgain, [] { return new Platform_t(); });
 }
 
 IDevicePlatform_t* Platform_t::CreateDevice(const std::string& deviceName, int32_t deviceId)

@@ -13,8 +13,9 @@ namespace Corvane3 {
 class Platform_t : public PlatformBase_t {
 public:
     // The process's platform, made on the first call; two first calls on two
-    // threads get the one object. Throws when it cannot be made; a later call
-    // tries again. It lives until the process ends.
+    // threads get the one object. Null, with the reason logged, when it
+    // cannot be made; a later call tries again. It lives until the process
+    // ends.
     static Platform_t* Instance();
 
     // A new device of the SoC the id names, owned by the caller; null when it

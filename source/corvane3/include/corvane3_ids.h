@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "id_layouts.h"
+
 namespace EvxTrace {
 namespace Corvane3 {
 
@@ -17,15 +19,16 @@ constexpr uint32_t kVell1Pg2DeviceId = 0x1C301001;
 constexpr uint32_t kVell2DeviceId = 0x0C302001;
 constexpr uint32_t kVell3DeviceId = 0x0C303001;
 
-// A host processor id: the family in bits 31-22, the subfamily in bits
-// 21-10. Components register it with kHostProcessorIdMask, so the low 10
-// bits of the host's id (the revision and the rest) are ignored when the
-// host's processors are mapped onto components.
+// A host processor id: its family and subfamily fields. Components register
+// it with kHostProcessorIdMask, so the bits below the subfamily (the
+// revision and the rest) are ignored when the host's processors are mapped
+// onto components.
 constexpr uint32_t HostProcessorId(uint32_t family, uint32_t subfamily)
 {
-    return family << 22 | subfamily << 10;
+    return QX_KEL::ProcessorId::kFamily.Put(family) | QX_KEL::ProcessorId::kSubfamily.Put(subfamily);
 }
-constexpr uint32_t kHostProcessorIdMask = 0xFFFFFC00;
+constexpr uint32_t kHostProcessorIdMask = HostProcessorId(QX_KEL::ProcessorId::kFamily.mask,
+                                                          QX_KEL::ProcessorId::kSubfamily.mask);
 // Kinds without a host processor id register 0 under this mask.
 constexpr uint32_t kNoHostProcessorIdMask = 0xFFFFFFFF;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "device_platform.h"
@@ -28,12 +29,22 @@ public:
         return CreateDevice(deviceName, deviceId);
     }
 
-    // A device's destructor reports here: its entry becomes null.
-    void OnDeviceDestroyed(const std::string& deviceName) { devices_[deviceName] = nullptr; }
+    // A device's destructor reports here: its entry becomes null. The one
+    // platform object of a library serves devices released on any thread.
+    void OnDeviceDestroyed(const std::string& deviceName)
+    {
+        std::lock_guard<std::mutex> guard(devicesLock_);
+        devices_[deviceName] = nullptr;
+    }
 
-    const std::map<std::string, IDevicePlatform_t*>& Devices() const { return devices_; }
+    std::map<std::string, IDevicePlatform_t*> Devices() const
+    {
+        std::lock_guard<std::mutex> guard(devicesLock_);
+        return devices_;
+    }
 
-protected:
+private:
+    mutable std::mutex devicesLock_;
     std::map<std::string, IDevicePlatform_t*> devices_;
 };
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device_base.h"
@@ -381,6 +382,25 @@ TEST_F(DeviceLifecycle, EveryGetDeviceMakesANewDevice)
     EXPECT_NE(first, second);
     first->Release();
     second->Release();
+}
+
+// The one platform object of a library hears devices released on any thread.
+TEST_F(DeviceLifecycle, DevicesReleasedOnTwoThreadsReportToThePlatform)
+{
+    std::vector<IDevicePlatform_t*> devices;
+    for (int i = 0; i < 16; ++i) {
+        devices.push_back(platform.GetDevice("TestSoc", kDeviceId));
+        ASSERT_NE(devices.back(), nullptr);
+    }
+    auto releaseHalf = [&devices](size_t first) {
+        for (size_t i = first; i < devices.size(); i += 2) {
+            devices[i]->Release();
+        }
+    };
+    std::thread other(releaseHalf, 1);
+    releaseHalf(0);
+    other.join();
+    EXPECT_EQ(platform.Devices().at("TestSoc"), nullptr);
 }
 
 // Reports about names the device does not know leave its tables as they are:

@@ -2,12 +2,9 @@
 // the rules their rows' columns follow.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "decode_test_support.h"
@@ -87,51 +84,16 @@ TEST(LUnitSpaces, WordsFindTheirRows)
     q8xtesting::ExpectOutcomes(std::begin(cases), std::end(cases));
 }
 
-// Key 198 of L2S_MVKNC_S64 is filled twice; the later row stays.
-TEST(LUnitSpaces, TheLaterRowOfARepeatedKeyStays)
-{
-    const OpcodeTable table;
-    const auto& space = table.Space(SpacePosition("L2S_MVKNC_S64"));
-    ASSERT_EQ(space.size(), 2u);
-    EXPECT_EQ(space.at(198).variantName, "MVK64_KD_L2S_MVKNC_S64");
-    EXPECT_EQ(space.at(199).variantName, "VMVK64_KV_L2S_MVKNC_S64");
-    EXPECT_TRUE(table.Space(25).empty());
-    for (int position = 1; position < q8x::kTablePositions; ++position) {
-        for (const auto& [key, row] : table.Space(position)) {
-            EXPECT_NE(row.variantName, "MVK49_KD_L2S_MVKNC_S64") << position;
-        }
-    }
-}
-
-// L2S and L2S_E: no key below 9, none from 64 to 71 or 192 to 199 (the
-// keys the move tests take), and none in both.
 TEST(LUnitSpaces, TwoSourceKeys)
 {
-    const OpcodeTable table;
-    std::set<int32_t> keys;
-    for (const char* space : {"L2S", "L2S_E"}) {
-        for (const auto& [key, row] : table.Space(SpacePosition(space))) {
-            EXPECT_TRUE(keys.insert(key).second) << key;
-            EXPECT_GE(key, 9) << row.variantName;
-            EXPECT_FALSE(key >= 64 && key <= 71) << row.variantName;
-            EXPECT_FALSE(key >= 192 && key <= 199) << row.variantName;
-        }
-    }
-    EXPECT_EQ(keys.size(), 395u);
+    q8xtesting::ExpectTwoSourceKeys(OpcodeTable(), "L2S", 395);
 }
 
 // The operand format and access of an L2S row follow from its operand kinds,
 // with the access of the 18 "vvp" rows at keys 237-255 apart.
 TEST(LUnitSpaces, L2SKindsGiveFormatAndAccess)
 {
-    struct KindsRow {
-        const char* kinds;
-        const char* keys;  // null: every other row of these kinds
-        const char* format;
-        const char* access;
-        std::size_t rows;
-    };
-    const KindsRow kinds[] = {
+    const q8xtesting::KindsRow kinds[] = {
         {"vvv", nullptr, "X_xv_v_v", "rrw", 145},   {"vkv", nullptr, "X_xv_u6_v", "rrw", 51},
         {"vvp", nullptr, "X_xv_v_p", "rrw", 26},    {"vvp", "237-255", "X_xv_v_p", "rxw", 18},
         {"rrr", nullptr, "X_xr_r_r", "rrw", 30},    {"ddr", nullptr, "X_xd_d_r", "rrw", 15},
@@ -143,26 +105,7 @@ TEST(LUnitSpaces, L2SKindsGiveFormatAndAccess)
         {"vvk", nullptr, "X_xv_v_u6", "rrr", 1},    {"rrd", nullptr, "X_xr_r_d", "rrw", 1},
         {"kkv", nullptr, "X_u5_u5_v", "rrw", 1},    {"kkd", nullptr, "X_u6_u6_d", "rrw", 1},
     };
-    const OpcodeTable table;
-    std::map<const KindsRow*, std::size_t> rowsSeen;
-    for (const auto& [key, row] : table.Space(SpacePosition("L2S"))) {
-        SCOPED_TRACE(row.variantName);
-        // A line with keys stands after the line of the other rows of its kinds.
-        const KindsRow* found = nullptr;
-        for (const KindsRow& line : kinds) {
-            if (row.operandKinds == line.kinds &&
-                (line.keys == nullptr || q8xtesting::KeysOf(line.keys).count(key) != 0)) {
-                found = &line;
-            }
-        }
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(row.operandFormat, found->format);
-        EXPECT_EQ(row.operandAccess, found->access);
-        ++rowsSeen[found];
-    }
-    for (const KindsRow& line : kinds) {
-        EXPECT_EQ(rowsSeen[&line], line.rows) << line.kinds << " " << (line.keys ? line.keys : "");
-    }
+    q8xtesting::ExpectKindsGiveFormatAndAccess(OpcodeTable(), "L2S", kinds);
 }
 
 // The other L spaces: L1S's one-operand rows and L2S_E's replace rows and
@@ -177,7 +120,6 @@ TEST(LUnitSpaces, FormatsAndAccessOfTheOtherSpaces)
         {"L2S_MVKNC", "s10", "u10"},
         {"L2S_MVKNC_S64", "s64", ""},
     };
-    const std::set<std::string> unsignedCompares = {"CMPGEUW", "CMPGEUD", "CMPGTUW", "CMPGTUD"};
     const std::set<std::string> replaces = {"REPLACE", "VREPLACE", "REPLACEV"};
     const OpcodeTable table;
     for (const char* space : kLUnitSpaces) {
@@ -196,18 +138,7 @@ TEST(LUnitSpaces, FormatsAndAccessOfTheOtherSpaces)
             } else if (std::string(space) == "L2S_E") {
                 const bool replace = replaces.count(operation) != 0;
                 access = std::string(kinds.size() - 1, 'r') + (replace ? "x" : "w");
-                // One constant: s5e32 (u5e32 in the unsigned compares); two: u6, u6; three: u5, u6, u6.
-                const auto constantCount = std::count(kinds.begin(), kinds.end(), 'k');
-                std::vector<std::string> constantFields = {"u5", "u6", "u6"};
-                constantFields.erase(constantFields.begin(), constantFields.end() - constantCount);
-                if (constantCount == 1) {
-                    constantFields[0] = unsignedCompares.count(operation) != 0 ? "u5e32" : "s5e32";
-                }
-                format = replace ? "S2" : "X";
-                auto nextConstant = constantFields.begin();
-                for (const std::string& field : q8xtesting::OperandFields(kinds, access, "k")) {
-                    format += "_" + (field == "k" ? *nextConstant++ : field);
-                }
+                format = q8xtesting::ExtendedTwoSourceFormat(replace ? "S2" : "X", row, access);
             } else if (std::string(space) == "LUT") {
                 access = operation == "LUTRD" ? "rrw" : std::string(kinds.size(), 'r');
                 format = "X";
@@ -230,7 +161,7 @@ TEST(LUnitSpaces, ClassesFlagsAndKindCodes)
         "VINTHSPL_VV_L1S,VINTHSPUL_VV_L1S,VINTHSPH_VV_L1S,VINTHSPUH_VV_L1S,VSPINT_VV_L1S,VSPINTH_VV_L1S,"
         "VSPINTHPK_VV_L1S,VSPTRUNC_VV_L1S,VDPINT_VV_L1S,VDPTRUNC_VV_L1S,VDPSP_VV_L1S,VSPHP_VV_L1S,"
         "VHPINT_VV_L1S,VINTHP_VV_L1S";
-    const std::pair<int32_t, std::string> l1sClasses[] = {
+    const q8xtesting::NamedValue l1sClasses[] = {
         {1, "XPND8B_RD_L1S,XPND4H_RD_L1S,HWALDA_V_L1S,HWALDB_V_L1S,HWALDC_V_L1S,HWAXFER_K_L1S,"
             "VBITTRAN8B_VV_L1S,VPXPND_PV_L1S,VABSSP_VV_L1S,VABSDP_VV_L1S,VCLASSSP_VV_L1S,VCLASSDP_VV_L1S,"
             "VCROT90SP_VV_L1S,VCROT270SP_VV_L1S,VSPDPH_VV_L1S,VSPDPL_VV_L1S,VHPSP_VV_L1S"},
@@ -279,13 +210,9 @@ TEST(LUnitSpaces, ClassesFlagsAndKindCodes)
             uint8_t flag2 = 0;
             int32_t kindCode = 0;
             if (space == "L1S") {
-                opClass = 0;
-                for (const auto& [value, names] : l1sClasses) {
-                    if (q8xtesting::NamesOf(names).count(row.variantName) != 0) {
-                        EXPECT_EQ(opClass, 0) << "named twice";
-                        opClass = value;
-                    }
-                }
+                const std::vector<int32_t> classes = q8xtesting::ValuesNamed(l1sClasses, row.variantName);
+                ASSERT_EQ(classes.size(), 1u);
+                opClass = classes[0];
                 flag1 = l1sFlag1.count(row.variantName) != 0 ? 1 : 0;
                 flag2 = row.variantName == "VSATLW_VV_L1S" ? 1 : 0;
                 if (hasP || operation.rfind("HWALD", 0) == 0) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "descriptor_columns.h"
 #include "opcode_table.h"
+#include "row_table_file.h"
 
 namespace {
 
@@ -82,51 +82,55 @@ TEST(OpcodeTable, PositionsWithoutASpaceAreRefused)
     }
 }
 
+// The rows each position holds after construction; 25, 36 and 55 hold none.
 TEST(OpcodeTable, EverySpaceHoldsItsRowCount)
 {
     const OpcodeTable table;
-    // Positions whose rows are in the row table so far; the others are empty.
-    const std::map<int, std::size_t> rowCounts = {
-        {1, 5},    {2, 2},    {3, 5},    {4, 2},    {5, 2},    {6, 117},  {7, 3},    {8, 123},  {9, 24},
-        {10, 1},   {11, 1},   {12, 39},  {13, 1},   {14, 2},   {15, 14},  {16, 91},  {17, 3},   {18, 338},
-        {19, 57},  {20, 1},   {21, 1},   {22, 8},   {23, 3},   {24, 3},   {26, 2},   {38, 10},  {39, 93},
-        {40, 24},  {41, 1},   {42, 1},   {43, 4},   {44, 3},   {45, 3},   {46, 68},  {47, 17},  {48, 2},
-        {49, 21},  {50, 14},  {51, 17},  {52, 16},  {53, 3},   {54, 18},  {56, 22},  {57, 1},   {58, 18},
-        {59, 4},   {60, 1},   {61, 22},  {63, 6},   {64, 4},   {65, 16},  {66, 16},  {67, 7},   {68, 13},
-        {69, 13},  {70, 26},  {71, 26},  {72, 4},   {73, 4},   {74, 2},   {75, 2},
+    const std::size_t rowCounts[q8x::kTablePositions] = {
+        /*  0 */ 214, 5,  2,   5,   2,   2,   117, 3,  123, 24,
+        /* 10 */ 1,   1,  39,  1,   2,   14,  91,  3,  338, 57,
+        /* 20 */ 1,   1,  8,   3,   3,   0,   2,   99, 3,   340,
+        /* 30 */ 57,  1,  1,   8,   3,   3,   0,   2,  10,  93,
+        /* 40 */ 24,  1,  1,   4,   3,   3,   68,  17, 2,   21,
+        /* 50 */ 14,  17, 16,  3,   18,  0,   22,  1,  18,  4,
+        /* 60 */ 1,   22, 7,   6,   4,   16,  16,  7,  13,  13,
+        /* 70 */ 26,  26, 4,   4,   2,   2,
     };
-    EXPECT_EQ(table.MemoryAccessTable().size(), 214u);
+    EXPECT_EQ(table.MemoryAccessTable().size(), rowCounts[0]);
+    std::size_t descriptorRows = 0;
     for (int position = 1; position < q8x::kTablePositions; ++position) {
-        const auto expected = rowCounts.find(position);
-        EXPECT_EQ(table.Space(position).size(), expected == rowCounts.end() ? 0 : expected->second)
+        EXPECT_EQ(table.Space(position).size(), rowCounts[position])
             << "position " << position << " " << q8x::kSpaceAtPosition[position];
+        descriptorRows += table.Space(position).size();
     }
+    EXPECT_EQ(descriptorRows, 1894u);
 }
 
-std::vector<std::string> SplitTabs(const std::string& line)
+// Key 198 of both MVKNC_S64 spaces is filled twice; the later row stays, and
+// the earlier one is in no space.
+TEST(OpcodeTable, ARepeatedKeyKeepsItsLaterRow)
 {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-        fields.push_back(line.substr(start, tab - start));
+    const OpcodeTable table;
+    for (const char* unit : {"L", "S"}) {
+        const std::string space = std::string(unit) + "2S_MVKNC_S64";
+        const auto& rows = table.Space(SpacePosition(space));
+        ASSERT_EQ(rows.size(), 2u) << space;
+        EXPECT_EQ(rows.at(198).variantName, "MVK64_KD_" + space);
+        EXPECT_EQ(rows.at(199).variantName, "VMVK64_KV_" + space);
+        for (int position = 1; position < q8x::kTablePositions; ++position) {
+            for (const auto& [key, row] : table.Space(position)) {
+                EXPECT_NE(row.variantName, "MVK49_KD_" + space) << position;
+            }
+        }
     }
-    fields.push_back(line.substr(start));
-    return fields;
 }
 
 // The table holds exactly the checked-in rows; of a repeated key, the last.
 TEST(OpcodeTable, HoldsExactlyTheRowsOfTheRowTable)
 {
-    std::ifstream file(Q8X_OPCODE_ROWS);
-    ASSERT_TRUE(file);
-    std::string line;
-    std::getline(file, line);
     std::map<std::pair<int, int32_t>, std::vector<std::string>> expected;
-    while (std::getline(file, line)) {
-        std::vector<std::string> fields = SplitTabs(line);
-        ASSERT_EQ(fields.size(), 15u) << line;
-        const std::pair<int, int32_t> place(SpacePosition(fields[0]), std::stoi(fields[1]));
-        expected[place] = std::vector<std::string>(fields.begin() + 2, fields.end());
+    for (const q8xtesting::TableRow& line : q8xtesting::ReadRowTable()) {
+        expected[{SpacePosition(line.space), line.key}] = q8xtesting::Columns(line.row);
     }
 
     const OpcodeTable table;

@@ -2,13 +2,18 @@
 // row lists give them, and the parts of the names and formats of a row.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "opcode_records.h"
+#include "opcode_table.h"
 
 namespace q8xtesting {
 
@@ -108,6 +113,26 @@ std::vector<int32_t> ValuesAt(const KeyedValue (&entries)[N], const std::string&
     return values;
 }
 
+// A value of one column for the rows named in a comma-separated list.
+struct NamedValue {
+    int32_t value;
+    std::string names;
+};
+
+// The values that the entries give the row `variantName`: one when the lists
+// name it once, none when they leave it out.
+template <std::size_t N>
+std::vector<int32_t> ValuesNamed(const NamedValue (&entries)[N], const std::string& variantName)
+{
+    std::vector<int32_t> values;
+    for (const NamedValue& entry : entries) {
+        if (NamesOf(entry.names).count(variantName) != 0) {
+            values.push_back(entry.value);
+        }
+    }
+    return values;
+}
+
 // The constant field of the k operands of a space's rows; a move of an
 // unsigned constant (MVKU32) has one of its own.
 struct ConstantField {
@@ -134,6 +159,80 @@ std::string CommonFormat(const ConstantField (&constants)[N], const std::string&
         format += "_" + field;
     }
     return format;
+}
+
+// The format of a row of an extended two-source space (L2S_E, S2S_E) by the
+// common rule, after `prefix`: one constant is "s5e32" ("u5e32" in the
+// unsigned compares), two are "u6", "u6", three "u5", "u6", "u6"; the
+// first v, r or d operand that `access` reads is marked.
+inline std::string ExtendedTwoSourceFormat(const std::string& prefix, const q8x::OpcodeDescriptor& row,
+                                           const std::string& access)
+{
+    const std::set<std::string> unsignedCompares = {"CMPGEUW", "CMPGEUD", "CMPGTUW", "CMPGTUD"};
+    const std::string& kinds = row.operandKinds;
+    const auto constantCount = std::count(kinds.begin(), kinds.end(), 'k');
+    std::vector<std::string> constantFields = {"u5", "u6", "u6"};
+    constantFields.erase(constantFields.begin(), constantFields.end() - constantCount);
+    if (constantCount == 1) {
+        constantFields[0] = unsignedCompares.count(OperationName(row)) != 0 ? "u5e32" : "s5e32";
+    }
+    std::string format = prefix;
+    auto nextConstant = constantFields.begin();
+    for (const std::string& field : OperandFields(kinds, access, "k")) {
+        format += "_" + (field == "k" ? *nextConstant++ : field);
+    }
+    return format;
+}
+
+// The format and access of the rows of given operand kinds, and how many rows
+// have them. A line with keys names those rows of its kinds only, and stands
+// after the line of the other rows of its kinds.
+struct KindsRow {
+    const char* kinds;
+    const char* keys;  // null: every other row of these kinds
+    const char* format;
+    const char* access;
+    std::size_t rows;
+};
+
+template <std::size_t N>
+void ExpectKindsGiveFormatAndAccess(const q8x::OpcodeTable& table, const std::string& space,
+                                    const KindsRow (&kinds)[N])
+{
+    std::map<const KindsRow*, std::size_t> rowsSeen;
+    for (const auto& [key, row] : table.Space(q8x::SpacePosition(space))) {
+        SCOPED_TRACE(row.variantName);
+        const KindsRow* found = nullptr;
+        for (const KindsRow& line : kinds) {
+            if (row.operandKinds == line.kinds && (line.keys == nullptr || KeysOf(line.keys).count(key) != 0)) {
+                found = &line;
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(row.operandFormat, found->format);
+        EXPECT_EQ(row.operandAccess, found->access);
+        ++rowsSeen[found];
+    }
+    for (const KindsRow& line : kinds) {
+        EXPECT_EQ(rowsSeen[&line], line.rows) << line.kinds << " " << (line.keys ? line.keys : "");
+    }
+}
+
+// A two-source space and its extended twin (L2S and L2S_E, S2S and S2S_E):
+// no key below 9, none that the move tests take (64-71, 192-199), none in
+// both, and `keyCount` keys in all.
+inline void ExpectTwoSourceKeys(const q8x::OpcodeTable& table, const std::string& space, std::size_t keyCount)
+{
+    std::set<int32_t> keys;
+    for (const std::string& name : {space, space + "_E"}) {
+        for (const auto& [key, row] : table.Space(q8x::SpacePosition(name))) {
+            EXPECT_TRUE(keys.insert(key).second) << key;
+            EXPECT_GE(key, 9) << row.variantName;
+            EXPECT_FALSE(key >= 64 && key <= 71) << row.variantName;
+            EXPECT_FALSE(key >= 192 && key <= 199) << row.variantName;
+        }
+    }
+    EXPECT_EQ(keys.size(), keyCount) << space;
 }
 
 }  // namespace q8xtesting

@@ -115,4 +115,33 @@ TEST(UnitConditions, LUnitsAndTheLookupTableReadTheirFieldsOfConditionExtension0
     ExpectConditions(firstWords, unitWords, {0x33, 0x31, 0x01});
 }
 
+// Condition-extension word 0 again: the S units read their fields, the
+// moves of S2S_MV and S2S_MVK fall back on bits 20-23, and the stream-control
+// words read the D fields.
+TEST(UnitConditions, SUnitsAndStreamControlReadTheirFieldsOfConditionExtension0)
+{
+    const uint32_t firstWords[] = {
+        ConditionExtension(0x1D, 2, 4, 6, 8, 10, 12),  // codes 1, 3, 5, 7, 9, 11
+        ConditionExtension(0x1D, 2, 4, 0, 0, 10, 12),  // the S fields give 0
+        kConstantExtension,
+    };
+    const UnitWord unitWords[] = {
+        {"VSWAPB_VV_S1S unit 1", 0x00300025, 1, {5, 0, 0}},
+        {"VSWAPB_VV_S1S unit 2", 0x00300027, 2, {7, 0, 0}},
+        {"VDUPB_KV_S1S_E unit 1", 0x00100025, 1, {5, 0, 0}},
+        {"VADDB_VVV_S2S unit 1", 0x00300125, 1, {5, 0, 0}},
+        {"VADDB_VVV_S2S unit 2", 0x00300127, 2, {7, 0, 0}},
+        {"VSADDB_VKV_S2S_E unit 2", 0x00300227, 2, {7, 0, 0}},
+        {"VSEL_PVVV_S3SP unit 2", 0x0030025B, 2, {7, 0, 0}},
+        {"VSEL_PVKV_S3SP_E unit 1", 0x00300659, 1, {5, 0, 0}},
+        {"MV_DD_S2S_MV unit 1", 0x01300805, 1, {5, 2, 2}},
+        {"MVKU32_KD_S2S_MVK unit 2", 0x01301847, 2, {7, 2, 2}},
+        {"MVKU32_KD_S2S_MVKNC unit 1", 0x00301845, 1, {5, 0, 0}},
+        {"VMVK64_KV_S2S_MVKNC_S64 unit 2", 0x023018E7, 2, {7, 0, 0}},
+        {"SEBRK_KK_SE unit 1", 0x02300411, 1, {9, 9, 0}},
+        {"SECLOSE_K_SE unit 2, bit 0 clear", 0x02300472, 2, {11, 11, 0}},
+    };
+    ExpectConditions(firstWords, unitWords, {0x3C, 0x31, 0x01});
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The Arm debug resource drivers as the core targets see them: the ids of
 // what a driver allocates and the request and result records of the
-// microcontroller-class (Cortex-M) units. The caller owns every record and
+// Cortex-R, Cortex-A and Cortex-M units. The caller owns every record and
 // passes it by pointer; fields keep this order and these widths.
 #pragma once
 
@@ -10,6 +10,72 @@
 // counter, a trace request). The resource type is in bits 31:28, the rest
 // belongs to the resource; callers hand it back unchanged.
 typedef uint32_t arm_debug_resource_t;
+
+// A counter of the performance monitor of a Cortex-R or Cortex-A core.
+struct arm_debug_pmu_config_t {
+    uint32_t type;  // 0 the cycle counter, 1 an event counter
+    uint8_t event;  // the event an event counter counts; not read for the cycle counter
+};
+
+struct arm_debug_pmu_counter_status_t {
+    uint8_t overflow;   // 1 when the counter's overflow flag is set
+    uint8_t is_64bit;   // 1 when value_64 holds a 64-bit count (the Armv8 cycle counter)
+    uint32_t value_32;  // the count, its low 32 bits
+    uint64_t value_64;  // the count; equal to value_32 when is_64bit is 0
+};
+
+// A hardware breakpoint of a Cortex-R5F core.
+struct arm_debug_r5_core_breakpoint_config_t {
+    // 0 context ID match, 1 instruction address match, 2 instruction address
+    // match linked to a context ID match
+    uint32_t type;
+    uint32_t address;       // types 1 and 2
+    // The low address bits ignored: 0, or a run of 3 to 31 ones from bit 0.
+    uint32_t ins_add_mask;
+    uint32_t context_id;    // types 0 and 2
+    uint32_t privilege;     // bits 1:0: 1 privileged, 2 user, 3 any
+};
+
+// A hardware watchpoint of a Cortex-R5F core.
+struct arm_debug_r5_core_watchpoint_config_t {
+    // 3 data address match, 4 data address match linked to a context ID match
+    uint32_t type;
+    uint32_t address;
+    uint32_t add_mask;    // as ins_add_mask of a breakpoint
+    uint8_t size;         // access size in bits: 8, 16 or 32
+    uint32_t context_id;  // type 4
+    uint32_t load_store;  // bits 1:0: 1 load, 2 store, 3 either
+    uint32_t privilege;   // bits 1:0: 1 privileged, 2 user, 3 any
+};
+
+// A hardware breakpoint of a Cortex-A53 core: an instruction address, a
+// context ID, a VMID, or an address linked to a context match.
+struct arm_debug_a5x_core_breakpoint_config_t {
+    uint8_t address_match;     // 1: match the instruction address
+    uint64_t address;
+    uint8_t size;              // instruction size in bits: 16 or 32
+    uint8_t context_id_match;  // 1: match the context ID
+    uint32_t context_id;
+    uint8_t vmid_match;        // 1: match the VMID
+    uint16_t vmid;
+    uint32_t privilege;        // bits 1:0 PMC, bit 2 HMC
+    uint32_t security;         // bits 1:0 SSC
+};
+
+// A hardware watchpoint of a Cortex-A53 core, optionally linked to a
+// context match.
+struct arm_debug_a5x_core_watchpoint_config_t {
+    uint64_t address;
+    uint32_t mask;             // 0: select the bytes by size; else the MASK value (low 5 bits)
+    uint8_t size;              // access size in bits
+    uint8_t context_id_match;  // 1: link to a context ID match
+    uint32_t context_id;
+    uint8_t vmid_match;        // 1: link to a VMID match
+    uint16_t vmid;
+    uint32_t load_store;       // bits 1:0 LSC
+    uint32_t privilege;        // bits 1:0 PAC, bit 2 HMC
+    uint32_t security;         // bits 1:0 SSC
+};
 
 // A hardware breakpoint of the flash patch and breakpoint unit.
 struct arm_debug_fpb_breakpoint_config_t {

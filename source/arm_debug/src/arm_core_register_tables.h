@@ -17,6 +17,59 @@ struct arm_register_info {
     std::uint32_t offset;
 };
 
+// Armv7-R core debug registers, read by arm_core_base for arm_core_R5F.
+inline const std::map<std::uint32_t, arm_register_info> arm_core_base_register_table{
+    // id, {name, offset}
+    {0,    {"DBGDIDR",     0x000}},
+    {1,    {"DBGWFAR",     0x018}},
+    {2,    {"DBGVCR",      0x01C}},
+    {3,    {"DBGECR",      0x024}},
+    {4,    {"DBGDSCCR",    0x028}},
+    {5,    {"DBGDTRRXext", 0x080}},
+    {6,    {"DBGDSCRext",  0x088}},
+    {7,    {"DBGDTRTXext", 0x08C}},
+    {8,    {"DBGDRCR",     0x090}},
+    {9,    {"DBGPCSR",     0x0A0}},
+    {10,   {"DBGCIDSR",    0x0A4}},
+    {11,   {"DBGBVR0",     0x100}},
+    {12,   {"DBGBVR1",     0x104}},
+    {13,   {"DBGBVR2",     0x108}},
+    {14,   {"DBGBVR3",     0x10C}},
+    {15,   {"DBGBVR4",     0x110}},
+    {16,   {"DBGBVR5",     0x114}},
+    {17,   {"DBGBVR6",     0x118}},
+    {18,   {"DBGBVR7",     0x11C}},
+    {19,   {"DBGBCR0",     0x140}},
+    {20,   {"DBGBCR1",     0x144}},
+    {21,   {"DBGBCR2",     0x148}},
+    {22,   {"DBGBCR3",     0x14C}},
+    {23,   {"DBGBCR4",     0x150}},
+    {24,   {"DBGBCR5",     0x154}},
+    {25,   {"DBGBCR6",     0x158}},
+    {26,   {"DBGBCR7",     0x15C}},
+    {27,   {"DBGWVR0",     0x180}},
+    {28,   {"DBGWVR1",     0x184}},
+    {29,   {"DBGWVR2",     0x188}},
+    {30,   {"DBGWVR3",     0x18C}},
+    {31,   {"DBGWVR4",     0x190}},
+    {32,   {"DBGWVR5",     0x194}},
+    {33,   {"DBGWVR6",     0x198}},
+    {34,   {"DBGWVR7",     0x19C}},
+    {35,   {"DBGWCR0",     0x1C0}},
+    {36,   {"DBGWCR1",     0x1C4}},
+    {37,   {"DBGWCR2",     0x1C8}},
+    {38,   {"DBGWCR3",     0x1CC}},
+    {39,   {"DBGWCR4",     0x1D0}},
+    {40,   {"DBGWCR5",     0x1D4}},
+    {41,   {"DBGWCR6",     0x1D8}},
+    {42,   {"DBGWCR7",     0x1DC}},
+    {43,   {"DBGOSLAR",    0x300}},
+    {44,   {"DBGOSLSR",    0x304}},
+    {45,   {"DBGOSSRR",    0x308}},
+    {46,   {"DBGPRCR",     0x310}},
+    {47,   {"DBGPRSR",     0x314}},
+};
+
 // Armv7 core debug registers, read by arm_core_A15.
 inline const std::map<std::uint32_t, arm_register_info> arm_core_A15_register_table{
     // id, {name, offset}

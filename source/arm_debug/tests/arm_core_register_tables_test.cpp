@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The expected registers come from the architecture's debug register maps,
@@ -81,6 +82,57 @@ std::vector<Register> ExpectedArmv7Registers()
     return registers;
 }
 
+// Further Armv7 register numbers, of the Armv7-R debug registers.
+constexpr std::uint32_t kDBGWFAR = 6;
+constexpr std::uint32_t kDBGVCR = 7;
+constexpr std::uint32_t kDBGECR = 9;
+constexpr std::uint32_t kDBGDSCCR = 10;
+constexpr std::uint32_t kDBGDTRRXext = 32;
+constexpr std::uint32_t kDBGDTRTXext = 35;
+constexpr std::uint32_t kDBGDRCR = 36;
+constexpr std::uint32_t kDBGPCSR = 40;
+constexpr std::uint32_t kDBGCIDSR = 41;
+constexpr std::uint32_t kDBGOSLAR = 192;
+constexpr std::uint32_t kDBGOSLSR = 193;
+constexpr std::uint32_t kDBGOSSRR = 194;
+constexpr std::uint32_t kDBGPRCR = 196;
+constexpr std::uint32_t kDBGPRSR = 197;
+
+// Registers by their Armv7 register numbers.
+void AppendNumbered(std::vector<Register>& registers,
+                    std::initializer_list<std::pair<const char*, std::uint32_t>> numbered)
+{
+    for (const auto& [name, number] : numbered) {
+        registers.push_back({name, Armv7Offset(number)});
+    }
+}
+
+std::vector<Register> ExpectedArmv7RRegisters()
+{
+    std::vector<Register> registers;
+    AppendNumbered(registers, {{"DBGDIDR", kDBGDIDR},
+                               {"DBGWFAR", kDBGWFAR},
+                               {"DBGVCR", kDBGVCR},
+                               {"DBGECR", kDBGECR},
+                               {"DBGDSCCR", kDBGDSCCR},
+                               {"DBGDTRRXext", kDBGDTRRXext},
+                               {"DBGDSCRext", kDBGDSCRext},
+                               {"DBGDTRTXext", kDBGDTRTXext},
+                               {"DBGDRCR", kDBGDRCR},
+                               {"DBGPCSR", kDBGPCSR},
+                               {"DBGCIDSR", kDBGCIDSR}});
+    AppendBanks(registers, {{"DBGBVR", 8, Armv7Offset(kDBGBVR), kArmv7RegisterBytes},
+                            {"DBGBCR", 8, Armv7Offset(kDBGBCR), kArmv7RegisterBytes},
+                            {"DBGWVR", 8, Armv7Offset(kDBGWVR), kArmv7RegisterBytes},
+                            {"DBGWCR", 8, Armv7Offset(kDBGWCR), kArmv7RegisterBytes}});
+    AppendNumbered(registers, {{"DBGOSLAR", kDBGOSLAR},
+                               {"DBGOSLSR", kDBGOSLSR},
+                               {"DBGOSSRR", kDBGOSSRR},
+                               {"DBGPRCR", kDBGPRCR},
+                               {"DBGPRSR", kDBGPRSR}});
+    return registers;
+}
+
 // Armv8 external debug offsets.
 constexpr std::uint32_t kEDWAR = 0x030;
 constexpr std::uint32_t kEDSCR = 0x088;
@@ -121,6 +173,12 @@ TEST(ArmCoreRegisterTables, A15TableHoldsTheArmv7DebugRegisters)
     ExpectTable(arm_core_A15_register_table, ExpectedArmv7Registers());
     EXPECT_EQ(arm_core_A15_register_table.size(), 26u);
     EXPECT_EQ(arm_core_A15_register_table.count(26), 0u);
+}
+
+TEST(ArmCoreRegisterTables, BaseTableHoldsTheArmv7RDebugRegisters)
+{
+    ExpectTable(arm_core_base_register_table, ExpectedArmv7RRegisters());
+    EXPECT_EQ(arm_core_base_register_table.size(), 48u);
 }
 
 TEST(ArmCoreRegisterTables, A53TableHoldsTheArmv8ExternalDebugRegisters)

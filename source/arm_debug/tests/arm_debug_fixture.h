@@ -1,4 +1,4 @@
-// The Arm debug resources on a simulated Cortex-M core of the target-access
+// The Arm debug resources on a simulated Arm core of the target-access
 // library, reached through a real access bundle. What reached the target is
 // read back from the processor's access log.
 #pragma once
@@ -59,26 +59,42 @@ protected:
 
     static std::size_t Mark() { return EmuTgtLinkTesting::AccessLogLines(kCpu).size(); }
 
-    // The memory words written from the mark on, in order, as
-    // "<name>=0x<value>" with the names a test gives to addresses (else the
-    // address); a write that failed ends in " failed".
+    // The memory words and registers written from the mark on, in order, as
+    // "<name>=0x<value>": a memory word by the name a test gives to its
+    // address (else the address), a 64-bit transfer as one value at its
+    // lower address, a register by its own name. A write that failed ends in
+    // " failed".
     static std::vector<std::string> WritesSince(std::size_t mark, const std::map<uint64_t, std::string>& names)
     {
+        const auto hex = [](unsigned long long number) {
+            char text[24];
+            std::snprintf(text, sizeof(text), "0x%llx", number);
+            return std::string(text);
+        };
         std::vector<std::string> writes;
         for (const std::string& call : CallsSince(mark)) {
             unsigned long long address = 0;
             unsigned long long value = 0;
+            unsigned long long high = 0;
             int result = 0;
+            char name[64];
+            std::string target;
             if (std::sscanf(call.c_str(), "WriteMemory page=%*u address=%llx length=4 data=%llx result=%d", &address,
-                            &value, &result) != 3) {
+                            &value, &result) == 3 ||
+                std::sscanf(call.c_str(), "WriteMemory64 page=%*u address=%llx length=8 data=%llx,%llx result=%d",
+                            &address, &value, &high, &result) == 4) {
+                const auto named = names.find(address);
+                target = named != names.end() ? named->second : hex(address);
+                value |= high << 32;
+            } else if (std::sscanf(call.c_str(), "WriteRegister name=%63s id=%*u value=%llx result=%d", name, &value,
+                                   &result) == 3 ||
+                       std::sscanf(call.c_str(), "WriteRegister64 name=%63s id=%*u value=%llx result=%d", name,
+                                   &value, &result) == 3) {
+                target = name;
+            } else {
                 continue;
             }
-            char text[64];
-            std::snprintf(text, sizeof(text), "0x%llx", address);
-            const auto named = names.find(address);
-            std::string write = named != names.end() ? named->second : text;
-            std::snprintf(text, sizeof(text), "=0x%llx", value);
-            writes.push_back(write + text + (result != 0 ? " failed" : ""));
+            writes.push_back(target + "=" + hex(value) + (result != 0 ? " failed" : ""));
         }
         return writes;
     }

@@ -7,7 +7,11 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "arm_core_A15.h"
+#include "arm_core_A53.h"
+#include "arm_core_R5F.h"
 #include "arm_debug_fixture.h"
+#include "arm_pmu.h"
 #include "arm_v7m_dwt.h"
 #include "arm_v7m_fpb.h"
 #include "arm_v7m_itm.h"
@@ -39,6 +43,51 @@ TEST_P(NullRequests, AreRefusedByName)
 }
 
 arm_debug_resource_t id;
+
+INSTANTIATE_TEST_SUITE_P(
+    CoresAndPerformanceMonitors, NullRequests,
+    ::testing::Values(
+        NullRequest{"Armv7 PMU without a bundle", [](TargetAccess_t*) { arm_pmu_v2(nullptr, 1, false, 0); },
+                    "Pointer to Target Adapter was NULL"},
+        NullRequest{"Armv8 PMU without a bundle, asked for register mode",
+                    [](TargetAccess_t*) { arm_pmu_v3(nullptr, 2, true, 0); }, "Pointer to Target Adapter was NULL"},
+        NullRequest{"A53 core without a bundle", [](TargetAccess_t*) { arm_core_A53(nullptr, 1, false, 0); },
+                    "Pointer to Target Adapter was NULL"},
+        NullRequest{"R5F core without a bundle", [](TargetAccess_t*) { arm_core_R5F(nullptr, 3, false, 0); },
+                    "Pointer to Target Adapter was NULL"},
+        NullRequest{"A15 core without a bundle", [](TargetAccess_t*) { arm_core_A15(nullptr, 2, false, 0); },
+                    "Pointer to Target Adapter was NULL"},
+        NullRequest{"CPU registers without a bundle", [](TargetAccess_t*) { arm_cpu_reg_A15(nullptr, 2, 0); },
+                    "Pointer to Target Adapter was NULL"},
+        NullRequest{"counter", [](TargetAccess_t* access) { arm_pmu_v2(access, 1, false, 0).add_counter(nullptr, &id); },
+                    "arm_debug_pmu_config_t or arm_debug_resource_t pointer was NULL"},
+        NullRequest{"counter id",
+                    [](TargetAccess_t* access) {
+                        const arm_debug_pmu_config_t config{0, 0};
+                        arm_pmu_v3(access, 2, false, 0).add_counter(&config, nullptr);
+                    },
+                    "arm_debug_pmu_config_t or arm_debug_resource_t pointer was NULL"},
+        NullRequest{"counter status",
+                    [](TargetAccess_t* access) { arm_pmu_v3(access, 2, false, 0).read_counter(0x30000008, nullptr); },
+                    "arm_debug_pmu_counter_status_t pointer was NULL"},
+        NullRequest{"A53 breakpoint",
+                    [](TargetAccess_t* access) { arm_core_A53(access, 1, false, 0).add_breakpoint(nullptr, &id); },
+                    "arm_debug_a5x_core_breakpoint_config_t or arm_debug_resource_t pointer was NULL"},
+        NullRequest{"A53 watchpoint id",
+                    [](TargetAccess_t* access) {
+                        const arm_debug_a5x_core_watchpoint_config_t config{};
+                        arm_core_A53(access, 1, false, 0).add_watchpoint(&config, nullptr);
+                    },
+                    "arm_debug_a5x_core_watchpoint_config_t or arm_debug_resource_t pointer was NULL"},
+        NullRequest{"R5F breakpoint id",
+                    [](TargetAccess_t* access) {
+                        const arm_debug_r5_core_breakpoint_config_t config{};
+                        arm_core_R5F(access, 3, false, 0).add_breakpoint(&config, nullptr);
+                    },
+                    "arm_debug_r5_core_breakpoint_config_t or arm_debug_resource_t pointer was NULL"},
+        NullRequest{"R5F watchpoint",
+                    [](TargetAccess_t* access) { arm_core_R5F(access, 3, false, 0).add_watchpoint(nullptr, &id); },
+                    "arm_debug_r5_core_watchpoint_config_t or arm_debug_resource_t pointer was NULL"}));
 
 INSTANTIATE_TEST_SUITE_P(
     , NullRequests,

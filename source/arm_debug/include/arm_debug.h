@@ -149,3 +149,125 @@ struct arm_debug_dwt_trace_config_t {
     int32_t period;    // sampling period in cycles
     int32_t sync_tap;  // synchronisation packet tap, 0 none
 };
+
+// The trace units (ETMv3.3, ETMv4, PTM 1.1). Their records are passed by
+// value; fields keep this order and these widths. A trace-unit resource id
+// carries the kind in bits 27:22 and the instance in bits 21:16.
+enum arm_debug_etm_resource_kind_t : uint32_t {
+    e_ETM_RSC_ADDRESS_COMPARATOR = 1,
+    e_ETM_RSC_ADDRESS_RANGE = 2,                  // a pair of address comparators
+    e_ETM_RSC_DATA_COMPARATOR = 3,                // with one address comparator
+    e_ETM_RSC_DATA_RANGE_COMPARATOR = 4,          // with an address comparator pair
+    e_ETM_RSC_COUNTER = 6,
+    e_ETM_RSC_CONTEXT_ID_COMPARATOR = 7,
+    e_ETM_RSC_EVENT = 8,                          // ETMv4 event; an external output elsewhere
+    e_ETM_RSC_EXTERNAL_INPUT_SELECTOR = 9,
+    e_ETM_RSC_SEQUENCER = 10,
+    e_ETM_RSC_TRACE_ENABLE = 12,
+    e_ETM_RSC_TRIGGER = 13,
+    e_ETM_RSC_VIEW_DATA = 14,
+    e_ETM_RSC_VIEW_INST = 15,
+    e_ETM_RSC_VMID_COMPARATOR = 16,
+    e_ETM_RSC_SELECTOR = 17,
+    e_ETM_RSC_SELECTOR_PAIR = 18,
+    e_ETM_RSC_FALSE_SELECTOR = 19,
+    e_ETM_RSC_TRUE_SELECTOR = 20,
+    e_ETM_RSC_SINGLE_SHOT_CONTROL = 21,
+};
+
+// A resource operand. ETMv3.3/PTM events: base is a 7-bit resource code, or
+// the first code of a resource group, into which the instance of resource is
+// folded. ETMv4 selectors: base is the selector value (group in bits 19:16,
+// select bits 15:0), 0xFFFFFF when not used, with bit (instance of resource)
+// added.
+struct arm_debug_etm_resource_ref_t {
+    uint32_t base;
+    arm_debug_resource_t resource;
+};
+
+// An event: a in bits 6:0, b in bits 13:7, function in bits 16:14 (0 A,
+// 1 NOT A, 2 A AND B, 3 NOT A AND B, 4 NOT A AND NOT B, 5 A OR B, 6 NOT A OR
+// B, 7 NOT A OR NOT B).
+struct arm_debug_etm_event_t {
+    arm_debug_etm_resource_ref_t a;
+    arm_debug_etm_resource_ref_t b;
+    uint32_t function;
+};
+
+// The comparators of an include, exclude, start or stop set: the first count
+// (0 to 16) of ids.
+struct arm_debug_etm_comparator_set_t {
+    int32_t count;
+    arm_debug_resource_t ids[16];
+};
+
+struct arm_debug_etm_startstop_t {
+    arm_debug_etm_comparator_set_t start;
+    arm_debug_etm_comparator_set_t stop;
+    bool started;  // the start/stop logic begins started
+    bool stopped;  // ETMv3.3/PTM: without started, it begins stopped
+};
+
+// One address comparator. size, access_type, security and exact_match are
+// ETMv3.3/PTM's (comparator control bits 4:3, 2:0, 11:10 and 7), vmid_match
+// and vmid_comparator ETMv4's; of each comparator operand only resource is
+// read.
+struct arm_debug_etm_addrcompare_t {
+    uint64_t address;
+    uint32_t size;         // 0 byte, 1 halfword, 3 word
+    uint32_t access_type;  // 1 instruction execute, 4 load or store, 5 load, 6 store
+    uint32_t security;
+    bool context_id_match;
+    arm_debug_etm_resource_ref_t context_id_comparator;
+    bool exact_match;
+    bool vmid_match;
+    arm_debug_etm_resource_ref_t vmid_comparator;
+};
+
+// An address range: the fields after the two addresses as for one comparator.
+struct arm_debug_etm_rangeaddrcompare_t {
+    uint64_t start_address;
+    uint64_t end_address;
+    uint32_t size;
+    uint32_t access_type;
+    uint32_t security;
+    bool context_id_match;
+    arm_debug_etm_resource_ref_t context_id_comparator;
+    bool exact_match;
+    bool vmid_match;
+    arm_debug_etm_resource_ref_t vmid_comparator;
+};
+
+// An ETMv4 resource selector: type 0 A, 1 NOT A for a single selector; 2 to 7
+// as the event functions for a pair.
+struct arm_debug_etm_rscsel_t {
+    arm_debug_etm_resource_ref_t a;
+    arm_debug_etm_resource_ref_t b;
+    uint32_t type;
+};
+
+struct arm_debug_etm_contextid_t {
+    uint32_t value;
+    uint32_t mask;  // ETMv3.3/PTM: the mask shared by all context-ID comparators
+};
+
+// An ETMv4 single-shot comparator control.
+struct arm_debug_etm_single_shot_t {
+    arm_debug_resource_t comparator;  // an address comparator or range
+    bool once;                        // false: the comparator may fire again
+};
+
+// ETMv4 TRCCONFIGR options.
+struct arm_debug_etm_trace_options_t {
+    bool vmid;          // bit 7
+    bool context_id;    // bit 6
+    bool return_stack;  // bit 12
+    bool timestamp;     // bit 11
+};
+
+// ETMv3.3/PTM main control register options of a programming pass.
+struct arm_debug_etm_program_options_t {
+    bool update_control;   // rewrite the data fields
+    bool data_only;        // bit 20
+    uint32_t data_access;  // bits 3:2: 0 none, 1 value, 2 address, 3 address and value
+};

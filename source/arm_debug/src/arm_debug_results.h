@@ -4,6 +4,7 @@
 
 constexpr int ARM_DEBUG_OK = 0;
 constexpr int ARM_DEBUG_BAD_PARAMETER = 2;
+constexpr int ARM_DEBUG_NOT_PROGRAMMED = 3;
 constexpr int ARM_DEBUG_READ_FAILURE = 4;
 constexpr int ARM_DEBUG_WRITE_FAILURE = 5;
 constexpr int ARM_DEBUG_INVALID_RESOURCE_ID = 51;
@@ -17,3 +18,6 @@ constexpr int ARM_DEBUG_DWT_COMPARATORS_IN_USE = 60;
 constexpr int ARM_DEBUG_FPB_COMPARATORS_IN_USE = 62;
 constexpr int ARM_DEBUG_CORE_UNITS_IN_USE = 65;
 constexpr int ARM_DEBUG_CORE_RESOURCE_INVALID = 66;
+constexpr int ARM_DEBUG_ETM_UNHANDLED = 69;
+constexpr int ARM_DEBUG_ETM_RESOURCE_NOT_AVAILABLE = 70;
+constexpr int ARM_DEBUG_ETM_RSCTYPE_INVALID = 71;

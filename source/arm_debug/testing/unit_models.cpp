@@ -66,4 +66,38 @@ void CoreSightLock::OnWrite(uint32_t* value)
     EmuTgtLinkTesting::Poke(processor_.c_str(), page_, lockStatus_, *value == kKey ? kUnlocked : kLocked);
 }
 
+StatusFollowsControl::StatusFollowsControl(const char* processor, uint16_t page, uint64_t control,
+                                           uint32_t controlBit, uint64_t status, uint32_t statusBit)
+    : WordHook(processor, page, control), controlBit_(controlBit), status_(status), statusBit_(statusBit)
+{
+    Attach();
+}
+
+void StatusFollowsControl::OnWrite(uint32_t* value)
+{
+    if (frozen_) {
+        return;
+    }
+    uint32_t status = 0;
+    EmuTgtLinkTesting::Peek(processor_.c_str(), page_, status_, &status);
+    status = (*value & controlBit_) != 0 ? status | statusBit_ : status & ~statusBit_;
+    EmuTgtLinkTesting::Poke(processor_.c_str(), page_, status_, status);
+}
+
+OsLock::OsLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus, uint32_t preset)
+    : WordHook(processor, page, lockAccess), lockStatus_(lockStatus)
+{
+    EmuTgtLinkTesting::Poke(processor, page, lockStatus, preset);
+    Attach();
+}
+
+void OsLock::OnWrite(uint32_t* value)
+{
+    uint32_t status = 0;
+    EmuTgtLinkTesting::Peek(processor_.c_str(), page_, lockStatus_, &status);
+    status = *value == kKey ? status | kLockedBit : status & ~kLockedBit;
+    EmuTgtLinkTesting::Poke(processor_.c_str(), page_, lockStatus_, status);
+}
+
 }  // namespace ArmDebugTesting
+

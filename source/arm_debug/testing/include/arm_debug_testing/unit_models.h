@@ -6,6 +6,8 @@
 //     ReadOnlyBits control(kCpu, 0, kDwtBase, 0xFF000000, 0x40000000);  // DWT_CTRL with NUMCOMP 4
 //     WriteMask function(kCpu, 0, kDwtBase + 0x28, ~0x100u);           // comparator 0 without DATAVMATCH
 //     CoreSightLock lock(kCpu, 0, kItmBase + 0xFB0, kItmBase + 0xFB4);
+//     StatusFollowsControl programming(kCpu, 0, kEtmBase, 1u << 10, kEtmBase + 0x10, 1u << 1);  // ETMSR bit 1
+//     OsLock osLock(kCpu, 0, kEtmBase + 0x300, kEtmBase + 0x304, 0x0A);
 #pragma once
 
 #include <cstdint>
@@ -75,6 +77,44 @@ public:
 
     // Locks it.
     CoreSightLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus);
+
+private:
+    void OnWrite(uint32_t* value) override;
+
+    uint64_t lockStatus_;
+};
+
+// A status bit that follows a bit of a control word: every write of the
+// control word copies that bit into the status word, unless the model is
+// frozen. The other bits of the status word are left alone.
+class StatusFollowsControl final : public WordHook {
+public:
+    StatusFollowsControl(const char* processor, uint16_t page, uint64_t control, uint32_t controlBit,
+                         uint64_t status, uint32_t statusBit);
+
+    // A frozen status bit keeps its value whatever is written: a unit that
+    // never reaches the state it is asked for.
+    void Freeze(bool frozen) { frozen_ = frozen; }
+
+private:
+    void OnWrite(uint32_t* value) override;
+
+    uint32_t controlBit_;
+    uint64_t status_;
+    uint32_t statusBit_;
+    bool frozen_ = false;
+};
+
+// An OS lock: writing the key 0xC5ACCE55 to the lock access word sets the
+// locked bit (bit 1) of the lock status word, any other value clears it; the
+// status word's other bits keep their preset.
+class OsLock final : public WordHook {
+public:
+    static constexpr uint32_t kKey = 0xC5ACCE55;
+    static constexpr uint32_t kLockedBit = 1u << 1;
+
+    // Sets the lock status word to the preset.
+    OsLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus, uint32_t preset);
 
 private:
     void OnWrite(uint32_t* value) override;

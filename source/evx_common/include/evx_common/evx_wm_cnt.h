@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "evx_common/chain_member_resource.h"
 #include "evx_common/config_descriptor.h"
 #include "evx_common/evx_results.h"
 #include "evx_common/resource_kinds.h"
@@ -29,14 +30,14 @@ struct reload_register {
 };
 
 template <class ResourceBase>
-class evx_wm_cnt : public ResourceBase {
+class evx_wm_cnt : public chain_member_resource<ResourceBase> {
 public:
     using descriptor = typename ResourceBase::descriptor;
 
     // access: the bundles and base of the build's resource base.
     template <class... Access>
     evx_wm_cnt(reload_register reload, std::int32_t id, Access... access)
-        : ResourceBase(id, access...), reload_index_(reload.index)
+        : chain_member_resource<ResourceBase>(id, access...), reload_index_(reload.index)
     {
         ResourceBase::make_register_name("CNT_RLD_", reload.name_number, nullptr, reload_name_);
     }
@@ -61,68 +62,6 @@ public:
         this->bind_descriptor(*taken, expression_counter);
         this->state_ = resource_allocated;
         return evx_ok;
-    }
-
-    // Writes the counter's field into the head's FUNC_CNTL word and its
-    // reload value into the reload register.
-    std::int32_t program(descriptor* head) override
-    {
-        if (this->state_ == resource_free) {
-            return evx_ok;
-        }
-        if (head == nullptr) {
-            return evx_null_descriptor;
-        }
-        const std::uint32_t mode = static_cast<std::uint32_t>(settings_.counter_mode) |
-                                   (static_cast<std::uint32_t>(settings_.start_stop_select) << 2) | kCountingOn;
-        std::uint32_t field = 0;
-        if (settings_.extended_mode == 0) {
-            head->func_cntl &= ~(kPlainModeBits << field_shift());
-            field = mode;
-        } else {
-            head->func_cntl &= ~kBothFields;
-            field = ((static_cast<std::uint32_t>(settings_.extended_mode) - 1) << 5) | mode | kExtendedModeOn;
-        }
-        head->func_cntl |= field << field_shift();
-        if (this->evx_register_write(reload_index_, static_cast<std::uint32_t>(settings_.reload_value),
-                                     reload_name_.c_str()) != evx_ok) {
-            return evx_register_write_error;
-        }
-        this->state_ = resource_programmed;
-        return evx_ok;
-    }
-
-    // Clears the field from the chain member that names the counter and
-    // parks the reload register; the counter stays allocated.
-    std::int32_t unprogram(descriptor* head) override
-    {
-        descriptor* own = own_member(head);
-        if (own == nullptr) {
-            return evx_null_descriptor;
-        }
-        const std::int32_t result = clear(*own);
-        if (result == evx_ok) {
-            this->state_ = resource_allocated;
-        }
-        return result;
-    }
-
-    // As unprogram, then the counter and its chain member are free.
-    std::int32_t release(descriptor* head) override
-    {
-        if (this->state_ == resource_free) {
-            return evx_ok;
-        }
-        descriptor* own = own_member(head);
-        if (own == nullptr) {
-            return evx_null_descriptor;
-        }
-        const std::int32_t result = clear(*own);
-        if (result == evx_ok) {
-            this->state_ = resource_free;
-            own->state = descriptor_new;
-        }
-        return result;
     }
 
     // Whether the unit's event word names this counter.
@@ -159,11 +98,32 @@ private:
 
     std::uint32_t field_shift() const { return 10u * static_cast<std::uint32_t>(this->id_); }
 
-    // The member of the head's chain that names this counter, or none.
-    descriptor* own_member(descriptor* head) { return head != nullptr ? head->member_of(this) : nullptr; }
+    // Writes the counter's field into the head's FUNC_CNTL word and its
+    // reload value into the reload register.
+    std::int32_t program_head(descriptor& head) override
+    {
+        const std::uint32_t mode = static_cast<std::uint32_t>(settings_.counter_mode) |
+                                   (static_cast<std::uint32_t>(settings_.start_stop_select) << 2) | kCountingOn;
+        std::uint32_t field = 0;
+        if (settings_.extended_mode == 0) {
+            head.func_cntl &= ~(kPlainModeBits << field_shift());
+            field = mode;
+        } else {
+            head.func_cntl &= ~kBothFields;
+            field = ((static_cast<std::uint32_t>(settings_.extended_mode) - 1) << 5) | mode | kExtendedModeOn;
+        }
+        head.func_cntl |= field << field_shift();
+        if (this->evx_register_write(reload_index_, static_cast<std::uint32_t>(settings_.reload_value),
+                                     reload_name_.c_str()) != evx_ok) {
+            return evx_register_write_error;
+        }
+        this->state_ = resource_programmed;
+        return evx_ok;
+    }
 
-    // The shared part of unprogram and release.
-    std::int32_t clear(descriptor& own)
+    // Unprogram and release clear the counter's field from its member and
+    // park the reload register.
+    std::int32_t clear_member(descriptor& own) override
     {
         const std::uint32_t bits = settings_.extended_mode == 0 ? kPlainModeBits : kExtendedModeBits;
         own.func_cntl &= ~(bits << field_shift());

@@ -1,0 +1,29 @@
+// A comparator block of the vector-DSP core's event-triggering unit
+// (evx_common/evx_drc.h), and the unit's blocks in the order the system
+// offers them bus-comparison events.
+#pragma once
+
+#include "evx_common/evx_drc.h"
+#include "evx_mag_cmp.h"
+
+namespace q9_evx {
+
+class evx_drc : public evx_common::evx_drc<evx_mag_cmp> {
+public:
+    using evx_common::evx_drc<evx_mag_cmp>::evx_drc;
+};
+
+// Blocks 0 and 1 watch every bus, with or without a data comparison; block 2
+// watches only the program-address bus; blocks 3 and 4 have one comparator
+// each, which compares without an address bus (bus -1) under data
+// qualifier 4: the application-context events.
+inline constexpr evx_common::comparator_block comparator_blocks[] = {
+    // id, select field, bus selects, data select, capabilities
+    {0, true,  0, 4,  2, 0x01E70003},
+    {1, true,  8, 12, 6, 0x01E70003},
+    {2, false, 0, 0,  0, 0x00010001},
+    {3, false, 0, 0,  0, 0x00100002},
+    {4, false, 0, 0,  0, 0x00100002},
+};
+
+}  // namespace q9_evx

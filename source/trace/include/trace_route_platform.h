@@ -6,19 +6,21 @@
 //
 // Implemented by the trace routes subsystem (source/trace, on the route base
 // EvxTrace::TraceRouteBase_t); declared here so that devices and the session
-// can drive routes. Every operation holds the route's own lock, and the
-// route counts its connections. Errors come back as false with the reason in
+// can drive routes. Every operation that drives the route holds the route's
+// own lock (the name, status and module queries take none), and the route
+// counts its connections. Errors come back as false with the reason in
 // the error text; nothing is thrown.
 //
-// The members are declared in slot order. The route base adds at their own
-// places the settings file name (0), the status (1), the recording test (5),
-// calibration (7) and the module list (19).
+// The members are declared in slot order; the session library calls them
+// across the library boundary, so never reorder, insert or remove one.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
+#include "trace_status.h"
 
 namespace TargetOperations {
 class IProperty;
@@ -26,8 +28,25 @@ class IProperty;
 
 namespace EvxTrace {
 
+class TraceModule_t;
+
 class QX_EXPORT TraceRoutePlatform_t {
 public:
+    // Kinds of the modules on a route's path (GetModules).
+    enum ModuleKind : int32_t {
+        ModuleSource = 1,
+        ModuleSink = 2,
+        ModuleAuxiliary = 3,
+        // The route's further modules, any number.
+        ModuleOther = 4,
+        ModulePinManager = 5,
+    };
+
+    // The route's own settings file, "TraceCntrl-<cpu>-<receiver>.xml" in the
+    // user's trace settings folder. Takes no lock, so that any thread may ask.
+    virtual std::string GetSettingsFileName() = 0;
+    // Copies the current status record; always true.
+    virtual bool GetStatus(TraceStatus_t& status) = 0;
     // When connected already, counts one more connection and succeeds.
     // Otherwise connects the receiver and the on-chip path, counts the first
     // connection and starts the route's status thread.
@@ -36,8 +55,12 @@ public:
     // recording and disconnects the receiver. Nothing without connections.
     virtual void Disconnect() = 0;
     virtual bool IsConnected() = 0;
+    virtual bool IsRecording() = 0;
     // The local name of the CPU the route was made for.
     virtual std::string GetSourceName() = 0;
+    // One calibration step while the status asks for one; true at once
+    // otherwise.
+    virtual bool Calibrate(std::string& error) = 0;
     // Starts recording ("Route is not connected" when not connected); the
     // flag asks the route to reset its buffer first.
     virtual bool Enable(bool resetBuffer, std::string& error) = 0;
@@ -62,6 +85,9 @@ public:
     // property the first time, afterwards takes their values back into the
     // route's settings.
     virtual bool UpdateReceiverProperties(TargetOperations::IProperty* receiverProperty) = 0;
+    // Replaces the list with the trace modules of that kind on the route's
+    // path (ModuleKind); empty for a kind the route has none of.
+    virtual void GetModules(int32_t kind, std::vector<TraceModule_t*>& modules) = 0;
     // Disconnects, ends the status thread and tells the device
     // (OnTraceRouteDestroyed).
     virtual ~TraceRoutePlatform_t() = default;

@@ -12,11 +12,28 @@
 
 namespace EvxTrace {
 
+// The state codes of a route, named where they are used
+// (TraceStatusCode::Recording) and compared with the record's plain code.
+// 2, 5 and 11 have no name: only the external receiver's channel uses them.
+struct TraceStatusCode {
+    enum : int32_t {
+        Unknown = 0,
+        CpuAdded = 1,
+        Connected = 3,
+        Configuring = 4,
+        Preparing = 6,
+        Stopped = 7,
+        Recording = 8,
+        // Capture has stopped, the data is still being collected.
+        Reading = 9,
+        Disconnected = 10,
+        Error = 12,
+    };
+};
+
 struct TraceStatus_t {
-    // State code: 0 unknown, 1 CPU added, 3 connected, 4 configuring,
-    // 6 preparing, 7 stopped, 8 recording, 9 reading, 10 disconnected,
-    // 12 error; 2, 5 and 11 are receiver channel states.
-    int32_t code = 0;
+    // A TraceStatusCode, or a receiver channel state.
+    int32_t code = TraceStatusCode::Unknown;
     // Why capture stopped, with codes 7 and 9; else 0.
     int32_t subCode = 0;
     std::string text = "Unknown";
@@ -32,5 +49,22 @@ struct TraceStatus_t {
     bool bufferWrapped = false;
     bool spareFlag = true;
 };
+
+// Field by field; a route publishes only a record unequal to the one it holds.
+inline bool operator==(const TraceStatus_t& left, const TraceStatus_t& right)
+{
+    return left.code == right.code && left.subCode == right.subCode && left.text == right.text &&
+           left.initializePending == right.initializePending &&
+           left.calibrationRequired == right.calibrationRequired &&
+           left.calibrationPending == right.calibrationPending && left.canStart == right.canStart &&
+           left.idle == right.idle && left.canStop == right.canStop && left.dataAvailable == right.dataAvailable &&
+           left.progress == right.progress && left.bufferWrapped == right.bufferWrapped &&
+           left.spareFlag == right.spareFlag;
+}
+
+inline bool operator!=(const TraceStatus_t& left, const TraceStatus_t& right)
+{
+    return !(left == right);
+}
 
 }  // namespace EvxTrace

@@ -6,6 +6,7 @@
 #include "attachable_property.h"
 #include "device_base.h"
 #include "property_tree_helpers.h"
+#include "trace_option_tables.h"
 
 namespace EvxTrace {
 namespace TestSoc {
@@ -13,7 +14,6 @@ namespace TestSoc {
 namespace {
 
 constexpr const char* kReceiverObjectName = "Vanta Trace";
-constexpr const char* kSynchronizeName = "Synchronize with target";
 
 using namespace TargetOperations;
 using ReferenceCounting::Held;
@@ -99,7 +99,44 @@ void FakeTraceRoute_t::Publish(int32_t code, const std::string& text)
     TraceStatus_t status;
     status.code = code;
     status.text = text;
+    {
+        std::lock_guard<std::mutex> lock(statusLock_);
+        status_ = status;
+    }
     std::thread([&] { device_->NotifyChannelServer(cpuName_, receiverName_, status); }).join();
+}
+
+std::string FakeTraceRoute_t::GetSettingsFileName()
+{
+    Record("GetSettingsFileName");
+    return "";
+}
+
+bool FakeTraceRoute_t::GetStatus(TraceStatus_t& status)
+{
+    Record("GetStatus");
+    std::lock_guard<std::mutex> lock(statusLock_);
+    status = status_;
+    return true;
+}
+
+bool FakeTraceRoute_t::IsRecording()
+{
+    Record("IsRecording");
+    std::lock_guard<std::mutex> lock(statusLock_);
+    return status_.code == TraceStatusCode::Recording;
+}
+
+bool FakeTraceRoute_t::Calibrate(std::string& error)
+{
+    Record("Calibrate");
+    return Answer("Calibrate", error);
+}
+
+void FakeTraceRoute_t::GetModules(int32_t kind, std::vector<TraceModule_t*>& modules)
+{
+    Record("GetModules " + std::to_string(kind));
+    modules.clear();
 }
 
 bool FakeTraceRoute_t::Connect(std::string& error)
@@ -272,7 +309,7 @@ bool FakeTraceRoute_t::ReadOptions(Property& receiver)
     bool changed = false;
     for (const Held<IProperty>& option : SubPropertiesOf(receiver)) {
         const std::string name = option->GetName();
-        if (name == kSynchronizeName) {
+        if (name == SyncWithTargetName) {
             const Held<IBooleanProperty> flag{CastIBoolean(option.get())};
             if (flag && flag->GetValue() != synchronize_) {
                 synchronize_ = flag->GetValue();
@@ -299,9 +336,9 @@ void FakeTraceRoute_t::BuildOptions(Property& receiver)
         AttachOption(receiver, option.kind == kIntegerKind ? MakeIntegerProperty(option.name, std::stoull(value))
                                                            : MakeStringProperty(option.name, value.c_str()));
     }
-    IAttachableProperty* synchronize = MakeBooleanProperty(kSynchronizeName, synchronize_);
+    IAttachableProperty* synchronize = MakeBooleanProperty(SyncWithTargetName, synchronize_);
     if (auto* property = dynamic_cast<Property*>(synchronize)) {
-        property->SetDescription("Synchronize trace with target execution");
+        property->SetDescription(SyncWithTargetDescription);
     }
     AttachOption(receiver, synchronize);
 }

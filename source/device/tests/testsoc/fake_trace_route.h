@@ -2,7 +2,8 @@
 // "route <cpu>/<receiver> <call> <arguments>", answers as its script says,
 // counts its connections, asks its device for the receiver "Vanta Trace"
 // when it connects, and publishes each status change from a thread of its
-// own, as a route's status thread does.
+// own, as a route's status thread does; its status is the record it last
+// published.
 //
 // It keeps the settings of its receiver's options, as a route does: under
 // "Receiver" it builds two options of the receiver ("ETB": the integer
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "call_log.h"
 #include "trace_route_platform.h"
@@ -60,10 +62,14 @@ public:
                      std::shared_ptr<const FakeRouteScript> script, std::shared_ptr<CallLog> calls);
     ~FakeTraceRoute_t() override;
 
+    std::string GetSettingsFileName() override;
+    bool GetStatus(TraceStatus_t& status) override;
     bool Connect(std::string& error) override;
     void Disconnect() override;
     bool IsConnected() override;
+    bool IsRecording() override;
     std::string GetSourceName() override;
+    bool Calibrate(std::string& error) override;
     bool Enable(bool resetBuffer, std::string& error) override;
     bool Disable(std::string& error) override;
     bool Reset(bool option, std::string& error) override;
@@ -78,6 +84,7 @@ public:
     bool GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataFormat, std::string& decoderName,
                                  std::string& error) override;
     bool UpdateReceiverProperties(TargetOperations::IProperty* receiverProperty) override;
+    void GetModules(int32_t kind, std::vector<TraceModule_t*>& modules) override;
     void OnTargetStateChange(const std::string& cpuLocalName, int32_t state) override;
 
     // The receiver the route got from its device, null before.
@@ -111,6 +118,9 @@ private:
     bool settingsLoaded_ = false;
     std::map<std::string, std::string> settings_;
     bool synchronize_ = true;
+    // The last published record; published also with lock_ held.
+    std::mutex statusLock_;
+    TraceStatus_t status_;
 };
 
 }  // namespace TestSoc

@@ -1,5 +1,5 @@
 // The session's side of route status, as a test plays it: records each
-// status change with the thread it arrived on.
+// status change with the thread it arrived on and the whole record.
 #pragma once
 
 #include <mutex>
@@ -20,13 +20,15 @@ public:
         int32_t code;
         std::string text;
         std::thread::id thread;
+        TraceStatus_t status;
     };
 
     void OnTraceStatusChange(const std::string& globalCpuName, const std::string& receiverName,
                              const TraceStatus_t& status) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        changes_.push_back({globalCpuName, receiverName, status.code, status.text, std::this_thread::get_id()});
+        changes_.push_back(
+            {globalCpuName, receiverName, status.code, status.text, std::this_thread::get_id(), status});
     }
 
     std::vector<Change> Changes() const

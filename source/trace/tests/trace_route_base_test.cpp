@@ -329,7 +329,10 @@ TEST_F(Capture, StepExceptionsAreTheStepsFailures)
     ASSERT_TRUE(route.Connect(error));
     EXPECT_FALSE(route.Enable(true, error));
     EXPECT_EQ(error, "Unknown exception");
-    EXPECT_EQ(Show(PublishedHere().back()), "12 Unknown exception 0");
+    // The failure record keeps the progress the status thread had reached
+    // while _Initialize ran, so only its code and text are fixed.
+    const TraceStatus_t failure = PublishedHere().back();
+    EXPECT_EQ(std::to_string(failure.code) + " " + failure.text, "12 Unknown exception");
 
     route.Edit([](RouteScript& script) { script.throwingOther.clear(); });
     ASSERT_TRUE(route.Enable(true, error));

@@ -7,6 +7,7 @@ constexpr int ARM_DEBUG_BAD_PARAMETER = 2;
 constexpr int ARM_DEBUG_NOT_PROGRAMMED = 3;
 constexpr int ARM_DEBUG_READ_FAILURE = 4;
 constexpr int ARM_DEBUG_WRITE_FAILURE = 5;
+constexpr int ARM_DEBUG_ALLOCATION_ERROR = 7;
 constexpr int ARM_DEBUG_INVALID_RESOURCE_ID = 51;
 constexpr int ARM_DEBUG_PMU_COUNTERS_IN_USE = 53;
 constexpr int ARM_DEBUG_PMU_COUNTER_INVALID = 54;

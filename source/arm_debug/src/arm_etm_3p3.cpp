@@ -57,7 +57,6 @@ const char* const kSequencerEvents[] = {"ETMSQ12EVR", "ETMSQ21EVR", "ETMSQ23EVR"
 
 // ETMLSR: a lock is present (bit 0) and locked (bit 1).
 constexpr uint32_t kLocked = 3;
-constexpr uint32_t kLockKey = 0xC5ACCE55;
 
 arm_debug_resource_t comparator(uint32_t n)
 {
@@ -102,11 +101,11 @@ int arm_etm_3p3::discover_unit()
     control_record() = etm_register_t(control.name, control.offset, control.default_value, false, false,
                                       etm_register_t::kWidth32);
 
-    append_register("ETMTRACEIDR", register_offset("ETMTRACEIDR"), trace_id);
+    append_register("ETMTRACEIDR", register_offset("ETMTRACEIDR", 0), trace_id);
     append_row("ETMTRIGGER");
     add_pool_entry(rsc_id(e_ETM_RSC_TRIGGER, 0));
     // The status is written by every pass, changed or not.
-    append_register("ETMSR", register_offset("ETMSR"), descriptor("ETMSR").default_value, etm_register_t::kWidth32,
+    append_register("ETMSR", register_offset("ETMSR", 0), descriptor("ETMSR").default_value, etm_register_t::kWidth32,
                     false);
     append_row("ETMTEEVR");
     append_row("ETMTECR1");
@@ -171,7 +170,7 @@ int arm_etm_3p3::unlock_unit()
         return result;
     }
     if ((status & kLocked) == kLocked) {
-        return write_unit_register("ETMLAR", kLockKey);
+        return write_unit_register("ETMLAR", kLockAccessKey);
     }
     return ARM_DEBUG_OK;
 }
@@ -377,16 +376,6 @@ const std::vector<etm_register_descriptor_t>& arm_etm_3p3::register_descriptors(
     return kRegisters;
 }
 
-const etm_register_descriptor_t& arm_etm_3p3::descriptor(const char* row) const
-{
-    for (const etm_register_descriptor_t& candidate : register_descriptors()) {
-        if (std::strcmp(candidate.name, row) == 0) {
-            return candidate;
-        }
-    }
-    throw std::logic_error(std::string("no register row ") + row);
-}
-
 std::string arm_etm_3p3::register_name(const char* row, uint32_t n) const
 {
     std::string name = descriptor(row).name;
@@ -401,29 +390,4 @@ uint32_t arm_etm_3p3::register_offset(const char* row, uint32_t n) const
 {
     const etm_register_descriptor_t& found = descriptor(row);
     return n == 0 ? found.offset : found.offset + found.stride * (n - 1);
-}
-
-int arm_etm_3p3::read_unit_register(const char* row, uint32_t* value)
-{
-    return direct_mem_read(register_offset(row), value, register_name(row).c_str());
-}
-
-int arm_etm_3p3::write_unit_register(const char* row, uint32_t value)
-{
-    return direct_mem_write(register_offset(row), value, register_name(row).c_str());
-}
-
-void arm_etm_3p3::append_row(const char* row, uint32_t n)
-{
-    append_register(register_name(row, n), register_offset(row, n), descriptor(row).default_value);
-}
-
-int arm_etm_3p3::set_register(const char* row, uint32_t n, uint32_t value)
-{
-    return modify_register(register_name(row, n).c_str(), value, 0xFFFFFFFF);
-}
-
-int arm_etm_3p3::reset_register(const char* row, uint32_t n)
-{
-    return set_register(row, n, descriptor(row).default_value);
 }

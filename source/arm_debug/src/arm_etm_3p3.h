@@ -67,7 +67,7 @@ public:
 
 protected:
     // What a PTM does differently.
-    virtual const std::vector<etm_register_descriptor_t>& register_descriptors() const;
+    const std::vector<etm_register_descriptor_t>& register_descriptors() const override;
     virtual bool has_view_data() const { return true; }
     // Opens the unit's locks, the last step of discovery.
     virtual int unlock_unit();
@@ -85,24 +85,12 @@ protected:
     int leave_programming_state(int result) override;
     const std::vector<readable_register_t>& readable_registers() const override;
     uint64_t mmr_result(uint64_t caller_value, uint32_t value) const override;
-
-    // The row of that name (numbered rows by their "%d" name); throws
-    // std::logic_error for a name the version does not list.
-    const etm_register_descriptor_t& descriptor(const char* row) const;
-    // Register n (from 1) of a row, or the row's register for n = 0.
-    std::string register_name(const char* row, uint32_t n = 0) const;
-    uint32_t register_offset(const char* row, uint32_t n = 0) const;
-    // Reads or writes the unit's register of that row directly.
-    int read_unit_register(const char* row, uint32_t* value);
-    int write_unit_register(const char* row, uint32_t value);
+    // Numbered rows carry "%d" for the number, which counts from 1; n = 0
+    // is the register of a row of one.
+    std::string register_name(const char* row, uint32_t n) const override;
+    uint32_t register_offset(const char* row, uint32_t n) const override;
 
 private:
-    // Register n of a row (0: the row's register) in the table: appended
-    // with the row's default, set to a value, or set back to the default.
-    void append_row(const char* row, uint32_t n = 0);
-    int set_register(const char* row, uint32_t n, uint32_t value);
-    int reset_register(const char* row, uint32_t n = 0);
-
     // The registers of a released resource back to their defaults.
     int release_address_comparator(uint32_t number);
     int reset_address_comparator(uint32_t comparator);

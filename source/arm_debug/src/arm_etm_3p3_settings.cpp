@@ -26,10 +26,9 @@ constexpr uint32_t kEventCodeBits = 0x7F;
 constexpr uint32_t kEventWordBits = 0x1FFFF;
 
 // The bits of single comparators and of ranges in the include, exclude and
-// start/stop masks; a set names at most 16 comparators.
+// start/stop masks.
 constexpr uint32_t kSingleMaskBits = 16;
 constexpr uint32_t kRangeMaskBits = 8;
-constexpr int32_t kMaxSetCount = 16;
 
 // An operand without a resource (instance 0, as in a zeroed record) names
 // the group's first member rather than the last code of the group before.
@@ -64,7 +63,7 @@ struct comparator_masks_t {
 // refused) or has no bit in its mask.
 int comparator_masks(const arm_debug_etm_comparator_set_t& set, bool ranges_allowed, comparator_masks_t* masks)
 {
-    if (set.count < 0 || set.count > kMaxSetCount) {
+    if (!arm_etm_base::valid_set_count(set)) {
         return ARM_DEBUG_BAD_PARAMETER;
     }
     for (int32_t index = 0; index < set.count; ++index) {
@@ -298,7 +297,7 @@ int arm_etm_3p3::enter_programming_state(const arm_debug_etm_program_options_t&)
 
 arm_etm_base::status_bit_t arm_etm_3p3::programming_status() const
 {
-    return {register_offset("ETMSR"), "ETMSR", kProgrammingStatus};
+    return {register_offset("ETMSR", 0), "ETMSR", kProgrammingStatus};
 }
 
 int arm_etm_3p3::apply_programming_options(const arm_debug_etm_program_options_t& options)

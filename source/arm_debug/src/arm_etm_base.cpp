@@ -17,6 +17,8 @@ constexpr uint32_t kInstanceBits = 0x3F;
 constexpr uint32_t kSubSelectorShift = 12;
 constexpr uint32_t kSubSelectorBits = 0xF;
 
+constexpr int32_t kMaxSetCount = 16;
+
 // The status is read once and then up to ten more times.
 constexpr int kMaxStatusReads = 11;
 
@@ -135,6 +137,51 @@ uint32_t arm_etm_base::rsc_instance(arm_debug_resource_t id)
 uint32_t arm_etm_base::rsc_sub_selector(arm_debug_resource_t id)
 {
     return id >> kSubSelectorShift & kSubSelectorBits;
+}
+
+bool arm_etm_base::valid_set_count(const arm_debug_etm_comparator_set_t& set)
+{
+    return set.count >= 0 && set.count <= kMaxSetCount;
+}
+
+const etm_register_descriptor_t& arm_etm_base::descriptor(const char* row) const
+{
+    for (const etm_register_descriptor_t& candidate : register_descriptors()) {
+        if (std::strcmp(candidate.name, row) == 0) {
+            return candidate;
+        }
+    }
+    throw std::logic_error(std::string("no register row ") + row);
+}
+
+int arm_etm_base::read_unit_register(const char* row, uint32_t* value)
+{
+    return direct_mem_read(register_offset(row, 0), value, register_name(row, 0).c_str());
+}
+
+int arm_etm_base::write_unit_register(const char* row, uint32_t value)
+{
+    return direct_mem_write(register_offset(row, 0), value, register_name(row, 0).c_str());
+}
+
+void arm_etm_base::append_row(const char* row, uint32_t n)
+{
+    const etm_register_descriptor_t& found = descriptor(row);
+    append_register(register_name(row, n), register_offset(row, n), found.default_value, found.width);
+}
+
+int arm_etm_base::set_register(const char* row, uint32_t n, uint64_t value)
+{
+    const std::string name = register_name(row, n);
+    if (descriptor(row).width == etm_register_t::kWidth64) {
+        return set_register_64(name.c_str(), value);
+    }
+    return modify_register(name.c_str(), static_cast<uint32_t>(value), 0xFFFFFFFF);
+}
+
+int arm_etm_base::reset_register(const char* row, uint32_t n)
+{
+    return set_register(row, n, descriptor(row).default_value);
 }
 
 void arm_etm_base::append_register(const std::string& name, uint64_t offset, uint64_t value, int32_t width,

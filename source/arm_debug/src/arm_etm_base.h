@@ -50,6 +50,7 @@ struct etm_register_descriptor_t {
     uint32_t offset;
     uint32_t default_value;
     uint32_t stride;  // 0: a single register
+    int32_t width = etm_register_t::kWidth32;
 };
 
 class arm_etm_base : public arm_resource_base {
@@ -89,12 +90,37 @@ public:
     static uint32_t rsc_instance(arm_debug_resource_t id);
     static uint32_t rsc_sub_selector(arm_debug_resource_t id);
 
+    // A comparator set names its first count ids, 0 to 16 of them.
+    static bool valid_set_count(const arm_debug_etm_comparator_set_t& set);
+
 protected:
+    // Opens a unit's CoreSight software lock.
+    static constexpr uint32_t kLockAccessKey = 0xC5ACCE55;
+
     // Throws std::invalid_argument for a null bundle.
     arm_etm_base(TargetAccess_t* target_access, uint32_t etm_type, uint32_t trace_id, uint64_t base_address);
 
     // The version's discovery, on an empty table and pool.
     virtual int discover_unit() = 0;
+
+    // The version's register descriptors, one row per register name.
+    virtual const std::vector<etm_register_descriptor_t>& register_descriptors() const = 0;
+    // Register n of a row, named and placed as the version numbers its
+    // registers; n is not read for a row of one register.
+    virtual std::string register_name(const char* row, uint32_t n) const = 0;
+    virtual uint32_t register_offset(const char* row, uint32_t n) const = 0;
+    // The row of that name; throws std::logic_error for a name the version
+    // does not list.
+    const etm_register_descriptor_t& descriptor(const char* row) const;
+    // Reads or writes the unit's register of a row of one register directly.
+    int read_unit_register(const char* row, uint32_t* value);
+    int write_unit_register(const char* row, uint32_t value);
+    // Register n of a row in the table: appended with the row's default and
+    // width, set as a whole (a 32-bit register takes the low half), or set
+    // back to the row's default.
+    void append_row(const char* row, uint32_t n = 0);
+    int set_register(const char* row, uint32_t n, uint64_t value);
+    int reset_register(const char* row, uint32_t n = 0);
     // Appends a record written by every program_etm: both flags set, or, for
     // a register written whether or not it changed, only the changed flag.
     void append_register(const std::string& name, uint64_t offset, uint64_t value,

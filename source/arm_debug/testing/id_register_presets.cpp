@@ -44,4 +44,16 @@ IdPreset Armv7DebugId(uint32_t breakpoints, uint32_t watchpoints, uint32_t conte
     return {0xFFF00000, CountField(watchpoints, 28) | CountField(breakpoints, 24) | CountField(contextBreakpoints, 20)};
 }
 
+IdPreset Etmv4IdRegister4(const Etmv4Resources& resources)
+{
+    return {0xFFFF00FF, (resources.addressComparatorPairs & 0xF) | (resources.dataComparators & 0xF) << 4 |
+                            (resources.selectorPairs & 0xF) << 16 | (resources.singleShotControls & 0xF) << 20 |
+                            (resources.contextIdComparators & 0xF) << 24 | (resources.vmidComparators & 0xF) << 28};
+}
+
+IdPreset Etmv4IdRegister0(uint32_t events)
+{
+    return {0x3u << 10, ((events - 1) & 0x3) << 10};
+}
+
 }  // namespace ArmDebugTesting

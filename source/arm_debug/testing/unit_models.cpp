@@ -67,25 +67,34 @@ void CoreSightLock::OnWrite(uint32_t* value)
 }
 
 StatusFollowsControl::StatusFollowsControl(const char* processor, uint16_t page, uint64_t control,
-                                           uint32_t controlBit, uint64_t status, uint32_t statusBit)
-    : WordHook(processor, page, control), controlBit_(controlBit), status_(status), statusBit_(statusBit)
+                                           uint32_t controlBit, uint64_t status, uint32_t statusBit, Sense sense)
+    : WordHook(processor, page, control), controlBit_(controlBit), status_(status), statusBit_(statusBit), sense_(sense)
 {
+    uint32_t value = 0;
+    EmuTgtLinkTesting::Peek(processor, page, control, &value);
+    Follow(value);
     Attach();
 }
 
 void StatusFollowsControl::OnWrite(uint32_t* value)
 {
-    if (frozen_) {
-        return;
+    if (!frozen_) {
+        Follow(*value);
     }
+}
+
+void StatusFollowsControl::Follow(uint32_t control)
+{
     uint32_t status = 0;
     EmuTgtLinkTesting::Peek(processor_.c_str(), page_, status_, &status);
-    status = (*value & controlBit_) != 0 ? status | statusBit_ : status & ~statusBit_;
+    const bool set = ((control & controlBit_) != 0) == (sense_ == kSetWhileSet);
+    status = set ? status | statusBit_ : status & ~statusBit_;
     EmuTgtLinkTesting::Poke(processor_.c_str(), page_, status_, status);
 }
 
-OsLock::OsLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus, uint32_t preset)
-    : WordHook(processor, page, lockAccess), lockStatus_(lockStatus)
+OsLock::OsLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus, uint32_t preset,
+               uint32_t lockingValue)
+    : WordHook(processor, page, lockAccess), lockStatus_(lockStatus), lockingValue_(lockingValue)
 {
     EmuTgtLinkTesting::Poke(processor, page, lockStatus, preset);
     Attach();
@@ -95,7 +104,7 @@ void OsLock::OnWrite(uint32_t* value)
 {
     uint32_t status = 0;
     EmuTgtLinkTesting::Peek(processor_.c_str(), page_, lockStatus_, &status);
-    status = *value == kKey ? status | kLockedBit : status & ~kLockedBit;
+    status = *value == lockingValue_ ? status | kLockedBit : status & ~kLockedBit;
     EmuTgtLinkTesting::Poke(processor_.c_str(), page_, lockStatus_, status);
 }
 

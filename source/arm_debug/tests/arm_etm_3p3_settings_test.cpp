@@ -42,18 +42,6 @@ TEST_F(Etm3p3Settings, IncludeAndExcludeAddToTheRangesAndSwitchTheMode)
     EXPECT_EQ(TableValue(*etm, "ETMTECR1"), 0x7u);
 }
 
-struct RefusedSet {
-    const char* what;
-    arm_debug_resource_t control;
-    arm_debug_etm_comparator_set_t set;
-    int result;
-};
-
-void PrintTo(const RefusedSet& row, std::ostream* out)
-{
-    *out << row.what;
-}
-
 class Etm3p3RefusedSet : public Etm3p3Settings, public ::testing::WithParamInterface<RefusedSet> {};
 
 TEST_P(Etm3p3RefusedSet, ChangesNothing)

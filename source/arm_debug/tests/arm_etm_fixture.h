@@ -1,7 +1,12 @@
-// A trace unit (ETMv3.3 or PTM) at its own base on the simulated processor,
-// with the behaviour the unit relies on: ETMCCR and ETMIDR read as preset,
-// ETMSR bit 1 follows ETMCR bit 10 (the programming bit) unless frozen, only
-// ETMSR bit 2 takes a written value, and the CoreSight software lock.
+// A trace unit at its own base on the simulated processor, with the
+// behaviour the unit relies on.
+// - ETMv3.3 and PTM: ETMCCR and ETMIDR read as preset, ETMSR bit 1 follows
+//   ETMCR bit 10 (the programming bit) unless frozen, only ETMSR bit 2 takes
+//   a written value, and the CoreSight software lock.
+// - ETMv4: TRCIDR4 and TRCIDR0 read as preset, the software lock, an OS lock
+//   that 1 locks and 0 opens (locked at first), and TRCSTATR bit 1 (the
+//   programmers' model is stable) set while TRCPRGCTLR bit 0 is clear, unless
+//   frozen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,12 +15,15 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "arm_debug_fixture.h"
+#include "arm_debug_testing/id_register_presets.h"
 #include "arm_debug_testing/unit_models.h"
 #include "arm_etm_3p3.h"
+#include "arm_etm_4.h"
 #include "arm_etm_base.h"
 #include "arm_ptm_1p1.h"
 
@@ -115,6 +123,70 @@ inline std::map<uint64_t, std::string> EtmNames()
     return names;
 }
 
+// ETMv4
+constexpr uint32_t kEtmv4Type = 3;
+
+constexpr uint64_t kTrcprgctlr = kEtmBase + 0x004;
+constexpr uint64_t kTrcstatr = kEtmBase + 0x00C;
+constexpr uint64_t kTrcconfigr = kEtmBase + 0x010;
+constexpr uint64_t kTrceventctl0r = kEtmBase + 0x020;
+constexpr uint64_t kTrcvictlr = kEtmBase + 0x080;
+constexpr uint64_t kTrcidr0 = kEtmBase + 0x1E0;
+constexpr uint64_t kTrcidr4 = kEtmBase + 0x1F0;
+constexpr uint64_t kTrcoslar = kEtmBase + 0x300;
+constexpr uint64_t kTrcoslsr = kEtmBase + 0x304;
+constexpr uint64_t kTrclar = kEtmBase + 0xFB0;
+constexpr uint64_t kTrclsr = kEtmBase + 0xFB4;
+
+inline uint64_t Trcrsctlr(uint32_t n)
+{
+    return kEtmBase + 0x200 + 4 * n;
+}
+
+inline uint64_t Trcssccr(uint32_t n)
+{
+    return kEtmBase + 0x280 + 4 * n;
+}
+
+inline uint64_t Trcacvr(uint32_t n)
+{
+    return kEtmBase + 0x400 + 8 * n;
+}
+
+inline uint64_t Trcacatr(uint32_t n)
+{
+    return kEtmBase + 0x480 + 8 * n;
+}
+
+// The ETMv4 register names of the unit's addresses, for the lists of writes.
+inline std::map<uint64_t, std::string> Etmv4Names()
+{
+    std::map<uint64_t, std::string> names = {
+        {kTrcprgctlr, "TRCPRGCTLR"},          {kTrcconfigr, "TRCCONFIGR"},         {kTrceventctl0r, "TRCEVENTCTL0R"},
+        {kEtmBase + 0x024, "TRCEVENTCTL1R"}, {kEtmBase + 0x02C, "TRCSTALLCTLR"}, {kEtmBase + 0x030, "TRCTSCTLR"},
+        {kEtmBase + 0x034, "TRCSYNCPR"},     {kEtmBase + 0x040, "TRCTRACEIDR"},  {kTrcvictlr, "TRCVICTLR"},
+        {kEtmBase + 0x084, "TRCVIIECTLR"},   {kEtmBase + 0x088, "TRCVISSCTLR"},  {kTrcoslar, "TRCOSLAR"},
+        {kTrclar, "TRCLAR"},
+    };
+    for (uint32_t n = 0; n < 16; ++n) {
+        const std::string number = std::to_string(n);
+        names[Trcacvr(n)] = "TRCACVR" + number;
+        names[Trcacatr(n)] = "TRCACATR" + number;
+        names[kEtmBase + 0x500 + 8 * n] = "TRCDVCVR" + number;
+        names[kEtmBase + 0x580 + 8 * n] = "TRCDVCMR" + number;
+        names[kEtmBase + 0x600 + 8 * n] = "TRCCIDCVR" + number;
+        names[kEtmBase + 0x640 + 8 * n] = "TRCVMIDCVR" + number;
+    }
+    for (uint32_t n = 0; n < 32; ++n) {
+        names[Trcrsctlr(n)] = "TRCRSCTLRn" + std::to_string(n);
+    }
+    for (uint32_t n = 0; n < 8; ++n) {
+        names[Trcssccr(n)] = "TRCSSCCRn" + std::to_string(n);
+        names[kEtmBase + 0x2A0 + 4 * n] = "TRCSSCSRn" + std::to_string(n);
+    }
+    return names;
+}
+
 inline arm_debug_resource_t Id(uint32_t kind, uint32_t instance, uint32_t subSelector = 0)
 {
     return arm_etm_base::rsc_id(kind, instance, subSelector);
@@ -133,6 +205,19 @@ inline std::vector<std::string> Records(const arm_etm_base& unit)
     return records;
 }
 
+// A comparator set that a control refuses, and the answer.
+struct RefusedSet {
+    const char* what;
+    arm_debug_resource_t control;
+    arm_debug_etm_comparator_set_t set;
+    int result;
+};
+
+inline void PrintTo(const RefusedSet& row, std::ostream* out)
+{
+    *out << row.what;
+}
+
 class EtmTest : public ArmDebugTest {
 protected:
     // A unit of that class over the models, not yet discovered.
@@ -147,7 +232,32 @@ protected:
         programming_ = std::make_unique<ArmDebugTesting::StatusFollowsControl>(kCpu, kPage, kEtmcr, kProgrammingBit,
                                                                                kEtmsr, 1u << 1);
         statusBits_ = std::make_unique<ArmDebugTesting::WriteMask>(kCpu, kPage, kEtmsr, 1u << 2);
+        names_ = EtmNames();
         return std::make_unique<Unit>(access.get(), etmType, kEtmTraceId, kEtmBase);
+    }
+
+    // An ETMv4 unit of that class over the ETMv4 models, not yet discovered.
+    template <typename Unit = arm_etm_4>
+    std::unique_ptr<Unit> MakeEtmv4Unit(const ArmDebugTesting::Etmv4Resources& resources = {}, uint32_t events = 4)
+    {
+        configuration_ = ArmDebugTesting::Etmv4IdRegister4(resources).InMemory(kCpu, kPage, kTrcidr4);
+        identification_ = ArmDebugTesting::Etmv4IdRegister0(events).InMemory(kCpu, kPage, kTrcidr0);
+        lock_ = std::make_unique<ArmDebugTesting::CoreSightLock>(kCpu, kPage, kTrclar, kTrclsr);
+        osLock_ = std::make_unique<ArmDebugTesting::OsLock>(kCpu, kPage, kTrcoslar, kTrcoslsr,
+                                                            ArmDebugTesting::OsLock::kLockedBit, 1);
+        programming_ = std::make_unique<ArmDebugTesting::StatusFollowsControl>(
+            kCpu, kPage, kTrcprgctlr, 1u << 0, kTrcstatr, 1u << 1,
+            ArmDebugTesting::StatusFollowsControl::kSetWhileClear);
+        names_ = Etmv4Names();
+        return std::make_unique<Unit>(access.get(), kEtmv4Type, kEtmTraceId, kEtmBase);
+    }
+
+    // The same, discovered.
+    std::unique_ptr<arm_etm_4> MakeEtmv4(const ArmDebugTesting::Etmv4Resources& resources = {}, uint32_t events = 4)
+    {
+        std::unique_ptr<arm_etm_4> unit = MakeEtmv4Unit(resources, events);
+        EXPECT_EQ(unit->discover(), 0);
+        return unit;
     }
 
     // The same, discovered.
@@ -169,7 +279,8 @@ protected:
         return MakeDiscovered<arm_ptm_1p1>(kPtmType, counts);
     }
 
-    // ETMSR bit 1 no longer follows the programming bit.
+    // The status bit (ETMSR bit 1, TRCSTATR bit 1) no longer follows the
+    // control word.
     void FreezeStatus() { programming_->Freeze(true); }
 
     // The id the unit hands out for that kind.
@@ -200,10 +311,8 @@ protected:
         return 0;
     }
 
-    static std::vector<std::string> WritesSince(std::size_t mark)
-    {
-        return ArmDebugTest::WritesSince(mark, EtmNames());
-    }
+    // Named by the registers of the version last made.
+    std::vector<std::string> WritesSince(std::size_t mark) const { return ArmDebugTest::WritesSince(mark, names_); }
 
     // The reads of one word from the mark on.
     static int ReadsOf(std::size_t mark, uint64_t address)
@@ -224,6 +333,8 @@ private:
     std::unique_ptr<ArmDebugTesting::CoreSightLock> lock_;
     std::unique_ptr<ArmDebugTesting::StatusFollowsControl> programming_;
     std::unique_ptr<ArmDebugTesting::WriteMask> statusBits_;
+    std::unique_ptr<ArmDebugTesting::OsLock> osLock_;
+    std::map<uint64_t, std::string> names_;
 };
 
 }  // namespace ArmDebugTests

@@ -7,7 +7,10 @@
 //     WriteMask function(kCpu, 0, kDwtBase + 0x28, ~0x100u);           // comparator 0 without DATAVMATCH
 //     CoreSightLock lock(kCpu, 0, kItmBase + 0xFB0, kItmBase + 0xFB4);
 //     StatusFollowsControl programming(kCpu, 0, kEtmBase, 1u << 10, kEtmBase + 0x10, 1u << 1);  // ETMSR bit 1
+//     StatusFollowsControl stable(kCpu, 0, kTrcBase + 0x4, 1u << 0, kTrcBase + 0xC, 1u << 1,
+//                                 StatusFollowsControl::kSetWhileClear);                    // TRCSTATR bit 1
 //     OsLock osLock(kCpu, 0, kEtmBase + 0x300, kEtmBase + 0x304, 0x0A);
+//     OsLock trcOsLock(kCpu, 0, kTrcBase + 0x300, kTrcBase + 0x304, 0x0A, 1);
 #pragma once
 
 #include <cstdint>
@@ -85,12 +88,15 @@ private:
 };
 
 // A status bit that follows a bit of a control word: every write of the
-// control word copies that bit into the status word, unless the model is
-// frozen. The other bits of the status word are left alone.
+// control word copies that bit (or, with kSetWhileClear, its inverse) into
+// the status word, unless the model is frozen. The other bits of the status
+// word are left alone. The status bit starts as the control word says.
 class StatusFollowsControl final : public WordHook {
 public:
+    enum Sense { kSetWhileSet, kSetWhileClear };
+
     StatusFollowsControl(const char* processor, uint16_t page, uint64_t control, uint32_t controlBit,
-                         uint64_t status, uint32_t statusBit);
+                         uint64_t status, uint32_t statusBit, Sense sense = kSetWhileSet);
 
     // A frozen status bit keeps its value whatever is written: a unit that
     // never reaches the state it is asked for.
@@ -98,28 +104,33 @@ public:
 
 private:
     void OnWrite(uint32_t* value) override;
+    void Follow(uint32_t control);
 
     uint32_t controlBit_;
     uint64_t status_;
     uint32_t statusBit_;
+    Sense sense_;
     bool frozen_ = false;
 };
 
-// An OS lock: writing the key 0xC5ACCE55 to the lock access word sets the
+// An OS lock: writing the locking value to the lock access word sets the
 // locked bit (bit 1) of the lock status word, any other value clears it; the
-// status word's other bits keep their preset.
+// status word's other bits keep their preset. A PTM locks with the key
+// 0xC5ACCE55, an ETMv4 unit with 1.
 class OsLock final : public WordHook {
 public:
     static constexpr uint32_t kKey = 0xC5ACCE55;
     static constexpr uint32_t kLockedBit = 1u << 1;
 
     // Sets the lock status word to the preset.
-    OsLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus, uint32_t preset);
+    OsLock(const char* processor, uint16_t page, uint64_t lockAccess, uint64_t lockStatus, uint32_t preset,
+           uint32_t lockingValue = kKey);
 
 private:
     void OnWrite(uint32_t* value) override;
 
     uint64_t lockStatus_;
+    uint32_t lockingValue_;
 };
 
 }  // namespace ArmDebugTesting

@@ -4,6 +4,7 @@
 #include "evx_drc.h"
 #include "evx_mag_cmp.h"
 #include "evx_sm.h"
+#include "evx_tb.h"
 #include "evx_wm_cnt.h"
 #include "evx_xeg.h"
 
@@ -11,5 +12,6 @@ template class evx_common::evx_wm_cnt<q9_evx::evx_resource_base>;
 template class evx_common::evx_mag_cmp<q9_evx::mag_cmp_traits>;
 template class evx_common::evx_drc<q9_evx::evx_mag_cmp>;
 template class evx_common::evx_sm<q9_evx::evx_resource_base, Q9EvxStateEvent>;
+template class evx_common::evx_tb<q9_evx::evx_resource_base>;
 template class evx_common::evx_xeg<q9_evx::evx_resource_base>;
 template class evx_common::evx_oae<q9_evx::evx_xeg>;

@@ -4,6 +4,7 @@
 #include "evx_testing/generator_cases.h"
 #include "evx_testing/register_access_cases.h"
 #include "evx_testing/state_machine_cases.h"
+#include "evx_testing/trigger_builder_cases.h"
 #include "q5_unit.h"
 
 namespace evx_testing {
@@ -13,5 +14,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxCounter, q5_evx::q5_unit);
 INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxComparator, q5_evx::q5_unit);
 INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxStateMachine, q5_evx::q5_unit);
 INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxGenerator, q5_evx::q5_unit);
+INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxTriggerBuilder, q5_evx::q5_unit);
 
 }  // namespace evx_testing

@@ -4,6 +4,7 @@
 #include "evx_testing/generator_cases.h"
 #include "evx_testing/register_access_cases.h"
 #include "evx_testing/state_machine_cases.h"
+#include "evx_testing/trigger_builder_cases.h"
 #include "q9_unit.h"
 
 namespace evx_testing {
@@ -13,5 +14,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Q9, EvxCounter, q9_evx::q9_unit);
 INSTANTIATE_TYPED_TEST_SUITE_P(Q9, EvxComparator, q9_evx::q9_unit);
 INSTANTIATE_TYPED_TEST_SUITE_P(Q9, EvxStateMachine, q9_evx::q9_unit);
 INSTANTIATE_TYPED_TEST_SUITE_P(Q9, EvxGenerator, q9_evx::q9_unit);
+INSTANTIATE_TYPED_TEST_SUITE_P(Q9, EvxTriggerBuilder, q9_evx::q9_unit);
 
 }  // namespace evx_testing

@@ -11,6 +11,8 @@
 #include "evx_drc.h"
 #include "evx_resource_base.h"
 #include "evx_sm.h"
+#include "evx_tb.h"
+#include "evx_testing/trigger_builders.h"
 #include "evx_testing/unit_model.h"
 #include "evx_wm_cnt.h"
 #include "evx_xeg.h"
@@ -31,6 +33,7 @@ struct q9_unit {
     using state_event = Q9EvxStateEvent;
     using generator = evx_xeg;
     using or_able_generator = evx_oae;
+    using trigger_builder = evx_tb;
 
     static constexpr const char* processor = "Board/Q9x_1";
     static constexpr std::uint8_t page = 3;
@@ -77,6 +80,14 @@ struct q9_unit {
     }
 
     static std::uint32_t reload_index(std::int32_t id) { return 8 + 2 * static_cast<std::uint32_t>(id); }
+
+    // Trigger builders by kind, numbered independently of the driver's
+    // tables: OR select register of id 0, step between ids, expression
+    // words, TB_ENA bit of id 0.
+    static constexpr evx_testing::tb_kind_numbers tb_kinds[] = {
+        {192, 2, 0, 0}, {48, 3, 1, 28}, {80, 8, 2, 24}, {64, 8, 4, 26},
+    };
+    static constexpr std::int32_t counter0_start = 43;
 };
 
 }  // namespace q9_evx

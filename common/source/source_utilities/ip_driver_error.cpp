@@ -85,8 +85,8 @@ const char* const kResultCodeTexts[] = {
     /* 76 */ "Invalid TALLYSET2 counter index.",
     /* 77 */ "Internal Error : Could not find the corresponding TALLYSET2 component in the database.",
     /* 78 */ "Internal Error : Index for the TALLYSET2 component is not valid",
-    /* 79 */ "Internal Error: Could not get target adapter for TALLYSET2",
-    /* 80 */ "Internal Error: Invalid parameter for TALLYSET2 function call",
+    /* 79 */ "Internal Error:  Could not get target adapter for TALLYSET2",
+    /* 80 */ "Internal Error:  Invalid parameter for TALLYSET2 function call",
     /* 81 */ "Invalid CSCTI channel.",
     /* 82 */ "Invalid CSCTI trigger.",
 };

@@ -1,0 +1,22 @@
+// The maker's numbers that the cell drivers compare the hardware with or
+// write to it. Each must match the silicon; the values below are
+// placeholders until they are checked against it. The SoC identification
+// codes are the platform's (corvane3_ids.h).
+#pragma once
+
+#include <cstdint>
+
+// The trace buffer router's 12-bit part number (PIDR1 bits 3:0 above PIDR0
+// bits 7:0); with the trace-buffer DEVTYPE 0x21 above it, the TBR driver's
+// kind tag. Must match the silicon.
+constexpr uint32_t kTbrPartNumber = 0x9E8;
+
+// Module ids in bits 27:16 of each cell's id register. Must match the
+// silicon.
+constexpr uint32_t kTraceAggregatorModuleId = 0x0C5;
+constexpr uint32_t kBwt2ModuleId = 0x0C6;
+constexpr uint32_t kRingAccModuleId = 0x0C7;
+
+// The unlock values of the SoC register partitions, first lock register
+// then second. Must match the silicon.
+constexpr uint32_t kCv3PartitionUnlockValues[2] = {0x5A17C3E1, 0xA1E83C5D};

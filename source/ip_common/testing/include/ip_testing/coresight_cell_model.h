@@ -1,0 +1,84 @@
+// CoreSight cells: the management registers every CoreSight cell has (the
+// software lock, the claim tags, the identification registers), and the
+// ATB replicator and trace funnel on top of them.
+#pragma once
+
+#include <cstdint>
+
+#include "ip_testing/cell_model.h"
+
+namespace IpTesting {
+
+// What the identification registers read.
+struct CoreSightIdentity {
+    uint32_t devType;
+    uint32_t devId;
+    uint32_t pidr0 = 0;
+    uint32_t pidr1 = 0;
+};
+
+class CoreSightCellModel : public CellModel {
+public:
+    static constexpr uint32_t kClaimSet = 0xFA0;
+    static constexpr uint32_t kClaimClr = 0xFA4;
+    static constexpr uint32_t kLockAccess = 0xFB0;
+    static constexpr uint32_t kLockStatus = 0xFB4;
+    static constexpr uint32_t kDevId = 0xFC8;
+    static constexpr uint32_t kDevType = 0xFCC;
+    static constexpr uint32_t kPidr0 = 0xFE0;
+    static constexpr uint32_t kPidr1 = 0xFE4;
+    static constexpr uint32_t kLockKey = 0xC5ACCE55;
+
+    // The software lock, by what LOCKSTATUS reads (bit 0 implemented, bit 1
+    // set). NotImplemented reads 0b00, Open 0b01; LockedUntilKey reads 0b11
+    // until the key is written to the lock access register, then 0b01 (any
+    // other value locks it again); StaysLocked reads 0b11 whatever is
+    // written.
+    enum class Lock { NotImplemented, Open, LockedUntilKey, StaysLocked };
+
+    // A 4 KiB block at the base, locked until the key, with no claim tag set.
+    CoreSightCellModel(std::string processor, uint16_t page, uint64_t base, const CoreSightIdentity& identity);
+
+    void SetLock(Lock lock);
+    uint32_t LockStatus() const { return Word(kLockStatus); }
+
+    // The claim tags: CLAIMSET reads the implemented ones, CLAIMCLR those
+    // set; writes set or clear implemented tags.
+    void SetClaimTags(uint32_t set, uint32_t implemented = 0xF);
+    uint32_t ClaimTags() const { return claimTags_; }
+
+protected:
+    void OnRead(uint32_t offset, uint32_t& value) override;
+    void OnWrite(uint32_t offset, uint32_t& value) override;
+
+private:
+    Lock lock_ = Lock::LockedUntilKey;
+    uint32_t claimTags_ = 0;
+    uint32_t implementedClaimTags_ = 0xF;
+};
+
+// DEVTYPE 0x22; DEVID the number of master ports.
+class AtbReplicatorModel : public CoreSightCellModel {
+public:
+    static constexpr uint32_t kIdFilter0 = 0x000;
+    static constexpr uint32_t kIdFilter1 = 0x004;
+    static constexpr uint32_t kDevTypeValue = 0x22;
+
+    AtbReplicatorModel(std::string processor, uint16_t page, uint64_t base, uint32_t ports = 2);
+
+    uint32_t IdFilter(int port) const { return Word(port == 0 ? kIdFilter0 : kIdFilter1); }
+};
+
+// DEVTYPE 0x12; DEVID the number of input ports.
+class TraceFunnelModel : public CoreSightCellModel {
+public:
+    static constexpr uint32_t kCtrl = 0x000;
+    static constexpr uint32_t kDevTypeValue = 0x12;
+
+    TraceFunnelModel(std::string processor, uint16_t page, uint64_t base, uint32_t ports);
+
+    uint32_t Ctrl() const { return Word(kCtrl); }
+    void SetCtrl(uint32_t value) { SetWord(kCtrl, value); }
+};
+
+}  // namespace IpTesting

@@ -1,0 +1,64 @@
+// What the driver tests share: a simulated processor with a bundle on one
+// page (evx_testing::simulated_core), the record a driver is opened with,
+// the access-log lines of memory writes, and the access trace lines of a
+// platform log file.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "evx_testing/access_lines.h"
+#include "evx_testing/simulated_core.h"
+#include "ip_testing/access_log.h"
+#include "qx_testing/temporary_folder.h"
+#include "target_access.h"
+
+namespace IpDriverTesting {
+
+// The processor whose adapter reaches the cells, and where they sit.
+constexpr const char* kProcessor = "IpCells/CsDap";
+constexpr uint8_t kPage = 1;
+constexpr uint64_t kCellBase = 0x9C004000;
+
+struct SimulatedCells {
+    evx_testing::simulated_core core{kProcessor, kPage};
+
+    IpTargetAccess_t Record(uint64_t base = kCellBase) { return {&core.access(), base}; }
+    std::size_t Mark() const { return core.mark(); }
+    std::vector<std::string> Log(std::size_t from = 0) const { return core.access_log(from); }
+
+    // The access-log lines of the memory writes since the mark.
+    std::vector<std::string> Writes(std::size_t from = 0) const { return IpTesting::MemoryWrites(Log(from)); }
+};
+
+// "<unit> <function>|<message>" of each access trace line (tag MT) of a
+// platform log file. The lines end with a line feed of their own, so the
+// logger's closing '.' stands on the next line.
+inline std::vector<std::string> AccessTraceLines(const std::string& logFile)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : QxTesting::ReadLines(logFile)) {
+        std::istringstream fields(line);
+        std::string tag, time, file, number, function, thread, message;
+        if (!(fields >> tag >> time >> file >> number >> function >> thread) || tag != "MT") {
+            continue;
+        }
+        std::getline(fields >> std::ws, message);
+        lines.push_back(file + " " + function + "|" + message);
+    }
+    return lines;
+}
+
+// The lines joined for a failure message.
+inline std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+}  // namespace IpDriverTesting

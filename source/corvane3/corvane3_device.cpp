@@ -7,6 +7,9 @@
 #include "corvane3_platform.h"
 #include "platform_log.h"
 #include "receiver_names.h"
+#include "target_atbrep.h"
+#include "target_cstf.h"
+#include "target_gtc.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -233,10 +236,17 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
 {
     PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::Corvane3Device_t::CreateTarget");
     try {
-        // An unknown component throws here; the target classes of the
-        // component kinds come with their drivers.
-        GetComponentEntryByName(componentName);
-        error = "Unsupported target type";
+        // An unknown component throws here.
+        switch (GetComponentEntryByName(componentName).targetType) {
+        case TargetAtbReplicator:
+            return new TargetAtbRep_t(this, componentName);
+        case TargetGtc:
+            return new TargetGtc_t(this, componentName);
+        case TargetFunnel:
+            return new TargetCsTf_t(this, componentName);
+        default:
+            error = "Unsupported target type";
+        }
     } catch (const std::runtime_error& failure) {
         error = std::string("Exception when creating target: ") + failure.what();
     } catch (...) {

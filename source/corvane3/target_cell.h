@@ -1,0 +1,160 @@
+// What every debug-cell target of the third-generation platform shares.
+//
+// A cell target stands for one debug cell of the SoC (a replicator, a
+// funnel, the timestamp counter, ...) and drives it through the cell's C
+// driver (source/<ip>). It copies its component's table entry when it is
+// made, and owns the driver handle and the access bundle under it while the
+// driver is open.
+//
+// TargetCellBase_t owns the order of a connection, so that no cell repeats
+// it: the device check, a driver already open (counted or not), the target
+// adapter of the access component, the bundle on the entry's page, the
+// driver's open on {bundle, base address}, the cell's own first steps, the
+// count; and at the disconnection that ends it the driver's close and the
+// bundle's deletion. A failure is a false result with a text; a driver code
+// becomes its text (ip_driver_error_text). A cell class derives from
+// TargetCell_t over its driver, states how it connects in a CellKind_t row,
+// and fills in at most its first steps:
+//
+//     class TargetAtbRep_t final : public TargetCell_t<atbrep_state, ATBREP_open, ATBREP_close>,
+//                                  public CellModule_t { ... };
+//
+// Its ConnectTrace and DisconnectTrace are one line each around
+// ConnectCell and DisconnectCell, where it writes its entry record (the
+// record's unit is the cell's own source file) or takes its lock.
+//
+// A target destroyed while its driver is open closes it first, then deletes
+// the bundle: a claimed cell is given back and nothing leaks. The device
+// deletes its targets before its adapter loader, and adapters belong to the
+// target-access library, so the close still reaches the cell.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "corvane3_tables.h"
+#include "ip_driver.h"
+#include "target_access.h"
+#include "target_base.h"
+#include "trace_faces.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+class Corvane3Device_t;
+
+// How one cell class connects.
+struct CellKind_t {
+    // Ends the text of a missing adapter, joined to the access component's
+    // name as it stands ("for GTC access", " for CSTF access").
+    const char* adapterMissing;
+    // The text when the owning device is not the third-generation device;
+    // null for none.
+    const char* notThisDevice;
+    // Counted: every connection counts and the one that brings the count
+    // back to 0 closes. Uncounted: later connections answer true, the first
+    // disconnection closes.
+    bool countsConnections;
+    // The target's own adapter, when the session has one for it, reaches
+    // the registers by name (page 0, base 0); else the access component's
+    // adapter reaches them in memory.
+    bool ownAdapterFirst;
+};
+
+class TargetCellBase_t : public TargetBase_t {
+protected:
+    // Throws what the device's lookup throws for an unknown component.
+    TargetCellBase_t(Corvane3Device_t* device, const std::string& name, const CellKind_t& kind);
+
+    // The copy of the component's table entry.
+    const ComponentTableEntry_t& Description() const { return description_; }
+
+    bool ConnectCell(std::string& error);
+    void DisconnectCell();
+
+    // The cell's first steps with the driver just opened; a driver code.
+    // A failing step leaves the driver open, so that the next connection
+    // finds it open and counts it.
+    virtual int OnDriverOpened();
+
+    // Sets the error to the text of the driver code; false.
+    static bool DriverFailure(int code, std::string& error);
+
+    // Closes an open driver and deletes the bundle; TargetCell_t's
+    // destructor calls it while the driver's close is still its own.
+    void CloseDriverAndAccess();
+
+private:
+    virtual int OpenDriver(IpTargetAccess_t* const* record) = 0;
+    virtual void CloseDriver() = 0;
+    virtual bool DriverOpen() const = 0;
+
+    // The bundle and the record for the driver; false with the reason.
+    bool OpenAccess(Corvane3Device_t& device, std::string& error);
+
+    const CellKind_t& kind_;
+    const ComponentTableEntry_t description_;
+    std::unique_ptr<TargetAccess_t> access_;
+    IpTargetAccess_t record_{};
+    int32_t connectCount_ = 0;
+};
+
+// A cell target over the driver whose state block is State, opened by Open
+// and closed by Close.
+template <typename State, auto Open, auto Close>
+class TargetCell_t : public TargetCellBase_t {
+protected:
+    using TargetCellBase_t::TargetCellBase_t;
+
+    ~TargetCell_t() override { CloseDriverAndAccess(); }
+
+    // The open driver's handle; null while disconnected.
+    State* Driver() const { return state_; }
+
+private:
+    int OpenDriver(IpTargetAccess_t* const* record) final { return Open(record, &state_); }
+    void CloseDriver() final
+    {
+        Close(state_);
+        state_ = nullptr;
+    }
+    bool DriverOpen() const final { return state_ != nullptr; }
+
+    State* state_ = nullptr;
+};
+
+// The trace-module face of a cell: its component name, its kind text and
+// version "1.0".
+class CellModule_t : public TraceModule_t {
+public:
+    CellModule_t(const std::string& name, const char* kind) : name_(name), kind_(kind) {}
+
+    std::string GetName() override { return name_; }
+    std::string GetTypeName() override { return kind_; }
+    std::string GetVersion() override { return "1.0"; }
+
+private:
+    const std::string name_;
+    const char* const kind_;
+};
+
+// The ATB trace ids a sink cell hands to the sources routed into it: 32
+// ids from the first.
+class AtidPool_t {
+public:
+    explicit AtidPool_t(uint32_t first) : first_(first) {}
+
+    // Takes the lowest free id; false when all are taken.
+    bool Allocate(uint32_t& atid);
+    // Frees an id of the pool; any other id is ignored.
+    void Release(uint32_t atid);
+
+private:
+    const uint32_t first_;
+    std::bitset<32> taken_;
+};
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "cpu_descriptor.h"
 #include "platform/export.h"
 
 namespace EvxTrace {
@@ -65,22 +66,10 @@ enum ComponentType_t : int32_t {
     ComponentRingAccelerator = 37,
 };
 
-// What a core target tells about its core (TargetBase_t::_GetCpuInfo). The
-// device reads the CPU id, the family and the subfamily; the other words are
-// the core targets' own.
-struct CpuInfo_t {
-    const char* name = nullptr;
-    uint32_t cpuId = 0;
-    uint32_t reserved = 0;
-    // Bits 31 to 22 of the processor's identification word.
-    uint32_t family = 0;
-    // Bits 21 to 10.
-    uint32_t subfamily = 0;
-    // Bits 9 to 3.
-    uint32_t revision = 0;
-    uint32_t extra = 0;
-    uint32_t kind = 0;
-};
+// What a core target tells about its core (TargetBase_t::_GetCpuInfo): the
+// trace side's CPU record. The device reads the CPU id, the family and the
+// subfamily; the other words are the core targets' own.
+using CpuInfo_t = Qx::Kel::Trace::CpuDescriptor;
 
 class QX_EXPORT IDevicePlatform_t {
 public:

@@ -63,6 +63,22 @@ public:
         --State().liveManagers;
     }
 
+    // What the job layer does not use answers as a manager without a live
+    // system or files would.
+    void SetDeviceConfigEvents(Qx::Kel::Trace::CDeviceConfigEvents*) override {}
+    bool GetCpuInfo(std::uint32_t* cpuId, std::uint32_t* siliconRevision, std::string& cpuName) override
+    {
+        *cpuId = 0;
+        *siliconRevision = 0;
+        cpuName = *cpuName_;
+        return true;
+    }
+    bool LoadConfigurationLive() override { return false; }
+    bool LoadConfiguration(const std::string&, std::int32_t) override { return false; }
+    bool GetProperty(const std::string&, TracePropertyValue&) override { return false; }
+    bool GetOutFile(const std::string&, std::string&) override { return false; }
+    std::string GetLastError() override { return errorText_; }
+
     bool SaveConfiguration(const std::string& file, std::int32_t kind) override
     {
         Enter("SaveConfiguration", "SaveConfiguration " + file + " " + std::to_string(kind) + " for " + *cpuName_);
@@ -127,7 +143,8 @@ private:
 
 }  // namespace
 
-QX_EXPORT_C CDeviceConfigManager* CreateDeviceConfigManager(const char* const* cpuRecord, void*)
+QX_EXPORT_C CDeviceConfigManager* CreateDeviceConfigManager(const char* const* cpuRecord,
+                                                             Qx::Kel::Trace::CChipIdLookup*)
 {
     if (cpuRecord == nullptr || *cpuRecord == nullptr) {
         return nullptr;

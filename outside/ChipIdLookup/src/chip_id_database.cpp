@@ -1,0 +1,97 @@
+#include "chip_id_lookup_testing/chip_id_database.h"
+
+#include <stdexcept>
+
+namespace ChipIdLookupTesting {
+
+using Qx::Kel::Trace::ChipIdEntry;
+using Qx::Kel::Trace::ChipIdItem;
+
+DatabaseEntry& DatabaseEntry::AddModule(const std::string& name)
+{
+    return modules_.emplace_back(name);
+}
+
+void DatabaseEntry::AddPropertyItem(const std::string& property, const std::string& key, const std::string& value)
+{
+    properties_[property].emplace_back(key, value);
+}
+
+void DatabaseEntry::GetModules(std::vector<ChipIdEntry*>& modules)
+{
+    modules.clear();
+    for (DatabaseEntry& module : modules_) {
+        modules.push_back(&module);
+    }
+}
+
+std::string DatabaseEntry::GetCharacteristic(const std::string& name)
+{
+    const auto found = characteristics_.find(name);
+    return found != characteristics_.end() ? found->second : std::string();
+}
+
+ChipIdEntry* DatabaseEntry::FindModule(const std::string& name)
+{
+    for (DatabaseEntry& module : modules_) {
+        if (module.name_ == name) {
+            return &module;
+        }
+    }
+    return nullptr;
+}
+
+void DatabaseEntry::GetPropertyItems(std::vector<ChipIdItem*>& items, const std::string& propertyName)
+{
+    items.clear();
+    const auto found = properties_.find(propertyName);
+    if (found == properties_.end()) {
+        return;
+    }
+    for (DatabaseItem& item : found->second) {
+        items.push_back(&item);
+    }
+}
+
+std::string DatabaseEntry::GetValueOf(const std::string& key)
+{
+    const auto found = values_.find(key);
+    return found != values_.end() ? found->second : std::string();
+}
+
+DatabaseEntry& ChipIdDatabase::AddDevice(const std::string& name)
+{
+    for (DatabaseEntry& device : devices_) {
+        if (device.GetName() == name) {
+            throw std::invalid_argument("device \"" + name + "\" twice");
+        }
+    }
+    return devices_.emplace_back(name);
+}
+
+ChipIdEntry* ChipIdDatabase::FindEntry(const std::string& name)
+{
+    if (throwing_.count(name) != 0) {
+        throw std::runtime_error("FindEntry of \"" + name + "\" failed as the test asked");
+    }
+    for (DatabaseEntry& device : devices_) {
+        if (device.GetName() == name) {
+            return &device;
+        }
+    }
+    return nullptr;
+}
+
+bool ChipIdDatabase::SaveConfiguration(const std::string& path, std::int32_t kind)
+{
+    calls_.push_back("SaveConfiguration " + path + " " + std::to_string(kind));
+    return true;
+}
+
+bool ChipIdDatabase::LoadConfiguration(const std::string& path, std::int32_t kind)
+{
+    calls_.push_back("LoadConfiguration " + path + " " + std::to_string(kind));
+    return true;
+}
+
+}  // namespace ChipIdLookupTesting

@@ -1,0 +1,126 @@
+// The stand-in's exports: a chip-identification object over the database
+// file that CHIPIDLOOKUP_DATABASE names, and a journal of what the objects
+// of this library were asked to load and save.
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "chip_id_lookup_testing/chip_id_database.h"
+#include "platform/environment.h"
+#include "platform/export.h"
+
+namespace {
+
+using ChipIdLookupTesting::ChipIdDatabase;
+using Qx::Kel::Trace::CChipIdLookup;
+
+constexpr const char* kDatabaseVariable = "CHIPIDLOOKUP_DATABASE";
+
+// The type information of the interfaces the library hands out, emitted here
+// so that the library exports it, whatever the compiler inlines.
+__attribute__((used)) const std::type_info* const kInterfaceTypes[] = {
+    &typeid(Qx::Kel::Trace::CChipIdLookup),
+    &typeid(Qx::Kel::Trace::ChipIdEntry),
+    &typeid(Qx::Kel::Trace::ChipIdItem),
+};
+
+struct Journal {
+    std::mutex lock;
+    std::string lines;
+    std::string snapshot;
+};
+
+Journal& ModuleJournal()
+{
+    static Journal journal;
+    return journal;
+}
+
+void Record(const std::string& line)
+{
+    Journal& journal = ModuleJournal();
+    const std::lock_guard<std::mutex> hold(journal.lock);
+    journal.lines += line + "\n";
+}
+
+// A database whose loads and saves also go into the module's journal.
+class JournaledDatabase final : public ChipIdDatabase {
+public:
+    bool SaveConfiguration(const std::string& path, std::int32_t kind) override
+    {
+        Record("SaveConfiguration " + path + " " + std::to_string(kind));
+        return ChipIdDatabase::SaveConfiguration(path, kind);
+    }
+    bool LoadConfiguration(const std::string& path, std::int32_t kind) override
+    {
+        Record("LoadConfiguration " + path + " " + std::to_string(kind));
+        return ChipIdDatabase::LoadConfiguration(path, kind);
+    }
+};
+
+// The database the variable names; an empty one when it is unset.
+ChipIdDatabase* MakeDatabase()
+{
+    auto database = std::make_unique<JournaledDatabase>();
+    const std::optional<std::string> path = Platform::GetEnvironmentVariable(kDatabaseVariable);
+    if (!path || path->empty()) {
+        return database.release();
+    }
+    std::ifstream file(*path);
+    if (!file) {
+        throw std::runtime_error(*path + ": cannot be opened");
+    }
+    try {
+        ChipIdLookupTesting::ReadDatabaseText(file, *database);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(*path + ": " + error.what());
+    }
+    return database.release();
+}
+
+}  // namespace
+
+QX_EXPORT_C CChipIdLookup* CreateChipIdLookup()
+{
+    try {
+        CChipIdLookup* lookup = MakeDatabase();
+        Record("CreateChipIdLookup");
+        return lookup;
+    } catch (const std::exception& error) {
+        Record(std::string("CreateChipIdLookup failed: ") + error.what());
+    } catch (...) {
+        Record("CreateChipIdLookup failed");
+    }
+    return nullptr;
+}
+
+QX_EXPORT_C void DestroyChipIdLookup(CChipIdLookup* lookup, int)
+{
+    if (lookup == nullptr) {
+        return;
+    }
+    delete lookup;
+    Record("DestroyChipIdLookup");
+}
+
+// Test control: every creation, failure, load, save and destruction of this
+// library's objects since the last clear, one line each ("LoadConfiguration
+// <path> <kind>"). The text stays valid until the next call.
+QX_EXPORT_C const char* ChipIdLookupTest_Calls()
+{
+    Journal& journal = ModuleJournal();
+    const std::lock_guard<std::mutex> hold(journal.lock);
+    journal.snapshot = journal.lines;
+    return journal.snapshot.c_str();
+}
+
+QX_EXPORT_C void ChipIdLookupTest_ClearCalls()
+{
+    Journal& journal = ModuleJournal();
+    const std::lock_guard<std::mutex> hold(journal.lock);
+    journal.lines.clear();
+}

@@ -1,0 +1,97 @@
+// The stand-in's database text: one statement a line (README.md).
+#include <istream>
+#include <stdexcept>
+
+#include "chip_id_lookup_testing/chip_id_database.h"
+
+namespace ChipIdLookupTesting {
+
+namespace {
+
+constexpr const char* kBlanks = " \t\r";
+
+std::string Trimmed(const std::string& text)
+{
+    const std::string::size_type first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// "<key> = <value>": both trimmed, the key not empty.
+std::pair<std::string, std::string> KeyAndValue(const std::string& text)
+{
+    const std::string::size_type equals = text.find('=');
+    if (equals == std::string::npos) {
+        throw std::runtime_error("\"=\" missing");
+    }
+    std::pair<std::string, std::string> pair{Trimmed(text.substr(0, equals)), Trimmed(text.substr(equals + 1))};
+    if (pair.first.empty()) {
+        throw std::runtime_error("key missing");
+    }
+    return pair;
+}
+
+void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEntry*& device,
+                   DatabaseEntry*& current)
+{
+    const std::string::size_type split = line.find_first_of(kBlanks);
+    const std::string keyword = line.substr(0, split);
+    const std::string rest = split == std::string::npos ? std::string() : Trimmed(line.substr(split));
+    if (keyword == "device" || keyword == "module") {
+        if (rest.empty()) {
+            throw std::runtime_error(keyword + " name missing");
+        }
+        if (keyword == "device") {
+            device = current = &database.AddDevice(rest);
+            return;
+        }
+        if (device == nullptr) {
+            throw std::runtime_error("module before any device");
+        }
+        current = &device->AddModule(rest);
+        return;
+    }
+    if (current == nullptr) {
+        throw std::runtime_error(keyword + " before any device");
+    }
+    if (keyword == "characteristic") {
+        const auto [key, value] = KeyAndValue(rest);
+        current->SetCharacteristic(key, value);
+    } else if (keyword == "value") {
+        const auto [key, value] = KeyAndValue(rest);
+        current->SetValue(key, value);
+    } else if (keyword == "property") {
+        const std::string::size_type nameEnd = rest.find_first_of(kBlanks);
+        if (nameEnd == std::string::npos) {
+            throw std::runtime_error("property item missing");
+        }
+        const auto [key, value] = KeyAndValue(rest.substr(nameEnd));
+        current->AddPropertyItem(rest.substr(0, nameEnd), key, value);
+    } else {
+        throw std::runtime_error("unknown statement \"" + keyword + "\"");
+    }
+}
+
+}  // namespace
+
+void ReadDatabaseText(std::istream& text, ChipIdDatabase& database)
+{
+    DatabaseEntry* device = nullptr;
+    DatabaseEntry* current = nullptr;
+    std::string line;
+    for (int number = 1; std::getline(text, line); ++number) {
+        const std::string statement = Trimmed(line);
+        if (statement.empty() || statement[0] == '#') {
+            continue;
+        }
+        try {
+            ReadStatement(statement, database, device, current);
+        } catch (const std::exception& error) {
+            throw std::runtime_error("line " + std::to_string(number) + ": " + error.what());
+        }
+    }
+}
+
+}  // namespace ChipIdLookupTesting

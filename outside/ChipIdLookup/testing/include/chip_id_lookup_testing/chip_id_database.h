@@ -1,0 +1,81 @@
+// The device database behind the ChipIdLookup stand-in, usable in-process:
+// device entries (CPUs and components) with modules, characteristics,
+// key/value texts and property items, built by a test or read from the
+// stand-in's text format (README.md). LoadConfiguration and
+// SaveConfiguration change nothing, answer true and are recorded.
+#pragma once
+
+#include <deque>
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chip_id_lookup.h"
+
+namespace ChipIdLookupTesting {
+
+class DatabaseItem : public Qx::Kel::Trace::ChipIdItem {
+public:
+    DatabaseItem(std::string key, std::string value) : key_(std::move(key)), value_(std::move(value)) {}
+
+    void GetKey(std::string& key) override { key = key_; }
+    void GetValue(std::string& value) override { value = value_; }
+
+private:
+    std::string key_;
+    std::string value_;
+};
+
+class DatabaseEntry : public Qx::Kel::Trace::ChipIdEntry {
+public:
+    explicit DatabaseEntry(std::string name) : name_(std::move(name)) {}
+
+    DatabaseEntry& AddModule(const std::string& name);
+    void SetCharacteristic(const std::string& name, const std::string& value) { characteristics_[name] = value; }
+    void SetValue(const std::string& key, const std::string& value) { values_[key] = value; }
+    // One more item of the property, after those it has.
+    void AddPropertyItem(const std::string& property, const std::string& key, const std::string& value);
+
+    std::string GetName() override { return name_; }
+    void GetModules(std::vector<Qx::Kel::Trace::ChipIdEntry*>& modules) override;
+    std::string GetCharacteristic(const std::string& name) override;
+    Qx::Kel::Trace::ChipIdEntry* FindModule(const std::string& name) override;
+    void GetPropertyItems(std::vector<Qx::Kel::Trace::ChipIdItem*>& items, const std::string& propertyName) override;
+    std::string GetValueOf(const std::string& key) override;
+
+private:
+    std::string name_;
+    // Deques keep the addresses handed out.
+    std::deque<DatabaseEntry> modules_;
+    std::map<std::string, std::string> characteristics_;
+    std::map<std::string, std::string> values_;
+    std::map<std::string, std::deque<DatabaseItem>> properties_;
+};
+
+class ChipIdDatabase : public Qx::Kel::Trace::CChipIdLookup {
+public:
+    // A device of that name twice is refused (std::invalid_argument).
+    DatabaseEntry& AddDevice(const std::string& name);
+    // FindEntry of that name throws.
+    void ThrowOnFind(const std::string& name) { throwing_.insert(name); }
+    // Every LoadConfiguration and SaveConfiguration, as "LoadConfiguration
+    // <path> <kind>".
+    const std::vector<std::string>& Calls() const { return calls_; }
+
+    Qx::Kel::Trace::ChipIdEntry* FindEntry(const std::string& name) override;
+    bool SaveConfiguration(const std::string& path, std::int32_t kind) override;
+    bool LoadConfiguration(const std::string& path, std::int32_t kind) override;
+
+private:
+    std::deque<DatabaseEntry> devices_;
+    std::set<std::string> throwing_;
+    std::vector<std::string> calls_;
+};
+
+// Adds the devices of the text to the database. A malformed line throws
+// std::runtime_error "line <n>: <what is wrong>".
+void ReadDatabaseText(std::istream& text, ChipIdDatabase& database);
+
+}  // namespace ChipIdLookupTesting

@@ -1,0 +1,164 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "chip_id_lookup_testing/chip_id_database.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "uDll.h"
+
+namespace {
+
+using namespace Qx::Kel::Trace;
+using ChipIdLookupTesting::ChipIdDatabase;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const std::string kCpuAndAggregator = std::string(QX_CHIP_ID_LOOKUP_TEST_DATA) + "/cpu_and_aggregator.txt";
+
+// "key=value" of each item of the entry's property.
+std::vector<std::string> Items(ChipIdEntry& entry, const std::string& property)
+{
+    std::vector<ChipIdItem*> items;
+    entry.GetPropertyItems(items, property);
+    std::vector<std::string> texts;
+    for (ChipIdItem* item : items) {
+        std::string key, value;
+        item->GetKey(key);
+        item->GetValue(value);
+        texts.push_back(key + "=" + value);
+    }
+    return texts;
+}
+
+std::vector<std::string> ModuleNames(ChipIdEntry& entry)
+{
+    std::vector<ChipIdEntry*> modules;
+    entry.GetModules(modules);
+    std::vector<std::string> names;
+    for (ChipIdEntry* module : modules) {
+        names.push_back(module->GetName());
+    }
+    return names;
+}
+
+// Checks the devices of cpu_and_aggregator.txt.
+void ExpectCpuAndAggregator(CChipIdLookup& lookup)
+{
+    ChipIdEntry* cpu = lookup.FindEntry("SYS_STM");
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(cpu->GetName(), "SYS_STM");
+    EXPECT_EQ(cpu->GetCharacteristic("DEV_CHAR_ATB_ID"), "0x21");
+    EXPECT_EQ(cpu->GetCharacteristic("DEV_CHAR_NONE"), "");
+    EXPECT_THAT(ModuleNames(*cpu), ElementsAre("DSP trace", "Software messages"));
+    ChipIdEntry* dsp = cpu->FindModule("DSP trace");
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(dsp->GetValueOf("trace kind"), "program flow");
+    EXPECT_EQ(dsp->GetValueOf("other"), "");
+    EXPECT_THAT(Items(*dsp, "masterid.decoder"), ElementsAre("unit=UnitA"));
+    EXPECT_THAT(Items(*dsp, "masterid.name"), ElementsAre("0x10=DSP0", "0x11=DSP1"));
+    EXPECT_TRUE(Items(*dsp, "no such property").empty());
+    EXPECT_EQ(cpu->FindModule("Bus monitor"), nullptr);
+    ASSERT_NE(lookup.FindEntry("AGGR_0"), nullptr);
+    EXPECT_THAT(ModuleNames(*lookup.FindEntry("AGGR_0")), ElementsAre("Bus monitor"));
+    EXPECT_EQ(lookup.FindEntry("DSP trace"), nullptr);
+}
+
+TEST(ChipIdDatabase, ReadsDevicesModulesCharacteristicsAndItems)
+{
+    std::istringstream text(QxTesting::ReadFile(kCpuAndAggregator));
+    ChipIdDatabase database;
+    ChipIdLookupTesting::ReadDatabaseText(text, database);
+    ExpectCpuAndAggregator(database);
+
+    database.ThrowOnFind("SYS_STM");
+    EXPECT_THROW(database.FindEntry("SYS_STM"), std::runtime_error);
+    EXPECT_TRUE(database.LoadConfiguration("t.tdf", 0));
+    EXPECT_TRUE(database.SaveConfiguration("t.tdf", 4));
+    EXPECT_THAT(database.Calls(), ElementsAre("LoadConfiguration t.tdf 0", "SaveConfiguration t.tdf 4"));
+}
+
+TEST(ChipIdDatabase, RefusesMalformedText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"characteristic A = 1", "line 1: characteristic before any device"},
+        {"module M", "line 1: module before any device"},
+        {"device", "line 1: device name missing"},
+        {"device D\nmodule", "line 2: module name missing"},
+        {"device D\n\n# note\ncharacteristic A 1", "line 4: \"=\" missing"},
+        {"device D\nvalue = 1", "line 2: key missing"},
+        {"device D\nproperty masterid.name", "line 2: property item missing"},
+        {"device D\nsetting A = 1", "line 2: unknown statement \"setting\""},
+        {"device D\ndevice D", "line 2: device \"D\" twice"},
+    };
+    for (const auto& [content, fault] : cases) {
+        std::istringstream text(content);
+        ChipIdDatabase database;
+        try {
+            ChipIdLookupTesting::ReadDatabaseText(text, database);
+            ADD_FAILURE() << content;
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), fault) << content;
+        }
+    }
+}
+
+// The library, bound by name as its users bind it.
+class ChipIdLookupLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(library_.FindAndLoad("ChipIdLookup"));
+        create_ = reinterpret_cast<CreateChipIdLookupFunction>(library_.GetSymbol(kCreateChipIdLookup));
+        destroy_ = reinterpret_cast<DestroyChipIdLookupFunction>(library_.GetSymbol(kDestroyChipIdLookup));
+        calls_ = reinterpret_cast<const char* (*)()>(library_.GetSymbol("ChipIdLookupTest_Calls"));
+        ASSERT_TRUE(create_ != nullptr && destroy_ != nullptr && calls_ != nullptr);
+        reinterpret_cast<void (*)()>(library_.GetSymbol("ChipIdLookupTest_ClearCalls"))();
+    }
+
+    std::string Calls() const { return calls_(); }
+
+    QX_KEL::uDll library_;
+    CreateChipIdLookupFunction create_ = nullptr;
+    DestroyChipIdLookupFunction destroy_ = nullptr;
+    const char* (*calls_)() = nullptr;
+    QxTesting::ScopedEnvironment environment_;
+};
+
+TEST_F(ChipIdLookupLibrary, AnswersFromTheFileTheVariableNamesAndJournalsLoadsAndSaves)
+{
+    environment_.Set("CHIPIDLOOKUP_DATABASE", kCpuAndAggregator);
+    CChipIdLookup* lookup = create_();
+    ASSERT_NE(lookup, nullptr);
+    ExpectCpuAndAggregator(*lookup);
+    EXPECT_TRUE(lookup->LoadConfiguration("/tmp/trace.tdf", 0));
+    EXPECT_TRUE(lookup->SaveConfiguration("/tmp/trace.tdf", 0));
+    destroy_(lookup, 0);
+    destroy_(nullptr, 0);
+    EXPECT_EQ(Calls(), "CreateChipIdLookup\nLoadConfiguration /tmp/trace.tdf 0\nSaveConfiguration /tmp/trace.tdf 0\n"
+                       "DestroyChipIdLookup\n");
+}
+
+TEST_F(ChipIdLookupLibrary, WithoutTheVariableTheDatabaseIsEmpty)
+{
+    environment_.Unset("CHIPIDLOOKUP_DATABASE");
+    CChipIdLookup* lookup = create_();
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->FindEntry("SYS_STM"), nullptr);
+    destroy_(lookup, 0);
+}
+
+TEST_F(ChipIdLookupLibrary, AFileThatCannotBeReadMakesNoObject)
+{
+    QxTesting::TemporaryFolder folder;
+    QxTesting::WriteFile(folder / "bad.txt", "device D\nmodule\n");
+    for (const std::string& path : {folder / "bad.txt", folder / "missing.txt"}) {
+        environment_.Set("CHIPIDLOOKUP_DATABASE", path);
+        EXPECT_EQ(create_(), nullptr) << path;
+    }
+    EXPECT_EQ(Calls(), "CreateChipIdLookup failed: " + (folder / "bad.txt") + ": line 2: module name missing\n" +
+                           "CreateChipIdLookup failed: " + (folder / "missing.txt") + ": cannot be opened\n");
+}
+
+}  // namespace

@@ -19,18 +19,40 @@ const char* DecoderErrorText(int code)
     return table.texts[code];
 }
 
-void LogDecoderError(const char* format, ...)
+namespace {
+
+void LogRecord(int flags, const char* format, va_list arguments)
 {
     QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
     if (manager.Level() <= 0) {
         return;
     }
     if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
-        va_list arguments;
-        va_start(arguments, format);
-        logger->VPrint(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, format, arguments);
-        va_end(arguments);
+        logger->VPrint(flags, QX_KEL::uLogger::kTimeOfDay, format, arguments);
     }
+}
+
+}  // namespace
+
+bool DecoderLogging()
+{
+    return QX_KEL::uLogManager::Instance().Level() > 0;
+}
+
+void LogDecoderError(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogRecord(QX_KEL::uLogger::kError, format, arguments);
+    va_end(arguments);
+}
+
+void LogDecoderMessage(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogRecord(QX_KEL::uLogger::kMessage, format, arguments);
+    va_end(arguments);
 }
 
 void RaiseDecoderError(int code)

@@ -1,7 +1,7 @@
 // The system-trace decoder library's numbered errors and trace notices. The
 // empty texts are unused codes; codes 70 to 72 are the secure-code notices
 // that also appear in a trace status word's first field.
-#include "decoder_library_hooks.h"
+#include "systrace_library.h"
 
 namespace Qx {
 namespace Kel {
@@ -94,7 +94,7 @@ static_assert(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]) == 73, "codes 0 to 72
 
 }  // namespace
 
-DecoderErrorTable DecoderLibraryErrorTable()
+DecoderErrorTable SystraceErrorTable()
 {
     return {kErrorTexts, static_cast<std::uint32_t>(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]))};
 }

@@ -49,6 +49,10 @@ struct CpuInfo {
     OptionalColumn streamingEngineEvent;
     std::map<std::string, std::string> textProperties;
     std::string cpuName;
+
+    // The family id of a host CPU id: DSP cores are known by their family's
+    // id (host_cpu_ids.h), every other id stands for itself.
+    static std::uint32_t GetFamilyId(std::uint32_t cpuId);
 };
 
 inline bool IsUnitMode(const CpuInfo& cpu)

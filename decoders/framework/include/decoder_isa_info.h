@@ -1,7 +1,8 @@
 // The instruction-set information object that an outside ISA library makes
 // through its "CreateDecoderIsaInfo" export. The decoder owns it (released
-// through its first operation) and hands it to the sample manager and the
-// column table, which render data-access types with it.
+// through its first operation, before the library is unloaded) and hands it
+// to the sample manager and the column table, which render data-access types
+// with it.
 //
 // Its operations are virtual slots in declaration order; the library's own
 // operations fill the slots between Initialize and GetAccessTypeText, which
@@ -41,6 +42,10 @@ public:
 protected:
     ~DecoderIsaInfo() = default;
 };
+
+// The export of an ISA library, bound by name: a new object, or null.
+using CreateDecoderIsaInfoFunction = DecoderIsaInfo* (*)();
+constexpr const char* kCreateDecoderIsaInfo = "CreateDecoderIsaInfo";
 
 }  // namespace Trace
 }  // namespace Kel

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace DecoderTesting {
 
@@ -60,6 +61,19 @@ void ScriptedDataSource::GetRawDataText(const void* rawValue, char* text)
         CopyText(known->second, text);
     } else {
         std::snprintf(text, kDataSourceTextBytes, "status %llx", static_cast<unsigned long long>(value));
+    }
+}
+
+void ScriptedDataSource::LoadFile(std::string fileName, std::uint64_t value, std::uint32_t fileType)
+{
+    Record("LoadFile " + fileName + " " + std::to_string(value) + " " + std::to_string(fileType));
+}
+
+void ScriptedDataSource::SaveFile(std::string fileName, std::uint32_t fileType)
+{
+    Record("SaveFile " + fileName + " " + std::to_string(fileType));
+    if (failSave_) {
+        throw std::runtime_error("the scripted channel refused the save");
     }
 }
 

@@ -95,18 +95,20 @@ void ScriptedDecodeUnit::AddColumn(std::uint32_t column, bool asText)
 void ScriptedDecodeUnit::Decode(std::uint32_t, const std::uint8_t* record, std::uint32_t room, std::uint8_t* out,
                                 std::uint32_t* written)
 {
-    std::string call = "Decode " + std::to_string(record[0]);
-    if (record[0] == kRecordStatusWord || record[0] == kRecordTimestamp || record[0] == kRecordValue) {
-        std::uint64_t value = 0;
-        for (int i = 8; i >= 1; --i) {
-            value = (value << 8) | record[i];
+    if (recordStreamCalls_) {
+        std::string call = "Decode " + std::to_string(record[0]);
+        if (record[0] == kRecordStatusWord || record[0] == kRecordTimestamp || record[0] == kRecordValue) {
+            std::uint64_t value = 0;
+            for (int i = 8; i >= 1; --i) {
+                value = (value << 8) | record[i];
+            }
+            char hex[24];
+            std::snprintf(hex, sizeof(hex), " 0x%llx", static_cast<unsigned long long>(value));
+            call += hex;
         }
-        char hex[24];
-        std::snprintf(hex, sizeof(hex), " 0x%llx", static_cast<unsigned long long>(value));
-        call += hex;
+        calls_.push_back(call);
+        rooms_.push_back(room);
     }
-    calls_.push_back(call);
-    rooms_.push_back(room);
 
     Step step{output_, false, std::nullopt};
     if (!queued_.empty()) {
@@ -136,6 +138,36 @@ void ScriptedDecodeUnit::Reset()
     calls_.push_back("Reset");
 }
 
+void ScriptedDecodeUnit::RecordPointer(const char* call, const void* pointer)
+{
+    calls_.push_back(std::string(call) + (pointer == nullptr ? " null" : ""));
+}
+
+void ScriptedDecodeUnit::SetDataSource(CDataSourceBillow* dataSource)
+{
+    RecordPointer("SetDataSource", dataSource);
+}
+
+void ScriptedDecodeUnit::SetDeviceConfigManager(CDeviceConfigManager* manager)
+{
+    RecordPointer("SetDeviceConfigManager", manager);
+}
+
+void ScriptedDecodeUnit::SetChipIdLookup(CChipIdLookup* lookup)
+{
+    RecordPointer("SetChipIdLookup", lookup);
+}
+
+void ScriptedDecodeUnit::SetMasterIds(const std::vector<std::uint32_t>& ids)
+{
+    masters_ = ids;
+    std::string call = "SetMasterIds ";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        call += (i == 0 ? "" : ",") + std::to_string(ids[i]);
+    }
+    calls_.push_back(call);
+}
+
 void ScriptedDecodeUnit::GetTimestampCorrection(const std::uint8_t*, std::int32_t* correction)
 {
     calls_.push_back("GetTimestampCorrection");
@@ -144,7 +176,9 @@ void ScriptedDecodeUnit::GetTimestampCorrection(const std::uint8_t*, std::int32_
 
 void ScriptedDecodeUnit::SetMessageTimestamp(std::uint32_t time)
 {
-    calls_.push_back("SetMessageTimestamp " + std::to_string(time));
+    if (recordStreamCalls_) {
+        calls_.push_back("SetMessageTimestamp " + std::to_string(time));
+    }
 }
 
 }  // namespace DecoderTesting

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "decoder_library_hooks.h"
+#include "systrace_library.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ using namespace Qx::Kel::Trace;
 
 TEST(SystraceErrorTable, HoldsCodes0To72WithTheUnusedOnesEmpty)
 {
-    const DecoderErrorTable table = DecoderLibraryErrorTable();
+    const DecoderErrorTable table = SystraceErrorTable();
     ASSERT_EQ(table.count, 73u);
     for (std::uint32_t code = 0; code < table.count; ++code) {
         const bool unused = code == 59 || code == 60 || (code >= 63 && code <= 69);

@@ -1,5 +1,7 @@
 // An instruction-set information object that knows the access-type texts a
-// test gives it and reports every other code as unknown.
+// test gives it and reports every other code as unknown. It records
+// "Initialize <family id> <silicon revision> <program data or null>" and
+// "Release".
 #pragma once
 
 #include <cstdint>
@@ -7,15 +9,17 @@
 #include <string>
 
 #include "decoder_isa_info.h"
+#include "decoder_testing/call_journal.h"
 
 namespace DecoderTesting {
 
-class FakeIsaInfo : public Qx::Kel::Trace::DecoderIsaInfo {
+class FakeIsaInfo : public Qx::Kel::Trace::DecoderIsaInfo, public JournalingFake {
 public:
     void SetAccessTypeText(std::uint32_t accessCode, std::string text) { texts_[accessCode] = std::move(text); }
 
-    void Release() override {}
-    void Initialize(std::uint32_t, std::uint32_t, Qx::Kel::Trace::CProgramDataSource*) override {}
+    void Release() override { Record("Release"); }
+    void Initialize(std::uint32_t familyId, std::uint32_t siliconRevision,
+                    Qx::Kel::Trace::CProgramDataSource* programData) override;
     void LibrarySlot2() override {}
     void LibrarySlot3() override {}
     void LibrarySlot4() override {}

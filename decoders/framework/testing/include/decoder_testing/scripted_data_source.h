@@ -1,6 +1,8 @@
 // A data source that answers as a test scripts it: its raw-data
-// (receiver-status) column, the texts of raw values and the
-// "HierarchicalDecode" property. It delivers no trace data.
+// (receiver-status) column, the texts of raw values, the
+// "HierarchicalDecode" property and its sample count. It delivers no trace
+// data. LoadFile and SaveFile are recorded ("LoadFile t.tdf 7 0",
+// "SaveFile t.tdf 0"); SaveFile throws when the test asks.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,11 @@
 #include <string>
 
 #include "data_source.h"
+#include "decoder_testing/call_journal.h"
 
 namespace DecoderTesting {
 
-class ScriptedDataSource : public Qx::Kel::Trace::CDataSourceBillow {
+class ScriptedDataSource : public Qx::Kel::Trace::CDataSourceBillow, public JournalingFake {
 public:
     // The raw-data column: width 0 means the source has none.
     void SetRawDataColumn(std::uint32_t bitSize, std::string name, std::string description, std::string thirdText);
@@ -21,6 +24,7 @@ public:
     // Unset: the property is not answered.
     void SetHierarchicalDecode(std::optional<std::uint32_t> value) { hierarchicalDecode_ = value; }
     void SetNumSamples(std::uint64_t count) { samples_ = count; }
+    void FailSave(bool fail) { failSave_ = fail; }
 
     void Init(std::uint32_t, std::uint32_t) override {}
     bool GetProperty(const std::string& name, TracePropertyValue& value) override;
@@ -31,8 +35,8 @@ public:
     void GetRawDataText(const void* rawValue, char* text) override;
     void GetNumSamples(std::uint64_t* count) override { *count = samples_; }
     void SetChannelDriver(Qx::Kel::Trace::CChannelDriver*) override {}
-    void LoadFile(std::string, std::uint64_t, std::uint32_t) override {}
-    void SaveFile(std::string, std::uint32_t) override {}
+    void LoadFile(std::string fileName, std::uint64_t value, std::uint32_t fileType) override;
+    void SaveFile(std::string fileName, std::uint32_t fileType) override;
 
 private:
     std::uint32_t bitSize_ = 0;
@@ -40,6 +44,7 @@ private:
     std::map<std::uint64_t, std::string> rawTexts_;
     std::optional<std::uint32_t> hierarchicalDecode_;
     std::uint64_t samples_ = 0;
+    bool failSave_ = false;
 };
 
 }  // namespace DecoderTesting

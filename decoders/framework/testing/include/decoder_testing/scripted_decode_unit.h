@@ -30,6 +30,8 @@ public:
     // A master-routed unit (kind 0) of these masters, or a special unit of
     // kind 2 to 9 when given one.
     explicit ScriptedDecodeUnit(std::vector<std::uint32_t> masters = {}, std::uint32_t kind = 0);
+    // After the unit's fifteen slots, as a unit's own destructor stands.
+    virtual ~ScriptedDecodeUnit() = default;
 
     // What every Decode writes unless a one-time output is queued. At first
     // the single byte 0xFD.
@@ -43,13 +45,18 @@ public:
     void QueueError(Qx::Kel::Trace::DecodeError error);
     // The output counts as that many bytes written, whatever was written.
     void ReportWritten(std::uint32_t bytes) { reportedWritten_ = bytes; }
+    // False: the calls made for each routed record (Decode,
+    // SetMessageTimestamp) are not recorded, for long streams.
+    void RecordStreamCalls(bool record) { recordStreamCalls_ = record; }
 
     void SetColumns(std::vector<ScriptedColumn> columns) { columns_ = std::move(columns); }
     void SetTimestampCorrection(std::int32_t correction) { correction_ = correction; }
 
     // Every call, one line each: "SetMessageTimestamp 7", "Decode 1",
     // "Decode 4 0x4000" (a 9-byte record with its value), "AddColumn 3 text",
-    // "GetColumnInfo 3", "Reset", "GetTimestampCorrection".
+    // "GetColumnInfo 3", "Reset", "GetTimestampCorrection", and the set-up
+    // calls "SetDataSource", "SetDeviceConfigManager", "SetChipIdLookup",
+    // "SetMasterIds 1,26" (null pointers add " null").
     const std::vector<std::string>& Calls() const { return calls_; }
     // The room of each Decode call.
     const std::vector<std::uint32_t>& Rooms() const { return rooms_; }
@@ -57,11 +64,11 @@ public:
     const std::vector<std::uint32_t>& ColumnNumbers() const { return numbers_; }
     void ClearCalls();
 
-    void SetDeviceConfigManager(Qx::Kel::Trace::CDeviceConfigManager*) override {}
-    void SetChipIdLookup(Qx::Kel::Trace::CChipIdLookup*) override {}
+    void SetDeviceConfigManager(Qx::Kel::Trace::CDeviceConfigManager* manager) override;
+    void SetChipIdLookup(Qx::Kel::Trace::CChipIdLookup* lookup) override;
     void GetUnitKind(std::uint32_t* kind) override { *kind = kind_; }
     void GetMasterIds(std::vector<std::uint32_t>& ids) override { ids = masters_; }
-    void SetMasterIds(const std::vector<std::uint32_t>& ids) override { masters_ = ids; }
+    void SetMasterIds(const std::vector<std::uint32_t>& ids) override;
     void Reserved(std::uint32_t, std::uint32_t) override {}
     void RegisterColumns(std::vector<Qx::Kel::Trace::ColumnRef>& registry, std::uint32_t firstIndex,
                          std::uint32_t* count) override;
@@ -71,6 +78,7 @@ public:
     void Decode(std::uint32_t count, const std::uint8_t* record, std::uint32_t room, std::uint8_t* out,
                 std::uint32_t* written) override;
     void Reset() override;
+    void SetDataSource(Qx::Kel::Trace::CDataSourceBillow* dataSource) override;
     void HasTimestampCorrection(bool* flag) override { *flag = correction_.has_value(); }
     void GetTimestampCorrection(const std::uint8_t* record, std::int32_t* correction) override;
     void SetMessageTimestamp(std::uint32_t time) override;
@@ -83,6 +91,7 @@ private:
     };
 
     std::optional<std::size_t> OwnColumn(std::uint32_t column) const;
+    void RecordPointer(const char* call, const void* pointer);
 
     std::vector<std::uint32_t> masters_;
     std::uint32_t kind_;
@@ -94,6 +103,7 @@ private:
     std::optional<std::int32_t> correction_;
     std::vector<std::string> calls_;
     std::vector<std::uint32_t> rooms_;
+    bool recordStreamCalls_ = true;
 };
 
 }  // namespace DecoderTesting

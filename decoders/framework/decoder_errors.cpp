@@ -34,11 +34,6 @@ void LogRecord(int flags, const char* format, va_list arguments)
 
 }  // namespace
 
-bool DecoderLogging()
-{
-    return QX_KEL::uLogManager::Instance().Level() > 0;
-}
-
 void LogDecoderError(const char* format, ...)
 {
     va_list arguments;

@@ -36,9 +36,6 @@ const char* DecoderErrorText(int code);
 // when trace logging is on.
 void LogDecoderError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogDecoderMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Whether trace logging is on: callers that build a record's arguments
-// first ask this.
-bool DecoderLogging();
 
 }  // namespace Trace
 }  // namespace Kel

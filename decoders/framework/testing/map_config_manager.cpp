@@ -4,7 +4,6 @@ namespace DecoderTesting {
 
 namespace {
 
-constexpr std::uint32_t kIntegerValue = 2;
 constexpr std::uint32_t kTextValue = 6;
 
 }  // namespace
@@ -12,11 +11,6 @@ constexpr std::uint32_t kTextValue = 6;
 void MapConfigManager::SetText(const std::string& key, const std::string& text)
 {
     properties_[key] = TracePropertyValue{kTextValue, text, 0};
-}
-
-void MapConfigManager::SetNumber(const std::string& key, std::uint32_t number)
-{
-    properties_[key] = TracePropertyValue{kIntegerValue, key, number};
 }
 
 void MapConfigManager::SetCpu(std::uint32_t cpuId, std::uint32_t siliconRevision, std::string name, bool answers)

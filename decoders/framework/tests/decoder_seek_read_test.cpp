@@ -104,6 +104,52 @@ TEST_F(SampleRead, SeekKindsAreNormalisedBeforeTheSampleManagerIsAsked)
     }
 }
 
+// A record of the trace log ("M" message, "E" error) that starts with the
+// text.
+::testing::Matcher<std::string> Record(char kind, const std::string& text)
+{
+    const std::string prefix = kind == 'M' ? "M     " : "    E ";
+    return ::testing::AllOf(::testing::StartsWith(prefix), HasSubstr("| " + text));
+}
+
+TEST_F(SampleRead, EachReadIsLoggedWithWhatItAssumedOrRefused)
+{
+    SetUpStream(20, 20);
+    DecoderPage page(Decoder(), {{kProgramAddressColumn, false}}, 4);
+    TraceLogCapture log;
+    ASSERT_EQ(page.Read(eTraceSeekNextPage), 4u);
+    ASSERT_EQ(page.Read(eTraceSeekNextPage, 7, {3, 0, 2, 0}), 4u);
+    RaisedText([&] { page.Read(eTraceSeekTPos, 0, {0, 0, 10000001, 0}); });
+    RaisedText([&] { page.Read(eTraceSeekTimeStamp); });
+
+    // The records' first lines; a read's input continues on lines of its own.
+    std::vector<std::string> records;
+    std::string text;
+    for (const std::string& line : log.Lines()) {
+        if (line.find(" | ") != std::string::npos) {
+            records.push_back(line);
+        }
+        text += line.substr(line.find("| ") == std::string::npos ? 0 : line.find("| ") + 2) + "\n";
+    }
+    const std::string read = "Trace Decoder: Seek Read";
+    EXPECT_THAT(records,
+                ElementsAre(Record('M', read),
+                            Record('M', "Trace Decoder: SeekRead of eTraceSeekNextPage when no position is set- "
+                                        "assume seek to start of data."),
+                            Record('M', "Trace Decoder: Seek Read. Returned samples: # 4 (0x4), First Tpos = 0  0"),
+                            Record('M', read),
+                            Record('M', "Trace Decoder: Seek Read. Returned samples: # 4 (0x4), First Tpos = 4  0"),
+                            Record('M', read),
+                            Record('E', "Trace Decoder: SeekReads of tpos SampleOffset of 0x989681 is out of legal "
+                                        "range."),
+                            Record('E', "Trace Decoder: throwing error: " + ErrorText(kErrorSeekOffset)),
+                            Record('M', read),
+                            Record('E', "Trace Decoder: User Input Error: SeekRead- unknown eSeekTrace type."),
+                            Record('E', "Trace Decoder: throwing error: " + ErrorText(kErrorUnknownSeek))));
+    EXPECT_THAT(text, HasSubstr(read + "\n\t\t\t\t\t Input: Type=3\n\t\t\t\t\t Tpos sample=3\n\t\t\t\t\t Tpos "
+                                       "offset=2\n\t\t\t\t\t SeekValue=7\n\t\t\t\t\t Requested samples=4 (0x4)\n"));
+}
+
 TEST_F(SampleRead, ZeroRowsReadNothing)
 {
     SetUpStream(20, 20);

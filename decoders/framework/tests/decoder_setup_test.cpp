@@ -119,6 +119,18 @@ TEST_F(DecoderSetup, ASecondInitAsksForConfigurationAndColumnsAgain)
     EXPECT_EQ(page.Read(eTraceSeekStart), 2u);
 }
 
+TEST_F(DecoderSetup, InitWithoutACpuRaisesError8AndChangesNothing)
+{
+    EXPECT_EQ(RaisedText([&] { Decoder().Init(nullptr, &dataSource_, nullptr, false); }), ErrorText(kErrorNoCpu));
+    EXPECT_EQ(RaisedText([&] { Decoder().InitDeviceConfigManager(&configManager_); }),
+              ErrorText(kErrorNotInitialized));
+
+    // A configured decoder stays configured.
+    Configure(kFixedColumns);
+    EXPECT_EQ(RaisedText([&] { Decoder().Init(nullptr, &dataSource_, nullptr, false); }), ErrorText(kErrorNoCpu));
+    EXPECT_EQ(RaisedText([&] { Decoder().PreprocessTraceData(); }), "");
+}
+
 TEST_F(DecoderSetup, WithoutAManagerOrInSavedFileModeConfigurationWaits)
 {
     Initialize();
@@ -292,9 +304,13 @@ protected:
 
 TEST_F(IsaLibrary, TheObjectIsMadeInitialisedAndReleasedWithTheDecoder)
 {
+    ChipIdLookupTesting::ChipIdDatabase chipIds;
+    chipIds.AddDevice("SYS_STM").AddModule("DSP trace").AddPropertyItem("masterid.decoder", "unit", "TestDecodeUnit");
+    TestUnitLibrary units("TestDecodeUnit", journal_);
     Script().isaLibrary = "TestIsaInfo";
     int programData = 0;
-    Script().decoderType = kFixedColumns;
+    Script().decoderType = kDecoderTypeUnits;
+    Decoder().SetChipIdLookup(&chipIds);
     Decoder().Init(&cpu_, &dataSource_, reinterpret_cast<CProgramDataSource*>(&programData), false);
     Decoder().InitDeviceConfigManager(&configManager_);
     EXPECT_EQ(module_->liveObjects, 1);
@@ -302,9 +318,11 @@ TEST_F(IsaLibrary, TheObjectIsMadeInitialisedAndReleasedWithTheDecoder)
     // A new configuration replaces the object.
     Decoder().InitDeviceConfigManager(&configManager_);
     EXPECT_EQ(module_->liveObjects, 1);
+    // The decoder goes: its units, its sample manager, then the object.
+    journal_.Clear();
     decoder_.reset();
     EXPECT_EQ(module_->liveObjects, 0);
-    EXPECT_EQ(Journal().back(), "Release");
+    EXPECT_THAT(Journal(), ElementsAre("TestDecodeUnit destroy 2", "DestroySampleManager", "Release"));
 }
 
 TEST_F(IsaLibrary, AMissingLibraryEntryOrObjectRaisesError6)

@@ -16,8 +16,6 @@ namespace DecoderTesting {
 class MapConfigManager : public Qx::Kel::Trace::CDeviceConfigManager, public JournalingFake {
 public:
     void SetText(const std::string& key, const std::string& text);
-    void SetNumber(const std::string& key, std::uint32_t number);
-    void Remove(const std::string& key) { properties_.erase(key); }
     // Answered by GetCpuInfo; answers false when `answers` is false.
     void SetCpu(std::uint32_t cpuId, std::uint32_t siliconRevision, std::string name, bool answers = true);
 

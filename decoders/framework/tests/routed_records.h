@@ -1,6 +1,7 @@
 // Routed records and output items for the framework's tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -41,9 +42,14 @@ inline Bytes Join(std::initializer_list<Bytes> parts)
 inline Bytes TextItem(std::uint8_t column, const std::string& text)
 {
     const auto length = static_cast<std::uint32_t>(text.size());
-    Bytes item{column, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-               static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24)};
-    item.insert(item.end(), text.begin(), text.end());
+    // Sized once: GCC's array-bounds check misreads an insert into a vector
+    // of five bytes.
+    Bytes item(5 + text.size());
+    item[0] = column;
+    for (int i = 0; i < 4; ++i) {
+        item[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    std::copy(text.begin(), text.end(), item.begin() + 5);
     return item;
 }
 

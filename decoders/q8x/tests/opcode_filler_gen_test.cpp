@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "qx_testing/run_program.h"
 #include "qx_testing/temporary_folder.h"
-#include "run_program.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ const std::string kAccess45 = "45\tm\t3\t8\t0\t0\t0\n";
 const std::string kAccess539 = "539\tk\t3\t128\t0\t1\t0\n";
 
 struct Generated {
-    q8xtesting::ProgramRun run;
+    QxTesting::ProgramRun run;
     bool fillerWritten;
     std::string filler;
 };
@@ -33,7 +33,7 @@ Generated Generate(const std::string& rows, const std::string& accessRows = kAcc
     QxTesting::WriteFile(folder.Path() / "rows.tsv", rows);
     QxTesting::WriteFile(folder.Path() / "access.tsv", accessRows);
     Generated generated;
-    generated.run = q8xtesting::RunProgram(std::string(Q8X_FILLER_GEN) + " '" + (folder / "rows.tsv") + "' '" +
+    generated.run = QxTesting::RunProgram(std::string(Q8X_FILLER_GEN) + " '" + (folder / "rows.tsv") + "' '" +
                                            (folder / "access.tsv") + "' '" + (folder / "filler.cpp") + "'");
     generated.fillerWritten = std::filesystem::exists(folder.Path() / "filler.cpp");
     generated.filler = QxTesting::ReadFile(folder.Path() / "filler.cpp");

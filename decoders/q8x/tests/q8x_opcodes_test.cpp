@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "qx_testing/run_program.h"
 #include "qx_testing/temporary_folder.h"
-#include "run_program.h"
 
 namespace {
 
@@ -22,14 +22,14 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-q8xtesting::ProgramRun RunTool(const std::string& mode, const std::string& input = "")
+QxTesting::ProgramRun RunTool(const std::string& mode, const std::string& input = "")
 {
-    return q8xtesting::RunProgram(std::string(Q8X_OPCODES_TOOL) + " " + mode, input);
+    return QxTesting::RunProgram(std::string(Q8X_OPCODES_TOOL) + " " + mode, input);
 }
 
 TEST(Q8xOpcodes, RowsListsEveryRowByPositionAndKey)
 {
-    const q8xtesting::ProgramRun run = RunTool("rows");
+    const QxTesting::ProgramRun run = RunTool("rows");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_GE(lines.size(), 16u);
@@ -39,7 +39,7 @@ TEST(Q8xOpcodes, RowsListsEveryRowByPositionAndKey)
 
 TEST(Q8xOpcodes, ClassifyDecodesEachWordAlone)
 {
-    const q8xtesting::ProgramRun run = RunTool("classify", "0x00000C1E\n9e\n\n0x1F\n0x0\nFFFFFF9E\n");
+    const QxTesting::ProgramRun run = RunTool("classify", "0x00000C1E\n9e\n\n0x1F\n0x0\nFFFFFF9E\n");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::vector<std::string> expected = {
         "0x00000C1E\t3\t3\tRET__BRO\t2\t0\t1\t0x0\t0",
@@ -53,7 +53,7 @@ TEST(Q8xOpcodes, ClassifyDecodesEachWordAlone)
 
 TEST(Q8xOpcodes, PacketDecodesAPacketPerLine)
 {
-    const q8xtesting::ProgramRun run =
+    const QxTesting::ProgramRun run =
         RunTool("packet", "1000 5D 0x1F 19E\n"
                       "2000 1F 0\n"
                       "3000 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F 1F\n");
@@ -68,7 +68,7 @@ TEST(Q8xOpcodes, PacketDecodesAPacketPerLine)
 
 TEST(Q8xOpcodes, AccessListsTheMemoryAccessRows)
 {
-    const q8xtesting::ProgramRun run = RunTool("access");
+    const QxTesting::ProgramRun run = RunTool("access");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_EQ(lines.size(), 214u);
@@ -96,7 +96,7 @@ TEST(Q8xOpcodes, FetchDecodesPacketsOfAnImage)
         }
     }
     QxTesting::WriteFile(folder.Path() / "image.bin", image);
-    const q8xtesting::ProgramRun run =
+    const QxTesting::ProgramRun run =
         RunTool("fetch '" + (folder / "image.bin") + "' 1000", "1000\n0x1010\n1014\n2000\n");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
     const std::vector<std::string> expected = {
@@ -125,7 +125,7 @@ TEST(Q8xOpcodes, RefusesMalformedInput)
         {"fetch", ""},
     };
     for (const Case& c : cases) {
-        const q8xtesting::ProgramRun run = RunTool(c.mode, c.input);
+        const QxTesting::ProgramRun run = RunTool(c.mode, c.input);
         EXPECT_NE(run.exitStatus, 0) << c.mode << " " << c.input;
         EXPECT_FALSE(run.errors.empty()) << c.mode << " " << c.input;
     }

@@ -1,18 +1,28 @@
-// Runs the vector-DSP trace pipeline on pages described on standard input
-// and prints what it makes, for tests and for looking at captured bytes.
+// Runs stages of the vector-DSP trace pipeline on input described as text
+// and prints what they make, for tests and for looking at captured bytes.
 //
 //   q8x_trace_dump unpack [nohunt]    < page lines
+//   q8x_trace_dump events             < opcode tokens
 //
-// Page lines: "start P", "gap P", "end P" (a page of that kind at position P,
-// decimal, without data) and "data P HEX" (a page of data at P, its bytes as
-// pairs of hexadecimal digits, blanks between pairs allowed). Blank lines and
-// lines starting with '#' are skipped. Each "end" ends a run of the
-// unpacker; the next page line starts another. Input that ends within a run
-// ends it with "end 0".
+// unpack: page lines "start P", "gap P", "end P" (a page of that kind at
+// position P, decimal, without data) and "data P HEX" (a page of data at P,
+// its bytes as pairs of hexadecimal digits, blanks between pairs allowed).
+// Each "end" ends a run of the unpacker; the next page line starts another.
+// Input that ends within a run ends it with "end 0". Output: one line per
+// opcode record of the unpacker: kind, page position, bit offset (both
+// decimal) and the opcode as 0x and three hexadecimal digits, tab-separated.
 //
-// Output: one line per opcode record of the unpacker: kind, page position,
-// bit offset (both decimal) and the opcode as 0x and three hexadecimal
-// digits, tab-separated.
+// events: blank-separated tokens, each an opcode in hexadecimal ("0x"
+// optional) or one of the markers "start", "loss", "pageend" and "end"
+// (every record at page position 0, bit offset 0). Each "end" ends a run of
+// the protocol decode; tokens after it start another; input that ends
+// within a run ends it with "end". Output: what the stage writes on its
+// debug stream, which is standard output.
+//
+// In both modes blank lines and lines starting with '#' are skipped. A bad
+// line stops the program with exit status 1 and its number on standard
+// error; in events mode before any run starts.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -23,11 +33,15 @@
 
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
+#include "protocol_decode.h"
+#include "trace_events.h"
 #include "unpacker.h"
 
 namespace {
 
-const char kUsage[] = "usage: q8x_trace_dump unpack [nohunt]   < page lines\n";
+const char kUsage[] =
+    "usage: q8x_trace_dump unpack [nohunt]   < page lines\n"
+    "       q8x_trace_dump events            < opcode tokens\n";
 
 class InputError : public std::runtime_error {
 public:
@@ -134,6 +148,20 @@ void PrintRecordsOfRun(q8x::PipelineQueue_t<q8x::OpcodeRecord_t>& opcodes)
     }
 }
 
+// Calls `take` with each line of standard input that is neither blank nor
+// a comment, and its line number.
+template <typename Take>
+void ForEachInputLine(Take take)
+{
+    std::string line;
+    for (std::size_t lineNumber = 1; std::getline(std::cin, line); ++lineNumber) {
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos && line[first] != '#') {
+            take(lineNumber, line);
+        }
+    }
+}
+
 void Unpack(bool hunt)
 {
     q8x::PipelineQueue_t<q8x::TracePage_t> pages;
@@ -141,12 +169,7 @@ void Unpack(bool hunt)
     q8x::Unpacker_t unpacker(&pages, &opcodes);
     unpacker.Start(hunt);
     bool running = true;
-    std::string line;
-    for (std::size_t lineNumber = 1; std::getline(std::cin, line); ++lineNumber) {
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#') {
-            continue;
-        }
+    ForEachInputLine([&](std::size_t lineNumber, const std::string& line) {
         std::unique_ptr<q8x::TracePage_t> page = ParsePage(lineNumber, line);
         if (!running) {
             unpacker.Start(hunt);
@@ -158,10 +181,84 @@ void Unpack(bool hunt)
             PrintRecordsOfRun(opcodes);
             running = false;
         }
-    }
+    });
     if (running) {
         pages.Push(EndPage());
         PrintRecordsOfRun(opcodes);
+    }
+}
+
+// The record a token of events mode stands for.
+q8x::OpcodeRecord_t ParseToken(std::size_t lineNumber, const std::string& token)
+{
+    static const struct {
+        const char* word;
+        uint32_t kind;
+    } kMarkers[] = {
+        {"start", q8x::OpcodeRecord_t::StartOfData},
+        {"loss", q8x::OpcodeRecord_t::DataLoss},
+        {"pageend", q8x::OpcodeRecord_t::PageDataEnd},
+        {"end", q8x::OpcodeRecord_t::EndOfData},
+    };
+    for (const auto& marker : kMarkers) {
+        if (token == marker.word) {
+            return q8x::OpcodeRecord_t(marker.kind, 0);
+        }
+    }
+    constexpr uint32_t kHighestOpcode = 0x3FF;
+    const std::size_t digitsFrom = token.compare(0, 2, "0x") == 0 || token.compare(0, 2, "0X") == 0 ? 2 : 0;
+    uint32_t opcode = 0;
+    bool valid = token.size() > digitsFrom;
+    for (std::size_t at = digitsFrom; valid && at < token.size(); ++at) {
+        const int digit = HexDigit(token[at]);
+        valid = digit >= 0 && opcode * 16 + static_cast<uint32_t>(digit) <= kHighestOpcode;
+        opcode = opcode * 16 + static_cast<uint32_t>(std::max(digit, 0));
+    }
+    if (!valid) {
+        throw InputError(lineNumber, "'" + token + "' is neither a hexadecimal opcode up to 3ff nor start, loss, "
+                                                   "pageend or end");
+    }
+    return q8x::OpcodeRecord_t(q8x::OpcodeRecord_t::Opcode, 0, 0, static_cast<uint16_t>(opcode));
+}
+
+// The records of each run: every run ends with its end record.
+std::vector<std::vector<q8x::OpcodeRecord_t>> ReadRuns()
+{
+    std::vector<std::vector<q8x::OpcodeRecord_t>> runs(1);
+    bool runEnded = false;
+    ForEachInputLine([&](std::size_t lineNumber, const std::string& line) {
+        std::istringstream tokens(line);
+        for (std::string token; tokens >> token;) {
+            if (runEnded) {
+                runs.emplace_back();
+                runEnded = false;
+            }
+            runs.back().push_back(ParseToken(lineNumber, token));
+            runEnded = runs.back().back().kind == q8x::OpcodeRecord_t::EndOfData;
+        }
+    });
+    if (!runEnded) {
+        runs.back().emplace_back(q8x::OpcodeRecord_t::EndOfData, 0);
+    }
+    return runs;
+}
+
+void DecodeEvents()
+{
+    const std::vector<std::vector<q8x::OpcodeRecord_t>> runs = ReadRuns();
+    q8x::PipelineQueue_t<q8x::OpcodeRecord_t> opcodes;
+    q8x::PipelineQueue_t<q8x::TraceEvent_t> events;
+    q8x::ProtocolDecode_t decode(0, &opcodes, &events);
+    decode.SetDebugStream(&std::cout);
+    for (const std::vector<q8x::OpcodeRecord_t>& run : runs) {
+        decode.Start();
+        for (const q8x::OpcodeRecord_t& record : run) {
+            opcodes.Push(std::make_unique<q8x::OpcodeRecord_t>(record));
+        }
+        // The stage writes each event before it hands it on: after the End
+        // event, the run's output is complete.
+        while (events.Pop()->type != q8x::kEventEnd) {
+        }
     }
 }
 
@@ -171,12 +268,18 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc >= 2 ? argv[1] : "";
     const std::string option = argc >= 3 ? argv[2] : "";
-    if (argc < 2 || argc > 3 || mode != "unpack" || (argc == 3 && option != "nohunt")) {
+    const bool unpack = mode == "unpack" && (argc == 2 || (argc == 3 && option == "nohunt"));
+    const bool events = mode == "events" && argc == 2;
+    if (!unpack && !events) {
         std::cerr << kUsage;
         return 2;
     }
     try {
-        Unpack(option != "nohunt");
+        if (unpack) {
+            Unpack(option != "nohunt");
+        } else {
+            DecodeEvents();
+        }
     } catch (const InputError& error) {
         std::cerr << "q8x_trace_dump: " << error.what() << '\n';
         return 1;

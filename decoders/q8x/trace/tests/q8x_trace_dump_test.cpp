@@ -1,15 +1,19 @@
-// The program that runs the pipeline on pages given as text.
+// The program that runs stages of the pipeline on input given as text.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run_program.h"
+#include "qx_testing/run_program.h"
 
 namespace {
 
-q8xtesting::ProgramRun RunDump(const std::string& arguments, const std::string& input)
+const std::string kUsage =
+    "usage: q8x_trace_dump unpack [nohunt]   < page lines\n"
+    "       q8x_trace_dump events            < opcode tokens\n";
+
+QxTesting::ProgramRun RunDump(const std::string& arguments, const std::string& input)
 {
-    return q8xtesting::RunProgram(std::string(Q8X_TRACE_DUMP_TOOL) + " " + arguments, input);
+    return QxTesting::RunProgram(std::string(Q8X_TRACE_DUMP_TOOL) + " " + arguments, input);
 }
 
 TEST(Q8xTraceDump, UnpackPrintsEveryRecordOfEachRun)
@@ -34,7 +38,7 @@ TEST(Q8xTraceDump, UnpackPrintsEveryRecordOfEachRun)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + ": " + c.input);
-        const q8xtesting::ProgramRun run = RunDump(c.arguments, c.input);
+        const QxTesting::ProgramRun run = RunDump(c.arguments, c.input);
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.errors, "");
@@ -57,14 +61,50 @@ TEST(Q8xTraceDump, BadLinesAndArgumentsAreRefused)
          "q8x_trace_dump: line 1: '18446744073709551616' is no decimal page position\n"},
         {"unpack", "gap 1 00\n", 1, "q8x_trace_dump: line 1: gap pages carry no data\n"},
         {"unpack", "skip 1\n", 1, "q8x_trace_dump: line 1: unknown page kind 'skip'\n"},
-        {"", "", 2, "usage: q8x_trace_dump unpack [nohunt]   < page lines\n"},
-        {"unpack hunt", "", 2, "usage: q8x_trace_dump unpack [nohunt]   < page lines\n"},
+        {"", "", 2, kUsage},
+        {"unpack hunt", "", 2, kUsage},
+        {"events nohunt", "", 2, kUsage},
+        {"events", "1a5\n# 400\n 400 end\n", 1,
+         "q8x_trace_dump: line 3: '400' is neither a hexadecimal opcode up to 3ff nor start, loss, pageend or end\n"},
+        {"events", "0x\n", 1,
+         "q8x_trace_dump: line 1: '0x' is neither a hexadecimal opcode up to 3ff nor start, loss, pageend or end\n"},
+        {"events", "006 gap\n", 1,
+         "q8x_trace_dump: line 1: 'gap' is neither a hexadecimal opcode up to 3ff nor start, loss, pageend or end\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments + ": " + c.input);
-        const q8xtesting::ProgramRun run = RunDump(c.arguments, c.input);
+        const QxTesting::ProgramRun run = RunDump(c.arguments, c.input);
         EXPECT_EQ(run.exitStatus, c.exitStatus);
         EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST(Q8xTraceDump, EventsPrintsWhatTheProtocolDecodeWritesOnItsDebugStream)
+{
+    const struct {
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"1a5 080 205\n",
+         "1a5 [1] \nRelative Branch|BITS=0xa5\n080 [2] \n205 [3] \nTiming Sync Point|ID=5\nEnd of trace data\n"},
+        {"03c end\n",
+         "\nStart Command Escape Window\n03c [1] \n"
+         "Error: Protocol Error - Escape sequence : incomplete trace sequence\nEnd of trace data\n"},
+        {"", "End of trace data\n"},
+        // Markers, "0x" and capitals, comments; each end ends a run and the
+        // next starts afresh.
+        {"# a comment\nstart 0x006 loss\n\n pageend 0X3C5 end\t006 end\n# no tokens after the end\n",
+         "Start of trace data\nTiming Gap\n006 [1] \nLoss of trace data detected or reported\n"
+         "End of trace data page\n3c5 [2] \nStandard Timing Packet|BITS=0xc5\nEnd of trace data\n"
+         "Timing Gap\n006 [1] \nEnd of trace data\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QxTesting::ProgramRun run = RunDump("events", c.input);
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, "");
     }
 }
 

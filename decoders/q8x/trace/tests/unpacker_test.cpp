@@ -1,15 +1,14 @@
 // The unpacker, driven through its two queues.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
+#include "q8x_trace_testing/bounded_pop.h"
 #include "q8x_trace_testing/opcode_packer.h"
 #include "unpacker.h"
 
@@ -30,8 +29,6 @@ constexpr uint32_t kOpcode = OpcodeRecord_t::Opcode;
 constexpr uint32_t kDataLoss = OpcodeRecord_t::DataLoss;
 constexpr uint32_t kPageDataEnd = OpcodeRecord_t::PageDataEnd;
 constexpr uint32_t kEndOfData = OpcodeRecord_t::EndOfData;
-
-constexpr auto kPatience = std::chrono::seconds(10);
 
 // An unpacker between two queues of its own.
 class Pipeline {
@@ -58,15 +55,11 @@ public:
     {
         Records records;
         for (;;) {
-            const auto deadline = std::chrono::steady_clock::now() + kPatience;
-            while (opcodes.Count() == 0 && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            if (opcodes.Count() == 0) {
+            const auto record = q8xtesting::PopWithin(opcodes);
+            if (record == nullptr) {
                 ADD_FAILURE() << "no end-of-data record";
                 return records;
             }
-            const auto record = opcodes.Pop();
             records.emplace_back(record->kind, record->pagePosition, record->bitOffset, record->opcode);
             if (record->kind == kEndOfData) {
                 return records;

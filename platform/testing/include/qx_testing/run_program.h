@@ -1,5 +1,5 @@
-// Runs a program of the build with a given standard input and collects what
-// it writes and its exit status.
+// Runs a program of the build (a tool a test drives) with a given standard
+// input and collects what it writes and its exit status.
 #pragma once
 
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 
 #include "qx_testing/temporary_folder.h"
 
-namespace q8xtesting {
+namespace QxTesting {
 
 struct ProgramRun {
     int exitStatus = -1;
@@ -31,4 +31,4 @@ inline ProgramRun RunProgram(const std::string& commandLine, const std::string& 
     return run;
 }
 
-}  // namespace q8xtesting
+}  // namespace QxTesting

@@ -1,0 +1,233 @@
+// Throughput of the first stages of the trace pipeline, each on its thread:
+// the unpacker alone over a capture of random opcodes, and the unpacker with
+// the protocol decode over a capture of well-formed sequences; a consumer
+// pops and frees what the last stage hands on. Beside each, a plain
+// single-thread loop cuts the same bytes into 10-bit values and sums them.
+// The program counts its heap allocations, so that the unpacker reports
+// them per opcode.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "pipeline_queue.h"
+#include "pipeline_records.h"
+#include "protocol_decode.h"
+#include "q8x_trace_testing/opcode_packer.h"
+#include "q8x_trace_testing/opcode_sequence.h"
+#include "trace_events.h"
+#include "unpacker.h"
+
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+
+// Out of line, so that the compiler does not pair the free with operator new.
+[[gnu::noinline]] void Release(void* block)
+{
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    Release(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    Release(block);
+}
+
+namespace {
+
+constexpr std::size_t kCaptureBytes = 4 << 20;
+constexpr std::size_t kPageBytes = 64 << 10;
+constexpr int kOpcodesBetweenAlignments = 1000;
+constexpr int kSequencesBetweenSyncs = 200;
+
+using Capture = const std::vector<uint8_t>& (*)();
+
+std::vector<uint8_t> CaptureBytes(const q8xtesting::OpcodePacker& packer)
+{
+    std::vector<uint8_t> bytes = packer.Bytes();
+    bytes.resize(kCaptureBytes);
+    return bytes;
+}
+
+// Opcodes other than 0x000, so that the stream aligns only where meant to,
+// with an alignment sequence every kOpcodesBetweenAlignments.
+const std::vector<uint8_t>& RandomOpcodes()
+{
+    static const std::vector<uint8_t> capture = [] {
+        q8xtesting::OpcodePacker packer;
+        uint32_t state = 12345;
+        for (int opcode = 0; packer.BitCount() < 8 * kCaptureBytes; ++opcode) {
+            if (opcode % kOpcodesBetweenAlignments == 0) {
+                packer.AddAlignment();
+            }
+            state = state * 1103515245u + 12345u;
+            packer.Add(static_cast<uint16_t>(1 + (state >> 16) % 0x3FF));
+        }
+        return CaptureBytes(packer);
+    }();
+    return capture;
+}
+
+// The sequences of a running program: PC, timing and memory-reference syncs
+// every kSequencesBetweenSyncs sequences, and between them branch and
+// timing bits, register branches and loads with their data, in turn.
+const std::vector<uint8_t>& ProtocolSequences()
+{
+    static const std::vector<uint8_t> capture = [] {
+        using q8xtesting::LowBytes;
+        q8xtesting::OpcodePacker packer;
+        packer.AddAlignment();
+        uint32_t state = 12345;
+        for (int sequence = 0; packer.BitCount() < 8 * kCaptureBytes; ++sequence) {
+            state = state * 1103515245u + 12345u;
+            const uint32_t draw = state >> 8;
+            const uint64_t pc = 0x10000 + 4 * (draw & 0xFFF);
+            q8xtesting::OpcodeSequence opcodes;
+            if (sequence % kSequencesBetweenSyncs == 0) {
+                const auto id = static_cast<uint8_t>(sequence / kSequencesBetweenSyncs);
+                opcodes.PcSync(0x08E, 0x10, id, LowBytes(pc, 7)).TimingSync(id).MemRefSync(id);
+            }
+            switch (sequence % 4) {
+            case 0:
+                opcodes.BranchBits(static_cast<uint8_t>(draw));
+                break;
+            case 1:
+                opcodes.TimingBits(static_cast<uint8_t>(draw));
+                break;
+            case 2:
+                // A load of eight bytes through LDR 1, its PC and its data.
+                opcodes.MemRefCommand(0x0A9, 0x3B, {}, LowBytes(pc, 7)).MemRefData(0x099, 0x00, LowBytes(draw, 8));
+                break;
+            default:
+                opcodes.BranchAddress(pc);
+                break;
+            }
+            for (const uint16_t opcode : opcodes.Opcodes()) {
+                packer.Add(opcode);
+            }
+        }
+        return CaptureBytes(packer);
+    }();
+    return capture;
+}
+
+// Hands the capture to the page queue in pages of kPageBytes, then an End
+// page.
+void FeedPages(q8x::PipelineQueue_t<q8x::TracePage_t>& pages, const std::vector<uint8_t>& capture)
+{
+    for (std::size_t at = 0; at < capture.size(); at += kPageBytes) {
+        auto page = std::make_unique<q8x::TracePage_t>();
+        page->position = at;
+        page->data.assign(capture.begin() + at, capture.begin() + std::min(at + kPageBytes, capture.size()));
+        page->length = page->data.size();
+        pages.Push(std::move(page));
+    }
+    auto end = std::make_unique<q8x::TracePage_t>();
+    end->kind = q8x::TracePage_t::End;
+    pages.Push(std::move(end));
+}
+
+void UnpackerPipeline(benchmark::State& state)
+{
+    const std::vector<uint8_t>& capture = RandomOpcodes();
+    uint64_t opcodes = 0;
+    uint64_t allocationsDuring = 0;
+    for (auto _ : state) {
+        q8x::PipelineQueue_t<q8x::TracePage_t> pages;
+        q8x::PipelineQueue_t<q8x::OpcodeRecord_t> records;
+        q8x::Unpacker_t unpacker(&pages, &records);
+        const uint64_t allocationsBefore = allocations.load();
+        unpacker.Start(true);
+        std::thread consumer([&records, &opcodes] {
+            for (;;) {
+                const std::unique_ptr<q8x::OpcodeRecord_t> record = records.Pop();
+                if (record->kind == q8x::OpcodeRecord_t::EndOfData) {
+                    return;
+                }
+                opcodes += record->kind == q8x::OpcodeRecord_t::Opcode ? 1 : 0;
+            }
+        });
+        FeedPages(pages, capture);
+        consumer.join();
+        allocationsDuring += allocations.load() - allocationsBefore;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+    state.counters["opcodes"] = benchmark::Counter(static_cast<double>(opcodes), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_opcode"] =
+        benchmark::Counter(static_cast<double>(allocationsDuring) / static_cast<double>(opcodes));
+}
+BENCHMARK(UnpackerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void UnpackAndDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& capture = ProtocolSequences();
+    uint64_t events = 0;
+    for (auto _ : state) {
+        q8x::PipelineQueue_t<q8x::TracePage_t> pages;
+        q8x::PipelineQueue_t<q8x::OpcodeRecord_t> records;
+        q8x::PipelineQueue_t<q8x::TraceEvent_t> decoded;
+        q8x::Unpacker_t unpacker(&pages, &records);
+        q8x::ProtocolDecode_t decode(0, &records, &decoded);
+        unpacker.Start(true);
+        decode.Start();
+        std::thread consumer([&decoded, &events] {
+            while (decoded.Pop()->type != q8x::kEventEnd) {
+                ++events;
+            }
+        });
+        FeedPages(pages, capture);
+        consumer.join();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+    state.counters["events"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
+}
+BENCHMARK(UnpackAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainScan(benchmark::State& state, Capture makeCapture)
+{
+    const std::vector<uint8_t>& capture = makeCapture();
+    uint64_t opcodes = 0;
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        uint64_t pending = 0;
+        uint32_t pendingBits = 0;
+        for (const uint8_t byte : capture) {
+            pending |= uint64_t{byte} << pendingBits;
+            pendingBits += 8;
+            while (pendingBits >= 10) {
+                sum += pending & 0x3FF;
+                pending >>= 10;
+                pendingBits -= 10;
+                ++opcodes;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+    state.counters["opcodes"] = benchmark::Counter(static_cast<double>(opcodes), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(PlainScan, random_opcodes, &RandomOpcodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PlainScan, protocol_sequences, &ProtocolSequences)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,5 +1,6 @@
-// The property kit: property databases, the property trees made from them and
-// the typed views of a property.
+// The property kit: property databases, the property trees made from them,
+// the typed views of a property and the reference-count base
+// (ReferenceCount.h).
 //
 // A database is an XML file of property templates. Each template makes a
 // property with its name, id, kind, default value and description, its allowed
@@ -10,6 +11,7 @@
 // No function throws. Reference rules: TargetOperationsProperty.h.
 #pragma once
 
+#include "ReferenceCount.h"
 #include "ReferenceCounting.h"
 #include "TargetOperationsProperty.h"
 #include "platform/export.h"

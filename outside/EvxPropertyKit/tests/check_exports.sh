@@ -32,6 +32,10 @@ for expected in \
     'TargetOperations::LocationProperty::Construct(TargetOperations::NameAndDescription const&, unsigned int)' \
     'TargetOperations::LocationProperty2::Construct(TargetOperations::NameAndDescription const&, unsigned long)' \
     'typeinfo for ReferenceCounting::IReferenceCount' \
+    'TargetOperations::ReferenceCount::ReferenceCount()' \
+    'TargetOperations::ReferenceCount::AddRef()' \
+    'TargetOperations::ReferenceCount::Release()' \
+    'typeinfo for TargetOperations::ReferenceCount' \
     'typeinfo for TargetOperations::IProperty' \
     'typeinfo for TargetOperations::IAttachableProperty' \
     'typeinfo for TargetOperations::Property' \

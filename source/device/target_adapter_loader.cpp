@@ -4,30 +4,39 @@
 
 namespace EvxTrace {
 
-Qx::Kel::Lumen::TargetAdapter* TargetAdapterLoader::NewTgtAccess(const std::string& globalCpuName)
+namespace {
+
+Qx::Kel::Lumen::TargetAdapter* NewAdapter(NewTgtAccess_t factory, const std::string& name)
 {
-    LoadLibrary();
-    GetFactory();
-    if (factory_ == nullptr) {
-        return nullptr;
-    }
     Qx::Kel::Lumen::TargetAdapter* adapter = nullptr;
-    factory_(globalCpuName.c_str(), &adapter);
+    if (factory != nullptr) {
+        factory(name.c_str(), &adapter);
+    }
     return adapter;
 }
 
-void TargetAdapterLoader::LoadLibrary()
+}  // namespace
+
+template <typename Entry>
+Entry TargetAdapterLoader::Bind(Entry& entry, const char* exportName)
 {
     if (library_ == nullptr) {
         library_ = dll_load(kTargetAdapterLibrary);
     }
+    if (entry == nullptr && library_ != nullptr) {
+        entry = reinterpret_cast<Entry>(dll_symbol(library_, exportName));
+    }
+    return entry;
 }
 
-void TargetAdapterLoader::GetFactory()
+Qx::Kel::Lumen::TargetAdapter* TargetAdapterLoader::NewTgtAccess(const std::string& globalCpuName)
 {
-    if (factory_ == nullptr && library_ != nullptr) {
-        factory_ = reinterpret_cast<NewTgtAccess_t>(dll_symbol(library_, "NewTgtAccess"));
-    }
+    return NewAdapter(Bind(newTgtAccess_, "NewTgtAccess"), globalCpuName);
+}
+
+Qx::Kel::Lumen::TargetAdapter* TargetAdapterLoader::NewTargetAdapter(const std::string& name)
+{
+    return NewAdapter(Bind(newTargetAdapter_, "NewTargetAdapter"), name);
 }
 
 }  // namespace EvxTrace

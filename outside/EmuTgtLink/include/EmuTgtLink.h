@@ -1,7 +1,7 @@
 // The target-access library: one adapter object per processor of the debug
 // session, through which targets reach the processor's registers and memory.
-// Platform libraries load it by name and bind NewTgtAccess; they keep no
-// adapter and release none.
+// Platform libraries load it by name and bind NewTgtAccess, the session binds
+// the same factory as NewTargetAdapter; they keep no adapter and release none.
 //
 // This is the package's one declaration of the adapter: the platform
 // libraries, the receivers, the core debug-resource APIs and the GDB agent
@@ -145,9 +145,13 @@ using TgtCpuInfo = ProcessorInfo;
 }  // namespace Kel
 }  // namespace Qx
 
-// Writes the adapter of the processor with that global name to *adapter, or
-// leaves it as it is when there is none; the caller presets it to null and
-// ignores the result. Repeated requests for one name give the same adapter,
-// which belongs to the library.
+// Writes the adapter of the processor or TAP with that global name to
+// *adapter, or leaves it as it is when there is none; the caller presets it
+// to null and ignores the result. Repeated requests for one name give the
+// same adapter, which belongs to the library.
 QX_EXPORT_C int NewTgtAccess(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter);
 using NewTgtAccess_t = int (*)(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter);
+
+// The same function under the name the session binds.
+QX_EXPORT_C int NewTargetAdapter(const char* name, Qx::Kel::Lumen::TargetAdapter** adapter);
+using NewTargetAdapter_t = NewTgtAccess_t;

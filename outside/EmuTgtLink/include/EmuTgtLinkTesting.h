@@ -15,7 +15,8 @@
 //   of a word);
 // - registers by name, each with an id that stays the same from its first
 //   lookup or EmuTgtLinkTest_SetRegister on (ids count from 1), holding 64
-//   bits: 32-bit calls read the low half and write it, keeping the high half;
+//   bits: 32-bit calls read the low half and write it, keeping the high half
+//   (with kEmuTgtLinkFeatureClosedRegisterSet only those set have one);
 // - a description (identification word, number, name; by default 0, 0 and
 //   the global name), the 64-bit face and, for a processor of kind "arm",
 //   the Arm face, whose CheckAddress answers true inside the Thumb ranges.
@@ -52,6 +53,10 @@ constexpr const char* kEmuTgtLinkProcessorsVariable = "EMUTGTLINK_PROCESSORS";
 constexpr int kEmuTgtLinkFeature64BitFace = 1;    // GetInterface(3); on by default
 constexpr int kEmuTgtLinkFeatureDescription = 2;  // GetProcessorInfo; on by default
 constexpr int kEmuTgtLinkFeatureArmFace = 3;      // GetInterface(0) of a non-Arm adapter; off by default
+// A closed register set: looking up a register that was never set
+// (EmuTgtLinkTest_SetRegister) answers -1 and gives it no id, as on a TAP
+// that has only the registers it is made with; off by default.
+constexpr int kEmuTgtLinkFeatureClosedRegisterSet = 4;
 
 // Fault kinds of EmuTgtLinkTest_InjectFault. A faulted call answers the
 // fault's result and changes nothing.

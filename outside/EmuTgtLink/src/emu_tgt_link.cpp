@@ -46,6 +46,9 @@ int NewTgtAccess(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter)
     }
 }
 
+// One function under both names.
+int NewTargetAdapter(const char* name, Qx::Kel::Lumen::TargetAdapter** adapter) __attribute__((alias("NewTgtAccess")));
+
 bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool state)
 {
     if (globalName == nullptr || *globalName == '\0') {

@@ -98,6 +98,9 @@ int SimulatedTarget::LookUpRegister(const char* name, uint64_t* id)
     if (fault != contents_.lookupFaults.end()) {
         return fault->second;
     }
+    if (contents_.closedRegisterSet && contents_.registers.count(name) == 0) {
+        return kFailure;
+    }
     *id = RegisterNamed(name).id;
     return 0;
 }
@@ -185,6 +188,8 @@ bool SimulatedTarget::HasFeature(int feature)
         return contents_.hasDescription;
     case kEmuTgtLinkFeatureArmFace:
         return contents_.hasArmFace;
+    case kEmuTgtLinkFeatureClosedRegisterSet:
+        return contents_.closedRegisterSet;
     default:
         return false;
     }
@@ -223,6 +228,9 @@ bool SimulatedTarget::SetFeature(int feature, bool on)
         return true;
     case kEmuTgtLinkFeatureArmFace:
         contents_.hasArmFace = on;
+        return true;
+    case kEmuTgtLinkFeatureClosedRegisterSet:
+        contents_.closedRegisterSet = on;
         return true;
     default:
         return false;

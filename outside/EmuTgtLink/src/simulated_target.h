@@ -108,6 +108,7 @@ private:
         bool has64BitFace = true;
         bool hasDescription = true;
         bool hasArmFace = false;
+        bool closedRegisterSet = false;
         std::vector<std::pair<uint32_t, uint32_t>> thumbRanges;
         uint64_t callCount = 0;
         std::multimap<uint64_t, int> callFaults;  // call number -> result

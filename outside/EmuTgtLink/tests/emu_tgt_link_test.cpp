@@ -56,6 +56,8 @@ TEST(EmuTgtLink, AdaptersFollowTheSimulatedProcessors)
     EXPECT_EQ(emu.Adapter("Board/ArmCore_0"), arm) << "one adapter per processor";
     EXPECT_EQ(emu.Adapter("Board/Unknown"), nullptr);
     EXPECT_EQ(emu.Adapter(nullptr), nullptr);
+    EXPECT_EQ(Platform::FindSymbol(emu.library, "NewTargetAdapter"), reinterpret_cast<void*>(emu.newTgtAccess))
+        << "the session's name for the same factory";
 
     EXPECT_NE(dynamic_cast<ArmTgtAccess*>(arm), nullptr);
     EXPECT_EQ(dynamic_cast<ArmTgtAccess*>(dsp), nullptr);

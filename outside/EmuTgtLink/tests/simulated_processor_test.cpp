@@ -115,6 +115,24 @@ TEST_F(SimulatedProcessor, RegistersHaveStableIdsAndSixtyFourBits)
     EXPECT_NE(adapter->ReadRegister(1, nullptr), 0);
 }
 
+TEST_F(SimulatedProcessor, AClosedRegisterSetFindsOnlyTheRegistersSet)
+{
+    ASSERT_TRUE(SetRegister(kName, "DEVICE_ID", 0x0C302001));
+    ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeatureClosedRegisterSet, true));
+    uint32_t id = 77;
+    EXPECT_EQ(adapter->GetRegisterId("TAPSEL_TAPID", &id), -1);
+    EXPECT_EQ(id, 77u) << "no id is filled";
+    uint64_t id64 = 77;
+    EXPECT_EQ(ext64->GetRegisterId64("TAPSEL_TAPID", &id64), -1);
+    EXPECT_EQ(RegisterId("DEVICE_ID"), 1u);
+    uint32_t value = 0;
+    ASSERT_EQ(adapter->ReadRegister(1, &value), 0);
+    EXPECT_EQ(value, 0x0C302001u);
+
+    ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeatureClosedRegisterSet, false));
+    EXPECT_EQ(RegisterId("TAPSEL_TAPID"), 2u) << "an open set makes the register on its first lookup";
+}
+
 TEST_F(SimulatedProcessor, DescriptionFeaturesAndFaces)
 {
     ProcessorInfo* info = nullptr;
@@ -140,7 +158,7 @@ TEST_F(SimulatedProcessor, DescriptionFeaturesAndFaces)
     EXPECT_EQ(none, nullptr);
     ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeature64BitFace, false));
     EXPECT_EQ(adapter->GetInterface(Qx::Kel::Lumen::kAdapterExt64Interface), nullptr);
-    EXPECT_FALSE(SetFeature(kName, 4, true));
+    EXPECT_FALSE(SetFeature(kName, 5, true));
 
     // The Arm face of an adapter of another kind, and of an Arm adapter.
     EXPECT_EQ(adapter->GetInterface(Qx::Kel::Lumen::kArmTargetAdapterInterface), nullptr);
@@ -384,6 +402,7 @@ TEST_F(SimulatedProcessor, ResetReturnsEverythingToItsDefaults)
     ASSERT_TRUE(SetRegister(kName, "B", 2));
     ASSERT_TRUE(SetProcessorInfo(kName, 5, 6, "renamed"));
     ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeature64BitFace, false));
+    ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeatureClosedRegisterSet, true));
     ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultAddress, 0x18, nullptr, 1));
     ASSERT_GT(AddHook(kName, 0, 0, 0xFF, FailRead, nullptr, nullptr), 0);
     ASSERT_TRUE(adapter->GetState());
@@ -393,7 +412,7 @@ TEST_F(SimulatedProcessor, ResetReturnsEverythingToItsDefaults)
     uint32_t read[3] = {9, 9, 9};
     ASSERT_EQ(adapter->ReadMemory(read, 0x10, 12, 0), 0);
     EXPECT_THAT(read, ElementsAre(0u, 0u, 0u)) << "memory, queued reads, faults and hooks are gone";
-    EXPECT_EQ(RegisterId("A"), 1u) << "ids count from 1 again";
+    EXPECT_EQ(RegisterId("A"), 1u) << "ids count from 1 again, in an open register set";
     EXPECT_NE(adapter->GetInterface(Qx::Kel::Lumen::kAdapterExt64Interface), nullptr);
     ProcessorInfo* info = nullptr;
     ASSERT_EQ(adapter->GetProcessorInfo(&info), 0);

@@ -10,6 +10,7 @@
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "target_adapter_loader.h"
 #include "target_base.h"
 #include "test_soc_fixture.h"
 
@@ -91,6 +92,21 @@ TEST_F(TargetBase, MissingLibraryIsLookedForAtEveryRequest)
         EXPECT_EQ(device->GetTargetAdapter("ArmCore_0"), nullptr);
     }
     EXPECT_EQ(Platform::RefusedLoadCount() - refusedBefore, 3);
+}
+
+TEST(TargetAdapterLoader, BothEntriesGiveTheAdapterOfTheNamedProcessor)
+{
+    ASSERT_TRUE(SimulateProcessor("Board/tap_0", false, true));
+    TargetAdapterLoader loader;
+    TargetAdapter* adapter = loader.NewTargetAdapter("Board/tap_0");
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter, EmuTgtLinkTesting::Adapter("Board/tap_0"));
+    EXPECT_EQ(loader.NewTgtAccess("Board/tap_0"), adapter);
+    EXPECT_EQ(loader.NewTargetAdapter("Board/none"), nullptr);
+
+    QxTesting::ScopedEnvironment environment;
+    environment.Set(Platform::kUnloadableLibrariesVariable, "EmuTgtLink");
+    EXPECT_EQ(TargetAdapterLoader().NewTargetAdapter("Board/tap_0"), nullptr) << "without the library";
 }
 
 // An adapter of another kind that offers an Arm face of its own.

@@ -1,0 +1,53 @@
+// The host opens the live session: it loads qx_evxt_session by name, binds
+// EVXT_GetSessionManager and lists the devices of a two-board target
+// configuration with the ids their TAPs report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dynamic_library.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
+#include "session_testing/target_configuration.h"
+
+namespace {
+
+using namespace SessionTesting;
+
+TEST(HostSession, ListsTheDevicesOfTheLiveSessionWithTheirIds)
+{
+    ASSERT_TRUE(SimulateTap("main_board/jtag_router", {{"TAPSEL_TAPID", 0x2B80002F}}));
+    ASSERT_TRUE(SimulateTap("aux_board/soc_tap", {{"DEVICE_ID", 0x0C302001}}));
+    TargetConfiguration configuration({BoardWithTaps("main_board", {"jtag_router"}, kRouterProcessorId),
+                                       BoardWithTaps("aux_board", {"soc_tap"})});
+
+    Platform::LibraryHandle library = Platform::OpenLibrary("qx_evxt_session");
+    ASSERT_NE(library, nullptr) << Platform::LastLibraryErrorText();
+    const auto getSessionManager =
+        reinterpret_cast<EvxTrace::EVXT_GetSessionManager_t>(Platform::FindSymbol(library, "EVXT_GetSessionManager"));
+    ASSERT_NE(getSessionManager, nullptr);
+    EvxTrace::ISessionManager_t* manager = getSessionManager();
+    ASSERT_NE(manager, nullptr);
+
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+    ASSERT_EQ(session->GetNumDevices(), 2);
+    EvxTrace::IDevice_t* devices[2] = {};
+    session->GetDevices(devices, 2);
+    std::vector<std::pair<std::string, uint32_t>> listed;
+    for (EvxTrace::IDevice_t* device : devices) {
+        ASSERT_NE(device, nullptr);
+        listed.emplace_back(device->GetName(), device->GetDeviceId());
+    }
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, uint32_t>>{{"aux_board", 0x0C302001},
+                                                                     {"main_board", 0x2B80002F}}));
+    EXPECT_EQ(session->GetDeviceForCpu("main_board/jtag_router_core", error), devices[1]);
+
+    manager->DisconnectSession(session);
+    EXPECT_FALSE(manager->HasLiveSession());
+}
+
+}  // namespace

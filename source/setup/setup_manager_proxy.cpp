@@ -10,11 +10,18 @@ namespace {
 const char kLibrary[] = "qx_evxt_setup_manager";
 const char kFunction[] = "EvxTrace::SetupManagerProxy_t::get_setup_manager";
 
-// The setup-manager library of this module, unloaded with it.
-QX_KEL::uDll setupManagerLibrary;
+// The setup-manager library of this module. It stays loaded for the life of
+// the process: its setup manager is one per process and never freed, and an
+// unload at exit would run while the modules are being taken down.
+QX_KEL::uDll& SetupManagerLibrary()
+{
+    static QX_KEL::uDll* const library = new QX_KEL::uDll();
+    return *library;
+}
 
 SetupManager_t* get_setup_manager()
 {
+    QX_KEL::uDll& setupManagerLibrary = SetupManagerLibrary();
     if (!setupManagerLibrary.IsLoaded() && !setupManagerLibrary.FindAndLoad(kLibrary)) {
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "Unable to load %s: %s", kLibrary,
                      setupManagerLibrary.GetErrorText().c_str());

@@ -1,8 +1,8 @@
 // The session's way to the setup manager: a SetupManager_t that reaches the
 // library's setup manager afresh on every call. The library
 // qx_evxt_setup_manager is loaded by name on the first call that needs it
-// and stays loaded as long as the module that holds the proxy code; its
-// export EVXT_GetSetupManager is looked up on every call. Without a setup
+// and stays loaded for the life of the process; its export
+// EVXT_GetSetupManager is looked up on every call. Without a setup
 // manager (library or export missing, or none could be made; each is logged)
 // every call answers 0 or null, or does nothing, and the next call tries
 // again. Like the setup manager itself, the proxy is not locked.

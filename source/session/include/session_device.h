@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_descriptor.h"
 #include "platform/export.h"
 
 namespace Qx {
@@ -36,10 +37,10 @@ class IOperationServer;
 
 namespace EvxTrace {
 
-// The platform device's component kinds and CPU record
-// (source/device/include/device_platform.h).
+// The platform device's component kinds (source/device/include/device_platform.h)
+// and its CPU record.
 enum ComponentType_t : int32_t;
-struct CpuInfo_t;
+using CpuInfo_t = Qx::Kel::Trace::CpuDescriptor;
 class TraceDecoder_t;
 class TraceRoute_t;
 

@@ -132,6 +132,20 @@ std::string LibraryPath(LibraryHandle library)
     return map->l_name;
 }
 
+std::string ModulePathOf(const void* address)
+{
+    Dl_info module{};
+    if (address == nullptr || ::dladdr(address, &module) == 0 || module.dli_fname == nullptr ||
+        module.dli_fname[0] == '\0') {
+        return std::string();
+    }
+    char resolved[PATH_MAX];
+    if (::realpath(module.dli_fname, resolved) != nullptr) {
+        return resolved;
+    }
+    return module.dli_fname;
+}
+
 int LastLibraryError()
 {
     return lastError;

@@ -119,6 +119,12 @@ bool ChangeDirectory(const std::string& path)
     return ::chdir(path.c_str()) == 0;
 }
 
+bool FileExists(const std::string& path)
+{
+    struct stat status;
+    return !path.empty() && ::stat(path.c_str(), &status) == 0;
+}
+
 int MakeDirectory(const std::string& path)
 {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1;

@@ -46,6 +46,19 @@ TEST(OpenLibrary, LoadsByBaseNameWithOrWithoutDllExtension)
     }
 }
 
+TEST(ModulePathOf, NamesTheModuleHoldingAnAddress)
+{
+    Platform::LibraryHandle library = Platform::OpenLibrary("qx_test_plain_module");
+    ASSERT_NE(library, nullptr);
+    const void* answer = Platform::FindSymbol(library, "QxTestModuleAnswer");
+    EXPECT_EQ(Platform::ModulePathOf(answer), Platform::LibraryPath(library));
+    Platform::CloseLibrary(library);
+
+    static const int kInThisProgram = 0;
+    EXPECT_EQ(Platform::ModulePathOf(&kInThisProgram), std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_EQ(Platform::ModulePathOf(nullptr), "");
+}
+
 TEST(OpenLibrary, MissingLibraryAndSymbolGiveWindowsCodes)
 {
     EXPECT_EQ(Platform::OpenLibrary("qx_no_such_module"), nullptr);

@@ -63,6 +63,17 @@ TEST(Filesystem, MakeDirectoryCreatesOneLevel)
     std::filesystem::remove_all(folder);
 }
 
+TEST(Filesystem, FileExistsForFilesAndFoldersOnly)
+{
+    TemporaryFolder folder;
+    const std::string file = (folder.Path() / "present.txt").string();
+    WriteFile(file, "x");
+    EXPECT_TRUE(Platform::FileExists(file));
+    EXPECT_TRUE(Platform::FileExists(folder.Path().string()));
+    EXPECT_FALSE(Platform::FileExists((folder.Path() / "missing.txt").string()));
+    EXPECT_FALSE(Platform::FileExists(""));
+}
+
 TEST(Filesystem, SharedOpenLetsAWriterAndAReaderShareAFile)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "qx_platform_shared_open";

@@ -38,6 +38,11 @@ bool CloseLibrary(LibraryHandle library);
 // The full path of a loaded library's file; empty when it cannot be told.
 std::string LibraryPath(LibraryHandle library);
 
+// The full path of the file of the module (library or program) that holds the
+// address, such as a function of the caller's own module; empty when it
+// cannot be told.
+std::string ModulePathOf(const void* address);
+
 // The code (126 or 127) and the loader's message of the calling thread's last
 // failed load or lookup.
 int LastLibraryError();

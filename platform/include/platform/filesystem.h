@@ -23,6 +23,9 @@ std::optional<std::string> CurrentDirectory();
 
 bool ChangeDirectory(const std::string& path);
 
+// Whether a file (of any kind) of that path exists: its status can be read.
+bool FileExists(const std::string& path);
+
 // Creates one folder level; 0 when made, -1 when it exists or cannot be made.
 int MakeDirectory(const std::string& path);
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "VantaRcvrTesting.h"
@@ -28,11 +27,13 @@ constexpr uint32_t kChannelLimit = 8;
 // The value of a key of the XML-like settings file; empty when absent.
 std::string SettingOf(const std::string& text, const std::string& key)
 {
-    std::smatch match;
-    if (std::regex_search(text, match, std::regex("<" + key + ">([^<]*)</" + key + ">"))) {
-        return match[1];
+    const std::string open = "<" + key + ">";
+    const std::size_t start = text.find(open);
+    if (start == std::string::npos) {
+        return std::string();
     }
-    return std::string();
+    const std::size_t end = text.find("</" + key + ">", start);
+    return end == std::string::npos ? std::string() : text.substr(start + open.size(), end - start - open.size());
 }
 
 std::mutex receiverMutex;

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "platform/filesystem.h"
 #include "uConfig.h"
+#include "uLogManager.h"
 
 namespace {
 
@@ -29,15 +30,26 @@ std::string Stored(const std::string& path, const char* key)
     return config.GetVariable(key, "CHANNEL-SETUP").value;
 }
 
+// The line of a key in a stored settings file: its start and its end after
+// the line feed.
+std::pair<std::size_t, std::size_t> KeyLine(const std::string& text, const std::string& key)
+{
+    const std::size_t start = text.find("<" + key + ">");
+    EXPECT_NE(start, std::string::npos) << key;
+    const std::size_t lineStart = text.rfind('\n', start) + 1;
+    return {lineStart, text.find('\n', start) + 1};
+}
+
 std::string WithKey(std::string text, const std::string& key, const std::string& value)
 {
-    return std::regex_replace(text, std::regex("<" + key + ">[^<]*</" + key + ">"),
-                              "<" + key + ">" + value + "</" + key + ">");
+    const auto [start, end] = KeyLine(text, key);
+    return text.replace(start, end - start, "<" + key + ">" + value + "</" + key + ">\n");
 }
 
 std::string WithoutKey(std::string text, const std::string& key)
 {
-    return std::regex_replace(text, std::regex("[ \t]*<" + key + ">[^<]*</" + key + ">\r?\n"), "");
+    const auto [start, end] = KeyLine(text, key);
+    return text.erase(start, end - start);
 }
 
 // A settings file as a route's channel would hold it.
@@ -100,7 +112,15 @@ TEST(ChannelOptions, LoadReadsWhatStoreWroteAndResetsWhatItCannotRead)
     };
     const std::vector<Row> rows = {
         {"as stored", [](const std::string& t) { return t; }, false,
-         [](const ChannelOptions& o) { EXPECT_FALSE(o.IsDifferent(Configured())); EXPECT_EQ(o.binFile, "capture.bin"); }},
+         [](const ChannelOptions& o) {
+             EXPECT_FALSE(o.IsDifferent(Configured()));
+             EXPECT_EQ(o.binFile, "capture.bin");
+             EXPECT_EQ(o.traceType, 4u);
+             EXPECT_EQ(o.frequencyMax, 150.5);
+             EXPECT_EQ(o.frequencyIndex, -1);
+             EXPECT_EQ(o.pattern, -1);
+             EXPECT_EQ(o.calibrationPath, "/tmp/calibration");
+         }},
         {"no ARM_ keys",
          [](std::string t) {
              for (const char* key : {"ARM_STALL_CPU", "ARM_MONITOR_CPRT", "ARM_NO_DATA_TRACE_ON_FIFO_FULL",
@@ -158,6 +178,34 @@ TEST(ChannelOptions, LoadReadsWhatStoreWroteAndResetsWhatItCannotRead)
             EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
         }
     }
+}
+
+TEST(ChannelOptionsLog, LoadingAMissingFileIsLoggedWithItsFailure)
+{
+    // The module's trace-side log is made once per process.
+    EXPECT_EXIT(
+        {
+            TemporaryFolder folder;
+            QxTesting::ScopedEnvironment environment;
+            environment.Set("USERPROFILE", folder.Path().string());
+            environment.Set("QX_TRACE_LOGGING", "1");
+            environment.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
+            environment.Set(Platform::kFreeDiskBytesVariable, "1000000000");
+            if (!QX_KEL::uLogManager::Instance().CreateLog("options.txt", "QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR",
+                                                           false)) {
+                std::exit(2);
+            }
+            const std::string path = folder / "missing.xml";
+            ChannelOptions().Load(path);
+            const std::string log = ReadFile(folder / "options.txt");
+            const bool logged =
+                log.find("VantaRcvr : loading channel settings from " + path) != std::string::npos &&
+                log.find("VantaRcvr : failed to load channel settings, overwriting file with defaults : ") !=
+                    std::string::npos &&
+                log.find("VantaRcvr : storing channel settings to " + path) != std::string::npos;
+            std::exit(logged ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ChannelOptions, AnOlderBadCopyIsReplaced)

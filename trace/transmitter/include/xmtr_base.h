@@ -50,7 +50,7 @@ enum ePinUsage : int32_t {
     PIN_USAGE_PTI_CLOCK = 13,
     PIN_USAGE_TPIU_CLOCK = 18,
     PIN_USAGE_TPIU_DATA = 19,
-    PIN_USAGE_TPIU_CONTROL = 20,
+    PIN_USAGE_TPIU_CONTROL = 20,  // the port's second single pin
 };
 
 enum _eReceiverType : int32_t {

@@ -5,7 +5,6 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include <cstring>
 #include <memory>
 #include <string_view>
 

@@ -1,6 +1,5 @@
 #include "vanta_receiver.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>

@@ -120,7 +120,7 @@ void ProtocolDecode_t::Run()
         const Origin_t here = Here();
         switch (current_.kind) {
         case OpcodeRecord_t::StartOfData:
-            Emit<StartEvent_t>(here);
+            EmitMarker<StartEvent_t>(here);
             BeginTraceData();
             Advance();
             break;
@@ -132,26 +132,31 @@ void ProtocolDecode_t::Run()
                     *debug_ << "Error: " << error.what() << '\n';
                 }
             } catch (...) {
-                if (debug_ != nullptr) {
-                    *debug_ << "Unknown Exception when processing\n";
-                }
+                ReportUnknownFault();
             }
             break;
         case OpcodeRecord_t::DataLoss:
-            Emit<DataLossEvent_t>(here);
+            EmitMarker<DataLossEvent_t>(here);
             Advance();
             break;
         case OpcodeRecord_t::PageDataEnd:
-            Emit<PageEvent_t>(here);
+            EmitMarker<PageEvent_t>(here);
             Advance();
             break;
         case OpcodeRecord_t::EndOfData:
-            Emit<EndEvent_t>(here);
+            EmitMarker<EndEvent_t>(here);
             return;
         default:
             Advance();
             break;
         }
+    }
+}
+
+void ProtocolDecode_t::ReportUnknownFault() noexcept
+{
+    if (debug_ != nullptr) {
+        *debug_ << "Unknown Exception when processing\n";
     }
 }
 

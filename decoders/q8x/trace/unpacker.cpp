@@ -65,24 +65,36 @@ void Unpacker_t::Run()
 {
     for (;;) {
         const std::unique_ptr<TracePage_t> page = pages_->Pop();
-        if (page->kind == TracePage_t::Start) {
-            PushRecord(OpcodeRecord_t::StartOfData, page->position);
-        } else if (page->kind == TracePage_t::Gap) {
-            PushRecord(OpcodeRecord_t::DataLoss, page->position);
-        }
-        const uint64_t byteCount = std::min<uint64_t>(page->length, page->data.size());
-        for (uint64_t i = 0; i < byteCount; ++i) {
-            TakeByte(page->position, page->data[i], page->startBit + 8 * i);
-        }
-        if (byteCount > 0) {
-            PushRecord(OpcodeRecord_t::PageDataEnd, page->position);
+        try {
+            TakePage(*page);
+        } catch (...) {
+            // A page whose bytes or records cannot be kept (no memory) is
+            // cut no further; the stream goes on with the next page.
         }
         if (page->kind == TracePage_t::End) {
-            // The end flushes what is left on the grid, found or not.
-            CutOpcodes();
-            PushRecord(OpcodeRecord_t::EndOfData, page->position, page->startBit + 8 * byteCount);
             return;
         }
+    }
+}
+
+void Unpacker_t::TakePage(const TracePage_t& page)
+{
+    if (page.kind == TracePage_t::Start) {
+        PushRecord(OpcodeRecord_t::StartOfData, page.position);
+    } else if (page.kind == TracePage_t::Gap) {
+        PushRecord(OpcodeRecord_t::DataLoss, page.position);
+    }
+    const uint64_t byteCount = std::min<uint64_t>(page.length, page.data.size());
+    for (uint64_t i = 0; i < byteCount; ++i) {
+        TakeByte(page.position, page.data[i], page.startBit + 8 * i);
+    }
+    if (byteCount > 0) {
+        PushRecord(OpcodeRecord_t::PageDataEnd, page.position);
+    }
+    if (page.kind == TracePage_t::End) {
+        // The end flushes what is left on the grid, found or not.
+        CutOpcodes();
+        PushRecord(OpcodeRecord_t::EndOfData, page.position, page.startBit + 8 * byteCount);
     }
 }
 

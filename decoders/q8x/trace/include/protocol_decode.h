@@ -154,6 +154,18 @@ private:
         Push(std::make_unique<Event>(origin.opcodeIndex, origin.pagePosition, origin.bitOffset, fields...));
     }
     void Push(std::unique_ptr<TraceEvent_t> event);
+    // A marker that cannot be handed on (no memory) is reported and lost;
+    // the decode loop goes on.
+    template <typename Marker>
+    void EmitMarker(const Origin_t& origin) noexcept
+    {
+        try {
+            Emit<Marker>(origin);
+        } catch (...) {
+            ReportUnknownFault();
+        }
+    }
+    void ReportUnknownFault() noexcept;
 
     // Field readers.
     // The payload of the continue packet that must be current; `missing`

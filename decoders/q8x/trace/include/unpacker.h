@@ -44,6 +44,7 @@ private:
     };
 
     void Run();
+    void TakePage(const TracePage_t& page);
     void TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffset);
     void MatchPattern(uint32_t bit, uint32_t bitInByte);
     void CutOpcodes();

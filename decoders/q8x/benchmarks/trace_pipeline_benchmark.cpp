@@ -1,7 +1,8 @@
 // Throughput of the first stages of the trace pipeline, each on its thread:
-// the unpacker alone over a capture of random opcodes, and the unpacker with
-// the protocol decode over a capture of well-formed sequences; a consumer
-// pops and frees what the last stage hands on. Beside each, a plain
+// the unpacker alone over a capture of random opcodes, the unpacker with the
+// protocol decode over a capture of well-formed sequences, and those two
+// with the synchroniser over the same capture; a consumer pops and frees
+// what the last stage hands on. Beside each, a plain
 // single-thread loop cuts the same bytes into 10-bit values and sums them.
 // The program counts its heap allocations, so that the unpacker reports
 // them per opcode.
@@ -20,6 +21,8 @@
 #include "protocol_decode.h"
 #include "q8x_trace_testing/opcode_packer.h"
 #include "q8x_trace_testing/opcode_sequence.h"
+#include "sync_page.h"
+#include "synchronize.h"
 #include "trace_events.h"
 #include "unpacker.h"
 
@@ -105,7 +108,8 @@ const std::vector<uint8_t>& ProtocolSequences()
             const uint64_t pc = 0x10000 + 4 * (draw & 0xFFF);
             q8xtesting::OpcodeSequence opcodes;
             if (sequence % kSequencesBetweenSyncs == 0) {
-                const auto id = static_cast<uint8_t>(sequence / kSequencesBetweenSyncs);
+                // Sync ids run 1 to 255, as the core sends them.
+                const auto id = static_cast<uint8_t>(1 + sequence / kSequencesBetweenSyncs % 255);
                 opcodes.PcSync(0x08E, 0x10, id, LowBytes(pc, 7)).TimingSync(id).MemRefSync(id);
             }
             switch (sequence % 4) {
@@ -148,6 +152,17 @@ void FeedPages(q8x::PipelineQueue_t<q8x::TracePage_t>& pages, const std::vector<
     pages.Push(std::move(end));
 }
 
+// Feeds the capture while `consume` takes what the last stage hands on, on
+// a thread of its own.
+template <typename Consume>
+void FeedAndConsume(q8x::PipelineQueue_t<q8x::TracePage_t>& pages, const std::vector<uint8_t>& capture,
+                    Consume consume)
+{
+    std::thread consumer(consume);
+    FeedPages(pages, capture);
+    consumer.join();
+}
+
 void UnpackerPipeline(benchmark::State& state)
 {
     const std::vector<uint8_t>& capture = RandomOpcodes();
@@ -159,7 +174,7 @@ void UnpackerPipeline(benchmark::State& state)
         q8x::Unpacker_t unpacker(&pages, &records);
         const uint64_t allocationsBefore = allocations.load();
         unpacker.Start(true);
-        std::thread consumer([&records, &opcodes] {
+        FeedAndConsume(pages, capture, [&records, &opcodes] {
             for (;;) {
                 const std::unique_ptr<q8x::OpcodeRecord_t> record = records.Pop();
                 if (record->kind == q8x::OpcodeRecord_t::EndOfData) {
@@ -168,8 +183,6 @@ void UnpackerPipeline(benchmark::State& state)
                 opcodes += record->kind == q8x::OpcodeRecord_t::Opcode ? 1 : 0;
             }
         });
-        FeedPages(pages, capture);
-        consumer.join();
         allocationsDuring += allocations.load() - allocationsBefore;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
@@ -179,30 +192,58 @@ void UnpackerPipeline(benchmark::State& state)
 }
 BENCHMARK(UnpackerPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The unpacker and the protocol decode, each started on its thread, between
+// queues of their own.
+struct DecodeStages {
+    DecodeStages()
+    {
+        unpacker.Start(true);
+        decode.Start();
+    }
+
+    q8x::PipelineQueue_t<q8x::TracePage_t> pages;
+    q8x::PipelineQueue_t<q8x::OpcodeRecord_t> records;
+    q8x::PipelineQueue_t<q8x::TraceEvent_t> events;
+    q8x::Unpacker_t unpacker{&pages, &records};
+    q8x::ProtocolDecode_t decode{0, &records, &events};
+};
+
 void UnpackAndDecode(benchmark::State& state)
 {
     const std::vector<uint8_t>& capture = ProtocolSequences();
     uint64_t events = 0;
     for (auto _ : state) {
-        q8x::PipelineQueue_t<q8x::TracePage_t> pages;
-        q8x::PipelineQueue_t<q8x::OpcodeRecord_t> records;
-        q8x::PipelineQueue_t<q8x::TraceEvent_t> decoded;
-        q8x::Unpacker_t unpacker(&pages, &records);
-        q8x::ProtocolDecode_t decode(0, &records, &decoded);
-        unpacker.Start(true);
-        decode.Start();
-        std::thread consumer([&decoded, &events] {
-            while (decoded.Pop()->type != q8x::kEventEnd) {
+        DecodeStages stages;
+        FeedAndConsume(stages.pages, capture, [&stages, &events] {
+            while (stages.events.Pop()->type != q8x::kEventEnd) {
                 ++events;
             }
         });
-        FeedPages(pages, capture);
-        consumer.join();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
     state.counters["events"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
 }
 BENCHMARK(UnpackAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void UnpackDecodeAndSynchronize(benchmark::State& state)
+{
+    const std::vector<uint8_t>& capture = ProtocolSequences();
+    uint64_t pageCount = 0;
+    for (auto _ : state) {
+        DecodeStages stages;
+        q8x::PipelineQueue_t<q8x::SyncPage_t> syncPages;
+        q8x::Synchronize_t synchronize(&stages.events, &syncPages);
+        synchronize.Start();
+        FeedAndConsume(stages.pages, capture, [&syncPages, &pageCount] {
+            while (syncPages.Pop()->kind != q8x::SyncPage_t::EndOfTrace) {
+                ++pageCount;
+            }
+        });
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+    state.counters["pages"] = benchmark::Counter(static_cast<double>(pageCount), benchmark::Counter::kIsRate);
+}
+BENCHMARK(UnpackDecodeAndSynchronize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PlainScan(benchmark::State& state, Capture makeCapture)
 {

@@ -3,6 +3,7 @@
 //
 //   q8x_trace_dump unpack [nohunt]    < page lines
 //   q8x_trace_dump events             < opcode tokens
+//   q8x_trace_dump pages              < opcode tokens
 //
 // unpack: page lines "start P", "gap P", "end P" (a page of that kind at
 // position P, decimal, without data) and "data P HEX" (a page of data at P,
@@ -19,9 +20,18 @@
 // within a run ends it with "end". Output: what the stage writes on its
 // debug stream, which is standard output.
 //
-// In both modes blank lines and lines starting with '#' are skipped. A bad
+// pages: the same input as events; the protocol decode (without a debug
+// stream) feeds the synchroniser, and each run's sync pages are printed up
+// to its EndOfTrace page, each as lines of tab-separated fields: "page",
+// kind, sync id, stream flags and status (decimal); "startsync" and the
+// text form of each starting sync the page has (PC, memory reference,
+// timing); "endsync" and those of its ending syncs; then one line per event
+// of its PC, branch, memory-reference and timing lists, led by "pc",
+// "branch", "memref" and "timing".
+//
+// In every mode blank lines and lines starting with '#' are skipped. A bad
 // line stops the program with exit status 1 and its number on standard
-// error; in events mode before any run starts.
+// error; in events and pages mode before any run starts.
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -34,6 +44,8 @@
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
 #include "protocol_decode.h"
+#include "sync_page.h"
+#include "synchronize.h"
 #include "trace_events.h"
 #include "unpacker.h"
 
@@ -41,7 +53,8 @@ namespace {
 
 const char kUsage[] =
     "usage: q8x_trace_dump unpack [nohunt]   < page lines\n"
-    "       q8x_trace_dump events            < opcode tokens\n";
+    "       q8x_trace_dump events            < opcode tokens\n"
+    "       q8x_trace_dump pages             < opcode tokens\n";
 
 class InputError : public std::runtime_error {
 public:
@@ -262,6 +275,76 @@ void DecodeEvents()
     }
 }
 
+// The event's text form without its line end, each in a fresh stream so
+// that no number base carries over from the one before.
+std::string EventText(const q8x::TraceEvent_t& event)
+{
+    std::ostringstream text;
+    event.Print(text);
+    std::string line = text.str();
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    return line;
+}
+
+void PrintEventLine(const char* lead, const q8x::TraceEvent_t* event)
+{
+    if (event != nullptr) {
+        std::printf("%s\t%s\n", lead, EventText(*event).c_str());
+    }
+}
+
+template <typename Event>
+void PrintEventLines(const char* lead, const std::vector<std::unique_ptr<Event>>& events)
+{
+    for (const std::unique_ptr<Event>& event : events) {
+        PrintEventLine(lead, event.get());
+    }
+}
+
+void PrintPage(const q8x::SyncPage_t& page)
+{
+    std::printf("page\t%d\t%u\t%u\t%u\n", page.kind, unsigned{page.syncId}, unsigned{page.streamFlags},
+                page.Status());
+    PrintEventLine("startsync", page.startPcSync.get());
+    PrintEventLine("startsync", page.startMemRefSync.get());
+    PrintEventLine("startsync", page.startTimingSync.get());
+    PrintEventLine("endsync", page.endPcSync);
+    PrintEventLine("endsync", page.endMemRefSync);
+    PrintEventLine("endsync", page.endTimingSync);
+    PrintEventLines("pc", page.pcEvents);
+    PrintEventLines("branch", page.branchEvents);
+    PrintEventLines("memref", page.memRefEvents);
+    PrintEventLines("timing", page.timingEvents);
+}
+
+void DecodePages()
+{
+    const std::vector<std::vector<q8x::OpcodeRecord_t>> runs = ReadRuns();
+    q8x::PipelineQueue_t<q8x::OpcodeRecord_t> opcodes;
+    q8x::PipelineQueue_t<q8x::TraceEvent_t> events;
+    q8x::PipelineQueue_t<q8x::SyncPage_t> pages;
+    q8x::ProtocolDecode_t decode(0, &opcodes, &events);
+    q8x::Synchronize_t synchronize(&events, &pages);
+    for (const std::vector<q8x::OpcodeRecord_t>& run : runs) {
+        decode.Start();
+        synchronize.Start();
+        for (const q8x::OpcodeRecord_t& record : run) {
+            opcodes.Push(std::make_unique<q8x::OpcodeRecord_t>(record));
+        }
+        // Pages come in order, and a page's ending syncs belong to a page
+        // after it: each page can be freed once printed.
+        for (;;) {
+            const std::unique_ptr<q8x::SyncPage_t> page = pages.Pop();
+            PrintPage(*page);
+            if (page->kind == q8x::SyncPage_t::EndOfTrace) {
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -270,15 +353,18 @@ int main(int argc, char** argv)
     const std::string option = argc >= 3 ? argv[2] : "";
     const bool unpack = mode == "unpack" && (argc == 2 || (argc == 3 && option == "nohunt"));
     const bool events = mode == "events" && argc == 2;
-    if (!unpack && !events) {
+    const bool pages = mode == "pages" && argc == 2;
+    if (!unpack && !events && !pages) {
         std::cerr << kUsage;
         return 2;
     }
     try {
         if (unpack) {
             Unpack(option != "nohunt");
-        } else {
+        } else if (events) {
             DecodeEvents();
+        } else {
+            DecodePages();
         }
     } catch (const InputError& error) {
         std::cerr << "q8x_trace_dump: " << error.what() << '\n';

@@ -9,7 +9,8 @@ namespace {
 
 const std::string kUsage =
     "usage: q8x_trace_dump unpack [nohunt]   < page lines\n"
-    "       q8x_trace_dump events            < opcode tokens\n";
+    "       q8x_trace_dump events            < opcode tokens\n"
+    "       q8x_trace_dump pages             < opcode tokens\n";
 
 QxTesting::ProgramRun RunDump(const std::string& arguments, const std::string& input)
 {
@@ -64,6 +65,9 @@ TEST(Q8xTraceDump, BadLinesAndArgumentsAreRefused)
         {"", "", 2, kUsage},
         {"unpack hunt", "", 2, kUsage},
         {"events nohunt", "", 2, kUsage},
+        {"pages nohunt", "", 2, kUsage},
+        {"pages", "1b5 end 1b5 zz\n", 1,
+         "q8x_trace_dump: line 1: 'zz' is neither a hexadecimal opcode up to 3ff nor start, loss, pageend or end\n"},
         {"events", "1a5\n# 400\n 400 end\n", 1,
          "q8x_trace_dump: line 3: '400' is neither a hexadecimal opcode up to 3ff nor start, loss, pageend or end\n"},
         {"events", "0x\n", 1,
@@ -102,6 +106,40 @@ TEST(Q8xTraceDump, EventsPrintsWhatTheProtocolDecodeWritesOnItsDebugStream)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         const QxTesting::ProgramRun run = RunDump("events", c.input);
+        EXPECT_EQ(run.exitStatus, 0) << run.errors;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
+TEST(Q8xTraceDump, PagesPrintsEverySyncPageOfEachRun)
+{
+    const std::string pcSync7 = "PC Sync Point|ID=7|PC=0x10|PCSTR=on|TSTR=off|VBR=0|VTM=0";
+    const struct {
+        std::string input;
+        std::string output;
+    } cases[] = {
+        // Branch bits before PC sync 7 go to page 6, which the sync ends.
+        {"1b5 08a 200 207 210\n",
+         "page\t3\t6\t0\t1\nendsync\t" + pcSync7 + "\nbranch\tRelative Branch|BITS=0xb5\n"
+         "page\t3\t7\t1\t1\nstartsync\t" + pcSync7 + "\npage\t5\t255\t0\t1\n"},
+        // Starting syncs in the order PC, memory reference, timing, then the
+        // lists; the markers' pages.
+        {"start 080 205 082 205 00f 3c5 pageend loss end\n",
+         "page\t1\t255\t0\t1\npage\t3\t5\t4\t1\nstartsync\tMemory Reference Sync Point|ID=5\n"
+         "startsync\tTiming Sync Point|ID=5\nmemref\tPeriodic Data Sync\n"
+         "timing\tStandard Timing Packet|BITS=0xc5\npage\t4\t255\t0\t1\npage\t5\t255\t0\t1\n"},
+        // Each end ends a run; what a stream sent after its last sync point
+        // does not reach the next run.
+        {"08a 200 207 210 1b5 end 08a 200 209 210 end\n",
+         "page\t3\t7\t1\t1\nstartsync\t" + pcSync7 + "\npage\t5\t255\t0\t1\n"
+         "page\t3\t9\t1\t1\nstartsync\tPC Sync Point|ID=9|PC=0x10|PCSTR=on|TSTR=off|VBR=0|VTM=0\n"
+         "page\t5\t255\t0\t1\n"},
+        {"", "page\t5\t255\t0\t1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QxTesting::ProgramRun run = RunDump("pages", c.input);
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.errors, "");

@@ -1,0 +1,44 @@
+// A program data source for tests: ranges of program bytes by address, read
+// back by ReadProgramMemory and ReadMemory. Every call is logged; a source
+// switched to fail answers false to every read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "program_data_source.h"
+
+namespace q8xtesting {
+
+class ByteMapProgramSource : public Qx::Kel::Trace::CProgramDataSourceCoffIF {
+public:
+    struct Call {
+        uint64_t address;
+        uint32_t byteCount;
+    };
+
+    // The bytes of program at `address` onwards.
+    ByteMapProgramSource& Map(uint64_t address, const std::vector<uint8_t>& bytes);
+    // What reads report as the load address: the address read plus this.
+    ByteMapProgramSource& SetLoadOffset(uint64_t offset);
+    ByteMapProgramSource& SetFailing(bool failing);
+
+    // A read gives the bytes of the one range that holds `address`, up to
+    // `byteCount` and the end of the range; false when no range holds it.
+    bool ReadProgramMemory(uint64_t address, uint32_t byteCount, uint32_t, uint32_t, uint32_t* status,
+                           uint64_t* loadAddress, uint32_t* bytesRead, uint8_t* buffer) override;
+    bool ReadMemory(uint64_t address, uint32_t byteCount, uint32_t* bytesRead, uint8_t* buffer) override;
+    const uint8_t* GetEndianness() override { return &endianness_; }
+
+    const std::vector<Call>& Calls() const { return calls_; }
+
+private:
+    std::map<uint64_t, std::vector<uint8_t>> ranges_;
+    uint64_t loadOffset_ = 0;
+    bool failing_ = false;
+    uint8_t endianness_ = 0;
+    std::vector<Call> calls_;
+};
+
+}  // namespace q8xtesting

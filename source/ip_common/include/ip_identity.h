@@ -11,8 +11,8 @@
 // kind tag. Must match the silicon.
 constexpr uint32_t kTbrPartNumber = 0x9E8;
 
-// Module ids in bits 27:16 of each cell's id register. Must match the
-// silicon.
+// Module ids in bits 27:16 of each cell's id register; the ring
+// accelerator's fills bits 31:16 of its REVISION. Must match the silicon.
 constexpr uint32_t kTraceAggregatorModuleId = 0x0C5;
 constexpr uint32_t kBwt2ModuleId = 0x0C6;
 constexpr uint32_t kRingAccModuleId = 0x0C7;

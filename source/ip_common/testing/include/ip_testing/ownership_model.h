@@ -11,6 +11,11 @@
 
 namespace IpTesting {
 
+// What the ownership register holds after a write that takes, from what it
+// held: a request makes a free cell this debugger's, a write without one
+// frees it.
+uint32_t OwnershipAfterWrite(uint32_t held, uint32_t written);
+
 class OwnershipModel : public CellModel {
 public:
     static constexpr uint32_t kFree = 0;

@@ -8,8 +8,10 @@
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "target_atbrep.h"
+#include "target_bwt2.h"
 #include "target_cstf.h"
 #include "target_gtc.h"
+#include "target_ringacc.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -17,6 +19,9 @@ namespace Corvane3 {
 namespace {
 
 constexpr const char* kAddComponent = "EvxTrace::Corvane3::Corvane3Device_t::add_component";
+
+// The master record of a component that is no system-trace master.
+const AggregatorMasterInfo_t kNoAggregatorMaster = {0, 0, "Unknown"};
 
 // The accelerator thread schedulers' component type has no type text.
 constexpr ComponentType_t kHtsComponentType = static_cast<ComponentType_t>(38);
@@ -244,6 +249,12 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetGtc_t(this, componentName);
         case TargetFunnel:
             return new TargetCsTf_t(this, componentName);
+        // System-trace masters: until the device finds each component's
+        // master record, every one is a component without a master.
+        case TargetBusWatchProbe:
+            return new TargetBwt2_t(this, componentName, kNoAggregatorMaster);
+        case TargetRingAccelerator:
+            return new TargetRingAcc_t(this, componentName, kNoAggregatorMaster);
         default:
             error = "Unsupported target type";
         }

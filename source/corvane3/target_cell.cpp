@@ -94,7 +94,8 @@ bool TargetCellBase_t::OpenAccess(Corvane3Device_t& device, std::string& error)
         const char* accessComponent = device.GetComponentName(description_.accessComponentId);
         adapter = device.GetTargetAdapter(accessComponent);
         if (adapter == nullptr) {
-            error = std::string(kAdapterMissing) + accessComponent + kind_.adapterMissing;
+            error = std::string(kAdapterMissing) + (kind_.adapterMissingNamesCell ? Name() : accessComponent) +
+                    kind_.adapterMissing;
             return false;
         }
         page = description_.page;

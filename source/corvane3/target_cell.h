@@ -61,6 +61,9 @@ struct CellKind_t {
     // the registers by name (page 0, base 0); else the access component's
     // adapter reaches them in memory.
     bool ownAdapterFirst;
+    // The missing-adapter text names the cell itself rather than the access
+    // component.
+    bool adapterMissingNamesCell = false;
 };
 
 class TargetCellBase_t : public TargetBase_t {
@@ -70,6 +73,9 @@ protected:
 
     // The copy of the component's table entry.
     const ComponentTableEntry_t& Description() const { return description_; }
+    // Another way to reach the cell, taken at the next opening of the
+    // driver.
+    void SetDescription(const ComponentTableEntry_t& description) { description_ = description; }
 
     bool ConnectCell(std::string& error);
     void DisconnectCell();
@@ -95,7 +101,7 @@ private:
     bool OpenAccess(Corvane3Device_t& device, std::string& error);
 
     const CellKind_t& kind_;
-    const ComponentTableEntry_t description_;
+    ComponentTableEntry_t description_;
     std::unique_ptr<TargetAccess_t> access_;
     IpTargetAccess_t record_{};
     int32_t connectCount_ = 0;

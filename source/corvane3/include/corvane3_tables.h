@@ -66,6 +66,14 @@ struct ComponentTableEntry_t {
 };
 using ComponentTableMap_t = std::map<int32_t, ComponentTableEntry_t>;
 
+// The system-trace master a component is to its trace aggregator; {0, 0,
+// "Unknown"} for a component that is no master.
+struct AggregatorMasterInfo_t {
+    int32_t probeDomain;
+    uint8_t masterId;
+    std::string masterName;
+};
+
 // One cluster: components registered together under a group.
 struct ClusterDetail_t {
     const char* groupName;

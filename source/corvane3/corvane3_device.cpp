@@ -10,8 +10,10 @@
 #include "target_atbrep.h"
 #include "target_bwt2.h"
 #include "target_cstf.h"
+#include "target_cv3_export_clock.h"
 #include "target_gtc.h"
 #include "target_ringacc.h"
+#include "target_tpiu.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -255,6 +257,10 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetBwt2_t(this, componentName, kNoAggregatorMaster);
         case TargetRingAccelerator:
             return new TargetRingAcc_t(this, componentName, kNoAggregatorMaster);
+        case TargetTpiu:
+            return new TargetTpiu_t(this, componentName);
+        case TargetExportClockPll:
+            return new TargetCV3ExportClock_t(this, componentName);
         default:
             error = "Unsupported target type";
         }

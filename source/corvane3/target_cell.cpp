@@ -66,6 +66,11 @@ int TargetCellBase_t::OnDriverOpened()
     return kIpOk;
 }
 
+uint32_t TargetCellBase_t::DeviceId() const
+{
+    return static_cast<uint32_t>(GetDevice()->GetDeviceId());
+}
+
 bool TargetCellBase_t::DriverFailure(int code, std::string& error)
 {
     char text[kDriverTextCapacity];
@@ -94,8 +99,10 @@ bool TargetCellBase_t::OpenAccess(Corvane3Device_t& device, std::string& error)
         const char* accessComponent = device.GetComponentName(description_.accessComponentId);
         adapter = device.GetTargetAdapter(accessComponent);
         if (adapter == nullptr) {
-            error = std::string(kAdapterMissing) + (kind_.adapterMissingNamesCell ? Name() : accessComponent) +
-                    kind_.adapterMissing;
+            error = kind_.accessFailed != nullptr
+                        ? kind_.accessFailed
+                        : std::string(kAdapterMissing) + (kind_.adapterMissingNamesCell ? Name() : accessComponent) +
+                              kind_.adapterMissing;
             return false;
         }
         page = description_.page;
@@ -103,6 +110,10 @@ bool TargetCellBase_t::OpenAccess(Corvane3Device_t& device, std::string& error)
     }
     access_.reset(new (std::nothrow) TargetAccess_t(adapter, page));
     if (access_ == nullptr) {
+        if (kind_.accessFailed != nullptr) {
+            error = kind_.accessFailed;
+            return false;
+        }
         return DriverFailure(kIpNoMemory, error);
     }
     record_ = {access_.get(), base};

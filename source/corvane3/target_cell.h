@@ -33,9 +33,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "corvane3_tables.h"
 #include "ip_driver.h"
+#include "soc_cell.h"
 #include "target_access.h"
 #include "target_base.h"
 #include "trace_faces.h"
@@ -64,6 +66,9 @@ struct CellKind_t {
     // The missing-adapter text names the cell itself rather than the access
     // component.
     bool adapterMissingNamesCell = false;
+    // When set, the one text of every failure to reach the cell (no
+    // adapter, no memory for the bundle) in place of the texts above.
+    const char* accessFailed = nullptr;
 };
 
 class TargetCellBase_t : public TargetBase_t {
@@ -84,6 +89,9 @@ protected:
     // A failing step leaves the driver open, so that the next connection
     // finds it open and counts it.
     virtual int OnDriverOpened();
+
+    // The owning device's identification code.
+    uint32_t DeviceId() const;
 
     // Sets the error to the text of the driver code; false.
     static bool DriverFailure(int code, std::string& error);
@@ -108,7 +116,8 @@ private:
 };
 
 // A cell target over the driver whose state block is State, opened by Open
-// and closed by Close.
+// and closed by Close. A SoC cell's driver (soc_cell.h) is opened with the
+// record and the device's identification code.
 template <typename State, auto Open, auto Close>
 class TargetCell_t : public TargetCellBase_t {
 protected:
@@ -120,7 +129,15 @@ protected:
     State* Driver() const { return state_; }
 
 private:
-    int OpenDriver(IpTargetAccess_t* const* record) final { return Open(record, &state_); }
+    int OpenDriver(IpTargetAccess_t* const* record) final
+    {
+        if constexpr (std::is_invocable_v<decltype(Open), const SocCellOpen_t*, State**>) {
+            const SocCellOpen_t open{*record, DeviceId()};
+            return Open(&open, &state_);
+        } else {
+            return Open(record, &state_);
+        }
+    }
     void CloseDriver() final
     {
         Close(state_);

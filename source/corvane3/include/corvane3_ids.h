@@ -18,6 +18,9 @@ constexpr uint32_t kVell1DeviceId = 0x0C301001;
 constexpr uint32_t kVell1Pg2DeviceId = 0x1C301001;
 constexpr uint32_t kVell2DeviceId = 0x0C302001;
 constexpr uint32_t kVell3DeviceId = 0x0C303001;
+// The moraine SoC, whose trace export clock and pins the SoC cell drivers
+// know; a placeholder until checked against the silicon.
+constexpr uint32_t kMoraineDeviceId = 0x0C304001;
 
 // A host processor id: its family and subfamily fields. Components register
 // it with kHostProcessorIdMask, so the bits below the subfamily (the
@@ -50,6 +53,9 @@ constexpr uint32_t kSystemTraceProcessorId = HostProcessorId(kSocInfrastructureF
 constexpr uint32_t kDapProcessorId = HostProcessorId(kSocInfrastructureFamily, 3);
 constexpr uint32_t kTallySet2ProcessorId = HostProcessorId(kSocInfrastructureFamily, 4);
 constexpr uint32_t kHtsProcessorId = HostProcessorId(kSocInfrastructureFamily, 5);
+// The family the TPIU reports in its CPU information; a placeholder until
+// checked against what the host reports for it.
+constexpr uint32_t kTpiuFamily = kSocInfrastructureFamily;
 
 // Components with one id on every SoC. The trace path finds its fixed
 // stations by these ids.

@@ -20,3 +20,10 @@ constexpr uint32_t kRingAccModuleId = 0x0C7;
 // The unlock values of the SoC register partitions, first lock register
 // then second. Must match the silicon.
 constexpr uint32_t kCv3PartitionUnlockValues[2] = {0x5A17C3E1, 0xA1E83C5D};
+
+// Each partition's pair, by its lock registers: LOCK2 holds the moraine
+// debug clock select, PLL2 the vell2 divider, LOCK7 the pad configuration
+// of both SoCs. Must match the silicon.
+constexpr uint32_t kLock2UnlockValues[2] = {kCv3PartitionUnlockValues[0], kCv3PartitionUnlockValues[1]};
+constexpr uint32_t kPll2UnlockValues[2] = {0x3C9E5A17, 0xC361A5E8};
+constexpr uint32_t kLock7UnlockValues[2] = {kCv3PartitionUnlockValues[0], kCv3PartitionUnlockValues[1]};

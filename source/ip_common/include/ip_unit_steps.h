@@ -85,3 +85,29 @@ struct Cv3Partition_t {
 // ones to both registers only when the partition is unlocked.
 int cv3_unlock(const IpLogSite_t& caller, const IpTargetAccess_t* access, const Cv3Partition_t& partition);
 int cv3_lock(const IpLogSite_t& caller, const IpTargetAccess_t* access, const Cv3Partition_t& partition);
+
+// A SoC cell's partition: the lock registers' offsets moved to the cell's
+// register base.
+inline Cv3Partition_t cv3_partition_at(uint64_t base, const Cv3Partition_t& offsets)
+{
+    Cv3Partition_t partition = offsets;
+    for (Cv3PartitionLock_t& lock : partition.locks) {
+        lock.address += base;
+    }
+    return partition;
+}
+
+// Unlocks the partition, runs the programming (a driver code) when that
+// worked, and always locks it again; the unlock's result, else the
+// programming's. The lock's result is not taken.
+template <typename Program>
+int cv3_program_in_partition(const IpLogSite_t& site, const IpTargetAccess_t* access, const Cv3Partition_t& partition,
+                             Program program)
+{
+    int result = cv3_unlock(site, access, partition);
+    if (result == kIpOk) {
+        result = program();
+    }
+    cv3_lock(site, access, partition);
+    return result;
+}

@@ -13,6 +13,7 @@
 #include "target_cv3_export_clock.h"
 #include "target_gtc.h"
 #include "target_ringacc.h"
+#include "target_pin_manager.h"
 #include "target_tpiu.h"
 
 namespace EvxTrace {
@@ -261,6 +262,8 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetTpiu_t(this, componentName);
         case TargetExportClockPll:
             return new TargetCV3ExportClock_t(this, componentName);
+        case TargetPinManager:
+            return new TargetPinManager_t(this, componentName);
         default:
             error = "Unsupported target type";
         }

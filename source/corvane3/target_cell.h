@@ -71,6 +71,11 @@ struct CellKind_t {
     const char* accessFailed = nullptr;
 };
 
+// How the SoC's own clock and pin cells connect: counted, through the access
+// component's adapter, with one text for every failure to reach the cell.
+inline constexpr CellKind_t kSocCellKind = {"", "Internal Error: failed to create target access helper", true, false,
+                                            false, "Internal Error: failed to create target access helper"};
+
 class TargetCellBase_t : public TargetBase_t {
 protected:
     // Throws what the device's lookup throws for an unknown component.

@@ -5,17 +5,8 @@
 namespace EvxTrace {
 namespace Corvane3 {
 
-namespace {
-
-constexpr const char* kNoAccess = "Internal Error: failed to create target access helper";
-
-// adapter text ending, device text, counted, own adapter first, access text
-constexpr CellKind_t kExportClockKind = {"", kNoAccess, true, false, false, kNoAccess};
-
-}  // namespace
-
 TargetCV3ExportClock_t::TargetCV3ExportClock_t(Corvane3Device_t* device, const std::string& name)
-    : TargetCell_t(device, name, kExportClockKind)
+    : TargetCell_t(device, name, kSocCellKind)
 {
 }
 

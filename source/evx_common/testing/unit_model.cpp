@@ -24,7 +24,7 @@ unit_words unit_model::q9_words(std::uint64_t unit_base)
 }
 
 unit_model::unit_model(std::string processor, std::uint16_t page, const unit_words& words)
-    : processor_(std::move(processor)), words_(words)
+    : processor_(std::move(processor)), page_(page), words_(words)
 {
     for (const std::uint64_t address : {words.iar_add, words.iar_dat, words.ownership}) {
         hooks_.push_back(
@@ -84,14 +84,36 @@ void unit_model::script_ownership(std::optional<std::uint32_t> value)
 
 std::uint32_t unit_model::brken() const
 {
-    std::uint64_t value = 0;
-    EmuTgtLinkTesting::GetRegister(processor_.c_str(), "BRKEN", &value);
-    return static_cast<std::uint32_t>(value);
+    return static_cast<std::uint32_t>(cpu_register("BRKEN"));
 }
 
 void unit_model::set_brken(std::uint32_t value)
 {
-    EmuTgtLinkTesting::SetRegister(processor_.c_str(), "BRKEN", value);
+    set_cpu_register("BRKEN", value);
+}
+
+std::uint64_t unit_model::cpu_register(const char* name) const
+{
+    std::uint64_t value = 0;
+    EmuTgtLinkTesting::GetRegister(processor_.c_str(), name, &value);
+    return value;
+}
+
+void unit_model::set_cpu_register(const char* name, std::uint64_t value)
+{
+    EmuTgtLinkTesting::SetRegister(processor_.c_str(), name, value);
+}
+
+std::uint32_t unit_model::memory_word(std::uint64_t address) const
+{
+    std::uint32_t value = 0;
+    EmuTgtLinkTesting::Peek(processor_.c_str(), page_, address, &value);
+    return value;
+}
+
+void unit_model::set_memory_word(std::uint64_t address, std::uint32_t value)
+{
+    EmuTgtLinkTesting::Poke(processor_.c_str(), page_, address, value);
 }
 
 int unit_model::on_read(void* context, std::uint16_t, std::uint64_t address, std::uint32_t* value)

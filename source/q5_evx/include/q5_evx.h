@@ -49,4 +49,11 @@ typedef struct Q5EvxBusCmpEvent {
     uint64_t data_mask;
 } Q5EvxBusCmpEvent;
 
+/* Which job caused the last halt. */
+typedef struct Q5EvxJobStatus {
+    int32_t status; /* 0 no job caused the halt, 2 a job did */
+    uint32_t pc;    /* program counter of the halt */
+    int32_t job;
+} Q5EvxJobStatus;
+
 #endif /* Q5_EVX_H */

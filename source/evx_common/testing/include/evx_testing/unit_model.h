@@ -18,7 +18,10 @@
 //   in its state bits 2..1 and echoes bit 0, so a claim (1) reads 0b011 and
 //   a release (0) reads 0.
 // - BRKEN, the CPU register of the precise breakpoints' enable bits, as the
-//   simulation keeps it.
+//   simulation keeps it; so too the other CPU registers the system reads by
+//   name (DBGSTAT, PC) and the plain memory words of the unit (DP_EVT, DP_PC,
+//   TR_CNTL on the DSP core; EVX_EVT, EVX_PC_0/1, TRC_CNTL and DBG_STAT on
+//   the vector DSP), reached through cpu_register and memory_word.
 //
 // Attach a model after the processor is reset (a reset drops its hooks):
 //
@@ -65,6 +68,8 @@ public:
 
     // Internal registers.
     std::uint32_t unit_register(std::uint32_t index) const;
+    // The internal register file as it is now: every index ever written.
+    std::map<std::uint32_t, std::uint32_t> snapshot() const { return registers_; }
     void set_unit_register(std::uint32_t index, std::uint32_t value);
     // Every write through IAR_DAT, in order: (index, value).
     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& indirect_writes() const { return indirectWrites_; }
@@ -83,12 +88,18 @@ public:
 
     std::uint32_t brken() const;
     void set_brken(std::uint32_t value);
+    std::uint64_t cpu_register(const char* name) const;
+    void set_cpu_register(const char* name, std::uint64_t value);
+    // A plain memory word of the unit's page, as the simulation keeps it.
+    std::uint32_t memory_word(std::uint64_t address) const;
+    void set_memory_word(std::uint64_t address, std::uint32_t value);
 
 private:
     static int on_read(void* context, std::uint16_t page, std::uint64_t address, std::uint32_t* value);
     static int on_write(void* context, std::uint16_t page, std::uint64_t address, std::uint32_t* value);
 
     const std::string processor_;
+    const std::uint16_t page_;
     const unit_words words_;
     std::vector<int> hooks_;
     std::map<std::uint32_t, std::uint32_t> registers_;

@@ -1,7 +1,5 @@
 #include "evx_system.h"
 
-#include <memory>
-
 namespace q5_evx {
 
 namespace {
@@ -21,36 +19,14 @@ constexpr std::uint32_t kBreakpointMask = 0x7;
 constexpr std::uint32_t kUnitBreakEnable = 1u << 1;
 
 constexpr std::int32_t kJobHalted = 2;
-constexpr std::int32_t kTriggerBuilderCounts[] = {6, 4, 2, 2};
 
 }  // namespace
 
 evx_system::evx_system(std::int32_t handle, TargetAccess_t* access, std::uint64_t base)
     : evx_common::evx_system<system_build>(handle)
 {
-    state_machine_ = std::make_unique<evx_sm>(0, pool_, access, base);
-    for (const evx_common::event_generator& row : evx_common::event_generators) {
-        if (row.or_able) {
-            generators_.push_back(std::make_unique<evx_oae>(row.id, row.class_mask, access, base));
-        } else {
-            generators_.push_back(std::make_unique<evx_xeg>(row.id, row.class_mask, access, base));
-        }
-    }
-    for (const evx_common::comparator_block& block : comparator_blocks) {
-        blocks_.push_back(std::make_unique<evx_drc>(block, pool_, access, base));
-    }
-    for (std::int32_t id = 0; id < 2; ++id) {
-        counters_.push_back(std::make_unique<evx_wm_cnt>(id, access, base));
-    }
-    for (std::int32_t kind = 0; kind < 4; ++kind) {
-        for (std::int32_t id = 0; id < kTriggerBuilderCounts[kind]; ++id) {
-            builders_.push_back(std::make_unique<evx_tb>(id, pool_, access, base));
-            builders_.back()->set_kind(kind);
-        }
-    }
-    for (std::int32_t id = 0; id < 4; ++id) {
-        breakpoints_.push_back(std::make_unique<precise_bp>(id, id == 0, access, base));
-    }
+    make_unit_resources(access, base);
+    make_breakpoints(1, access, base);
 }
 
 std::int32_t evx_system::read_trace_control(std::uint32_t* value)

@@ -23,12 +23,14 @@ struct system_build {
     using descriptor = internal_config_descriptor;
     using state_machine = evx_sm;
     using generator = evx_xeg;
+    using or_able_generator = evx_oae;
     using block = evx_drc;
     using counter = evx_wm_cnt;
     using builder = evx_tb;
     using breakpoint = precise_bp;
     using state_record = Q5EvxStateEvent;
     using bus_record = Q5EvxBusCmpEvent;
+    static constexpr const auto& comparator_blocks = q5_evx::comparator_blocks;
     using address = std::uint32_t;
 
     static constexpr bool has_enable_step = true;

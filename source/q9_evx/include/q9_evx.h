@@ -40,4 +40,11 @@ typedef struct Q9EvxAppCtxtEvent {
     uint32_t context_mask32;
 } Q9EvxAppCtxtEvent;
 
+/* Which job caused the last halt. */
+typedef struct Q9EvxJobStatus {
+    int32_t status; /* 0 no job caused the halt, 2 a job did */
+    uint64_t pc;    /* program counter of the halt */
+    int32_t job;    /* -1 when no job caused the halt */
+} Q9EvxJobStatus;
+
 #endif /* Q9_EVX_H */

@@ -29,8 +29,10 @@
 
 #include "evx_common/config_descriptor.h"
 #include "evx_common/descriptor_pool.h"
+#include "evx_common/evx_drc.h"
 #include "evx_common/evx_results.h"
 #include "evx_common/evx_tb.h"
+#include "evx_common/evx_xeg.h"
 #include "evx_common/resource_kinds.h"
 #include "evx_common/trigger_expression.h"
 #include "evx_common/unit_access.h"
@@ -557,6 +559,46 @@ public:
 protected:
     explicit evx_system(std::int32_t handle) : handle_(handle) {}
 
+    // Makes the resources that take descriptors, in the unit's order, each
+    // with the access arguments: the state machine, the event generators,
+    // the comparator blocks, the two counters and the trigger builders kind
+    // by kind.
+    template <class... Access>
+    void make_unit_resources(Access... access)
+    {
+        state_machine_ = std::make_unique<typename Build::state_machine>(0, pool_, access...);
+        for (const event_generator& row : event_generators) {
+            if (row.or_able) {
+                generators_.push_back(std::make_unique<typename Build::or_able_generator>(row.id, row.class_mask,
+                                                                                          access...));
+            } else {
+                generators_.push_back(std::make_unique<typename Build::generator>(row.id, row.class_mask, access...));
+            }
+        }
+        for (const comparator_block& block : Build::comparator_blocks) {
+            blocks_.push_back(std::make_unique<typename Build::block>(block, pool_, access...));
+        }
+        for (std::int32_t id = 0; id < kCounters; ++id) {
+            counters_.push_back(std::make_unique<typename Build::counter>(id, access...));
+        }
+        for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(tb_kind_count); ++kind) {
+            for (std::int32_t id = 0; id < kTriggerBuilders[kind]; ++id) {
+                builders_.push_back(std::make_unique<typename Build::builder>(id, pool_, access...));
+                builders_.back()->set_kind(kind);
+            }
+        }
+    }
+
+    // The four precise breakpoints; the first `with_counter` have a skip
+    // counter.
+    template <class... Access>
+    void make_breakpoints(std::int32_t with_counter, Access... access)
+    {
+        for (std::int32_t id = 0; id < kBreakpoints; ++id) {
+            breakpoints_.push_back(std::make_unique<breakpoint>(id, id < with_counter, access...));
+        }
+    }
+
     // The trace control word of the unit.
     virtual std::int32_t read_trace_control(std::uint32_t* value) = 0;
     virtual std::int32_t write_trace_control(std::uint32_t value) = 0;
@@ -597,6 +639,10 @@ protected:
     std::vector<std::unique_ptr<breakpoint>> breakpoints_;
 
 private:
+    static constexpr std::int32_t kCounters = 2;
+    static constexpr std::int32_t kBreakpoints = 4;
+    static constexpr std::int32_t kTriggerBuilders[tb_kind_count] = {6, 4, 2, 2};
+
     bool unit_enabled()
     {
         if constexpr (Build::has_enable_step) {

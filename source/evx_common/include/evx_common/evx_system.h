@@ -1,8 +1,7 @@
 // One open instance of an event-triggering driver, written once for both
-// builds: it owns the unit's resources, numbers descriptors and jobs, builds
-// descriptor chains by offering work to the resources, and programs,
-// unprograms and removes whole jobs while it keeps the unit-wide function
-// words (CMPI_SEL, FUNC_CNTL, TB_ENA) and the trace-source count.
+// builds: over the descriptors and resources of evx_system_definitions it
+// programs, unprograms and removes whole jobs while it keeps the unit-wide
+// function words (CMPI_SEL, FUNC_CNTL, TB_ENA) and the trace-source count.
 //
 // Each build's evx_system derives from it, makes its resources in the unit's
 // order and answers the hooks where the units differ (trace control, the
@@ -14,27 +13,19 @@
 //     std::uint32_t func_cntl, cmpi_sel, tb_ena;   // unit register numbers
 //     trace_source_field trace_field;              // in the trace control word
 //
-// Descriptors come from the pool; after every operation that drops
-// descriptors the pool frees what no listed chain reaches. Resources that a
-// dropped descriptor held and that no listed chain holds are released, so
-// nothing stays taken after its job is gone.
+// After every operation that drops descriptors the pool frees what no listed
+// chain reaches. Resources that a dropped descriptor held and that no listed
+// chain holds are released, so nothing stays taken after its job is gone.
 #pragma once
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <vector>
 
-#include "evx_common/config_descriptor.h"
-#include "evx_common/descriptor_pool.h"
-#include "evx_common/evx_drc.h"
 #include "evx_common/evx_results.h"
-#include "evx_common/evx_tb.h"
-#include "evx_common/evx_xeg.h"
+#include "evx_common/evx_system_definitions.h"
 #include "evx_common/resource_kinds.h"
-#include "evx_common/trigger_expression.h"
 #include "evx_common/unit_access.h"
 
 namespace evx_common {
@@ -56,213 +47,13 @@ struct trace_source_field {
 constexpr std::uint32_t func_cntl_halt_bits = 0x03000000;
 
 template <class Build>
-class evx_system {
+class evx_system : public evx_system_definitions<Build> {
+    using definitions = evx_system_definitions<Build>;
+
 public:
-    using resource_base = typename Build::resource_base;
-    using descriptor = typename Build::descriptor;
-    using breakpoint = typename Build::breakpoint;
-    using state_record = typename Build::state_record;
-    using bus_record = typename Build::bus_record;
-
-    evx_system(const evx_system&) = delete;
-    evx_system& operator=(const evx_system&) = delete;
-    // Deletes what the system owns; the hardware keeps what is programmed.
-    virtual ~evx_system() = default;
-
-    std::int32_t GetHandle() const { return handle_; }
-
-    std::int32_t define_state_event(std::int32_t* id, const state_record* event, std::int32_t state)
-    {
-        if (id == nullptr) {
-            return evx_null_descriptor;
-        }
-        *id = -1;
-        descriptor* fresh = pool_.make();
-        if (state_machine_->define_state_event(fresh, event, state) != evx_ok) {
-            return discard(fresh, evx_state_event_error);
-        }
-        return keep(fresh, id, evx_state_event_error);
-    }
-
-    std::int32_t define_signal_event(std::int32_t* id, std::int32_t previous_id, const Q5EvxSignalEvent* event)
-    {
-        if (id == nullptr) {
-            return evx_null_descriptor;
-        }
-        *id = -1;
-        descriptor* previous = find_descriptor(previous_id);
-        descriptor* fresh = pool_.make();
-        for (const auto& generator : generators_) {
-            generator->define_signal_event(fresh, event, previous == nullptr);
-            if (fresh->state == descriptor_allocated) {
-                keep(fresh, id, evx_signal_event_error);
-                // Successive signals on one generator grow one event: only
-                // the newest id stays valid.
-                if (previous != nullptr && previous->resource == fresh->resource) {
-                    remove_descriptor(previous);
-                    collect();
-                }
-                return evx_ok;
-            }
-        }
-        return discard(fresh, evx_signal_event_error);
-    }
-
-    std::int32_t define_counter_event(std::int32_t* id, const Q5EvxCounterEvent* event, std::uint32_t* index)
-    {
-        if (id == nullptr) {
-            return evx_null_descriptor;
-        }
-        *id = -1;
-        descriptor* fresh = pool_.make();
-        for (std::size_t position = 0; position < counters_.size(); ++position) {
-            counters_[position]->allocate(fresh, event);
-            if (fresh->state == descriptor_allocated) {
-                if (index != nullptr) {
-                    *index = static_cast<std::uint32_t>(position);
-                }
-                return keep(fresh, id, evx_counter_event_error);
-            }
-        }
-        return discard(fresh, evx_counter_event_error);
-    }
-
-    std::int32_t define_buscmp_event(std::int32_t* id, const bus_record* event)
-    {
-        if (id == nullptr) {
-            return evx_null_descriptor;
-        }
-        *id = -1;
-        descriptor* fresh = pool_.make();
-        for (const auto& block : blocks_) {
-            block->define_bus_event(fresh, event);
-            if (fresh->state == descriptor_allocated) {
-                return keep(fresh, id, evx_bus_event_error);
-            }
-        }
-        return discard(fresh, evx_bus_event_error);
-    }
-
-    // Combines the left and right descriptors into a new one. An operand
-    // whose id the caller passed in the in/out id is replaced by the new
-    // descriptor.
-    std::int32_t define_expr(std::int32_t* id, std::uint32_t operation, std::int32_t left_id, std::int32_t right_id)
-    {
-        if (id == nullptr) {
-            return evx_null_descriptor;
-        }
-        descriptor* left = find_descriptor(left_id);
-        descriptor* right = find_descriptor(right_id);
-        const bool always_true = operation == static_cast<std::uint32_t>(operation_always_true);
-        const bool unary = operation == static_cast<std::uint32_t>(operation_not);
-        if (!always_true && (left == nullptr || (right == nullptr && !unary))) {
-            return evx_allocation_error;
-        }
-        descriptor* fresh = pool_.make();
-        if (!offer_expression(fresh, operation, left, right)) {
-            return discard(fresh, evx_expression_error);
-        }
-        if (left != nullptr && left_id == *id) {
-            remove_descriptor(left);
-        }
-        if (right != nullptr && right_id == *id) {
-            remove_descriptor(right);
-        }
-        keep(fresh, id, evx_expression_error);
-        collect();
-        return evx_ok;
-    }
-
-    // Attaches an action to the argument descriptor (-1: no argument). The
-    // action descriptor is numbered before it is offered, since a trigger
-    // builder keys what it keeps for the action by that id; the number goes
-    // back when no builder takes it.
-    std::int32_t define_action(std::int32_t* id, std::int32_t action, std::int32_t argument_id)
-    {
-        if (id == nullptr) {
-            return evx_null_descriptor;
-        }
-        *id = -1;
-        descriptor* argument = find_descriptor(argument_id);
-        if (argument == nullptr) {
-            argument = pool_.make();
-        }
-        descriptor* fresh = pool_.make();
-        fresh->id = ++descriptor_counter_;
-        for (std::int32_t pass : {tb_first_pass, tb_second_pass}) {
-            for (const auto& builder : builders_) {
-                builder->define_action(fresh, action, argument, pass);
-                if (fresh->state == descriptor_allocated) {
-                    *id = fresh->id;
-                    descriptors_.push_back(fresh);
-                    collect();
-                    return evx_ok;
-                }
-            }
-        }
-        --descriptor_counter_;
-        return discard(fresh, evx_action_error);
-    }
-
-    std::int32_t define_job(std::int32_t id, std::int32_t job)
-    {
-        descriptor* head = find_descriptor(id);
-        if (head == nullptr) {
-            return evx_invalid_job;
-        }
-        head->set_job(job);
-        head->state = descriptor_bound;
-        return evx_ok;
-    }
-
-    std::int32_t add_job(std::int32_t* job)
-    {
-        if (job == nullptr) {
-            return evx_bad_parameter;
-        }
-        *job = ++job_counter_;
-        return evx_ok;
-    }
-
-    // Unlists and deletes one descriptor; its resources stay allocated.
-    std::int32_t destroy_descriptor(std::int32_t id)
-    {
-        descriptor* listed = find_descriptor(id);
-        if (listed == nullptr) {
-            return evx_null_descriptor;
-        }
-        remove_descriptor(listed);
-        collect();
-        return evx_ok;
-    }
-
-    // The first listed descriptor with that id, or none.
-    descriptor* find_descriptor(std::int32_t id) const
-    {
-        for (descriptor* listed : descriptors_) {
-            if (listed->id == id) {
-                return listed;
-            }
-        }
-        return nullptr;
-    }
-
-    // Unlists the descriptor without deleting it; how many stay listed.
-    std::size_t remove_descriptor(const descriptor* unlisted)
-    {
-        descriptors_.erase(std::remove(descriptors_.begin(), descriptors_.end(), unlisted), descriptors_.end());
-        return descriptors_.size();
-    }
-
-    // Unlists every descriptor of the job (-1: the unbound ones) without
-    // deleting them; how many stay listed.
-    std::size_t remove_job_descriptors(std::int32_t job)
-    {
-        descriptors_.erase(std::remove_if(descriptors_.begin(), descriptors_.end(),
-                                          [job](const descriptor* listed) { return listed->job == job; }),
-                           descriptors_.end());
-        return descriptors_.size();
-    }
+    using typename definitions::breakpoint;
+    using typename definitions::descriptor;
+    using typename definitions::resource_base;
 
     // Writes the job's chains into the unit, then the function words and
     // the trace control, and enables the unit.
@@ -531,73 +322,22 @@ public:
         return counters_[index]->read_value(readout);
     }
 
-    // For tests: the listed descriptors, the pool, the words and the
-    // resources.
-    const std::vector<descriptor*>& descriptors() const { return descriptors_; }
-    std::size_t pooled() const { return pool_.size(); }
+
+    // For tests: the unit-wide words and the trace-source count.
     std::uint32_t cmpi_sel() const { return cmpi_sel_; }
     std::uint32_t func_cntl() const { return func_cntl_; }
     std::uint32_t tb_ena() const { return tb_ena_; }
     std::int32_t trace_sources() const { return trace_sources_; }
-    // Every resource that descriptors or breakpoints take, in list order.
-    std::vector<const resource_base*> resources() const
-    {
-        std::vector<const resource_base*> all{state_machine_.get()};
-        const auto add = [&all](const auto& list) {
-            for (const auto& each : list) {
-                all.push_back(each.get());
-            }
-        };
-        add(generators_);
-        add(blocks_);
-        add(counters_);
-        add(builders_);
-        add(breakpoints_);
-        return all;
-    }
 
 protected:
-    explicit evx_system(std::int32_t handle) : handle_(handle) {}
+    explicit evx_system(std::int32_t handle) : definitions(handle) {}
 
-    // Makes the resources that take descriptors, in the unit's order, each
-    // with the access arguments: the state machine, the event generators,
-    // the comparator blocks, the two counters and the trigger builders kind
-    // by kind.
-    template <class... Access>
-    void make_unit_resources(Access... access)
-    {
-        state_machine_ = std::make_unique<typename Build::state_machine>(0, pool_, access...);
-        for (const event_generator& row : event_generators) {
-            if (row.or_able) {
-                generators_.push_back(std::make_unique<typename Build::or_able_generator>(row.id, row.class_mask,
-                                                                                          access...));
-            } else {
-                generators_.push_back(std::make_unique<typename Build::generator>(row.id, row.class_mask, access...));
-            }
-        }
-        for (const comparator_block& block : Build::comparator_blocks) {
-            blocks_.push_back(std::make_unique<typename Build::block>(block, pool_, access...));
-        }
-        for (std::int32_t id = 0; id < kCounters; ++id) {
-            counters_.push_back(std::make_unique<typename Build::counter>(id, access...));
-        }
-        for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(tb_kind_count); ++kind) {
-            for (std::int32_t id = 0; id < kTriggerBuilders[kind]; ++id) {
-                builders_.push_back(std::make_unique<typename Build::builder>(id, pool_, access...));
-                builders_.back()->set_kind(kind);
-            }
-        }
-    }
-
-    // The four precise breakpoints; the first `with_counter` have a skip
-    // counter.
-    template <class... Access>
-    void make_breakpoints(std::int32_t with_counter, Access... access)
-    {
-        for (std::int32_t id = 0; id < kBreakpoints; ++id) {
-            breakpoints_.push_back(std::make_unique<breakpoint>(id, id < with_counter, access...));
-        }
-    }
+    using definitions::breakpoints_;
+    using definitions::builders_;
+    using definitions::collect;
+    using definitions::counters_;
+    using definitions::descriptors_;
+    using definitions::remove_job_descriptors;
 
     // The trace control word of the unit.
     virtual std::int32_t read_trace_control(std::uint32_t* value) = 0;
@@ -630,19 +370,7 @@ protected:
         return nullptr;
     }
 
-    descriptor_pool<descriptor> pool_;
-    std::unique_ptr<typename Build::state_machine> state_machine_;
-    std::vector<std::unique_ptr<typename Build::generator>> generators_;
-    std::vector<std::unique_ptr<typename Build::block>> blocks_;
-    std::vector<std::unique_ptr<typename Build::counter>> counters_;
-    std::vector<std::unique_ptr<typename Build::builder>> builders_;
-    std::vector<std::unique_ptr<breakpoint>> breakpoints_;
-
 private:
-    static constexpr std::int32_t kCounters = 2;
-    static constexpr std::int32_t kBreakpoints = 4;
-    static constexpr std::int32_t kTriggerBuilders[tb_kind_count] = {6, 4, 2, 2};
-
     bool unit_enabled()
     {
         if constexpr (Build::has_enable_step) {
@@ -651,49 +379,6 @@ private:
         return false;
     }
 
-    // Numbers the taken descriptor and lists it, or drops it.
-    std::int32_t keep(descriptor* fresh, std::int32_t* id, std::int32_t failure)
-    {
-        if (fresh->state != descriptor_allocated) {
-            return discard(fresh, failure);
-        }
-        fresh->id = ++descriptor_counter_;
-        *id = fresh->id;
-        descriptors_.push_back(fresh);
-        return evx_ok;
-    }
-
-    std::int32_t discard(descriptor*, std::int32_t failure)
-    {
-        collect();
-        return failure;
-    }
-
-    void collect() { pool_.collect(descriptors_); }
-
-    bool offer_expression(descriptor* fresh, std::uint32_t operation, descriptor* left, descriptor* right)
-    {
-        const auto taken = [&](const auto& resources) {
-            for (const auto& each : resources) {
-                each->define_expr(fresh, operation, left, right);
-                if (fresh->state == descriptor_allocated) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        if (Build::state_machine_takes_every_operation ||
-            operation != static_cast<std::uint32_t>(operation_always_true)) {
-            state_machine_->define_expr(fresh, operation, left, right);
-            if (fresh->state == descriptor_allocated) {
-                return true;
-            }
-            if (operation != static_cast<std::uint32_t>(operation_always_true) && (taken(blocks_) || taken(generators_))) {
-                return true;
-            }
-        }
-        return taken(builders_);
-    }
 
     // Drops the descriptors that no define_job bound. Their resources that
     // no listed chain holds are released, so a failed job build leaves
@@ -811,15 +496,11 @@ private:
         return write_trace_control(value);
     }
 
-    const std::int32_t handle_;
     bool reset_pending_ = true;
-    std::vector<descriptor*> descriptors_;
-    std::int32_t descriptor_counter_ = 0;
     std::uint32_t cmpi_sel_ = 0;
     std::uint32_t func_cntl_ = 0;
     std::uint32_t tb_ena_ = 0;
     std::int32_t trace_sources_ = 0;
-    std::int32_t job_counter_ = -1;
     // Jobs whose chains are in the unit: their heads make the words.
     std::set<std::int32_t> programmed_jobs_;
 };

@@ -1,10 +1,19 @@
-// The Arm debug resource drivers as the core targets see them: the ids of
-// what a driver allocates and the request and result records of the
-// Cortex-R, Cortex-A and Cortex-M units. The caller owns every record and
-// passes it by pointer; fields keep this order and these widths.
+// The Arm debug resource drivers as the core targets see them: one Arm
+// system per connected core, opened from an init record and named by a
+// handle, and the functions that drive its units by that handle. Here too
+// are the ids of what a unit allocates and the request and result records of
+// the Cortex-R, Cortex-A and Cortex-M units; fields keep this order and these
+// widths.
+//
+// Every function answers a driver result code (ip_driver_error_text gives
+// its text) and throws nothing. The functions are not exported: each module
+// that links the drivers keeps its own list of open systems and its own
+// handle counter.
 #pragma once
 
 #include <cstdint>
+
+struct TargetAccess_t;
 
 // Anything allocated on an Arm debug resource (a breakpoint, a watchpoint, a
 // counter, a trace request). The resource type is in bits 31:28, the rest
@@ -271,3 +280,202 @@ struct arm_debug_etm_program_options_t {
     bool data_only;        // bit 20
     uint32_t data_access;  // bits 3:2: 0 none, 1 value, 2 address, 3 address and value
 };
+
+// What an Arm system is built from. The type numbers stay with the units:
+// the functions choose their path by them.
+enum arm_debug_init_core_type_t : int32_t {
+    e_ARM_DEBUG_CORE_NONE = 0,
+    e_ARM_DEBUG_CORE_A53 = 1,
+    e_ARM_DEBUG_CORE_A15 = 2,  // with its CPU-register resource
+    e_ARM_DEBUG_CORE_R5F = 3,
+};
+
+enum arm_debug_init_pmu_type_t : int32_t {
+    e_ARM_DEBUG_PMU_NONE = 0,
+    e_ARM_DEBUG_PMU_V2 = 1,
+    e_ARM_DEBUG_PMU_V3 = 2,
+};
+
+enum arm_debug_init_fpb_type_t : int32_t {
+    e_ARM_DEBUG_FPB_NONE = 0,
+    e_ARM_DEBUG_FPB_V7M = 1,
+    e_ARM_DEBUG_FPB_V8M = 2,
+    e_ARM_DEBUG_BPU_V6M = 3,
+};
+
+enum arm_debug_init_itm_type_t : int32_t {
+    e_ARM_DEBUG_ITM_NONE = 0,
+    e_ARM_DEBUG_ITM_V7M = 1,
+    e_ARM_DEBUG_ITM_V8M = 2,
+};
+
+enum arm_debug_init_dwt_type_t : int32_t {
+    e_ARM_DEBUG_DWT_NONE = 0,
+    e_ARM_DEBUG_DWT_V7M = 1,
+    e_ARM_DEBUG_DWT_V8M = 2,
+    e_ARM_DEBUG_DWT_V6M = 3,
+};
+
+// 2 is not a valid setting.
+enum arm_debug_init_etm_type_t : int32_t {
+    e_ARM_DEBUG_ETM_NONE = 0,
+    e_ARM_DEBUG_ETM_3P3 = 1,
+    e_ARM_DEBUG_ETM_4 = 3,
+    e_ARM_DEBUG_PTM_1P1 = 4,
+};
+
+// Read once by ARM_DEBUG_open and not kept. A unit of type 0 is not built
+// and its fields are not read.
+struct arm_debug_init_t {
+    TargetAccess_t* cpu_reg_access;  // read only for core type 2
+    TargetAccess_t* core_access;
+    TargetAccess_t* pmu_access;
+    TargetAccess_t* fpb_access;
+    TargetAccess_t* itm_access;
+    TargetAccess_t* dwt_access;
+    TargetAccess_t* etm_access;
+    arm_debug_init_core_type_t core_type;
+    arm_debug_init_pmu_type_t pmu_type;
+    arm_debug_init_fpb_type_t fpb_type;
+    arm_debug_init_itm_type_t itm_type;
+    arm_debug_init_dwt_type_t dwt_type;
+    arm_debug_init_etm_type_t etm_type;
+    uint64_t core_base;
+    uint64_t pmu_base;
+    uint32_t fpb_base;
+    uint32_t itm_base;
+    uint32_t dwt_base;
+    uint64_t etm_base;
+    uint32_t etm_trace_id;  // first value of the trace unit's trace-id register
+    // 0: the unit reaches its registers by name; else in memory at its base.
+    uint32_t core_memory_mapped;
+    uint32_t pmu_memory_mapped;
+    uint32_t etm_memory_mapped;  // not read: trace units always use memory
+};
+
+class arm_cpu_reg_base;
+class arm_core_base;
+class arm_pmu_base;
+class arm_etm_base;
+class arm_resource_base;
+
+// One open Arm system. It owns its units: they are built by its constructor,
+// reached only through it and deleted with it.
+struct arm_debug_system_t {
+    // Builds the units of the record in the order core (and CPU registers),
+    // performance monitor, trace unit, DWT, FPB, ITM. Throws
+    // std::invalid_argument for a null record, an unsupported type or a
+    // missing access bundle; what was built by then is deleted again.
+    arm_debug_system_t(const arm_debug_init_t* init, int32_t handle);
+    ~arm_debug_system_t();
+    arm_debug_system_t(const arm_debug_system_t&) = delete;
+    arm_debug_system_t& operator=(const arm_debug_system_t&) = delete;
+
+    int32_t handle;
+    arm_cpu_reg_base* cpu_reg = nullptr;
+    arm_core_base* core = nullptr;
+    arm_pmu_base* pmu = nullptr;
+    arm_etm_base* etm = nullptr;
+    arm_resource_base* dwt = nullptr;  // arm_v7m_dwt, arm_v8m_dwt or arm_v6m_dwt
+    arm_resource_base* fpb = nullptr;  // arm_v7m_fpb, arm_v8m_fpb or arm_v6m_bpu
+    arm_resource_base* itm = nullptr;  // arm_v7m_itm or arm_v8m_itm
+
+private:
+    void build(const arm_debug_init_t& init);
+    void delete_units();
+};
+
+extern "C" {
+
+// Builds and lists a system. *handle receives the number the open consumed,
+// also when the build fails. 0, or 2 for a null argument (nothing written)
+// or a failed build.
+int ARM_DEBUG_open(int* handle, const arm_debug_init_t* init);
+// 0, or 29 for a handle that is not open.
+int ARM_DEBUG_close(int handle);
+// The open system of the handle, or null.
+arm_debug_system_t* get_arm_system(int handle);
+// Unlists and deletes the system: 0, or 29 when none has the handle.
+int remove_arm_system(int handle);
+
+// Every function below answers 29 for a handle that is not open; a system
+// without the unit a function needs answers that unit's code: 67 trace unit,
+// 52 performance monitor, 63 core (64 a core of another kind), 61 FPB and
+// ITM, 55 DWT. Out values are written only on success.
+
+// The trace unit (ETMv3.3, ETMv4, PTM 1.1). The first call that reaches the
+// unit discovers it; 68 for a function the unit's type does not serve.
+int ARM_DEBUG_etm_acquire_rsc(int handle, uint32_t kind, arm_debug_resource_t* id);
+int ARM_DEBUG_etm_get_rsc_instance(int handle, arm_debug_resource_t id, int32_t* instance);
+int ARM_DEBUG_etm_release_rsc(int handle, arm_debug_resource_t id);
+int ARM_DEBUG_etm_set_trace_id(int handle, uint32_t trace_id);
+int ARM_DEBUG_etm_set_trace_options(int handle, arm_debug_etm_trace_options_t options);
+int ARM_DEBUG_etm_program_etm(int handle, arm_debug_etm_program_options_t options);
+int ARM_DEBUG_etm_enable(int handle);
+int ARM_DEBUG_etm_disable(int handle);
+int ARM_DEBUG_etm_set_TraceEnable_include(int handle, arm_debug_resource_t id, arm_debug_etm_comparator_set_t set);
+int ARM_DEBUG_etm_set_TraceEnable_exclude(int handle, arm_debug_resource_t id, arm_debug_etm_comparator_set_t set);
+int ARM_DEBUG_etm_set_TraceEnable_startstop(int handle, arm_debug_resource_t id,
+                                            arm_debug_etm_startstop_t startstop);
+int ARM_DEBUG_etm_set_TraceEnable_event(int handle, arm_debug_resource_t id, arm_debug_etm_event_t event);
+int ARM_DEBUG_etm_set_ViewInst_include(int handle, arm_debug_resource_t id, arm_debug_etm_comparator_set_t set);
+int ARM_DEBUG_etm_set_ViewInst_exclude(int handle, arm_debug_resource_t id, arm_debug_etm_comparator_set_t set);
+int ARM_DEBUG_etm_set_ViewInst_startstop(int handle, arm_debug_resource_t id, arm_debug_etm_startstop_t startstop);
+int ARM_DEBUG_etm_set_ViewInst_event(int handle, arm_debug_resource_t id, arm_debug_resource_t selector);
+int ARM_DEBUG_etm_set_ViewData_include(int handle, arm_debug_resource_t id, arm_debug_etm_comparator_set_t set);
+int ARM_DEBUG_etm_set_ViewData_exclude(int handle, arm_debug_resource_t id, arm_debug_etm_comparator_set_t set);
+int ARM_DEBUG_etm_set_ViewData_event(int handle, arm_debug_resource_t id, arm_debug_etm_event_t event);
+int ARM_DEBUG_etm_set_addrcompare(int handle, arm_debug_resource_t id, arm_debug_etm_addrcompare_t compare);
+int ARM_DEBUG_etm_set_rangeaddrcompare(int handle, arm_debug_resource_t id,
+                                       arm_debug_etm_rangeaddrcompare_t compare);
+int ARM_DEBUG_etm_set_contextidcompare(int handle, arm_debug_resource_t id, arm_debug_etm_contextid_t context_id);
+int ARM_DEBUG_etm_set_vmidcompare(int handle, arm_debug_resource_t id, uint32_t vmid);
+int ARM_DEBUG_etm_read_mmr(int handle, const char* name, uint64_t* value);
+int ARM_DEBUG_etm_set_rscsel(int handle, arm_debug_resource_t id, arm_debug_etm_rscsel_t selection);
+int ARM_DEBUG_etm_set_trace_event_output(int handle, arm_debug_resource_t event, arm_debug_resource_t selector);
+int ARM_DEBUG_etm_set_single_shot_cmp(int handle, arm_debug_resource_t id, arm_debug_etm_single_shot_t single_shot);
+int ARM_DEBUG_etm_clear_single_shot_cmp(int handle, arm_debug_resource_t id, arm_debug_resource_t comparator);
+
+// The performance monitor.
+int ARM_DEBUG_pmu_add(int handle, const arm_debug_pmu_config_t* config, arm_debug_resource_t* id);
+int ARM_DEBUG_pmu_remove(int handle, arm_debug_resource_t id);
+int ARM_DEBUG_pmu_read_counter(int handle, arm_debug_resource_t id, arm_debug_pmu_counter_status_t* status);
+
+// The breakpoint and watchpoint units of a Cortex-R5F core (core type 3).
+int ARM_DEBUG_R5_core_add_breakpoint(int handle, const arm_debug_r5_core_breakpoint_config_t* config,
+                                     arm_debug_resource_t* id);
+int ARM_DEBUG_R5_core_remove_breakpoint(int handle, arm_debug_resource_t id);
+int ARM_DEBUG_R5_core_add_watchpoint(int handle, const arm_debug_r5_core_watchpoint_config_t* config,
+                                     arm_debug_resource_t* id);
+int ARM_DEBUG_R5_core_remove_watchpoint(int handle, arm_debug_resource_t id);
+
+// The breakpoint and watchpoint units of a Cortex-A53 core (core type 1).
+int ARM_DEBUG_A53_core_add_breakpoint(int handle, const arm_debug_a5x_core_breakpoint_config_t* config,
+                                      arm_debug_resource_t* id);
+int ARM_DEBUG_A53_core_remove_breakpoint(int handle, arm_debug_resource_t id);
+int ARM_DEBUG_A53_core_add_watchpoint(int handle, const arm_debug_a5x_core_watchpoint_config_t* config,
+                                      arm_debug_resource_t* id);
+int ARM_DEBUG_A53_core_remove_watchpoint(int handle, arm_debug_resource_t id);
+
+// The FPB, ITM and DWT of a Cortex-M core. The DWT functions serve the
+// Armv7-M DWT only.
+int ARM_DEBUG_V7M_fpb_add_breakpoint(int handle, const arm_debug_fpb_breakpoint_config_t* config,
+                                     arm_debug_resource_t* id);
+int ARM_DEBUG_V7M_fpb_remove_breakpoint(int handle, arm_debug_resource_t id);
+// Set or clear ITMENA of ITM_TCR, nothing else.
+int ARM_DEBUG_V7M_itm_enable(int handle);
+int ARM_DEBUG_V7M_itm_disable(int handle);
+int ARM_DEBUG_V7M_itm_set_trace_id(int handle, uint32_t trace_id);
+int ARM_DEBUG_V7M_itm_sp_program(int handle, const arm_debug_v7m_itm_control_t* control);
+int ARM_DEBUG_V7M_itm_ts_program(int handle, const arm_debug_v7m_itm_timestamp_t* timestamps);
+int ARM_DEBUG_V7M_dwt_add_counter(int handle, const arm_debug_dwt_counter_config_t* config, arm_debug_resource_t* id);
+int ARM_DEBUG_V7M_dwt_remove_counter(int handle, arm_debug_resource_t id);
+int ARM_DEBUG_V7M_dwt_read_counter(int handle, arm_debug_resource_t id, arm_debug_dwt_counter_status_t* status);
+int ARM_DEBUG_V7M_dwt_add_watchpoint(int handle, const arm_debug_dwt_watchpoint_config_t* config,
+                                     arm_debug_resource_t* id);
+int ARM_DEBUG_V7M_dwt_remove_watchpoint(int handle, arm_debug_resource_t id);
+int ARM_DEBUG_V7M_dwt_read_comparator(int handle, uint32_t comparator_number, uint32_t* value);
+int ARM_DEBUG_V7M_dwt_add_trace(int handle, const arm_debug_dwt_trace_config_t* config, arm_debug_resource_t* id);
+int ARM_DEBUG_V7M_dwt_remove_trace(int handle, arm_debug_resource_t id);
+
+}  // extern "C"

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kItmResourceType = 6;
 
-constexpr uint32_t kTraceControlId = 0;
+constexpr uint32_t kTraceControlId = arm_itm_base::trace_control_register;
 constexpr uint32_t kTracePrivilegeId = 1;
 constexpr uint32_t kLockStatusId = 2;
 constexpr uint32_t kLockAccessId = 3;
@@ -24,7 +24,7 @@ constexpr uint32_t kLockedStatus = 3;
 constexpr uint32_t kUnlockKey = 0xC5ACCE55;
 
 // ITM_TCR
-constexpr uint32_t kItmEnable = 1u << 0;
+constexpr uint32_t kItmEnable = arm_itm_base::itm_enable;
 constexpr uint32_t kLocalTimestampEnable = 1u << 1;
 constexpr uint32_t kForwardDwt = 1u << 3;
 constexpr uint32_t kPrescalerShift = 8;

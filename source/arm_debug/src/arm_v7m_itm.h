@@ -13,6 +13,10 @@
 
 class arm_itm_base : public arm_mapped_resource {
 public:
+    // The register id of ITM_TCR, and its ITMENA bit.
+    static constexpr uint32_t trace_control_register = 0;
+    static constexpr uint32_t itm_enable = 1u << 0;
+
     // ITM_TCR's TraceBusID, 1 to 111 (else 2, nothing written). The ITM is
     // disabled around the change when it is enabled; an equal id writes
     // nothing.

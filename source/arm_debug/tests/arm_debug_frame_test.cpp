@@ -8,7 +8,6 @@
 #include <string>
 
 #include "arm_debug_frame.h"
-#include "arm_debug_testing/recording_logger.h"
 #include "ip_driver_error.h"
 #include "arm_system_fixture.h"
 
@@ -18,7 +17,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ArmDebugTesting::MessagesAt;
-using ArmDebugTesting::RecordPlatformLog;
 
 using Frame = ArmSystemTest;
 
@@ -48,8 +46,7 @@ TEST_F(Frame, ExceptionsBecomeTwoAndOnlyResultsOneTo87WriteAFailureLine)
     for (const FrameRow& row : rows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(arm_debug_call(ARM_DEBUG_SITE("Unable to test"), handle, row.work), row.result);
-        const auto records = RecordPlatformLog(
-            kFrameLines, [&] { arm_debug_call(ARM_DEBUG_SITE("Unable to test"), handle, row.work); });
+        const auto records = Record([&] { arm_debug_call(ARM_DEBUG_SITE("Unable to test"), handle, row.work); });
         EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR), ::testing::ElementsAreArray(row.errors));
         const auto failures = MessagesAt(records, PLATFORM_LOG_DRIVER);
         if (row.failure_line) {
@@ -76,7 +73,7 @@ TEST_F(Frame, AnUnknownHandleAnswers29WithoutRunningTheWork)
     EXPECT_FALSE(ran);
 
     // Also where a null pointer preset 2.
-    const auto records = RecordPlatformLog(kFrameLines, [&] { ARM_DEBUG_pmu_add(handle, nullptr, nullptr); });
+    const auto records = Record([&] { ARM_DEBUG_pmu_add(handle, nullptr, nullptr); });
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR), ElementsAre("Invalid argument(s)"));
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_DRIVER),
                 ElementsAre("Unable to add pmu counter: handle=" + std::to_string(handle) +
@@ -146,7 +143,7 @@ TEST_F(Frame, EachFunctionWritesItsOwnFailureLine)
     for (const FailureLineRow& row : rows) {
         SCOPED_TRACE(row.what);
         const int handle = Open(row.kind);
-        const auto records = RecordPlatformLog(kFrameLines, [&] { row.call(handle); });
+        const auto records = Record([&] { row.call(handle); });
         EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR), ::testing::ElementsAreArray(row.errors));
         char text[128];
         ip_driver_error_text(row.result, text, sizeof(text));

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "arm_debug_testing/recording_logger.h"
 #include "arm_system_fixture.h"
 
 namespace ArmDebugTests {
@@ -16,7 +15,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ArmDebugTesting::MessagesAt;
-using ArmDebugTesting::RecordPlatformLog;
 
 using ArmSystems = ArmSystemTest;
 
@@ -29,7 +27,7 @@ TEST_F(ArmSystems, EachOpenTakesTheNextNumberAndAFailedBuildConsumesOne)
     unsupported.etm_type = static_cast<arm_debug_init_etm_type_t>(2);
     int consumed = -1;
     std::vector<ArmDebugTesting::LogRecord> records;
-    records = RecordPlatformLog(kFrameLines, [&] { ARM_DEBUG_open(&consumed, &unsupported); });
+    records = Record([&] { ARM_DEBUG_open(&consumed, &unsupported); });
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR),
                 ElementsAre("arm_debug_init_etm_type_t setting is not supported"));
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_DRIVER), ::testing::IsEmpty());
@@ -50,7 +48,7 @@ TEST_F(ArmSystems, ANullArgumentConsumesNothingAndWritesNoHandle)
     EXPECT_EQ(ARM_DEBUG_open(nullptr, &init), 2);
     EXPECT_EQ(Open(SystemKind::None), first + 1);
 
-    const auto records = RecordPlatformLog(kFrameLines, [&] { ARM_DEBUG_open(&handle, nullptr); });
+    const auto records = Record([&] { ARM_DEBUG_open(&handle, nullptr); });
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR), ElementsAre("Invalid argument(s)"));
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_FUNCTION_EXIT),
                 ElementsAre("Handle number: " + std::to_string(first + 1)))
@@ -64,7 +62,7 @@ TEST_F(ArmSystems, ABuildThatFailsHalfwayDeletesWhatItBuilt)
     arm_debug_init_t init = Init(SystemKind::R5F);
     init.dwt_type = e_ARM_DEBUG_DWT_V7M;
     int handle = -1;
-    const auto records = RecordPlatformLog(kFrameLines, [&] { ARM_DEBUG_open(&handle, &init); });
+    const auto records = Record([&] { ARM_DEBUG_open(&handle, &init); });
     EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR), ElementsAre("Pointer to Target Adapter was NULL"));
     EXPECT_EQ(ARM_DEBUG_open(&handle, &init), 2);
     EXPECT_EQ(get_arm_system(handle), nullptr);
@@ -98,7 +96,7 @@ TEST_F(ArmSystems, EveryUnsupportedTypeEndsTheBuildWithItsText)
         arm_debug_init_t init = Init(SystemKind::None);
         row.set(init);
         int handle = -1;
-        const auto records = RecordPlatformLog(kFrameLines, [&] { ARM_DEBUG_open(&handle, &init); });
+        const auto records = Record([&] { ARM_DEBUG_open(&handle, &init); });
         EXPECT_THAT(MessagesAt(records, PLATFORM_LOG_ERROR), ElementsAre(row.text));
     }
 }
@@ -110,7 +108,7 @@ TEST_F(ArmSystems, AClosedHandleIsGoneForGood)
     EXPECT_EQ(ARM_DEBUG_close(handle), 0);
     EXPECT_EQ(get_arm_system(handle), nullptr);
 
-    const auto records = RecordPlatformLog(kFrameLines, [&] {
+    const auto records = Record([&] {
         ARM_DEBUG_close(handle);
         get_arm_system(handle);
     });

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "arm_debug.h"
+#include "arm_debug_testing/recording_logger.h"
 #include "arm_etm_fixture.h"
 #include "platform_logger.h"
 
@@ -27,11 +29,17 @@ enum class SystemKind { None, CortexM, R5F, A53, Ptm, A15 };
 
 class ArmSystemTest : public EtmTest {
 protected:
-    void TearDown() override
+    void TearDown() override { CloseAll(); }
+
+    // The frame's lines that the scenario writes, recorded in a child
+    // process that closes the test's systems before it ends (systems still
+    // open at the end of a process are never freed).
+    std::vector<ArmDebugTesting::LogRecord> Record(const std::function<void()>& scenario)
     {
-        for (const int handle : opened_) {
-            ARM_DEBUG_close(handle);
-        }
+        return ArmDebugTesting::RecordPlatformLog(kFrameLines, [&] {
+            scenario();
+            CloseAll();
+        });
     }
 
     arm_debug_init_t Init(SystemKind kind)
@@ -100,6 +108,14 @@ protected:
     }
 
 private:
+    // Without a failure line for a system the test closed itself.
+    void CloseAll()
+    {
+        for (const int handle : opened_) {
+            remove_arm_system(handle);
+        }
+    }
+
     std::vector<int> opened_;
 };
 

@@ -84,20 +84,22 @@ function(qx_add_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
 endfunction()
 
-# qx_add_module_checks(<target> <export>... [NEEDED_OUTSIDE <file>...]): CTest
-# checks of a deliverable's file: named without "lib" and with RUNPATH
-# $ORIGIN, exporting exactly the given names (and the platform's process-wide
-# members, where it links the platform layer), and linking no other module of
-# the package. NEEDED_OUTSIDE names the files of outside libraries (their
-# stand-ins live in build/bin) that the deliverable links by design.
+# qx_add_module_checks(<target> <export>... [ALLOWED <name>...]
+# [NEEDED_OUTSIDE <file>...]): CTest checks of a deliverable's file: named
+# without "lib" and with RUNPATH $ORIGIN, exporting exactly the given names
+# (and the platform's process-wide members, where it links the platform
+# layer), and linking no other module of the package. ALLOWED names exports
+# that may be there or not (type information a checker build emits).
+# NEEDED_OUTSIDE names the files of outside libraries (their stand-ins live in
+# build/bin) that the deliverable links by design.
 function(qx_add_module_checks target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDED_OUTSIDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ALLOWED;NEEDED_OUTSIDE")
   set(checks ${PROJECT_SOURCE_DIR}/platform/tests)
   add_test(NAME module_layout.${target}
     COMMAND ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
   add_test(NAME module_exports.${target}
     COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
-            --allowed "Platform::ProcessShared::environmentLock")
+            --allowed "Platform::ProcessShared::environmentLock" ${arg_ALLOWED})
   set(allowed)
   foreach(library ${arg_NEEDED_OUTSIDE})
     list(APPEND allowed --allow ${library})

@@ -1,0 +1,96 @@
+// Nibbles and packets per second through DecodeStpPackets over a 64 MiB
+// generated stream (one nibble a byte), beside OpenCSD's STM packet
+// processor on the same nibbles packed two a byte.
+#include <benchmark/benchmark.h>
+
+#include <opencsd/c_api/opencsd_c_api.h>
+#include <opencsd/stm/trc_pkt_types_stm.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "decoder_testing/stp_random_stream.h"
+#include "stp_packet_decoder.h"
+
+using namespace Qx::Kel::Trace;
+
+namespace {
+
+constexpr size_t kStreamNibbles = 64u << 20;
+constexpr uint32_t kPacketsPerCall = 0x4000;
+
+const DecoderTesting::StpNibbleWriter& Stream()
+{
+    static const DecoderTesting::StpNibbleWriter stream = [] {
+        std::mt19937_64 random(0x5354503262ull);
+        DecoderTesting::StpNibbleWriter writer;
+        while (writer.nibbles().size() < kStreamNibbles) {
+            const DecoderTesting::StpNibbleWriter piece = DecoderTesting::RandomStpStream(random, 3, 100000);
+            for (uint8_t nibble : piece.nibbles()) writer.Nibble(nibble);
+        }
+        return writer;
+    }();
+    return stream;
+}
+
+void BM_DecodeStpPackets(benchmark::State& state)
+{
+    const std::vector<uint8_t>& nibbles = Stream().nibbles();
+    std::vector<StpPacket> packets(kPacketsPerCall);
+    uint64_t packetCount = 0;
+    for (auto _ : state) {
+        StpDecoderState decoder;
+        StpDecodeProgress progress;
+        uint32_t position = 0;
+        int resync = 1;
+        do {
+            const int status = DecodeStpPackets(&decoder, nibbles.data(), static_cast<uint32_t>(nibbles.size()),
+                position, 0, kPacketsPerCall, resync, packets.data(), &progress);
+            if (status != kStpOk) {
+                state.SkipWithError("the stream did not decode");
+                return;
+            }
+            resync = 0;
+            position = progress.position;
+            packetCount += progress.packetCount;
+        } while (!progress.done);
+    }
+    state.counters["nibbles/s"] =
+        benchmark::Counter(static_cast<double>(nibbles.size()) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["packets/s"] = benchmark::Counter(static_cast<double>(packetCount), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DecodeStpPackets)->Unit(benchmark::kMillisecond);
+
+ocsd_datapath_resp_t CountPacket(
+    const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t, const void* packet)
+{
+    if (op == OCSD_OP_DATA && packet) ++*static_cast<uint64_t*>(const_cast<void*>(context));
+    return OCSD_RESP_CONT;
+}
+
+void BM_OpenCsdStmPackets(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = Stream().Packed();
+    uint64_t packetCount = 0;
+    for (auto _ : state) {
+        dcd_tree_handle_t tree = ocsd_create_dcd_tree(OCSD_TRC_SRC_SINGLE, 0);
+        ocsd_stm_cfg config;
+        std::memset(&config, 0, sizeof config);
+        config.reg_tcsr = 0x10 << 16;
+        unsigned char id = 0;
+        ocsd_dt_create_decoder(tree, OCSD_BUILTIN_DCD_STM, OCSD_CREATE_FLG_PACKET_PROC, &config, &id);
+        ocsd_dt_attach_packet_callback(
+            tree, id, OCSD_C_API_CB_PKT_SINK, reinterpret_cast<void*>(&CountPacket), &packetCount);
+        uint32_t processed = 0;
+        ocsd_dt_process_data(tree, OCSD_OP_DATA, 0, static_cast<uint32_t>(bytes.size()), bytes.data(), &processed);
+        ocsd_dt_process_data(tree, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+        ocsd_destroy_dcd_tree(tree);
+    }
+    state.counters["nibbles/s"] =
+        benchmark::Counter(static_cast<double>(bytes.size()) * 2 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["packets/s"] = benchmark::Counter(static_cast<double>(packetCount), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OpenCsdStmPackets)->Unit(benchmark::kMillisecond);
+
+}  // namespace

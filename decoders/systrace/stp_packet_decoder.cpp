@@ -176,7 +176,7 @@ int CreateStpDecoderState(StpDecoderState** state, const std::vector<uint16_t>* 
 int FreeStpDecoderState(StpDecoderState* state)
 {
     if (!state) return kStpBadArguments;
-    *state = StpDecoderState {};
+    *state = StpDecoderState{};
     delete state;
     return kStpOk;
 }
@@ -256,8 +256,8 @@ int ReadStpOpcode(const uint8_t* nibbles, uint32_t count, uint32_t position, Stp
     return kStpOpcodeIncomplete;
 }
 
-int ReadStpTimestampField(
-    const uint8_t* nibbles, uint32_t count, uint32_t* position, uint32_t format, StpNibbleField* field, bool* complete)
+int ReadStpTimestampField(const uint8_t* nibbles, uint32_t count, uint32_t* position, uint32_t format,
+                          StpNibbleField* field, bool* complete)
 {
     field->count = 0;
     uint32_t length = 0;
@@ -282,9 +282,9 @@ int ReadStpTimestampField(
 }
 
 int ReadStpPayload(const uint8_t* nibbles, uint32_t count, uint32_t position, uint32_t opcode, uint8_t opcodeClass,
-    uint32_t timestampFormat, StpPayload* payload)
+                   uint32_t timestampFormat, StpPayload* payload)
 {
-    *payload = StpPayload {};
+    *payload = StpPayload{};
     payload->position = position;
     const StpOpcodeEntry* table = OpcodeTable(opcodeClass);
     if (!table || opcode > 15) return kStpMalformed;
@@ -397,10 +397,10 @@ bool ApplyStpEffect(StpDecoderState* state, StpEffect effect, const StpNibbleFie
 }  // namespace
 
 int DecodeStpPackets(StpDecoderState* state, const uint8_t* nibbles, uint32_t count, uint32_t position, uint32_t phase,
-    uint32_t maxPackets, int resync, StpPacket* packets, StpDecodeProgress* progress)
+                     uint32_t maxPackets, int resync, StpPacket* packets, StpDecodeProgress* progress)
 {
     if (!state || !nibbles || !packets || !progress || count == 0 || position > count) return kStpBadArguments;
-    *progress = StpDecodeProgress {};
+    *progress = StpDecodeProgress{};
     progress->phase = phase;
     state->synchronised = resync ? 0 : 1;
     bool tolerant = resync != 0;
@@ -447,8 +447,8 @@ int DecodeStpPackets(StpDecoderState* state, const uint8_t* nibbles, uint32_t co
         packet.opcodeClass = opcode.opcodeClass;
         packet.opcode = opcode.opcode;
         StpPayload fields;
-        status = ReadStpPayload(
-            nibbles, count, opcode.position, opcode.opcode, opcode.opcodeClass, state->timestampFormat, &fields);
+        status = ReadStpPayload(nibbles, count, opcode.position, opcode.opcode, opcode.opcodeClass,
+                                state->timestampFormat, &fields);
         if (status != kStpOk || !fields.complete) {
             if (status == kStpOk) progress->done = 1;
             break;

@@ -1,5 +1,6 @@
 #include "decoder_testing/scripted_data_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -26,8 +27,23 @@ void ScriptedDataSource::SetRawDataColumn(std::uint32_t bitSize, std::string nam
     texts_[2] = std::move(thirdText);
 }
 
+void ScriptedDataSource::Init(std::uint32_t packetBits, std::uint32_t traceId)
+{
+    Record("Init " + std::to_string(packetBits) + " " + std::to_string(traceId));
+}
+
+void ScriptedDataSource::AddBuffer(std::uint32_t streamSelector, std::vector<std::uint8_t> buffer)
+{
+    buffers_[streamSelector].push_back(std::move(buffer));
+}
+
 bool ScriptedDataSource::GetProperty(const std::string& name, TracePropertyValue& value)
 {
+    const auto property = properties_.find(name);
+    if (property != properties_.end()) {
+        value = property->second;
+        return true;
+    }
     if (name != "HierarchicalDecode" || !hierarchicalDecode_) {
         return false;
     }
@@ -36,10 +52,25 @@ bool ScriptedDataSource::GetProperty(const std::string& name, TracePropertyValue
     return true;
 }
 
-void ScriptedDataSource::SeekReadTraceData(std::uint32_t, std::uint32_t, std::uint8_t*, std::uint32_t,
-                                           std::uint32_t* bytesWritten, std::uint32_t, std::uint32_t)
+void ScriptedDataSource::SeekReadTraceData(std::uint32_t seekType, std::uint32_t seekValue, std::uint8_t* buffer,
+                                           std::uint32_t bufferSize, std::uint32_t* bytesWritten,
+                                           std::uint32_t streamSelector, std::uint32_t traceId)
 {
+    Record("SeekReadTraceData " + std::to_string(seekType) + " " + std::to_string(seekValue) + " " +
+           std::to_string(streamSelector) + " " + std::to_string(traceId));
     *bytesWritten = 0;
+    std::size_t& next = nextBuffer_[streamSelector];
+    if (seekType == Qx::Kel::Trace::DataSeekStart || seekType == Qx::Kel::Trace::DataSeekPercentage) {
+        next = 0;
+    }
+    const std::vector<std::vector<std::uint8_t>>& buffers = buffers_[streamSelector];
+    if (next >= buffers.size()) {
+        return;
+    }
+    const std::vector<std::uint8_t>& chosen = buffers[next++];
+    const std::size_t bytes = std::min<std::size_t>(chosen.size(), bufferSize);
+    std::copy(chosen.begin(), chosen.begin() + bytes, buffer);
+    *bytesWritten = static_cast<std::uint32_t>(bytes);
 }
 
 void ScriptedDataSource::GetRawDataInfo(std::uint32_t* bitSize, std::uint32_t* secondValue, char* name,

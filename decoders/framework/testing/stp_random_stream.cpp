@@ -14,8 +14,8 @@ StpNibbleWriter RandomStpStream(std::mt19937_64& random, uint8_t format, int pac
     const auto timestamp = [&]() {
         static const uint32_t kBinaryLengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16};
         const uint32_t nibbles = format == kGrayFormat
-            ? static_cast<uint32_t>(pick(9))
-            : kBinaryLengths[pick(sizeof kBinaryLengths / sizeof *kBinaryLengths)];
+                                     ? static_cast<uint32_t>(pick(9))
+                                     : kBinaryLengths[pick(sizeof kBinaryLengths / sizeof *kBinaryLengths)];
         writer.Timestamp(nibbles, random());
     };
     static const uint32_t kDataBytes[] = {0, 1, 2, 4, 8};

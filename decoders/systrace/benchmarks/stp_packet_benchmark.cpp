@@ -46,7 +46,7 @@ void BM_DecodeStpPackets(benchmark::State& state)
         int resync = 1;
         do {
             const int status = DecodeStpPackets(&decoder, nibbles.data(), static_cast<uint32_t>(nibbles.size()),
-                position, 0, kPacketsPerCall, resync, packets.data(), &progress);
+                                                position, 0, kPacketsPerCall, resync, packets.data(), &progress);
             if (status != kStpOk) {
                 state.SkipWithError("the stream did not decode");
                 return;
@@ -62,8 +62,8 @@ void BM_DecodeStpPackets(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeStpPackets)->Unit(benchmark::kMillisecond);
 
-ocsd_datapath_resp_t CountPacket(
-    const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t, const void* packet)
+ocsd_datapath_resp_t CountPacket(const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t,
+                                 const void* packet)
 {
     if (op == OCSD_OP_DATA && packet) ++*static_cast<uint64_t*>(const_cast<void*>(context));
     return OCSD_RESP_CONT;
@@ -80,8 +80,8 @@ void BM_OpenCsdStmPackets(benchmark::State& state)
         config.reg_tcsr = 0x10 << 16;
         unsigned char id = 0;
         ocsd_dt_create_decoder(tree, OCSD_BUILTIN_DCD_STM, OCSD_CREATE_FLG_PACKET_PROC, &config, &id);
-        ocsd_dt_attach_packet_callback(
-            tree, id, OCSD_C_API_CB_PKT_SINK, reinterpret_cast<void*>(&CountPacket), &packetCount);
+        ocsd_dt_attach_packet_callback(tree, id, OCSD_C_API_CB_PKT_SINK, reinterpret_cast<void*>(&CountPacket),
+                                       &packetCount);
         uint32_t processed = 0;
         ocsd_dt_process_data(tree, OCSD_OP_DATA, 0, static_cast<uint32_t>(bytes.size()), bytes.data(), &processed);
         ocsd_dt_process_data(tree, OCSD_OP_EOT, 0, 0, nullptr, &processed);

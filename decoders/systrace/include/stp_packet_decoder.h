@@ -70,7 +70,7 @@ struct StpDecodeProgress {
 // by the end of the input is left for the next call: the position then
 // points at its start.
 int DecodeStpPackets(StpDecoderState* state, const uint8_t* nibbles, uint32_t count, uint32_t position, uint32_t phase,
-    uint32_t maxPackets, int resync, StpPacket* packets, StpDecodeProgress* progress);
+                     uint32_t maxPackets, int resync, StpPacket* packets, StpDecodeProgress* progress);
 
 // Supporting functions, exposed for their tests.
 
@@ -105,8 +105,8 @@ struct StpNibbleField {
 // Reads a timestamp field of the format: two nibbles for formats 0 and 1; a
 // length nibble (13 means 14, 14 means 16) and that many nibbles for formats
 // 2 to 4. *complete is cleared when the input ends inside the field.
-int ReadStpTimestampField(
-    const uint8_t* nibbles, uint32_t count, uint32_t* position, uint32_t format, StpNibbleField* field, bool* complete);
+int ReadStpTimestampField(const uint8_t* nibbles, uint32_t count, uint32_t* position, uint32_t format,
+                          StpNibbleField* field, bool* complete);
 
 struct StpPayload {
     StpNibbleField payload;
@@ -117,7 +117,7 @@ struct StpPayload {
 };
 // Reads the payload and the timestamp field of an opcode.
 int ReadStpPayload(const uint8_t* nibbles, uint32_t count, uint32_t position, uint32_t opcode, uint8_t opcodeClass,
-    uint32_t timestampFormat, StpPayload* payload);
+                   uint32_t timestampFormat, StpPayload* payload);
 
 // Rebuilds the absolute timestamp from the state's last timestamp and the
 // field's nibbles in the state's format and delta scale.

@@ -20,10 +20,9 @@ TEST(Stp2Packets, ListsEveryPacketThenTheEnd)
     const std::string input = kSync + "\nF003 112 334\n 8AB 4 1234\n5beef\n";
     const QxTesting::ProgramRun run = RunTool("", input);
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    EXPECT_EQ(run.output,
-        "1\t8\t18\t52\t2\t0xab\t0x1234\n"
-        "1\t5\t18\t52\t4\t0xbeef\t0x1234\n"
-        "end\t0\t45\n");
+    EXPECT_EQ(run.output, "1\t8\t18\t52\t2\t0xab\t0x1234\n"
+                          "1\t5\t18\t52\t4\t0xbeef\t0x1234\n"
+                          "end\t0\t45\n");
 }
 
 TEST(Stp2Packets, SmallPacketLimitsGiveTheSameListing)
@@ -53,7 +52,7 @@ TEST(Stp2Packets, SplitGrayListAppliesToItsMasters)
 
 TEST(Stp2Packets, BadInputOrOptionsExitWithTwo)
 {
-    for (const auto& [arguments, input] : std::vector<std::pair<std::string, std::string>> {
+    for (const auto& [arguments, input] : std::vector<std::pair<std::string, std::string>>{
              {"", kSync + "41x2"}, {"--max-packets 0", kSync}, {"--split-gray '3;'", kSync}, {"--bogus", kSync}}) {
         SCOPED_TRACE(arguments + " / " + input);
         const QxTesting::ProgramRun run = RunTool(arguments, input);

@@ -131,7 +131,7 @@ std::vector<Common> DecodeOurs(const std::vector<uint8_t>& nibbles, uint32_t max
     int resync = 1;
     for (;;) {
         const int status = DecodeStpPackets(&state, nibbles.data(), static_cast<uint32_t>(nibbles.size()), position, 0,
-            maxPackets, resync, packets.data(), &progress);
+                                            maxPackets, resync, packets.data(), &progress);
         EXPECT_EQ(status, kStpOk) << "at nibble " << progress.position;
         resync = 0;
         for (uint32_t i = 0; i < progress.packetCount; ++i) {
@@ -144,14 +144,14 @@ std::vector<Common> DecodeOurs(const std::vector<uint8_t>& nibbles, uint32_t max
     return result;
 }
 
-ocsd_datapath_resp_t CollectOpenCsd(
-    const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t, const void* packetIn)
+ocsd_datapath_resp_t CollectOpenCsd(const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t,
+                                    const void* packetIn)
 {
     if (op != OCSD_OP_DATA || !packetIn) return OCSD_RESP_CONT;
     const ocsd_stm_pkt& p = *static_cast<const ocsd_stm_pkt*>(packetIn);
     if (!Compared(p.type) || (p.type == STM_PKT_NULL && !p.pkt_has_ts)) return OCSD_RESP_CONT;
-    Common common {p.type, p.pkt_has_ts != 0, p.pkt_has_marker != 0, p.payload.D64 & WidthMask(p.type), p.timestamp,
-        p.master, p.channel};
+    Common common{p.type,   p.pkt_has_ts != 0, p.pkt_has_marker != 0, p.payload.D64 & WidthMask(p.type), p.timestamp,
+                  p.master, p.channel};
     static_cast<std::vector<Common>*>(const_cast<void*>(context))->push_back(common);
     return OCSD_RESP_CONT;
 }
@@ -166,9 +166,9 @@ std::vector<Common> DecodeOpenCsd(const std::vector<uint8_t>& bytes)
     config.reg_tcsr = 0x10 << 16;
     unsigned char id = 0;
     EXPECT_EQ(ocsd_dt_create_decoder(tree, OCSD_BUILTIN_DCD_STM, OCSD_CREATE_FLG_PACKET_PROC, &config, &id), OCSD_OK);
-    EXPECT_EQ(ocsd_dt_attach_packet_callback(
-                  tree, id, OCSD_C_API_CB_PKT_SINK, reinterpret_cast<void*>(&CollectOpenCsd), &result),
-        OCSD_OK);
+    EXPECT_EQ(ocsd_dt_attach_packet_callback(tree, id, OCSD_C_API_CB_PKT_SINK, reinterpret_cast<void*>(&CollectOpenCsd),
+                                             &result),
+              OCSD_OK);
     uint32_t processed = 0;
     EXPECT_EQ(
         ocsd_dt_process_data(tree, OCSD_OP_DATA, 0, static_cast<uint32_t>(bytes.size()), bytes.data(), &processed),
@@ -188,8 +188,8 @@ void ExpectSame(const std::vector<Common>& ours, const std::vector<Common>& thei
         const bool masterCompared = a.type != STM_PKT_GERR;
         const bool channelCompared = masterCompared && a.type != STM_PKT_MERR;
         const bool same = a.type == b.type && a.hasTimestamp == b.hasTimestamp && a.hasMarker == b.hasMarker &&
-            a.payload == b.payload && a.timestamp == b.timestamp && (!masterCompared || a.master == b.master) &&
-            (!channelCompared || a.channel == b.channel);
+                          a.payload == b.payload && a.timestamp == b.timestamp &&
+                          (!masterCompared || a.master == b.master) && (!channelCompared || a.channel == b.channel);
         ASSERT_TRUE(same) << "packet " << i << "\n ours:    " << a.Describe() << "\n OpenCSD: " << b.Describe();
     }
 }

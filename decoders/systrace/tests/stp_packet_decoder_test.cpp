@@ -31,12 +31,12 @@ struct Decoded {
 };
 
 Decoded Decode(StpDecoderState& state, const std::vector<uint8_t>& nibbles, uint32_t position = 0, int resync = 1,
-    uint32_t maxPackets = 64)
+               uint32_t maxPackets = 64)
 {
     Decoded decoded;
     decoded.packets.resize(maxPackets);
     decoded.status = DecodeStpPackets(&state, nibbles.data(), static_cast<uint32_t>(nibbles.size()), position, 0,
-        maxPackets, resync, decoded.packets.data(), &decoded.progress);
+                                      maxPackets, resync, decoded.packets.data(), &decoded.progress);
     decoded.packets.resize(decoded.progress.packetCount);
     return decoded;
 }
@@ -68,70 +68,87 @@ TEST(StpPacketDecoder, RunsOfNibblesGiveTheirPacketsOrStatus)
         {"sync then D8", Synced().Nibbles(3, 0x412).nibbles(), 0, {{1, 4, 0, 0, 2, 0x12, 0}}},
         {"tolerant sync with extra F", Nibbles(std::string(23, 'F') + "0 412"), 0, {{1, 4, 0, 0, 2, 0x12, 0}}},
         {"20 F are no sync", Nibbles(std::string(20, 'F') + "0 412"), kStpInvalid, {}},
-        {"F E is invalid", Synced().Nibbles(3, 0x412).Nibbles(2, 0xFE).nibbles(), kStpInvalid,
-            {{1, 4, 0, 0, 2, 0x12, 0}}},
+        {"F E is invalid",
+         Synced().Nibbles(3, 0x412).Nibbles(2, 0xFE).nibbles(),
+         kStpInvalid,
+         {{1, 4, 0, 0, 2, 0x12, 0}}},
         {"F 0 C is invalid", Synced().Nibbles(3, 0xF0C).nibbles(), kStpInvalid, {}},
         {"payload sizes of class 1",
-            Synced()
-                .Data(2, 0x1234, Form::kPlain)
-                .Data(4, 0x89ABCDEF, Form::kPlain)
-                .Data(8, 0x0123456789ABCDEF, Form::kPlain)
-                .Data(0, 0x7, Form::kPlain)
-                .nibbles(),
-            0,
-            {{1, 5, 0, 0, 4, 0x1234, 0}, {1, 6, 0, 0, 8, 0x89ABCDEF, 0}, {1, 7, 0, 0, 16, 0x0123456789ABCDEF, 0},
-                {1, 12, 0, 0, 1, 0x7, 0}}},
-        {"class-2 data with markers", Synced().Data(1, 0x5A, Form::kMarker).Data(0, 0x3, Form::kMarker).nibbles(), 0,
-            {{2, 8, 0, 0, 2, 0x5A, 0}, {2, 13, 0, 0, 1, 0x3, 0}}},
+         Synced()
+             .Data(2, 0x1234, Form::kPlain)
+             .Data(4, 0x89ABCDEF, Form::kPlain)
+             .Data(8, 0x0123456789ABCDEF, Form::kPlain)
+             .Data(0, 0x7, Form::kPlain)
+             .nibbles(),
+         0,
+         {{1, 5, 0, 0, 4, 0x1234, 0},
+          {1, 6, 0, 0, 8, 0x89ABCDEF, 0},
+          {1, 7, 0, 0, 16, 0x0123456789ABCDEF, 0},
+          {1, 12, 0, 0, 1, 0x7, 0}}},
+        {"class-2 data with markers",
+         Synced().Data(1, 0x5A, Form::kMarker).Data(0, 0x3, Form::kMarker).nibbles(),
+         0,
+         {{2, 8, 0, 0, 2, 0x5A, 0}, {2, 13, 0, 0, 1, 0x3, 0}}},
         {"8-bit master and channel",
-            Synced().Master16(0x1234).Master8(0xAB).Channel8(0xCD).Data(1, 1, Form::kPlain).nibbles(), 0,
-            {{1, 4, 0x12AB, 0xCD, 2, 1, 0}}},
+         Synced().Master16(0x1234).Master8(0xAB).Channel8(0xCD).Data(1, 1, Form::kPlain).nibbles(),
+         0,
+         {{1, 4, 0x12AB, 0xCD, 2, 1, 0}}},
         {"16-bit master and channel, channel reset by a master",
-            Synced()
-                .Channel16(0x5678)
-                .Master16(0x1234)
-                .Data(1, 1, Form::kPlain)
-                .Channel16(0x5678)
-                .Data(1, 2, Form::kPlain)
-                .nibbles(),
-            0, {{1, 4, 0x1234, 0, 2, 1, 0}, {1, 4, 0x1234, 0x5678, 2, 2, 0}}},
+         Synced()
+             .Channel16(0x5678)
+             .Master16(0x1234)
+             .Data(1, 1, Form::kPlain)
+             .Channel16(0x5678)
+             .Data(1, 2, Form::kPlain)
+             .nibbles(),
+         0,
+         {{1, 4, 0x1234, 0, 2, 1, 0}, {1, 4, 0x1234, 0x5678, 2, 2, 0}}},
         {"errors: MERR keeps the master, GERR clears it",
-            Synced().Master8(7).Channel8(3).MasterError(5).GlobalError(6).Data(1, 1, Form::kPlain).nibbles(), 0,
-            {{1, 2, 7, 3, 2, 5, 0}, {2, 2, 7, 0, 2, 6, 0}, {1, 4, 0, 0, 2, 1, 0}}},
+         Synced().Master8(7).Channel8(3).MasterError(5).GlobalError(6).Data(1, 1, Form::kPlain).nibbles(),
+         0,
+         {{1, 2, 7, 3, 2, 5, 0}, {2, 2, 7, 0, 2, 6, 0}, {1, 4, 0, 0, 2, 1, 0}}},
         {"class 3: trigger kept, frequency and delta scale consumed",
-            Synced().Nibbles(5, 0xF0642).Nibbles(11, 0xF0812345678).DeltaScale(3).nibbles(), 0,
-            {{3, 6, 0, 0, 2, 0x42, 0}}},
-        {"nulls between packets are skipped, a last null is a packet", Synced().Nibbles(6, 0x004120).nibbles(), 0,
-            {{1, 4, 0, 0, 2, 0x12, 0}, {1, 0, 0, 0, 0, 0, 0}}},
-        {"timestamp before a version packet", Synced().Data(1, 1, Form::kTimestamp).Timestamp(2, 0x34).nibbles(),
-            kStpNoTimestampFormat, {}},
+         Synced().Nibbles(5, 0xF0642).Nibbles(11, 0xF0812345678).DeltaScale(3).nibbles(),
+         0,
+         {{3, 6, 0, 0, 2, 0x42, 0}}},
+        {"nulls between packets are skipped, a last null is a packet",
+         Synced().Nibbles(6, 0x004120).nibbles(),
+         0,
+         {{1, 4, 0, 0, 2, 0x12, 0}, {1, 0, 0, 0, 0, 0, 0}}},
+        {"timestamp before a version packet",
+         Synced().Data(1, 1, Form::kTimestamp).Timestamp(2, 0x34).nibbles(),
+         kStpNoTimestampFormat,
+         {}},
         {"version then timestamps of 14 and 16 nibbles",
-            Synced()
-                .Version(3)
-                .Data(1, 0xAB, Form::kTimestamp)
-                .Timestamp(14, 0x123456789ABCDE)
-                .Data(1, 0xCD, Form::kTimestamp, true)
-                .Timestamp(16, 0xFEDCBA9876543210)
-                .nibbles(),
-            0, {{1, 8, 0, 0, 2, 0xAB, 0x123456789ABCDE}, {2, 4, 0, 0, 2, 0xCD, 0xFEDCBA9876543210}}},
+         Synced()
+             .Version(3)
+             .Data(1, 0xAB, Form::kTimestamp)
+             .Timestamp(14, 0x123456789ABCDE)
+             .Data(1, 0xCD, Form::kTimestamp, true)
+             .Timestamp(16, 0xFEDCBA9876543210)
+             .nibbles(),
+         0,
+         {{1, 8, 0, 0, 2, 0xAB, 0x123456789ABCDE}, {2, 4, 0, 0, 2, 0xCD, 0xFEDCBA9876543210}}},
         {"length nibble 15", Synced().Version(3).Nibbles(4, 0x8ABF).nibbles(), kStpInvalid, {}},
         {"timestamp merged into the last one",
-            Synced()
-                .Version(3)
-                .Nibbles(1, 0xE)
-                .Timestamp(4, 0x1200)
-                .Data(1, 0xAB, Form::kTimestamp)
-                .Timestamp(2, 0x34)
-                .nibbles(),
-            0, {{1, 14, 0, 0, 0, 0, 0x1200}, {1, 8, 0, 0, 2, 0xAB, 0x1234}}},
+         Synced()
+             .Version(3)
+             .Nibbles(1, 0xE)
+             .Timestamp(4, 0x1200)
+             .Data(1, 0xAB, Form::kTimestamp)
+             .Timestamp(2, 0x34)
+             .nibbles(),
+         0,
+         {{1, 14, 0, 0, 0, 0, 0x1200}, {1, 8, 0, 0, 2, 0xAB, 0x1234}}},
         {"4-bit data: class-2 opcode 12 has the timestamp, 13 none",
-            Synced()
-                .Version(3)
-                .Data(0, 0x9, Form::kTimestamp, true)
-                .Timestamp(1, 0x7)
-                .Data(0, 0x4, Form::kMarker)
-                .nibbles(),
-            0, {{2, 12, 0, 0, 1, 0x9, 0x7}, {2, 13, 0, 0, 1, 0x4, 0x7}}},
+         Synced()
+             .Version(3)
+             .Data(0, 0x9, Form::kTimestamp, true)
+             .Timestamp(1, 0x7)
+             .Data(0, 0x4, Form::kMarker)
+             .nibbles(),
+         0,
+         {{2, 12, 0, 0, 1, 0x9, 0x7}, {2, 13, 0, 0, 1, 0x4, 0x7}}},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);

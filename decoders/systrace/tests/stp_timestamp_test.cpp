@@ -100,10 +100,10 @@ TEST(StpTimestamp, SplitGrayMastersCountTheLow16BitsApart)
 TEST(StpTimestamp, GrayHelpersFollowTheirSequences)
 {
     // The Gray code n XOR n/2 and its inverse, for n = 0 to 31.
-    const uint64_t gray[32] = {0, 1, 3, 2, 6, 7, 5, 4, 12, 13, 15, 14, 10, 11, 9, 8, 24, 25, 27, 26, 30, 31, 29, 28, 20,
-        21, 23, 22, 18, 19, 17, 16};
-    const uint64_t inverse[32] = {0, 1, 3, 2, 7, 6, 4, 5, 15, 14, 12, 13, 8, 9, 11, 10, 31, 30, 28, 29, 24, 25, 27, 26,
-        16, 17, 19, 18, 23, 22, 20, 21};
+    const uint64_t gray[32] = {0,  1,  3,  2,  6,  7,  5,  4,  12, 13, 15, 14, 10, 11, 9,  8,
+                               24, 25, 27, 26, 30, 31, 29, 28, 20, 21, 23, 22, 18, 19, 17, 16};
+    const uint64_t inverse[32] = {0,  1,  3,  2,  7,  6,  4,  5,  15, 14, 12, 13, 8,  9,  11, 10,
+                                  31, 30, 28, 29, 24, 25, 27, 26, 16, 17, 19, 18, 23, 22, 20, 21};
     for (uint64_t n = 0; n < 32; ++n) {
         EXPECT_EQ(BinaryToGray(n), gray[n]) << n;
         EXPECT_EQ(GrayToBinary(n), inverse[n]) << n;
@@ -111,8 +111,8 @@ TEST(StpTimestamp, GrayHelpersFollowTheirSequences)
     EXPECT_EQ(GrayToBinary(BinaryToGray(0xFEDCBA9876543210)), 0xFEDCBA9876543210u);
     EXPECT_EQ(GrayToBinary(0x8000000000000000), 0xFFFFFFFFFFFFFFFFu);
 
-    const std::vector<std::pair<uint32_t, uint32_t>> parity = {
-        {0, 1}, {1, 0}, {3, 1}, {0x80000001, 1}, {0xFFFFFFFF, 1}, {0x7FFFFFFF, 0}};
+    const std::vector<std::pair<uint32_t, uint32_t>> parity = {{0, 1},          {1, 0},          {3, 1},
+                                                               {0x80000001, 1}, {0xFFFFFFFF, 1}, {0x7FFFFFFF, 0}};
     for (const auto& [value, even] : parity) EXPECT_EQ(EvenParity(value), even) << value;
 }
 

@@ -24,8 +24,8 @@ namespace {
 
 int Usage(const char* message)
 {
-    std::fprintf(
-        stderr, "stp2_packets: %s\nusage: stp2_packets [--split-gray TEXT] [--max-packets N] [FILE]\n", message);
+    std::fprintf(stderr, "stp2_packets: %s\nusage: stp2_packets [--split-gray TEXT] [--max-packets N] [FILE]\n",
+                 message);
     return 2;
 }
 
@@ -98,14 +98,14 @@ int main(int argc, char** argv)
     int resync = 1;
     for (;;) {
         status = DecodeStpPackets(&state, nibbles.data(), static_cast<uint32_t>(nibbles.size()), position, 0,
-            maxPackets, resync, packets.data(), &progress);
+                                  maxPackets, resync, packets.data(), &progress);
         resync = 0;
         if (status == kStpBadArguments) break;  // empty input: nothing decoded
         for (uint32_t i = 0; i < progress.packetCount; ++i) {
             const StpPacket& p = packets[i];
             std::printf("%u\t%u\t%u\t%u\t%u\t0x%llx\t0x%llx\n", p.opcodeClass, p.opcode, p.master, p.channel,
-                p.payloadNibbles, static_cast<unsigned long long>(p.payload),
-                static_cast<unsigned long long>(p.timestamp));
+                        p.payloadNibbles, static_cast<unsigned long long>(p.payload),
+                        static_cast<unsigned long long>(p.timestamp));
         }
         position = progress.position;
         if (status != kStpOk || progress.done) break;

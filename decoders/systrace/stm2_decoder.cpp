@@ -1,0 +1,457 @@
+#include "stm2_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "chip_id_lookup.h"
+#include "cpu_info.h"
+#include "data_source.h"
+#include "decode_router.h"
+#include "decoder_errors.h"
+#include "decoder_records.h"
+#include "device_config_manager.h"
+#include "lumenToolsError.h"
+#include "stp_split_gray_masters.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+namespace {
+
+constexpr int kErrorNoRouter = 23;
+constexpr std::uint8_t kInputFill = 0xCC;
+constexpr std::uint32_t kRecordHeaderBytes = 5;  // type byte and 32-bit length
+constexpr std::uint32_t kStagingBytes = 0x10000;
+constexpr std::uint32_t kStagingGrowth = 0x700000;
+constexpr std::uint32_t kStagingSlack = 4096;
+constexpr std::uint32_t kMessageRecordOffset = kWordRecordBytes;  // after the timestamp record
+
+std::uint32_t ReadU32(const std::uint8_t* bytes)
+{
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+void WriteU64(std::uint8_t* bytes, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+enum class DataKind { kNone, kPlain, kEndsMessage };
+
+// Class 1: 4..7 data, 8..11 data with timestamp; class 2 the other way round.
+DataKind KindOf(const StpPacket& packet)
+{
+    const std::uint32_t o = packet.opcode;
+    const bool low = o >= 4 && o <= 7;
+    const bool high = o >= 8 && o <= 11;
+    if (packet.opcodeClass == 1) return low ? DataKind::kPlain : high ? DataKind::kEndsMessage : DataKind::kNone;
+    if (packet.opcodeClass == 2) return high ? DataKind::kPlain : low ? DataKind::kEndsMessage : DataKind::kNone;
+    return DataKind::kNone;
+}
+
+void AppendItem(Stp2Message& message, const StpPacket& packet)
+{
+    const std::uint8_t bytes = packet.payloadNibbles / 2;
+    message.data.push_back(bytes);
+    for (std::uint8_t i = 0; i < bytes; ++i)
+        message.data.push_back(static_cast<std::uint8_t>(packet.payload >> (8 * i)));
+}
+
+void ResetMessage(Stp2Message& message)
+{
+    message = Stp2Message{};
+}
+
+}  // namespace
+
+CStm2Decoder::CStm2Decoder(std::uint32_t outputGrowth)
+    : outputGrowth_(outputGrowth)
+{
+    try {
+        staging_.resize(kStagingBytes);
+        input_.resize(kInputBufferBytes);
+        packets_.resize(kMaxPacketsPerCall);
+    } catch (const std::bad_alloc&) {
+        RaiseDecoderError(kErrorMemory);
+    }
+    if (CreateStpDecoderState(&stpState_, &splitGrayMasters_) != kStpOk) RaiseDecoderError(kErrorMemory);
+    ResetState();
+}
+
+CStm2Decoder::~CStm2Decoder()
+{
+    FreeStpDecoderState(stpState_);
+}
+
+void CStm2Decoder::SetSplitGrayMasters(const std::string& text)
+{
+    splitGrayMasters_.clear();  // a text that does not parse leaves the list empty
+    splitGrayMasters_ = ParseSplitGrayMasters(text);
+}
+
+void CStm2Decoder::Init(CDataSourceBillow* dataSource, CpuInfo* cpuInfo, int)
+{
+    dataSource_ = dataSource;
+    cpuInfo_ = cpuInfo;
+    atbId_ = 0;
+    if (cpuInfo_ && cpuInfo_->chipIdLookup) {
+        if (ChipIdEntry* entry = cpuInfo_->chipIdLookup->FindEntry(cpuInfo_->cpuName)) {
+            unsigned id = 0;
+            if (std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &id) == 1) atbId_ = id;
+        }
+    }
+    if (dataSource_) dataSource_->Init(4, atbId_);
+    Reset();
+}
+
+void CStm2Decoder::Reset()
+{
+    wrapCheckArmed_ = true;
+    ResetState();
+}
+
+void CStm2Decoder::ResetState()
+{
+    endOfData_ = false;
+    inputPosition_ = 0;
+    inputBytes_ = 0;
+    nibblePosition_ = 0;
+    resync_ = 1;
+    timestampBase_ = 0;
+    outputUsed_ = 0;
+    std::fill(input_.begin(), input_.end(), kInputFill);
+    ResetMessages();
+}
+
+void CStm2Decoder::ResetMessages()
+{
+    for (auto& [master, channels] : messages_) {
+        for (auto& [channel, message] : channels) ResetMessage(message);
+    }
+}
+
+void CStm2Decoder::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition, unsigned, std::uint32_t* outputSize,
+                            std::uint8_t** output, bool* outputReady, bool* endOfData)
+{
+    *outputReady = false;
+    *endOfData = false;
+    if (!router_) RaiseDecoderError(kErrorNoRouter);
+    output_ = output;
+    outputSize_ = outputSize;
+    outputUsed_ = 0;
+    if (wrapCheckArmed_) {
+        wrapCheckArmed_ = false;
+        TracePropertyValue wrapped;
+        // Unknown counts as wrapped: messages then start only at a clean point.
+        bufferWrapped_ =
+            !configManager_ || !configManager_->GetProperty("STM_Buffer_Wrapped", wrapped) || wrapped.number == 1;
+    }
+    bool start = false;
+    switch (seekKind) {
+        case eTraceSeekStart:
+            start = true;
+            ResetState();
+            ReadBuffer(DataSeekStart, 0);
+            break;
+        case eTraceSeekPercentage:
+            start = seekValue == 0;
+            ResetState();
+            ReadBuffer(DataSeekPercentage, seekValue);
+            break;
+        case eTraceSeekNextPage:
+            if (endOfData_) {
+                *endOfData = true;
+                return;
+            }
+            ResetState();
+            ReadBuffer(DataSeekNext, 0);
+            break;
+        default: return;
+    }
+    if (start) {
+        RouteControl(kStatusStartOfTrace);
+        *outputReady = true;
+    }
+    WalkInput();
+    if (endOfData_) {
+        RouteControl(kStatusEndOfTrace);
+        *outputReady = true;
+        *endOfData = true;
+    }
+    (*output_)[outputUsed_] = kOutputEndOfData;
+}
+
+void CStm2Decoder::ReadBuffer(std::uint32_t seekType, std::uint32_t seekValue)
+{
+    inputPosition_ = 0;
+    nibblePosition_ = 0;
+    inputBytes_ = 0;
+    if (!dataSource_) return;
+    std::uint32_t written = 0;
+    dataSource_->SeekReadTraceData(seekType, seekValue, input_.data(), kInputBufferBytes, &written, 0, atbId_);
+    inputBytes_ = std::min(written, kInputBufferBytes);
+}
+
+// Walks the records the data source wrote. Running off them, or a record
+// whose length runs past them, ends the data there: bytes beyond are stale.
+void CStm2Decoder::WalkInput()
+{
+    timestampBase_ = 0;
+    lastTimestamp_ = 0;
+    while (!endOfData_) {
+        const std::uint32_t left = inputBytes_ - std::min(inputPosition_, inputBytes_);
+        if (left == 0) {
+            endOfData_ = true;
+            break;
+        }
+        const std::uint8_t type = input_[inputPosition_];
+        if (type == DataRecordMore) {
+            ReadBuffer(DataSeekNext, 0);
+            continue;
+        }
+        if (left < kRecordHeaderBytes) {
+            endOfData_ = true;
+            break;
+        }
+        const std::uint32_t length = ReadU32(&input_[inputPosition_ + 1]);
+        inputPosition_ += kRecordHeaderBytes;
+        const std::uint32_t rest = left - kRecordHeaderBytes;
+        switch (type) {
+            case DataRecordResync:
+                resync_ = 1;
+                ResetMessages();
+                if (length > rest) {
+                    endOfData_ = true;
+                    break;
+                }
+                inputPosition_ += length;
+                break;
+            case DataRecordPosition:
+                if (length == 0 || rest < 8) {
+                    endOfData_ = true;
+                    break;
+                }
+                inputPosition_ += 8;
+                break;
+            case DataRecordData: {
+                // The nibble count, the nibbles, a 4-byte trailer; the length
+                // field counts the nibbles.
+                if (rest < 4) {
+                    endOfData_ = true;
+                    break;
+                }
+                const std::uint32_t nibbleCount = ReadU32(&input_[inputPosition_]);
+                const std::uint32_t dataStart = inputPosition_ + 4;
+                const std::uint64_t next = static_cast<std::uint64_t>(dataStart) + length + 4;
+                if (nibbleCount > inputBytes_ - dataStart || next > inputBytes_) {
+                    endOfData_ = true;
+                    break;
+                }
+                DecodeDataRecord(&input_[dataStart], nibbleCount);
+                // After a decoding error too: the walk resumes at the next record.
+                inputPosition_ = static_cast<std::uint32_t>(next);
+                break;
+            }
+            case DataRecordSkip:
+                if (length > rest) {
+                    endOfData_ = true;
+                    break;
+                }
+                inputPosition_ += length;
+                break;
+            default:  // the end record, an unknown type or the fill
+                endOfData_ = true;
+                break;
+        }
+    }
+}
+
+void CStm2Decoder::DecodeDataRecord(const std::uint8_t* nibbles, std::uint32_t count)
+{
+    if (count == 0) return;
+    // Each record's nibbles are decoded from their own start: a position
+    // within another record's nibbles means nothing here.
+    nibblePosition_ = 0;
+    for (;;) {
+        StpDecodeProgress progress;
+        const int status = DecodeStpPackets(stpState_, nibbles, count, nibblePosition_, 0, kMaxPacketsPerCall, resync_,
+                                            packets_.data(), &progress);
+        resync_ = 0;
+        if (status != kStpOk) {
+            resync_ = 1;
+            ResetMessages();
+            return;
+        }
+        nibblePosition_ = progress.position;
+        for (std::uint32_t i = 0; i < progress.packetCount; ++i) HandlePacket(packets_[i]);
+        if (progress.done) return;
+    }
+}
+
+void CStm2Decoder::HandlePacket(const StpPacket& packet)
+{
+    const std::uint8_t code = static_cast<std::uint8_t>(packet.payload);
+    if (packet.opcodeClass == 1 && packet.opcode == 2) {
+        RouteErrorOfMaster(packet.master, code);
+    } else if (packet.opcodeClass == 2 && packet.opcode == 2) {
+        RouteErrorOfAll(code);
+    } else {
+        Stp2Message& message = messages_[packet.master][packet.channel];
+        message.masterValid = 1;
+        message.master = packet.master;
+        message.channelValid = 1;
+        message.channel = packet.channel;
+        AddPacket(message, packet);
+    }
+}
+
+void CStm2Decoder::AddPacket(Stp2Message& message, const StpPacket& packet)
+{
+    switch (KindOf(packet)) {
+        case DataKind::kNone: return;
+        case DataKind::kPlain:
+            if (!bufferWrapped_ || message.open) AppendItem(message, packet);
+            return;
+        case DataKind::kEndsMessage: break;
+    }
+    // In a wrapped buffer a master below 0x80 may have lost the start of its
+    // first message: it only opens here.
+    if (bufferWrapped_ && !message.open && !(message.master & 0x80) && message.data.empty()) {
+        message.open = 1;
+        return;
+    }
+    message.open = 1;
+    AppendItem(message, packet);
+    if (!routerSaidNoOutput_) {
+        timestampBase_ = lastTimestamp_;
+        lastTimestamp_ = packet.timestamp;
+    } else if (lastTimestamp_ == timestampBase_) {
+        lastTimestamp_ = packet.timestamp;
+    }
+    message.timestamp = globalTimestamps_ ? packet.timestamp : packet.timestamp - timestampBase_;
+    RouteMessage(message);
+    const std::uint8_t open = message.open;
+    ResetMessage(message);
+    message.open = open;
+}
+
+std::uint32_t CStm2Decoder::OutputRoom() const
+{
+    // One byte stays free for the end mark.
+    return *outputSize_ > outputUsed_ ? *outputSize_ - outputUsed_ - 1 : 0;
+}
+
+void CStm2Decoder::RouteMessage(Stp2Message& message)
+{
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(message.data.size());
+    try {
+        while (staging_.size() < static_cast<std::size_t>(dataBytes) + kStagingSlack)
+            staging_.resize(staging_.size() + kStagingGrowth);
+    } catch (const std::bad_alloc&) {
+        RaiseDecoderError(kErrorMemory);
+    }
+    std::uint8_t* record = staging_.data();
+    record[0] = kRecordTimestamp;
+    std::uint8_t* out = record + kMessageRecordOffset;
+    const bool error = message.errorFlag != 0;
+    *out++ = message.masterValid ? (error ? kRecordFlaggedMessage : kRecordMessage)
+                                 : (error ? kRecordFlaggedMessageNoMaster : kRecordMessageNoMaster);
+    *out++ = message.masterValid ? static_cast<std::uint8_t>(message.master) : kMasterNone;
+    if (error) *out++ = message.errorCode;
+    *out++ = message.channelValid ? static_cast<std::uint8_t>(message.channel) : kMasterNone;
+    *out++ = static_cast<std::uint8_t>(message.timestamp);
+    for (int i = 0; i < 4; ++i) *out++ = static_cast<std::uint8_t>(dataBytes >> (8 * i));
+    if (dataBytes) std::memcpy(out, message.data.data(), dataBytes);
+
+    std::int32_t correction = 0;
+    router_->GetTimestampCorrection(record + kMessageRecordOffset, &correction);
+    message.timestamp += static_cast<std::int64_t>(correction);
+    WriteU64(record + 1, message.timestamp);
+
+    for (int enlargements = 0;;) {
+        try {
+            std::uint32_t written = 0;
+            router_->Route(2, record, OutputRoom(), *output_ + outputUsed_, &written, &routerSaidNoOutput_,
+                           static_cast<std::uint32_t>(message.timestamp));
+            outputUsed_ += written;
+            return;
+        } catch (const DecodeError& failure) {
+            if (failure.code != kDecodeErrorNoRoom) return;  // the message cannot be decoded: dropped
+            if (enlargements == kMaxEnlargements) {
+                RouteControl(kStatusBadTraceInformation);
+                return;
+            }
+            EnlargeOutput(failure.value);
+            ++enlargements;
+        } catch (const Lumen::lumenToolsError& failure) {
+            LogDecoderError("STM Decoder, caught error: %s ", failure.GetErrorText());
+            throw;
+        } catch (...) {
+            RouteControl(kStatusBadTraceInformation);
+            return;
+        }
+    }
+}
+
+void CStm2Decoder::EnlargeOutput(std::uint32_t reached)
+{
+    const std::uint64_t newSize = static_cast<std::uint64_t>(*outputSize_) + reached + outputGrowth_;
+    if (newSize > std::numeric_limits<std::uint32_t>::max()) RaiseDecoderError(kErrorMemory);
+    std::uint8_t* larger = new (std::nothrow) std::uint8_t[newSize];
+    if (!larger) RaiseDecoderError(kErrorMemory);
+    std::memcpy(larger, *output_, outputUsed_);
+    delete[] * output_;
+    *output_ = larger;
+    *outputSize_ = static_cast<std::uint32_t>(newSize);
+}
+
+void CStm2Decoder::RouteControl(std::uint64_t word)
+{
+    std::uint8_t record[kWordRecordBytes];
+    record[0] = kRecordStatusWord;
+    WriteU64(record + 1, word);
+    std::uint32_t written = 0;
+    router_->Route(1, record, OutputRoom(), *output_ + outputUsed_, &written, &routerSaidNoOutput_, 0);
+    outputUsed_ += written;
+}
+
+void CStm2Decoder::RouteErrorMessages(std::map<std::uint16_t, Stp2Message>& channels, std::uint8_t code)
+{
+    for (auto& [channel, message] : channels) {
+        if (message.data.empty()) continue;
+        message.errorFlag = 1;
+        message.errorCode = code;
+        message.timestamp = 0;
+        if (!bufferWrapped_ || message.open) RouteMessage(message);
+        ResetMessage(message);
+    }
+}
+
+void CStm2Decoder::RouteMasterlessError(std::uint8_t code)
+{
+    Stp2Message error;
+    error.errorFlag = 1;
+    error.errorCode = code;
+    RouteMessage(error);
+}
+
+void CStm2Decoder::RouteErrorOfMaster(std::uint16_t master, std::uint8_t code)
+{
+    const auto found = messages_.find(master);
+    if (found != messages_.end()) RouteErrorMessages(found->second, code);
+    RouteMasterlessError(code);
+}
+
+void CStm2Decoder::RouteErrorOfAll(std::uint8_t code)
+{
+    for (auto& [master, channels] : messages_) RouteErrorMessages(channels, code);
+    RouteMasterlessError(code);
+}
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -1,6 +1,7 @@
-// TestStreamDecoder set up as a host sets up a decoder library: bound by
-// name, a ChipIdLookup made over a device database, a map configuration
-// manager and a scripted data source. Its sample manager routes a stream of
+// TestStreamDecoder, or another decoder library of the build, set up as a
+// host sets up a decoder library: bound by name, a ChipIdLookup made over a
+// device database, a map configuration manager and a scripted data source.
+// TestStreamDecoder's sample manager routes a stream of
 // messages of masters 0x10, 0x11, 0x20 and 0x30 in turn. The database
 // (decoders/framework/tests/data/stream_device.txt) names the test decode
 // unit for 0x10 and 0x11 and the test pre-process unit for 0x30; 0x20 goes
@@ -34,21 +35,8 @@ public:
     // Throws std::runtime_error when a library or an export is missing.
     StreamDecoderLibrary(const std::string& deviceDatabase, std::uint32_t messages)
     {
-        environment_.Set("CHIPIDLOOKUP_DATABASE", deviceDatabase);
-        if (!decoderLibrary_.FindAndLoad("TestStreamDecoder") || !chipIdLibrary_.FindAndLoad("ChipIdLookup")) {
-            throw std::runtime_error("TestStreamDecoder or ChipIdLookup missing");
-        }
-        create_ = Bind<Qx::Kel::Trace::CreateFmtrInFunction>(decoderLibrary_, Qx::Kel::Trace::kCreateFmtrIn);
-        destroy_ = Bind<Qx::Kel::Trace::DestroyFmtrInFunction>(decoderLibrary_, Qx::Kel::Trace::kDestroyFmtrIn);
+        Load("TestStreamDecoder", deviceDatabase);
         script_ = Bind<SampleManagerScript* (*)()>(decoderLibrary_, "TestStreamDecoder_Script")();
-        destroyLookup_ = Bind<Qx::Kel::Trace::DestroyChipIdLookupFunction>(chipIdLibrary_,
-                                                                           Qx::Kel::Trace::kDestroyChipIdLookup);
-        lookup_ = Bind<Qx::Kel::Trace::CreateChipIdLookupFunction>(chipIdLibrary_,
-                                                                   Qx::Kel::Trace::kCreateChipIdLookup)();
-        if (lookup_ == nullptr) {
-            throw std::runtime_error("no chip-identification object over " + deviceDatabase);
-        }
-
         *script_ = SampleManagerScript();
         script_->messageCount = messages;
         script_->masters = {0x10, 0x11, 0x20, 0x30};
@@ -57,11 +45,22 @@ public:
         dataSource_.SetNumSamples(messages);
         configManager_.SetCpu(cpu_.cpuId, cpu_.kind, cpu_.name);
     }
+
+    // A decoder library of the build with its own sample manager: the test
+    // scripts the data source and the configuration manager.
+    StreamDecoderLibrary(const std::string& library, const std::string& deviceDatabase)
+    {
+        Load(library, deviceDatabase);
+        configManager_.SetCpu(cpu_.cpuId, cpu_.kind, cpu_.name);
+    }
+
     ~StreamDecoderLibrary()
     {
         destroy_(decoder_);
         destroyLookup_(lookup_, 0);
-        *script_ = SampleManagerScript();
+        if (script_ != nullptr) {
+            *script_ = SampleManagerScript();
+        }
     }
 
     StreamDecoderLibrary(const StreamDecoderLibrary&) = delete;
@@ -94,6 +93,23 @@ public:
     ScriptedDataSource dataSource_;
 
 private:
+    void Load(const std::string& library, const std::string& deviceDatabase)
+    {
+        environment_.Set("CHIPIDLOOKUP_DATABASE", deviceDatabase);
+        if (!decoderLibrary_.FindAndLoad(library.c_str()) || !chipIdLibrary_.FindAndLoad("ChipIdLookup")) {
+            throw std::runtime_error(library + " or ChipIdLookup missing");
+        }
+        create_ = Bind<Qx::Kel::Trace::CreateFmtrInFunction>(decoderLibrary_, Qx::Kel::Trace::kCreateFmtrIn);
+        destroy_ = Bind<Qx::Kel::Trace::DestroyFmtrInFunction>(decoderLibrary_, Qx::Kel::Trace::kDestroyFmtrIn);
+        destroyLookup_ = Bind<Qx::Kel::Trace::DestroyChipIdLookupFunction>(chipIdLibrary_,
+                                                                           Qx::Kel::Trace::kDestroyChipIdLookup);
+        lookup_ = Bind<Qx::Kel::Trace::CreateChipIdLookupFunction>(chipIdLibrary_,
+                                                                   Qx::Kel::Trace::kCreateChipIdLookup)();
+        if (lookup_ == nullptr) {
+            throw std::runtime_error("no chip-identification object over " + deviceDatabase);
+        }
+    }
+
     template <typename Function>
     static Function Bind(QX_KEL::uDll& library, const char* name)
     {

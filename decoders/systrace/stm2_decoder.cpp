@@ -129,9 +129,8 @@ void CStm2Decoder::ResetState()
 
 void CStm2Decoder::ResetMessages()
 {
-    for (auto& [master, channels] : messages_) {
-        for (auto& [channel, message] : channels) ResetMessage(message);
-    }
+    messages_.clear();
+    withData_.clear();
 }
 
 void CStm2Decoder::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition, unsigned, std::uint32_t* outputSize,
@@ -299,7 +298,7 @@ void CStm2Decoder::HandlePacket(const StpPacket& packet)
         RouteErrorOfMaster(packet.master, code);
     } else if (packet.opcodeClass == 2 && packet.opcode == 2) {
         RouteErrorOfAll(code);
-    } else {
+    } else if (KindOf(packet) != DataKind::kNone) {
         Stp2Message& message = messages_[packet.master][packet.channel];
         message.masterValid = 1;
         message.master = packet.master;
@@ -314,7 +313,10 @@ void CStm2Decoder::AddPacket(Stp2Message& message, const StpPacket& packet)
     switch (KindOf(packet)) {
         case DataKind::kNone: return;
         case DataKind::kPlain:
-            if (!bufferWrapped_ || message.open) AppendItem(message, packet);
+            if (!bufferWrapped_ || message.open) {
+                AppendItem(message, packet);
+                withData_.insert({packet.master, packet.channel});
+            }
             return;
         case DataKind::kEndsMessage: break;
     }
@@ -326,6 +328,7 @@ void CStm2Decoder::AddPacket(Stp2Message& message, const StpPacket& packet)
     }
     message.open = 1;
     AppendItem(message, packet);
+    withData_.erase({packet.master, packet.channel});
     if (!routerSaidNoOutput_) {
         timestampBase_ = lastTimestamp_;
         lastTimestamp_ = packet.timestamp;
@@ -419,10 +422,14 @@ void CStm2Decoder::RouteControl(std::uint64_t word)
     outputUsed_ += written;
 }
 
-void CStm2Decoder::RouteErrorMessages(std::map<std::uint16_t, Stp2Message>& channels, std::uint8_t code)
+void CStm2Decoder::RouteErrorMessages(std::uint16_t firstMaster, std::uint16_t lastMaster, std::uint8_t code)
 {
-    for (auto& [channel, message] : channels) {
-        if (message.data.empty()) continue;
+    const auto from = withData_.lower_bound({firstMaster, 0});
+    const auto to = withData_.upper_bound({lastMaster, 0xFFFF});
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> keys(from, to);
+    withData_.erase(from, to);
+    for (const auto& [master, channel] : keys) {
+        Stp2Message& message = messages_[master][channel];
         message.errorFlag = 1;
         message.errorCode = code;
         message.timestamp = 0;
@@ -441,14 +448,13 @@ void CStm2Decoder::RouteMasterlessError(std::uint8_t code)
 
 void CStm2Decoder::RouteErrorOfMaster(std::uint16_t master, std::uint8_t code)
 {
-    const auto found = messages_.find(master);
-    if (found != messages_.end()) RouteErrorMessages(found->second, code);
+    RouteErrorMessages(master, master, code);
     RouteMasterlessError(code);
 }
 
 void CStm2Decoder::RouteErrorOfAll(std::uint8_t code)
 {
-    for (auto& [master, channels] : messages_) RouteErrorMessages(channels, code);
+    RouteErrorMessages(0, 0xFFFF, code);
     RouteMasterlessError(code);
 }
 

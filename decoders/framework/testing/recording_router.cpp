@@ -48,7 +48,8 @@ std::uint32_t RecordingRouter::Route(std::uint32_t count, const std::uint8_t* re
         throw Qx::Kel::Trace::DecodeError{Qx::Kel::Trace::kDecodeErrorNoRoom, noRoomReached_};
     }
     if (message && thrower_) thrower_();
-    batches_.push_back({count, std::vector<std::uint8_t>(records, records + bytes), space, time});
+    ++routed_;
+    if (keepBatches_) batches_.push_back({count, std::vector<std::uint8_t>(records, records + bytes), space, time});
     const std::uint32_t output = std::min(outputBytes_, space);
     if (output > 0) {
         std::fill(out, out + output, 0x11);

@@ -1,6 +1,7 @@
 // Nibbles and packets per second through DecodeStpPackets over a 64 MiB
 // generated stream (one nibble a byte), beside OpenCSD's STM packet
-// processor on the same nibbles packed two a byte.
+// processor on the same nibbles packed two a byte; messages per second
+// through CStm2Decoder over data-source buffers of the same kind of stream.
 #include <benchmark/benchmark.h>
 
 #include <opencsd/c_api/opencsd_c_api.h>
@@ -10,7 +11,13 @@
 #include <random>
 #include <vector>
 
+#include "cpu_info.h"
+#include "decoder_testing/map_config_manager.h"
+#include "decoder_testing/recording_router.h"
+#include "decoder_testing/scripted_data_source.h"
 #include "decoder_testing/stp_random_stream.h"
+#include "decoder_testing/stp_record_writer.h"
+#include "stm2_decoder.h"
 #include "stp_packet_decoder.h"
 
 using namespace Qx::Kel::Trace;
@@ -92,5 +99,39 @@ void BM_OpenCsdStmPackets(benchmark::State& state)
     state.counters["packets/s"] = benchmark::Counter(static_cast<double>(packetCount), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_OpenCsdStmPackets)->Unit(benchmark::kMillisecond);
+
+void BM_Stm2DecoderMessages(benchmark::State& state)
+{
+    DecoderTesting::ScriptedDataSource source;
+    std::mt19937_64 random(0x5354503263ull);
+    constexpr int kBuffers = 64;  // about 32 MiB of nibbles
+    for (int i = 0; i < kBuffers; ++i) {
+        DecoderTesting::StpRecordWriter buffer;
+        buffer.Data(DecoderTesting::RandomStpStream(random, 3, 48000).nibbles());
+        i + 1 < kBuffers ? buffer.More() : buffer.End();
+        source.AddBuffer(0, buffer.buffer());
+    }
+    DecoderTesting::MapConfigManager config;
+    config.SetTraceProperty("STM_Buffer_Wrapped", TracePropertyValue{2, "", 0});
+    DecoderTesting::RecordingRouter router;
+    router.KeepBatches(false);
+    router.SetOutputBytes(0);
+    CpuInfo cpu;
+    CStm2Decoder decoder;
+    decoder.SetDeviceConfigManager(&config);
+    decoder.SetRouter(&router);
+    decoder.Init(&source, &cpu, 1);
+    std::uint32_t outputSize = 0x10000;
+    std::uint8_t* output = new std::uint8_t[outputSize];
+    bool outputReady = false;
+    bool endOfData = false;
+    for (auto _ : state) {
+        decoder.SeekRead(eTraceSeekStart, 0, TracePosition{}, 0, &outputSize, &output, &outputReady, &endOfData);
+    }
+    delete[] output;
+    state.counters["messages/s"] =
+        benchmark::Counter(static_cast<double>(router.RoutedCount()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Stm2DecoderMessages)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "packaging_decoder.h"
@@ -74,7 +76,8 @@ private:
     void RouteControl(std::uint64_t word);
     void RouteErrorOfMaster(std::uint16_t master, std::uint8_t code);
     void RouteErrorOfAll(std::uint8_t code);
-    void RouteErrorMessages(std::map<std::uint16_t, Stp2Message>& channels, std::uint8_t code);
+    // Routes the messages holding data of the masters as errors and resets them.
+    void RouteErrorMessages(std::uint16_t firstMaster, std::uint16_t lastMaster, std::uint8_t code);
     void RouteMasterlessError(std::uint8_t code);
     void EnlargeOutput(std::uint32_t reached);
     std::uint32_t OutputRoom() const;
@@ -101,6 +104,9 @@ private:
     int resync_ = 1;
     std::uint32_t nibblePosition_ = 0;
     std::map<std::uint16_t, std::map<std::uint16_t, Stp2Message>> messages_;
+    // The (master, channel) of the messages holding data, so that an error
+    // packet visits those alone.
+    std::set<std::pair<std::uint16_t, std::uint16_t>> withData_;
     std::uint64_t timestampBase_ = 0;
     std::uint64_t lastTimestamp_ = 0;
     bool routerSaidNoOutput_ = false;

@@ -33,7 +33,10 @@ public:
     // Message batches throw what the function throws.
     void ThrowOnMessage(std::function<void()> thrower) { thrower_ = std::move(thrower); }
 
+    // False: batches are counted, not kept (for long runs).
+    void KeepBatches(bool keep) { keepBatches_ = keep; }
     const std::vector<Batch>& Batches() const { return batches_; }
+    std::uint64_t RoutedCount() const { return routed_; }
     int ResetCount() const { return resets_; }
     // The control words of the routed control records, in order.
     std::vector<std::uint64_t> ControlWords() const;
@@ -86,6 +89,8 @@ private:
     std::uint32_t noRoomReached_ = 0;
     std::function<void()> thrower_;
     int resets_ = 0;
+    bool keepBatches_ = true;
+    std::uint64_t routed_ = 0;
 };
 
 }  // namespace DecoderTesting

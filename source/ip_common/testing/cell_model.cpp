@@ -51,36 +51,44 @@ void CellModel::OnRead(uint32_t, uint32_t&) {}
 
 void CellModel::OnWrite(uint32_t, uint32_t&) {}
 
+int CellModel::ReadWord(uint32_t offset, uint32_t& value)
+{
+    const auto failed = failedReads_.find(offset);
+    if (failed != failedReads_.end()) {
+        return failed->second;
+    }
+    OnRead(offset, value);
+    return 0;
+}
+
+int CellModel::WriteWord(uint32_t offset, uint32_t& value)
+{
+    const auto failed = failedWrites_.find(offset);
+    if (failed != failedWrites_.end()) {
+        return failed->second;
+    }
+    const auto stuck = stuckWrites_.find(offset);
+    if (stuck != stuckWrites_.end() && stuck->second > 0) {
+        if (stuck->second != kAlways) {
+            --stuck->second;
+        }
+        value = Word(offset);
+        return 0;
+    }
+    OnWrite(offset, value);
+    return 0;
+}
+
 int CellModel::ReadHook(void* context, uint16_t, uint64_t address, uint32_t* value)
 {
     auto& model = *static_cast<CellModel*>(context);
-    const auto offset = static_cast<uint32_t>(address - model.base_);
-    const auto failed = model.failedReads_.find(offset);
-    if (failed != model.failedReads_.end()) {
-        return failed->second;
-    }
-    model.OnRead(offset, *value);
-    return 0;
+    return model.ReadWord(static_cast<uint32_t>(address - model.base_), *value);
 }
 
 int CellModel::WriteHook(void* context, uint16_t, uint64_t address, uint32_t* value)
 {
     auto& model = *static_cast<CellModel*>(context);
-    const auto offset = static_cast<uint32_t>(address - model.base_);
-    const auto failed = model.failedWrites_.find(offset);
-    if (failed != model.failedWrites_.end()) {
-        return failed->second;
-    }
-    const auto stuck = model.stuckWrites_.find(offset);
-    if (stuck != model.stuckWrites_.end() && stuck->second > 0) {
-        if (stuck->second != kAlways) {
-            --stuck->second;
-        }
-        *value = model.Word(offset);
-        return 0;
-    }
-    model.OnWrite(offset, *value);
-    return 0;
+    return model.WriteWord(static_cast<uint32_t>(address - model.base_), *value);
 }
 
 }  // namespace IpTesting

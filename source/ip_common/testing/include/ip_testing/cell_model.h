@@ -59,6 +59,12 @@ public:
     void Stick(uint32_t offset, unsigned count = kAlways);
 
 protected:
+    // What a hook does with one read or write of the word at the offset:
+    // the faults and stuck writes above, then OnRead or OnWrite. A model
+    // that also answers on another path (by register name) calls these.
+    int ReadWord(uint32_t offset, uint32_t& value);
+    int WriteWord(uint32_t offset, uint32_t& value);
+
     // A read of a word of the block: value holds the stored word, and what
     // the model leaves in it is what the read answers.
     virtual void OnRead(uint32_t offset, uint32_t& value);

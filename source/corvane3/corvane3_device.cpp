@@ -15,6 +15,7 @@
 #include "target_ringacc.h"
 #include "target_pin_manager.h"
 #include "target_tpiu.h"
+#include "target_tbr.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -264,6 +265,8 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetCV3ExportClock_t(this, componentName);
         case TargetPinManager:
             return new TargetPinManager_t(this, componentName);
+        case TargetTbr:
+            return new TargetTbr_t(this, componentName);
         default:
             error = "Unsupported target type";
         }

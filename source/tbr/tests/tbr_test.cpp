@@ -19,6 +19,7 @@ namespace {
 
 using namespace IpDriverTesting;
 using evx_testing::mem_write_line;
+using IpTesting::CountingWords;
 using IpTesting::TbrModel;
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -31,15 +32,6 @@ using ::testing::Not;
 constexpr const char* kNamedRouter = "IpCells/Tbr_0";
 
 constexpr uint32_t kCtrlEnable = 1;
-
-std::vector<uint32_t> Counting(uint32_t count, uint32_t first = 1)
-{
-    std::vector<uint32_t> words(count);
-    for (uint32_t index = 0; index < count; ++index) {
-        words[index] = first + index;
-    }
-    return words;
-}
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -231,7 +223,7 @@ TEST_F(Tbr, StuckPollsGiveThree)
 TEST_F(Tbr, ResetEmptiesTheBufferAndProgramsAgain)
 {
     ASSERT_EQ(Open(), kIpOk);
-    router.Capture(Counting(5000));
+    router.Capture(CountingWords(5000));
     router.SetStat(router.Stat() | 0x40);
     router.SetWord(TbrModel::kOpCtrl, 0);
     EXPECT_EQ(TBR_reset(handle), kIpOk);
@@ -302,7 +294,7 @@ TEST_F(Tbr, StatusCountsTheWordsBetweenThePointers)
 TEST_F(Tbr, AWrappedBufferComesOldestFirst)
 {
     ASSERT_EQ(Open(), kIpOk);
-    router.Capture(Counting(4096 + 100));
+    router.Capture(CountingWords(4096 + 100));
     std::vector<uint32_t> buffer(4096);
     uint32_t words = 0;
     ASSERT_EQ(TBR_read_buffer(handle, 4096, buffer.data(), &words), kIpOk);
@@ -362,7 +354,7 @@ TEST_F(TbrByName, TheIdentityCheckMakesNoTargetAccess)
 
 TEST_F(TbrByName, BothPathsReadTheSameWords)
 {
-    router.Preload(Counting(4096, 0x1000));
+    router.Preload(CountingWords(4096, 0x1000));
     router.SetWord(TbrModel::kRamRPtr, 100);
     router.SetWord(TbrModel::kRamWPtr, 300);
     ASSERT_EQ(OpenByName(), kIpOk);

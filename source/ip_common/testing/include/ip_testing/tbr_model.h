@@ -23,6 +23,17 @@
 
 namespace IpTesting {
 
+// count words first, first + 1, ...: trace whose every word tells where it
+// came from.
+inline std::vector<uint32_t> CountingWords(uint32_t count, uint32_t first = 1)
+{
+    std::vector<uint32_t> words(count);
+    for (uint32_t index = 0; index < count; ++index) {
+        words[index] = first + index;
+    }
+    return words;
+}
+
 class TbrModel : public CoreSightCellModel {
 public:
     static constexpr uint32_t kRamSz = 0x004;

@@ -1,0 +1,391 @@
+#include "target_tbr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "EmuTgtLink.h"
+#include "corvane3_device.h"
+#include "corvane3_ids.h"
+#include "id_layouts.h"
+#include "platform_log.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+namespace {
+
+// adapter text ending, device text, counted, own adapter first
+constexpr CellKind_t kTbrKind = {"for TBR access", "Internal Error: Null device pointer ", true, true};
+
+constexpr uint32_t kFirstAtid = 16;
+
+constexpr const char* kNullBuffer = "Invalid null buffer pointer passed in.";
+constexpr const char* kReadWhileEnabled = "Cannot read data while ETB is enabled";
+constexpr const char* kPastTheEnd = "Attempt to read past the end of data";
+constexpr const char* kNoCacheMemory = "Unable to allocate buffer.";
+constexpr const char* kNotDisabled = "Failed to disable ETB";
+constexpr const char* kNoAtid = "No availalble ATIDs for the TBR";
+
+// The value kinds of the trace attributes.
+constexpr int32_t kFlagAttribute = 0;
+constexpr int32_t kNumberAttribute = 2;
+constexpr int kBytesPerWord = 4;
+
+// The processor record's kind when the adapter described the processor.
+constexpr uint32_t kAdapterProcessorKind = 5;
+constexpr uint32_t kRevisionShift = 3;
+constexpr uint32_t kRevisionMask = 0x7F;
+
+TbrConfig_t ConfigOf(const TbrTraceSettings_t& settings)
+{
+    TbrConfig_t config = kTbrDefaultConfig;
+    config.mode = 0;
+    config.trigger_action = 2;
+    config.flush_action = settings.stop_on_flush ? 1 : 0;
+    config.trigger_position = settings.trigger_about ? 2 : settings.trigger_after ? 3 : settings.trigger_before ? 1 : 0;
+    config.trigger_input = 0;
+    config.flush_input = settings.xtrig_connected ? 1 : 0;
+    config.formatter_enable = 1;
+    config.id_period = 16;
+    config.sequence_high = 111;
+    config.sequence_low = 16;
+    config.formatter_continuous = 1;
+    config.stop_on_full = settings.circular ? 0 : 1;
+    config.ctrl_request = 0;
+    config.output_level_high = 0;
+    config.output_level_low = 63;
+    return config;
+}
+
+void SplitIdWord(CpuInfo_t& info, uint32_t word)
+{
+    info.cpuId = word;
+    info.family = QX_KEL::ProcessorId::kFamily.Get(word);
+    info.subfamily = QX_KEL::ProcessorId::kSubfamily.Get(word);
+    info.revision = (word >> kRevisionShift) & kRevisionMask;
+}
+
+}  // namespace
+
+bool TbrTraceSettings_t::operator==(const TbrTraceSettings_t& other) const
+{
+    const bool flagsEqual = remote_memory == other.remote_memory && circular == other.circular &&
+                            trigger_before == other.trigger_before && trigger_after == other.trigger_after &&
+                            trigger_about == other.trigger_about && xtrig_connected == other.xtrig_connected &&
+                            stop_on_flush == other.stop_on_flush;
+    return flagsEqual && (!remote_memory || (memtb_address == other.memtb_address && memtb_size == other.memtb_size));
+}
+
+void TbrTraceSettings_t::SetDefaults()
+{
+    remote_memory = false;
+    circular = true;
+    trigger_before = trigger_after = trigger_about = false;
+    stop_on_flush = true;
+}
+
+TargetTbr_t::TargetTbr_t(Corvane3Device_t* device, const std::string& name)
+    : TargetCell_t(device, name, kTbrKind),
+      CellModule_t(name, "TBR"),
+      XTrigger_t(device->GetComponentId(name)),
+      atids_(kFirstAtid)
+{
+    stored_.SetDefaults();
+}
+
+bool TargetTbr_t::ConnectTrace(std::string& error)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return ConnectCell(error);
+}
+
+void TargetTbr_t::DisconnectTrace()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    DisconnectCell();
+}
+
+int TargetTbr_t::OnDriverOpened()
+{
+    uint32_t words = 0;
+    if (TBR_get_buffer_size(Driver(), &words) == kIpOk) {
+        bufferWords_ = words;
+    }
+    return RefreshStatus();
+}
+
+int TargetTbr_t::RefreshStatus()
+{
+    TbrStatus_t status{};
+    uint32_t words = 0;
+    const int result = TBR_get_status(Driver(), &status, &words);
+    if (result != kIpOk) {
+        return result;
+    }
+    state_.enabled = status.flags[kTbrCaptureEnabled] != 0;
+    state_.flush_in_progress = status.flags[kTbrFlushInProgress] != 0;
+    state_.triggered = status.flags[kTbrTriggered] != 0;
+    state_.wrapped = status.flags[kTbrWrapped] != 0;
+    state_.formatter_stopped = status.flags[kTbrFormatterStopped] != 0;
+    state_.acquisition_complete = status.flags[kTbrAcquisitionComplete] != 0;
+    state_.full = state_.wrapped && !applied_.circular;
+    state_.words_available = words;
+    enabled_ = state_.enabled;
+    return kIpOk;
+}
+
+int TargetTbr_t::ConfigureIfChanged()
+{
+    if (configured_ && applied_ == stored_) {
+        return kIpOk;
+    }
+    const TbrConfig_t config = ConfigOf(stored_);
+    const int result = TBR_configure(Driver(), &config);
+    if (result == kIpOk) {
+        applied_ = stored_;
+        configured_ = true;
+    }
+    return result;
+}
+
+bool TargetTbr_t::StartCapture(bool reset, std::string& error)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetTbr_t::StartCapture");
+    int result = RefreshStatus();
+    if (result == kIpOk && state_.enabled) {
+        return true;
+    }
+    if (result == kIpOk && reset) {
+        result = TBR_reset(Driver());
+        configured_ = false;
+    }
+    if (result == kIpOk) {
+        result = ConfigureIfChanged();
+    }
+    if (result == kIpOk) {
+        result = TBR_enable(Driver());
+    }
+    if (result != kIpOk) {
+        return DriverFailure(result, error);
+    }
+    // The enable waited for the router; the settings lock from now on.
+    state_.enabled = true;
+    enabled_ = true;
+    return true;
+}
+
+bool TargetTbr_t::StopCapture(std::string& error)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetTbr_t::StopCapture");
+    int result = RefreshStatus();
+    if (result != kIpOk) {
+        return DriverFailure(result, error);
+    }
+    if (!state_.enabled) {
+        return true;
+    }
+    cache_.count = 0;
+    result = TBR_flush(Driver(), 0);
+    if (result == kIpOk) {
+        result = TBR_disable(Driver());
+    }
+    if (result == kIpOk) {
+        result = RefreshStatus();
+    }
+    if (result != kIpOk) {
+        return DriverFailure(result, error);
+    }
+    if (state_.enabled) {
+        error = kNotDisabled;
+        return false;
+    }
+    return true;
+}
+
+bool TargetTbr_t::ResetCapture(bool full, std::string& error)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::ResetCapture";
+    const std::lock_guard<std::mutex> lock(mutex_);
+    PLATFORM_LOG_ENTRY(kFunction);
+    const int result = full ? TBR_reset(Driver()) : TBR_set_write_pointer(Driver(), 0);
+    if (result != kIpOk) {
+        DriverFailure(result, error);
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "Error: %s", error.c_str());
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "returns %s", result == kIpOk ? "Success" : "Error");
+    return result == kIpOk;
+}
+
+bool TargetTbr_t::GetCaptureState(TbrCaptureState_t* state, std::string& error)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (state == nullptr) {
+        error = kNullBuffer;
+        return false;
+    }
+    const int result = RefreshStatus();
+    if (result != kIpOk) {
+        return DriverFailure(result, error);
+    }
+    *state = state_;
+    return true;
+}
+
+bool TargetTbr_t::FillCache(std::string& error)
+{
+    const int status = RefreshStatus();
+    if (status != kIpOk) {
+        return DriverFailure(status, error);
+    }
+    if (state_.enabled) {
+        error = kReadWhileEnabled;
+        return false;
+    }
+    if (state_.words_available == 0) {
+        return true;
+    }
+    if (cache_.words == nullptr) {
+        // One word more for the zero that pads an odd count.
+        cache_.words.reset(new (std::nothrow) uint32_t[std::size_t{bufferWords_} + 1]);
+        if (cache_.words == nullptr) {
+            error = kNoCacheMemory;
+            return false;
+        }
+    }
+    uint32_t words = 0;
+    const int result = TBR_read_buffer(Driver(), bufferWords_, cache_.words.get(), &words);
+    if (result != kIpOk) {
+        return DriverFailure(result, error);
+    }
+    if (words % 2 != 0) {
+        cache_.words[words++] = 0;
+    }
+    cache_.count = words;
+    return true;
+}
+
+bool TargetTbr_t::ReadData(uint64_t start, uint64_t count, uint64_t* samples, uint64_t* samplesRead,
+                           std::string& error)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::ReadData";
+    const std::lock_guard<std::mutex> lock(mutex_);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Read data : start sample %llu, count %llu",
+                 static_cast<unsigned long long>(start), static_cast<unsigned long long>(count));
+    if (samples == nullptr || samplesRead == nullptr) {
+        error = kNullBuffer;
+        return false;
+    }
+    if (cache_.count == 0 && !FillCache(error)) {
+        return false;
+    }
+    const uint64_t samplesHeld = cache_.count / 2;
+    if (start >= samplesHeld) {
+        error = kPastTheEnd;
+        return false;
+    }
+    const uint64_t copied = std::min(samplesHeld - start, count);
+    const uint32_t* words = cache_.words.get() + 2 * start;
+    for (uint64_t sample = 0; sample < copied; ++sample) {
+        samples[sample] = (uint64_t{words[2 * sample + 1]} << 32) | words[2 * sample];
+    }
+    *samplesRead = copied;
+    return true;
+}
+
+bool TargetTbr_t::BufferWrapped()
+{
+    if (cache_.count != 0) {
+        return cache_.count == bufferWords_ && applied_.circular;
+    }
+    return RefreshStatus() == kIpOk && state_.wrapped && !state_.full;
+}
+
+bool TargetTbr_t::GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
+                                    std::string& error)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::GetTraceAttribute";
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto wordsHeld = [this]() -> uint64_t {
+        if (cache_.count != 0) {
+            return cache_.count;
+        }
+        return RefreshStatus() == kIpOk ? state_.words_available : 0;
+    };
+    if (name == "Buffer Wrapped" || name == "ETMIsBufferWrapped" || name == "STM_Buffer_Wrapped") {
+        valueType = kFlagAttribute;
+        value = BufferWrapped() ? "1" : "0";
+    } else if (name == "ETB Size") {
+        valueType = kNumberAttribute;
+        value = std::to_string(bufferWords_);
+    } else if (name == "ETB Samples") {
+        valueType = kNumberAttribute;
+        value = std::to_string(wordsHeld());
+    } else if (name == "BufferSampleSize") {
+        valueType = kNumberAttribute;
+        value = std::to_string(wordsHeld() * kBytesPerWord);
+    } else if (name == "ZEL Source" || name == "ZEL_Protocol") {
+        valueType = kFlagAttribute;
+        value = "1";
+    } else {
+        error = "Unknown attribute: " + name;
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "Error: %s", error.c_str());
+        return false;
+    }
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Target Tbr: Attribute %s = %s", name.c_str(), value.c_str());
+    return true;
+}
+
+bool TargetTbr_t::SetTraceAttribute(const std::string& name, const std::string&, std::string&)
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::TargetTbr_t::SetTraceAttribute", "Set the attribute %s.",
+                 name.c_str());
+    return true;
+}
+
+bool TargetTbr_t::AllocateAtid(uint32_t* atid, std::string& error)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    uint32_t taken = 0;
+    if (atid == nullptr || !atids_.Allocate(taken)) {
+        error = atid == nullptr ? kNullBuffer : kNoAtid;
+        return false;
+    }
+    *atid = taken;
+    return true;
+}
+
+void TargetTbr_t::ReleaseAtid(uint32_t atid)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    atids_.Release(atid);
+}
+
+void TargetTbr_t::SetCrossTriggerConnected(bool connected)
+{
+    stored_.xtrig_connected = connected;
+}
+
+void TargetTbr_t::_GetCpuInfo(CpuInfo_t& info)
+{
+    info.name = cpuName_;
+    info.extra = 0;
+    Qx::Kel::Lumen::TargetAdapter* adapter = GetTargetAdapter();
+    Qx::Kel::Lumen::ProcessorInfo* processor = nullptr;
+    if (adapter != nullptr && adapter->GetProcessorInfo(&processor) == 0 && processor != nullptr) {
+        SplitIdWord(info, processor->GetIdWord());
+        info.kind = kAdapterProcessorKind;
+        processor->GetName(cpuName_, sizeof cpuName_);
+        return;
+    }
+    // A router without an adapter of its own tells the id of its kind.
+    SplitIdWord(info, kTbrProcessorId);
+    info.kind = 0;
+    std::strncpy(cpuName_, Name().c_str(), sizeof cpuName_ - 1);
+    cpuName_[sizeof cpuName_ - 1] = '\0';
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -382,6 +382,17 @@ TEST_F(TargetTbr, ARouterKnownByNameIsDrivenByName)
     target->DisconnectTrace();
 }
 
+TEST_F(TargetTbr, FacesOfTheRouter)
+{
+    ASSERT_EQ(target->GetTraceModule(), static_cast<TraceModule_t*>(target));
+    EXPECT_EQ(target->GetTraceModule()->GetName(), kRouter);
+    EXPECT_EQ(target->GetTraceModule()->GetTypeName(), "TBR");
+    EXPECT_EQ(target->GetTraceModule()->GetVersion(), "1.0");
+    EXPECT_EQ(target->GetTraceConfig(), static_cast<TraceConfig_t*>(target));
+    EXPECT_EQ(target->XtrigComponentId(), cells.Device().GetComponentId(kRouter));
+    EXPECT_EQ(target->GetTraceSource(), nullptr);
+}
+
 TEST_F(TargetTbr, CpuInfoWithAndWithoutAnAdapter)
 {
     CpuInfo_t info;

@@ -66,10 +66,10 @@ enum ComponentType_t : int32_t {
     ComponentRingAccelerator = 37,
 };
 
-// What a core target tells about its core (TargetBase_t::_GetCpuInfo): the
-// trace side's CPU record. The device reads the CPU id, the family and the
-// subfamily; the other words are the core targets' own.
-using CpuInfo_t = Qx::Kel::Trace::CpuDescriptor;
+// What a core target tells about its core (TargetBase_t::_GetCpuInfo) is the
+// trace side's CPU record, CpuInfo_t (cpu_descriptor.h). The device reads the
+// CPU id, the family and the subfamily; the other words are the core
+// targets' own.
 
 class QX_EXPORT IDevicePlatform_t {
 public:

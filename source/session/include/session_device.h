@@ -37,10 +37,9 @@ class IOperationServer;
 
 namespace EvxTrace {
 
-// The platform device's component kinds (source/device/include/device_platform.h)
-// and its CPU record.
+// The platform device's component kinds (source/device/include/device_platform.h);
+// its CPU record is CpuInfo_t of cpu_descriptor.h.
 enum ComponentType_t : int32_t;
-using CpuInfo_t = Qx::Kel::Trace::CpuDescriptor;
 class TraceDecoder_t;
 class TraceRoute_t;
 

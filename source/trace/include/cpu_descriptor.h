@@ -30,3 +30,10 @@ struct CpuDescriptor {
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx
+
+namespace EvxTrace {
+
+// The name the platform device and the session devices give the record.
+using CpuInfo_t = Qx::Kel::Trace::CpuDescriptor;
+
+}  // namespace EvxTrace

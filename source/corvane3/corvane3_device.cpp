@@ -1,7 +1,9 @@
 #include "corvane3_device.h"
 
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "corvane3_ids.h"
 #include "corvane3_platform.h"
@@ -16,6 +18,7 @@
 #include "target_pin_manager.h"
 #include "target_tpiu.h"
 #include "target_tbr.h"
+#include "trace_receiver_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -26,6 +29,17 @@ constexpr const char* kAddComponent = "EvxTrace::Corvane3::Corvane3Device_t::add
 
 // The master record of a component that is no system-trace master.
 const AggregatorMasterInfo_t kNoAggregatorMaster = {0, 0, "Unknown"};
+
+// Receivers live until the process ends: the list keeps each one reachable
+// and is never destroyed, so no plug-in is told to end at exit, when its
+// library may be gone already.
+void KeepForProcess(Trace::Receiver_t* receiver)
+{
+    static std::mutex listLock;
+    static auto* receivers = new std::vector<Trace::Receiver_t*>();
+    const std::lock_guard<std::mutex> hold(listLock);
+    receivers->push_back(receiver);
+}
 
 // The accelerator thread schedulers' component type has no type text.
 constexpr ComponentType_t kHtsComponentType = static_cast<ComponentType_t>(38);
@@ -284,10 +298,18 @@ TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string&, con
     return nullptr;
 }
 
-Trace::Receiver_t* Corvane3Device_t::CreateReceiver(const std::string&, const std::string&, std::string& error)
+Trace::Receiver_t* Corvane3Device_t::CreateReceiver(const std::string& receiverName, const std::string&,
+                                                    std::string& error)
 {
-    error = "Receiver is not supported on this device";
-    return nullptr;
+    if (receiverName != Trace::kVantaTraceReceiverName) {
+        error = "Receiver is not supported on this device";
+        return nullptr;
+    }
+    Trace::VantaReceiver_t* receiver = Trace::VantaReceiver_t::Construct(this, error);
+    if (receiver != nullptr) {
+        KeepForProcess(receiver);
+    }
+    return receiver;
 }
 
 }  // namespace Corvane3

@@ -199,6 +199,7 @@ void ReceiverDatabase_t::AddRcvr(const ReceiverEntry_t& entry)
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kAddRcvr, "%s receiver library is available and will be added.",
                      path.c_str());
         receivers_.push_back(entry);
+        receivers_.back().libraryPath = path;
     } else {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kAddRcvr, "%s receiver library not available and won't be added.",
                      path.empty() ? entry.dllName.c_str() : path.c_str());

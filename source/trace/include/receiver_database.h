@@ -14,6 +14,9 @@ struct ReceiverEntry_t {
     std::string displayName;
     std::string dllName;
     bool multicore = false;
+    // The library file the database found, which a load must take so that
+    // what is listed is what loads; empty for "None".
+    std::string libraryPath;
 };
 
 // A SAX document handler over the database file. Used by one thread at a

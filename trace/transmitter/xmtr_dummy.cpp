@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "lumenToolsError.h"
-#include "uLogManager.h"
+#include "xmtr_log.h"
 
 namespace Qx {
 namespace Kel {
@@ -42,15 +42,6 @@ void CheckOnlyOk(eResult result, const char* failure)
     FailIfNotSupported(result);
     if (result != XMTR_OK) {
         Fail(failure);
-    }
-}
-
-// Writes a message record at trace log level 1 or more.
-template <typename... Arguments>
-void LogMessage(const char* format, Arguments... arguments)
-{
-    if (QX_KEL::uLogger* logger = QX_KEL::uLogManager::Instance().CurrentLogger()) {
-        logger->Print(QX_KEL::uLogger::kMessage, QX_KEL::uLogger::kTimeOfDay, format, arguments...);
     }
 }
 
@@ -202,7 +193,7 @@ eResult XmtrDummy::ShutdownPort(int channel)
 
 eResult XmtrDummy::TraceEmulationTiming(int channel, int on)
 {
-    LogMessage("XmtrDummy: TraceEmulationTiming");
+    LogTransmitterRecord(QX_KEL::uLogger::kMessage, "XmtrDummy: TraceEmulationTiming");
     DispatchPlain(channel, "TraceEmulationTiming failed.",
                   [on](CExportBase& exportObject) { return exportObject.TraceEmulationTiming(on); });
     return XMTR_OK;
@@ -279,7 +270,8 @@ eResult XmtrDummy::GetFCKDivideFactor(int channel, int step, float* factor)
 
 eResult XmtrDummy::AllocatePin(int channel, ePinUsage usage, int bit, int pin, _eReceiverType receiver)
 {
-    LogMessage("TRACE_XMTR: AllocatePin - rcv type=%d.", static_cast<int>(receiver));
+    LogTransmitterRecord(QX_KEL::uLogger::kMessage, "TRACE_XMTR: AllocatePin - rcv type=%d.",
+                         static_cast<int>(receiver));
     if (CExportBase* exportObject = FirstExport(channel)) {
         eResult result = exportObject->AllocatePin(0, channel, usage, bit, pin, receiver);
         FailIfNotSupported(result);

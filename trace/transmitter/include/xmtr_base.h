@@ -200,6 +200,14 @@ public:
     virtual eResult EnablePins(int channel) = 0;
 };
 
+// The factory pair every transmitter library exports by name with C linkage.
+// CreateXmtr answers null when it cannot make the transmitter asked for;
+// DestroyXmtr ignores null.
+using CreateXmtrFunction = CXmtrBase* (*)(int type, int mode);
+using DestroyXmtrFunction = void (*)(CXmtrBase* transmitter);
+constexpr const char kCreateXmtrExport[] = "CreateXmtr";
+constexpr const char kDestroyXmtrExport[] = "DestroyXmtr";
+
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx

@@ -71,6 +71,7 @@ QX_RECORD_ON(SetETMCycleAccurateTracing, bool)
 QX_RECORD_ON(SuppressETMDataOnFIFOFull, bool)
 QX_RECORD_ON(SetClockingType, _eSTMClockingMode)
 QX_RECORD_ON(EndTrace, bool)
+QX_RECORD_ON(EnablePins, int)
 #undef QX_RECORD_ON
 
 #define QX_RECORD_MESSAGE(Operation, Type)                                         \
@@ -85,6 +86,7 @@ QX_RECORD_MESSAGE(DtfOperation, _eDtfOperation)
 QX_RECORD_MESSAGE(SetFCKDivideFactor, int)
 QX_RECORD_MESSAGE(SetFCKDivideFactorEx, int)
 QX_RECORD_MESSAGE(SetSyncPeriod, unsigned)
+QX_RECORD_MESSAGE(SetTimestampPrescale, unsigned)
 #undef QX_RECORD_MESSAGE
 
 eResult RecordingExport::ProgramChannel() { return Record("ProgramChannel").result; }
@@ -108,6 +110,18 @@ double RecordingExport::GetFCKDivideFactor(int step, const char** message)
 {
     Answer("GetFCKDivideFactor", message, Join({step}));
     return answers_["GetFCKDivideFactor"].value;
+}
+
+int RecordingExport::GetNumberOfValidPortWidth(const char** message)
+{
+    Answer("GetNumberOfValidPortWidth", message);
+    return static_cast<int>(answers_["GetNumberOfValidPortWidth"].value);
+}
+
+int RecordingExport::GetValidPortWidth(int index, const char** message)
+{
+    Answer("GetValidPortWidth", message, Join({index}));
+    return static_cast<int>(answers_["GetValidPortWidth"].value);
 }
 
 int RecordingExport::GetPortWidth() { return static_cast<int>(Record("GetPortWidth").value); }
@@ -144,6 +158,11 @@ eResult RecordingExport::GetDRMMappingType(_eDRMMappingType& type)
 eResult RecordingExport::AllocatePin(int value, int channel, ePinUsage usage, int bit, int pin, _eReceiverType receiver)
 {
     return Record("AllocatePin", Join({value, channel, usage, bit, pin, receiver})).result;
+}
+
+eResult RecordingExport::AllocatePinAny(ePinUsage usage, int value, int*, int*)
+{
+    return Record("AllocatePinAny", Join({usage, value})).result;
 }
 
 eResult RecordingExport::ReleasePin(int pin, _eReceiverType receiver)

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lumenToolsError.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "qx_testing/in_child_process.h"
+#include "qx_testing/temporary_folder.h"
 #include "transmitter_testing/recording_export.h"
+#include "uLogManager.h"
 
 namespace {
 
@@ -52,78 +59,182 @@ struct TwoExports {
     }
 };
 
-struct DispatchRow {
-    const char* operation;
-    std::function<eResult(XmtrDummy&)> call;
-    ExportAnswer answer;
-    std::string thrown;   // empty: result 0
-    int visited;          // exports asked
+// How a dispatch kind ends for each export answer: nothing thrown, the
+// not-supported text, the operation's failure text or the export's message,
+// and how many of the two exports were asked.
+enum Thrown { kNothing, kNotSupported, kFailureText, kMessage };
+struct Expected {
+    Thrown thrown;
+    int visited;
 };
 
-ExportAnswer Answer(eResult result, const char* message = nullptr) { return {result, message, 0.0, false}; }
+// The export answers, in the column order of the kinds below.
+constexpr const char* kExportMessage = "export message";
+const ExportAnswer kAnswers[] = {
+    {XMTR_OK, nullptr, 0.0, false},           {XMTR_NOT_PROVIDED, nullptr, 0.0, false},
+    {XMTR_NOT_SUPPORTED, nullptr, 0.0, false}, {XMTR_NOT_SUPPORTED, kExportMessage, 0.0, false},
+    {XMTR_FAILED, nullptr, 0.0, false},       {XMTR_FAILED_SILENT, nullptr, 0.0, false},
+    {XMTR_OK, kExportMessage, 0.0, false},    {XMTR_FAILED, kExportMessage, 0.0, false},
+};
+constexpr std::size_t kAnswerCount = sizeof(kAnswers) / sizeof(kAnswers[0]);
 
+struct Kind {
+    const char* name;
+    Expected byAnswer[kAnswerCount];  // 0, 2, 3, 3+message, 7, 9, 0+message, 7+message
+};
+
+const Kind kPlainLoop = {"loop", {{kNothing, 2}, {kNothing, 2}, {kNotSupported, 1}, {kNotSupported, 1},
+                                  {kFailureText, 1}, {kFailureText, 1}, {kNothing, 2}, {kFailureText, 1}}};
+const Kind kOnlyOkLoop = {"loop, 0 only", {{kNothing, 2}, {kFailureText, 1}, {kNotSupported, 1}, {kNotSupported, 1},
+                                           {kFailureText, 1}, {kFailureText, 1}, {kNothing, 2}, {kFailureText, 1}}};
+const Kind kMessageLoop = {"loop, message", {{kNothing, 2}, {kFailureText, 1}, {kNotSupported, 1}, {kNotSupported, 1},
+                                             {kFailureText, 1}, {kFailureText, 1}, {kMessage, 1}, {kMessage, 1}}};
+const Kind kSingleMessage = {"single, message", {{kNothing, 1}, {kFailureText, 1}, {kNotSupported, 1},
+                                                 {kNotSupported, 1}, {kFailureText, 1}, {kFailureText, 1},
+                                                 {kMessage, 1}, {kMessage, 1}}};
+const Kind kSingleOnlyOk = {"single, 0 only", {{kNothing, 1}, {kFailureText, 1}, {kNotSupported, 1},
+                                               {kNotSupported, 1}, {kFailureText, 1}, {kFailureText, 1},
+                                               {kNothing, 1}, {kFailureText, 1}}};
+const Kind kSingleOkOrNotProvided = {"single, 0 or 2", {{kNothing, 1}, {kNothing, 1}, {kNotSupported, 1},
+                                                        {kNotSupported, 1}, {kFailureText, 1}, {kFailureText, 1},
+                                                        {kNothing, 1}, {kFailureText, 1}}};
+// A number answer: only a message fails.
+const Kind kSingleNumber = {"single, number", {{kNothing, 1}, {kNothing, 1}, {kNothing, 1}, {kMessage, 1},
+                                               {kNothing, 1}, {kNothing, 1}, {kMessage, 1}, {kMessage, 1}}};
+const Kind kEveryExport = {"every export", {{kNothing, 2}, {kNothing, 2}, {kNothing, 2}, {kNothing, 2},
+                                            {kNothing, 2}, {kNothing, 2}, {kNothing, 2}, {kNothing, 2}}};
+const Kind kNone = {"none", {{kNothing, 0}, {kNothing, 0}, {kNothing, 0}, {kNothing, 0},
+                             {kNothing, 0}, {kNothing, 0}, {kNothing, 0}, {kNothing, 0}}};
+
+// Calls the operation; a call without a result counts as 0.
 eResult Void(const std::function<void()>& call)
 {
     call();
     return XMTR_OK;
 }
 
-TEST(XmtrDummyDispatch, ResultsMessagesAndExportsVisitedPerKind)
+struct Slot {
+    const char* operation;  // also the export operation it reaches
+    const Kind& kind;
+    const char* failure;
+    std::function<eResult(XmtrDummy&)> call;
+};
+
+// Every operation of the dispatcher but AddExport and RemoveExports.
+std::vector<Slot> DispatchedSlots()
 {
-    const std::string notSupported = "Export does not support this function";
-    const std::vector<DispatchRow> rows = {
-        // Loop, plain.
-        {"EnablePort", [](XmtrDummy& x) { return x.EnablePort(kChannel); }, Answer(XMTR_OK), "", 2},
-        {"EnablePort", [](XmtrDummy& x) { return x.EnablePort(kChannel); }, Answer(XMTR_NOT_PROVIDED), "", 2},
-        {"EnablePort", [](XmtrDummy& x) { return x.EnablePort(kChannel); }, Answer(XMTR_NOT_SUPPORTED), notSupported, 1},
-        {"ProgramChannel", [](XmtrDummy& x) { return x.ProgramChannel(kChannel); }, Answer(XMTR_FAILED),
-         "Program channel failed.", 1},
-        {"EndTrace", [](XmtrDummy& x) { return x.EndTrace(kChannel, true); }, Answer(XMTR_FAILED_SILENT),
-         "EndTrace failed.", 1},
-        {"ShutdownPort", [](XmtrDummy& x) { return x.ShutdownPort(kChannel); }, Answer(XMTR_NOT_PROVIDED),
-         "ShutdownPort failed.", 1},
-        {"ShutdownPort", [](XmtrDummy& x) { return x.ShutdownPort(kChannel); }, Answer(XMTR_OK), "", 2},
-        {"StreamEnable", [](XmtrDummy& x) { return Void([&] { x.StreamEnable(kChannel, "s"); }); }, Answer(XMTR_FAILED),
-         "StreamEnable failed.", 1},
-        {"TraceEmulationTiming", [](XmtrDummy& x) { return x.TraceEmulationTiming(kChannel, 1); }, Answer(XMTR_FAILED),
-         "TraceEmulationTiming failed.", 1},
-        // Loop, with message.
-        {"SetPortWidth", [](XmtrDummy& x) { return x.SetPortWidth(kChannel, 4); }, Answer(XMTR_NOT_PROVIDED),
-         "SetPortWidth failed.", 1},
-        {"SetPortWidth", [](XmtrDummy& x) { return x.SetPortWidth(kChannel, 4); }, Answer(XMTR_OK), "", 2},
-        {"SetCalibrationMode", [](XmtrDummy& x) { return x.SetCalibrationMode(kChannel, 1); }, Answer(XMTR_OK, "cal"),
-         "cal", 1},
-        {"SetSyncPeriod", [](XmtrDummy& x) { return x.SetSyncPeriod(kChannel, 8); }, Answer(XMTR_FAILED, "sync"),
-         "sync", 1},
-        {"SetSyncPeriod", [](XmtrDummy& x) { return x.SetSyncPeriod(kChannel, 8); }, Answer(XMTR_FAILED),
-         "SetSyncPeriod failed.", 1},
-        {"FlushBuffer", [](XmtrDummy& x) { return x.FlushBuffer(kChannel); }, Answer(XMTR_NOT_SUPPORTED, "flush"),
-         notSupported, 1},
-        // Single.
-        {"SetTestMode", [](XmtrDummy& x) { return x.SetTestMode(kChannel, TRACE_MODE_TEST_PATTERN, 3); },
-         Answer(XMTR_OK), "", 1},
-        {"SetTestMode", [](XmtrDummy& x) { return x.SetTestMode(kChannel, TRACE_MODE_TEST_PATTERN, 3); },
-         Answer(XMTR_FAILED), "SetTestMode failed.", 1},
-        {"GetTracePinCnt", [](XmtrDummy& x) { unsigned n = 0; return x.GetTracePinCnt(kChannel, &n); },
-         Answer(XMTR_NOT_PROVIDED), "GetTracePinCnt failed.", 1},
-        {"SetClockingType", [](XmtrDummy& x) { return Void([&] { x.SetClockingType(kChannel, STM_CLOCKING_DEFAULT); }); },
-         Answer(XMTR_NOT_PROVIDED), "", 1},
-        {"SetClockingType", [](XmtrDummy& x) { return Void([&] { x.SetClockingType(kChannel, STM_CLOCKING_DEFAULT); }); },
-         Answer(XMTR_FAILED), "SetClockingType failed.", 1},
-        {"AllocatePin",
-         [](XmtrDummy& x) { return x.AllocatePin(kChannel, PIN_USAGE_TPIU_DATA, 2, 7, RECEIVER_TYPE_ON_CHIP); },
-         Answer(XMTR_NOT_SUPPORTED), notSupported, 1},
-        // None.
-        {"EnablePins", [](XmtrDummy& x) { return x.EnablePins(kChannel); }, Answer(XMTR_FAILED), "", 0},
+    static unsigned status;
+    static int number;
+    static float factor;
+    static const float* factors;
+    static const int* syncs;
+    static _eDRMMappingType mapping;
+    static _eTraceType type;
+    static std::vector<std::string> names;
+    return {
+        {"Initialize", kNone, "", [](XmtrDummy& x) { return x.Initialize(nullptr); }},
+        {"ReleaseChannel", kPlainLoop, "ReleaseChannel failed.", [](XmtrDummy& x) { return x.ReleaseChannel(kChannel); }},
+        {"ProgramChannel", kPlainLoop, "Program channel failed.", [](XmtrDummy& x) { return x.ProgramChannel(kChannel); }},
+        {"EnablePort", kPlainLoop, "EnablePort failed.", [](XmtrDummy& x) { return x.EnablePort(kChannel); }},
+        {"FlushBuffer", kMessageLoop, "FlushBuffer failed.", [](XmtrDummy& x) { return x.FlushBuffer(kChannel); }},
+        {"ShutdownPort", kOnlyOkLoop, "ShutdownPort failed.", [](XmtrDummy& x) { return x.ShutdownPort(kChannel); }},
+        {"SetCalibrationMode", kMessageLoop, "SetCalibrationMode failed.",
+         [](XmtrDummy& x) { return x.SetCalibrationMode(kChannel, 1); }},
+        {"SetTestMode", kSingleMessage, "SetTestMode failed.",
+         [](XmtrDummy& x) { return x.SetTestMode(kChannel, TRACE_MODE_TEST_PATTERN, 3); }},
+        {"SetFCKDivideFactor", kMessageLoop, "SetFCKDivideFactor failed.",
+         [](XmtrDummy& x) { return x.SetFCKDivideFactor(kChannel, 2); }},
+        {"SetFCKDivideFactorEx", kMessageLoop, "SetFCKDivideFactorEx failed.",
+         [](XmtrDummy& x) { return x.SetFCKDivideFactorEx(kChannel, 2); }},
+        {"SetSyncPeriod", kMessageLoop, "SetSyncPeriod failed.", [](XmtrDummy& x) { return x.SetSyncPeriod(kChannel, 8); }},
+        {"GetPortWidth", kEveryExport, "", [](XmtrDummy& x) { return x.GetPortWidth(kChannel, &number); }},
+        {"GetNumberOfFCKClockSteps", kSingleNumber, "",
+         [](XmtrDummy& x) { return x.GetNumberOfFCKClockSteps(kChannel, &number); }},
+        {"GetFCKDivideFactor", kSingleNumber, "", [](XmtrDummy& x) { return x.GetFCKDivideFactor(kChannel, 1, &factor); }},
+        {"AllocatePin", kSingleOkOrNotProvided, "AllocatePin failed.",
+         [](XmtrDummy& x) { return x.AllocatePin(kChannel, PIN_USAGE_TPIU_DATA, 2, 7, RECEIVER_TYPE_ON_CHIP); }},
+        {"AllocatePinAny", kNone, "",
+         [](XmtrDummy& x) { return x.AllocatePinAny(kChannel, PIN_USAGE_TPIU_DATA, 0, &number, &number); }},
+        {"EnableMemoryWriteTrace", kPlainLoop, "EnableMemoryWriteTrace failed.",
+         [](XmtrDummy& x) { return x.EnableMemoryWriteTrace(kChannel, 1); }},
+        {"EnableMemoryReadTrace", kPlainLoop, "EnableMemoryReadTrace failed.",
+         [](XmtrDummy& x) { return x.EnableMemoryReadTrace(kChannel, 1); }},
+        {"EnablePCTrace", kPlainLoop, "EnablePCTrace failed.", [](XmtrDummy& x) { return x.EnablePCTrace(kChannel, 1); }},
+        {"EnablePipelineTiming", kPlainLoop, "EnablePipelineTiming failed.",
+         [](XmtrDummy& x) { return x.EnablePipelineTiming(kChannel, 1); }},
+        {"TraceEmulationTiming", kPlainLoop, "TraceEmulationTiming failed.",
+         [](XmtrDummy& x) { return x.TraceEmulationTiming(kChannel, 1); }},
+        {"TraceHPI", kPlainLoop, "TraceHPI failed.", [](XmtrDummy& x) { return x.TraceHPI(kChannel, 1); }},
+        {"StallEnable", kPlainLoop, "StallEnable failed.", [](XmtrDummy& x) { return x.StallEnable(kChannel, 1); }},
+        {"AllowDBGStall", kPlainLoop, "AllowDBGStall failed.", [](XmtrDummy& x) { return x.AllowDBGStall(kChannel, 1); }},
+        {"AllowHPIStall", kPlainLoop, "AllowHPIStall failed.", [](XmtrDummy& x) { return x.AllowHPIStall(kChannel, 1); }},
+        {"ReleasePin", kPlainLoop, "ReleasePin failed.",
+         [](XmtrDummy& x) { return x.ReleasePin(kChannel, 7, RECEIVER_TYPE_HIGH_SPEED); }},
+        {"SetPortWidth", kMessageLoop, "SetPortWidth failed.", [](XmtrDummy& x) { return x.SetPortWidth(kChannel, 4); }},
+        {"DtfOperation", kMessageLoop, "DtfOperation failed.",
+         [](XmtrDummy& x) { return x.DtfOperation(kChannel, DTF_OPERATION_NONE); }},
+        {"SetFunctionMode", kMessageLoop, "SetFunctionMode failed.",
+         [](XmtrDummy& x) { return x.SetFunctionMode(kChannel, TRACE_MODE_NONE); }},
+        {"GetDivideFactorArray", kMessageLoop, "GetDivideFactorArray failed.",
+         [](XmtrDummy& x) { return x.GetDivideFactorArray(kChannel, &factors, &number); }},
+        {"GetFrameSyncArray", kMessageLoop, "GetFrameSyncArray failed.",
+         [](XmtrDummy& x) { return x.GetFrameSyncArray(kChannel, &syncs, &number); }},
+        {"GetTraceStatus", kPlainLoop, "GetTraceStatus failed.",
+         [](XmtrDummy& x) { return x.GetTraceStatus(kChannel, &status); }},
+        {"ResetTraceStatus", kPlainLoop, "ResetTraceStatus failed.",
+         [](XmtrDummy& x) { return x.ResetTraceStatus(kChannel, 0x40000000); }},
+        {"GetXmtrCharacter", kPlainLoop, "GetXmtrCharacter failed.",
+         [](XmtrDummy& x) { return x.GetXmtrCharacter(kChannel, &status); }},
+        {"EndTrace", kPlainLoop, "EndTrace failed.", [](XmtrDummy& x) { return x.EndTrace(kChannel, true); }},
+        {"GetTracePinCnt", kSingleOnlyOk, "GetTracePinCnt failed.",
+         [](XmtrDummy& x) { return x.GetTracePinCnt(kChannel, &status); }},
+        {"GetDRMMappingType", kSingleOnlyOk, "GetDRMMappingType failed.",
+         [](XmtrDummy& x) { return x.GetDRMMappingType(kChannel, &mapping); }},
+        {"SetETMCycleAccurateTracing", kPlainLoop, "SetETMCycleAccurateTracing failed.",
+         [](XmtrDummy& x) { return x.SetETMCycleAccurateTracing(kChannel, true); }},
+        {"SetETMTraceCPRT", kPlainLoop, "SetETMTraceCPRT failed.",
+         [](XmtrDummy& x) { return x.SetETMTraceCPRT(kChannel, true); }},
+        {"SuppressETMDataOnFIFOFull", kPlainLoop, "SuppressETMDataOnFIFOFull failed.",
+         [](XmtrDummy& x) { return x.SuppressETMDataOnFIFOFull(kChannel, true); }},
+        {"GetTraceType", kSingleOnlyOk, "GetTraceType failed.",
+         [](XmtrDummy& x) { return Void([&] { x.GetTraceType(kChannel, &type); }); }},
+        {"SetClockingType", kSingleOkOrNotProvided, "SetClockingType failed.",
+         [](XmtrDummy& x) { return Void([&] { x.SetClockingType(kChannel, STM_CLOCKING_DEFAULT); }); }},
+        {"GetEnableStreamsNameArray", kPlainLoop, "GetEnableStreamsNameArray failed.",
+         [](XmtrDummy& x) { return Void([&] { x.GetEnableStreamsNameArray(kChannel, names); }); }},
+        {"StreamEnable", kPlainLoop, "StreamEnable failed.",
+         [](XmtrDummy& x) { return Void([&] { x.StreamEnable(kChannel, "s"); }); }},
+        {"StreamDisable", kPlainLoop, "StreamDisable failed.",
+         [](XmtrDummy& x) { return Void([&] { x.StreamDisable(kChannel, "s"); }); }},
+        {"SetPinProtocol", kNone, "", [](XmtrDummy& x) { return x.SetPinProtocol(kChannel, 1); }},
+        {"SetTimestampPrescale", kNone, "", [](XmtrDummy& x) { return x.SetTimestampPrescale(kChannel, 4); }},
+        {"EnablePins", kNone, "", [](XmtrDummy& x) { return x.EnablePins(kChannel); }},
     };
-    for (const DispatchRow& row : rows) {
-        SCOPED_TRACE(std::string(row.operation) + " answering " + std::to_string(row.answer.result));
-        TwoExports fixture(row.operation, row.answer);
-        Outcome outcome = Dispatch([&] { return row.call(fixture.transmitter); });
-        EXPECT_EQ(outcome.thrown, row.thrown);
-        EXPECT_EQ(outcome.severity, row.thrown.empty() ? -1 : lumenToolsError::Internal);
-        EXPECT_EQ(outcome.result, XMTR_OK);
-        EXPECT_EQ(static_cast<int>(fixture.log.size()), row.visited);
+}
+
+TEST(XmtrDummyDispatch, EverySlotPerExportAnswer)
+{
+    const std::vector<Slot> slots = DispatchedSlots();
+    ASSERT_EQ(slots.size(), 48u);  // the 51 operations but the destructor, AddExport and RemoveExports
+    for (const Slot& slot : slots) {
+        for (std::size_t column = 0; column < kAnswerCount; ++column) {
+            const ExportAnswer& answer = kAnswers[column];
+            SCOPED_TRACE(std::string(slot.operation) + " (" + slot.kind.name + ") answering " +
+                         std::to_string(answer.result) + (answer.message != nullptr ? " with a message" : ""));
+            TwoExports fixture(slot.operation, answer);
+            const Outcome outcome = Dispatch([&] { return slot.call(fixture.transmitter); });
+            const Expected& expected = slot.kind.byAnswer[column];
+            const std::string texts[] = {"", "Export does not support this function", slot.failure, kExportMessage};
+            EXPECT_EQ(outcome.thrown, texts[expected.thrown]);
+            EXPECT_EQ(outcome.severity, expected.thrown == kNothing ? -1 : lumenToolsError::Internal);
+            EXPECT_EQ(outcome.result, XMTR_OK);
+            std::vector<std::string> visited;
+            for (const std::string& call : fixture.log) {
+                visited.push_back(call.substr(0, call.find('(')));
+            }
+            const std::vector<std::string> both = {std::string("a:") + slot.operation, std::string("b:") + slot.operation};
+            EXPECT_EQ(visited, std::vector<std::string>(both.begin(), both.begin() + expected.visited));
+        }
     }
 }
 
@@ -178,6 +289,31 @@ TEST(XmtrDummyDispatch, AllocatePinPassesItsArgumentsInOrder)
     transmitter.AddExport(2, new RecordingExport("a", &log));
     EXPECT_EQ(transmitter.AllocatePin(2, PIN_USAGE_TPIU_DATA, 3, 17, RECEIVER_TYPE_ON_CHIP), XMTR_OK);
     EXPECT_EQ(log, std::vector<std::string>{"a:AllocatePin(0,2,19,3,17,1)"});
+}
+
+// The module's log manager reads the level once: the records are checked in
+// a fresh process whose log is open at level 1, on a fixed clock.
+TEST(XmtrDummyLog, AllocatePinAndTraceEmulationTimingWriteMessageRecords)
+{
+    QxTesting::InFreshProcess([] {
+        QxTesting::TemporaryFolder folder;
+        Platform::SetEnvironmentVariable("USERPROFILE", folder.Path().string());
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING_DIR", folder.Path().string());
+        Platform::SetEnvironmentVariable(Platform::kFixedClockVariable, "2026-11-12 10:00:00.000");
+        QxTesting::ChildRequire(
+            QX_KEL::uLogManager::Instance().CreateLog("xmtr.txt", "QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR", true),
+            "the log opens");
+        XmtrDummy transmitter;
+        // Logged before the export is looked for, so also without one.
+        transmitter.AllocatePin(kChannel, PIN_USAGE_TPIU_CLOCK, 0, 4, RECEIVER_TYPE_ON_CHIP);
+        transmitter.TraceEmulationTiming(kChannel, 1);
+        const std::vector<std::string> lines = QxTesting::ReadLines(folder / "xmtr.txt");
+        for (const char* record : {"M     10:00:00:000 | TRACE_XMTR: AllocatePin - rcv type=1.",
+                                   "M     10:00:00:000 | XmtrDummy: TraceEmulationTiming"}) {
+            QxTesting::ChildRequire(std::count(lines.begin(), lines.end(), record) == 1, record);
+        }
+    });
 }
 
 TEST(XmtrDummyExports, ChannelsAreVisitedInRegistrationOrder)

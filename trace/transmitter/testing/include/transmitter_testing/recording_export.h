@@ -36,6 +36,8 @@ public:
     eResult SetFunctionMode(Qx::Kel::Trace::_eTraceMode mode, const char** message) override;
     eResult SetTestMode(Qx::Kel::Trace::_eTraceMode mode, int pattern, const char** message) override;
     eResult SetCalibrationMode(int mode, const char** message) override;
+    int GetNumberOfValidPortWidth(const char** message) override;
+    int GetValidPortWidth(int index, const char** message) override;
     eResult SetPortWidth(int width, const char** message) override;
     eResult DtfOperation(Qx::Kel::Trace::_eDtfOperation operation, const char** message) override;
     int GetNumberOfFCKClockSteps(const char** message) override;
@@ -51,6 +53,7 @@ public:
     eResult GetTracePinCnt(unsigned& count) override;
     eResult AllocatePin(int value, int channel, Qx::Kel::Trace::ePinUsage usage, int bit, int pin,
                         Qx::Kel::Trace::_eReceiverType receiver) override;
+    eResult AllocatePinAny(Qx::Kel::Trace::ePinUsage usage, int value, int* bit, int* pin) override;
     eResult ReleasePin(int pin, Qx::Kel::Trace::_eReceiverType receiver) override;
     eResult GetTraceType(Qx::Kel::Trace::_eTraceType& type) override;
     eResult EnableMemoryWriteTrace(int on) override;
@@ -72,6 +75,8 @@ public:
     eResult GetEnableStreamsNameArray(std::vector<std::string>& names) override;
     eResult StreamEnable(const std::string& stream) override;
     eResult StreamDisable(const std::string& stream) override;
+    eResult SetTimestampPrescale(unsigned prescale, const char** message) override;
+    eResult EnablePins(int on) override;
 
 private:
     // Logs the call and returns its scripted answer.

@@ -1,0 +1,169 @@
+// The transmitter library as its callers see it: bound by base name, the
+// factory pair, and the trace-log set-up its first CreateXmtr makes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "qx_testing/in_child_process.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "transmitter_testing/recording_export.h"
+#include "uDll.h"
+#include "xmtr_base.h"
+
+namespace {
+
+using namespace Qx::Kel::Trace;
+using QxTesting::ChildRequire;
+using QxTesting::InFreshProcess;
+using QxTesting::TemporaryFolder;
+
+// Pinout_xmtr loaded by base name and its factory pair bound; both null when
+// the library or an export is missing.
+struct PinoutXmtr {
+    PinoutXmtr()
+    {
+        if (library.FindAndLoad("Pinout_xmtr")) {
+            create = reinterpret_cast<CreateXmtrFunction>(library.GetSymbol(kCreateXmtrExport));
+            destroy = reinterpret_cast<DestroyXmtrFunction>(library.GetSymbol(kDestroyXmtrExport));
+        }
+    }
+    bool Bound() const { return create != nullptr && destroy != nullptr; }
+
+    QX_KEL::uDll library;
+    CreateXmtrFunction create = nullptr;
+    DestroyXmtrFunction destroy = nullptr;
+};
+
+std::string Variable(const char* name)
+{
+    return Platform::GetEnvironmentVariable(name).value_or("(unset)");
+}
+
+// Every test runs with a temporary profile folder and without trace logging;
+// the variables the set-up publishes are put back afterwards.
+class PinoutXmtrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        environment_.Set("HOME", home_.Path().string());
+        for (const char* name : {"USERPROFILE", "QX_TRACE_LOGGING", "QX_TRACE_DEBUGCLIENT_PID", "QX_TRACE_LOGGING_DIR",
+                                 "QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", Platform::kFixedClockVariable}) {
+            environment_.Unset(name);
+        }
+    }
+
+    TemporaryFolder home_;
+    QxTesting::ScopedEnvironment environment_;
+};
+
+TEST_F(PinoutXmtrTest, TypeZeroGivesAnEmptyDispatcherWhateverTheMode)
+{
+    PinoutXmtr library;
+    ASSERT_TRUE(library.Bound()) << library.library.GetErrorText();
+    for (int mode : {0, 1, 7}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        CXmtrBase* transmitter = library.create(0, mode);
+        ASSERT_NE(transmitter, nullptr);
+        EXPECT_EQ(transmitter->RemoveExports(1), XMTR_NOT_PROVIDED);
+        EXPECT_EQ(transmitter->EnablePort(1), XMTR_OK);
+        library.destroy(transmitter);
+    }
+    library.destroy(nullptr);
+}
+
+TEST_F(PinoutXmtrTest, ExportsAddedThroughTheLibraryAreDrivenAndDestroyedOnce)
+{
+    PinoutXmtr library;
+    ASSERT_TRUE(library.Bound()) << library.library.GetErrorText();
+    std::vector<std::string> calls;
+    int destroyed = 0;
+    CXmtrBase* transmitter = library.create(0, 0);
+    ASSERT_NE(transmitter, nullptr);
+    auto recording = new QxTesting::RecordingExport("a", &calls, &destroyed);
+    EXPECT_EQ(transmitter->AddExport(1, recording), XMTR_OK);
+    EXPECT_EQ(transmitter->AddExport(2, recording), XMTR_OK);
+    EXPECT_EQ(transmitter->ProgramChannel(1), XMTR_OK);
+    EXPECT_EQ(calls, std::vector<std::string>{"a:ProgramChannel()"});
+    library.destroy(transmitter);
+    EXPECT_EQ(destroyed, 1);
+}
+
+// The rest runs in fresh processes: the set-up is made once per loaded
+// library, and the log level is read once.
+
+TEST_F(PinoutXmtrTest, TypesWithoutATransmitterGiveNullAndAnErrorRecord)
+{
+    InFreshProcess([] {
+        TemporaryFolder home;
+        Platform::SetEnvironmentVariable("HOME", home.Path().string());
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
+        Platform::SetEnvironmentVariable(Platform::kFixedClockVariable, "2026-11-12 10:00:00.000");
+        PinoutXmtr library;
+        ChildRequire(library.Bound(), "the library binds: " + library.library.GetErrorText());
+        ChildRequire(library.create(1, 0) == nullptr && library.create(2, 1) == nullptr, "types 1 and 2 give null");
+
+        const std::string log = "qx_trace_log_11122026_" + std::to_string(::getpid()) + ".txt";
+        const std::vector<std::string> lines = QxTesting::ReadLines(home.Path() / ".QX-trace" / log);
+        for (const char* record : {"    E 10:00:00:000 | TRACE_XMTR: CreateXmtr - transmitter type 1 not available.",
+                                   "    E 10:00:00:000 | TRACE_XMTR: CreateXmtr - transmitter type 2 not available."}) {
+            ChildRequire(std::count(lines.begin(), lines.end(), record) == 1, record);
+        }
+    });
+}
+
+TEST_F(PinoutXmtrTest, FirstCreateXmtrPublishesTheTraceFoldersOnce)
+{
+    InFreshProcess([] {
+        TemporaryFolder home;
+        Platform::SetEnvironmentVariable("HOME", home.Path().string());
+        PinoutXmtr library;
+        ChildRequire(library.Bound(), "the library binds: " + library.library.GetErrorText());
+        CXmtrBase* first = library.create(0, 0);
+        ChildRequire(first != nullptr, "the first transmitter");
+
+        const std::filesystem::path traceFolder = home.Path() / ".QX-trace";
+        const struct {
+            const char* variable;
+            std::filesystem::path folder;
+        } published[] = {{"QX_TRACE_LOGGING_DIR", traceFolder},
+                         {"QX_TRACE_DATA_DIR", traceFolder / "data"},
+                         {"QX_TRACE_SETTINGS_DIR", traceFolder / "settings"}};
+        for (const auto& row : published) {
+            ChildRequire(std::filesystem::is_directory(row.folder), row.folder.string() + " exists");
+            ChildRequire(Variable(row.variable) == row.folder.string(),
+                         std::string(row.variable) + " is " + Variable(row.variable));
+        }
+        ChildRequire(Variable("QX_TRACE_DEBUGCLIENT_PID") == std::to_string(::getpid()), "the debug client is us");
+
+        const std::string moved = (home.Path() / "moved").string();
+        Platform::SetEnvironmentVariable("QX_TRACE_DATA_DIR", moved);
+        CXmtrBase* second = library.create(0, 1);
+        ChildRequire(second != nullptr, "the second transmitter");
+        ChildRequire(Variable("QX_TRACE_DATA_DIR") == moved, "the second call leaves the variable as it was set");
+        library.destroy(first);
+        library.destroy(second);
+    });
+}
+
+TEST_F(PinoutXmtrTest, WithoutAProfileFolderATransmitterIsStillMade)
+{
+    InFreshProcess([] {
+        Platform::UnsetEnvironmentVariable("HOME");
+        Platform::UnsetEnvironmentVariable("USERPROFILE");
+        PinoutXmtr library;
+        ChildRequire(library.Bound(), "the library binds: " + library.library.GetErrorText());
+        CXmtrBase* transmitter = library.create(0, 0);
+        ChildRequire(transmitter != nullptr, "a transmitter without a profile folder");
+        ChildRequire(Variable("QX_TRACE_LOGGING_DIR") == "(unset)", "no trace folder published");
+        library.destroy(transmitter);
+    });
+}
+
+}  // namespace

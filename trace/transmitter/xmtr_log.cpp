@@ -1,0 +1,25 @@
+#include "xmtr_log.h"
+
+#include <cstdarg>
+
+#include "uLogManager.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+void LogTransmitterRecord(int flags, const char* format, ...)
+{
+    QX_KEL::uLogger* logger = QX_KEL::uLogManager::Instance().CurrentLogger();
+    if (logger == nullptr) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    logger->VPrint(flags, QX_KEL::uLogger::kTimeOfDay, format, arguments);
+    va_end(arguments);
+}
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -1,0 +1,56 @@
+// How the trace decoder reads the execute packet at a program counter: the
+// fetch seam, the default fetch through the instruction tables and the
+// program image, and the step from a decoded packet to cycle records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode_error.h"
+#include "instruction_effect.h"
+#include "memory_access.h"
+#include "opcode_table.h"
+#include "pipeline_records.h"
+
+namespace q8x {
+
+// Reads and decodes the execute packet at `address` for the program context
+// (vmid, context). Gives 0 with `packet` complete, else a fetch status
+// (FetchResult, or 128, 131 and 132 of other fetches).
+class PacketFetch_t {
+public:
+    virtual ~PacketFetch_t() = default;
+    virtual int32_t Fetch(uint64_t address, uint32_t vmid, uint32_t context, ExecutePacket* packet) = 0;
+};
+
+// The decoder's own fetch: its opcode table and FetchExecutePacket over a
+// borrowed program-image reader (the reader may be null: every fetch then
+// fails with NotInImage). Building the table may throw std::bad_alloc.
+class ImagePacketFetch_t : public PacketFetch_t {
+public:
+    explicit ImagePacketFetch_t(MemoryAccess_t* reader) : reader_(reader) {}
+
+    int32_t Fetch(uint64_t address, uint32_t vmid, uint32_t context, ExecutePacket* packet) override;
+
+private:
+    OpcodeTable table_;
+    MemoryAccess_t* reader_;
+};
+
+// The decode error a fetch status raises: 128 and 129 a program address not
+// in the image, 130 and 131 bad program data, 132 an unknown program
+// context, anything else but 0 a bad internal event.
+decode_error_t FetchStatusError(int32_t status);
+
+// The reason the trace-side log gives for a failed fetch at `address`:
+// "@0x<address>: invalid image - " and the status's text.
+std::string FetchFailureLine(uint64_t address, int32_t status);
+
+// Replaces `records` with one record per word of `packet`: program and load
+// address, program data with its length, element kind (with the branch
+// target of a relative branch and the data port of a memory access); record 0
+// also holds the packet's cycle count and predicate mask.
+void FillPacketRecords(const ExecutePacket& packet, std::vector<CycleRecord_t>* records);
+
+}  // namespace q8x

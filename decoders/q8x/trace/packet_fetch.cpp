@@ -69,10 +69,10 @@ uint8_t ElementKindOf(int32_t kind)
 
 }  // namespace
 
-void FillPacketRecords(const ExecutePacket& packet, std::vector<CycleRecord_t>* records)
+uint32_t FillPacketRecords(const ExecutePacket& packet, PacketRecords* records)
 {
     const uint32_t count = packet.wordCount <= kMaxPacketWords ? packet.wordCount : kMaxPacketWords;
-    records->assign(count, CycleRecord_t{});
+    records->fill(CycleRecord_t{});
     for (uint32_t i = 0; i < count; ++i) {
         const InstructionEffect& slot = packet.slots[i];
         CycleRecord_t& record = (*records)[i];
@@ -99,6 +99,7 @@ void FillPacketRecords(const ExecutePacket& packet, std::vector<CycleRecord_t>* 
         (*records)[0].flags |= kCycleCycleCount;
         (*records)[0].predicateMask = packet.conditionMask;
     }
+    return count;
 }
 
 }  // namespace q8x

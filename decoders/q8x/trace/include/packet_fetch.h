@@ -3,9 +3,9 @@
 // program image, and the step from a decoded packet to cycle records.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "decode_error.h"
 #include "instruction_effect.h"
@@ -47,10 +47,14 @@ decode_error_t FetchStatusError(int32_t status);
 // "@0x<address>: invalid image - " and the status's text.
 std::string FetchFailureLine(uint64_t address, int32_t status);
 
-// Replaces `records` with one record per word of `packet`: program and load
-// address, program data with its length, element kind (with the branch
+// The cycle records of one execute packet, one per word.
+using PacketRecords = std::array<CycleRecord_t, kMaxPacketWords>;
+
+// Clears `records` and fills one record per word of `packet`: program and
+// load address, program data with its length, element kind (with the branch
 // target of a relative branch and the data port of a memory access); record 0
-// also holds the packet's cycle count and predicate mask.
-void FillPacketRecords(const ExecutePacket& packet, std::vector<CycleRecord_t>* records);
+// also holds the packet's cycle count and predicate mask. Gives the number of
+// records filled.
+uint32_t FillPacketRecords(const ExecutePacket& packet, PacketRecords* records);
 
 }  // namespace q8x

@@ -73,14 +73,15 @@ TEST(PacketFetch, RecordsTakeEachWordOfThePacket)
         slot.target = words[i].kind == 3 ? 0x40 : 0;
     }
 
-    std::vector<q8x::CycleRecord_t> records(3);  // replaced, not appended to
-    q8x::FillPacketRecords(packet, &records);
-    ASSERT_EQ(records.size(), 9u);
+    q8x::PacketRecords records;
+    records[12].flags = q8x::kCycleReadData;  // cleared with the rest
+    ASSERT_EQ(q8x::FillPacketRecords(packet, &records), 9u);
+    EXPECT_EQ(records[12].flags, 0u);
     EXPECT_EQ(records[0].cycleCount, 0xFFFFFFFFu);
     EXPECT_TRUE(records[0].flags & q8x::kCycleCycleCount);
     EXPECT_EQ(records[0].predicateMask, 0x5u);
     EXPECT_FALSE(records[1].flags & q8x::kCycleCycleCount);
-    for (uint32_t i = 0; i < records.size(); ++i) {
+    for (uint32_t i = 0; i < packet.wordCount; ++i) {
         const auto& r = records[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(r.programAddress, 0x100 + 4 * i);

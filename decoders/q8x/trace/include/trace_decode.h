@@ -1,0 +1,146 @@
+// The last stage of the vector-DSP decoding pipeline: takes the sync pages of
+// the synchroniser and rebuilds what the core executed. From the program
+// counter of a page's starting PC sync it reads execute packets from the
+// program image, takes one decision per branch from the page's branch bits,
+// register-branch targets, exceptions and context changes from its PC events,
+// and attaches cycle counts and memory references. Each decoded execute
+// packet goes to the output queue as one item with one cycle record per
+// instruction. Pages without the PC stream are decoded from their
+// memory-reference stream alone. Runs on a thread of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "decode_error.h"
+#include "memory_access.h"
+#include "packet_fetch.h"
+#include "pipeline_queue.h"
+#include "pipeline_records.h"
+#include "sync_page.h"
+#include "trace_events.h"
+
+namespace q8x {
+
+// Whether a memory-reference event is an access of the debugger: a command
+// or delivery with its debug flag set.
+bool IsDebugAccess(const MemRefEvent_t& event);
+
+class TraceDecode_t {
+public:
+    // Bits of the context flags: which parts of the program context a
+    // context record has given since the start of trace.
+    static constexpr uint32_t kContextIdKnown = kCycleContextId;
+    static constexpr uint32_t kVmidKnown = kCycleVmid;
+    static constexpr uint32_t kProcessorModeKnown = kCycleProcessorMode;
+
+    // Reads packets through its own opcode table (built here; std::bad_alloc
+    // ends the construction) and the borrowed program-image reader `memory`.
+    // Borrows both queues; a null queue throws std::runtime_error.
+    // `protocolMode` is 0, 2, 4, 5, 6 or 7, `eventGenerators` 1 to 4.
+    TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
+                  PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output);
+    // The same, reading packets through `fetch`.
+    TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, std::unique_ptr<PacketFetch_t> fetch,
+                  PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output);
+    // Stops a run in progress with an end-of-trace page of its own and waits
+    // for it.
+    virtual ~TraceDecode_t();
+
+    TraceDecode_t(const TraceDecode_t&) = delete;
+    TraceDecode_t& operator=(const TraceDecode_t&) = delete;
+
+    // Starts a run, which lasts until an end-of-trace page has been handled;
+    // waits for the previous run to end first.
+    void Start();
+
+protected:
+    // The walk of a page with the PC stream: packets from the starting PC
+    // sync until the page's end condition or the first decode error, whose
+    // value it gives (None at a clean end).
+    virtual decode_error_t DecodeFlow();
+    // Decodes the packet at the current PC into the records, or a debug
+    // access or a context record; throws decode_error_t.
+    virtual void DecodePacket();
+    virtual void BeginPage(SyncPage_t* page);
+    // The events of the event generators (protocol modes 6 and 7), for 4 to
+    // 1 generators: true with `events` set when the packet reports any.
+    virtual bool DecodeEvents4(uint8_t* events);
+    virtual bool DecodeEvents3(uint8_t* events);
+    virtual bool DecodeEvents2(uint8_t* events);
+    virtual bool DecodeEvents1(uint8_t* events);
+
+private:
+    void Run();
+    void Reset();
+    void DecodePage(SyncPage_t* page);
+    bool IsPageDone() const;
+
+    // Packets and records.
+    void ReadPacket(uint64_t pc);
+    void ResolveBranches();
+    void ApplyContext(const CpuAsicFields& context);
+    void ContextIntoFirstRecord();
+    void MarkPosition();
+    void MarkFirstPacket();
+    void MarkSyncReasons(const PcEventSync_t& sync);
+    void RecordError(decode_error_t error);
+    void GapRecord();
+    void Emit(uint32_t count);
+    void PushMark(uint32_t kind);
+
+    // Timing (trace_timing.cpp).
+    void DecodePacketTiming();
+    void DecodeCycleTiming();
+    void DecodeGeneratorEvents();
+    void CarryEndOfPageTiming();
+    void CheckStandbyTiming();
+
+    // Memory references (memref_attach.cpp).
+    decode_error_t DecodeDataOnly();
+    void DecodeDataOnlyStep();
+    void MarkPcStop();
+    void AttachMemRef(MemRefEvent_t& event);
+    void AttachCommand(const MemRefEventCommand_t& command);
+    void AttachDelivery(const MemRefEventDelivery_t& delivery);
+    void AttachStreamBuffer(const MemRefEventStreamBuffer_t& buffer, uint8_t elementKind);
+    void AddTimeStamp(uint8_t hasGts, uint64_t gts);
+    void DebugAccess(const MemRefEvent_t& event);
+
+    PipelineQueue_t<SyncPage_t>* pages_;
+    PipelineQueue_t<DecodeOutput_t>* output_;
+    std::unique_ptr<PacketFetch_t> fetch_;
+    const int32_t protocolMode_;
+    const int32_t eventGenerators_;
+
+    SyncPage_t* page_ = nullptr;
+    uint8_t previousStreamFlags_ = 0;
+    uint8_t streamFlags_ = 0;
+    uint64_t carriedStall_ = 0;
+    uint8_t carriedStallData_ = 0;
+    bool timeStampPending_ = false;
+    uint64_t timeStamp_ = 0;
+    uint32_t contextFlags_ = 0;
+    uint32_t vmid_ = 0;
+    uint32_t contextId_ = 0;
+    uint32_t processorMode_ = 6;
+    bool contextChanged_ = false;
+    const PcEventSync_t* startPcSync_ = nullptr;
+    const PcEventSync_t* endPcSync_ = nullptr;
+    uint32_t recordCount_ = 0;
+    uint64_t currentPc_ = kNoProgramCounter;
+    uint64_t nextPc_ = kNoProgramCounter;
+    bool broadcast_ = false;
+    PacketRecords records_{};
+    ExecutePacket packet_{};
+    uint64_t pagePosition_ = 0;
+    uint64_t bitOffset_ = 0;
+    uint64_t sampleOffset_ = 0;
+    uint64_t packetCount_ = 0;
+    uint64_t branchAddressCount_ = 0;
+
+    std::thread thread_;
+};
+
+}  // namespace q8x

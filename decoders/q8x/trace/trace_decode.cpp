@@ -1,0 +1,488 @@
+// The trace decode stage: its thread loop over the sync pages, the walk of a
+// page with the PC stream, packet reading and branch resolution, context,
+// the marks of a page's first packet, the gap record and the output items.
+#include "trace_decode.h"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "uLogManager.h"
+
+namespace q8x {
+
+namespace {
+
+template <typename Queue>
+Queue* Checked(Queue* queue, const char* nullText)
+{
+    if (queue == nullptr) {
+        throw std::runtime_error(nullText);
+    }
+    return queue;
+}
+
+// A line of the trace-side log, when it is on.
+void LogLine(const std::string& line)
+{
+    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
+    if (manager.Level() <= 0) {
+        return;
+    }
+    if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
+        logger->Print(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, "%s", line.c_str());
+    }
+}
+
+void SetStatus(CycleRecord_t& record, const CycleStatusField& field, uint64_t value)
+{
+    record.status = field.With(record.status, value);
+}
+
+// The gap reason of the record: 6 for a data error, 5 for lost data or sync.
+uint64_t GapReasonCode(uint32_t reason)
+{
+    switch (reason) {
+    case kGapDataError:
+        return kGapReasonDataError;
+    case kGapDataLoss:
+    case kGapSyncLoss:
+        return kGapReasonDataLoss;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
+                             PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output)
+    : pages_(Checked(pages, "Null input queue")),
+      output_(Checked(output, "Null output queue")),
+      fetch_(std::make_unique<ImagePacketFetch_t>(memory)),
+      protocolMode_(protocolMode),
+      eventGenerators_(eventGenerators)
+{
+}
+
+TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, std::unique_ptr<PacketFetch_t> fetch,
+                             PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output)
+    : pages_(Checked(pages, "Null input queue")),
+      output_(Checked(output, "Null output queue")),
+      fetch_(std::move(fetch)),
+      protocolMode_(protocolMode),
+      eventGenerators_(eventGenerators)
+{
+}
+
+TraceDecode_t::~TraceDecode_t()
+{
+    if (thread_.joinable()) {
+        pages_->Push(std::make_unique<SyncPage_t>(SyncPage_t::EndOfTrace, ~uint64_t{0}, ~uint64_t{0}, 0));
+        thread_.join();
+    }
+}
+
+void TraceDecode_t::Start()
+{
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    thread_ = std::thread(&TraceDecode_t::Run, this);
+}
+
+// ---- Thread loop --------------------------------------------------------------
+
+void TraceDecode_t::Run()
+{
+    for (;;) {
+        std::unique_ptr<SyncPage_t> page = pages_->Pop();
+        const int32_t kind = page->kind;
+        try {
+            switch (kind) {
+            case SyncPage_t::StartOfTrace:
+                PushMark(DecodeOutput_t::TraceStart);
+                Reset();
+                break;
+            case SyncPage_t::SyncPage:
+                DecodePage(page.get());
+                break;
+            case SyncPage_t::EndOfDataPage:
+                PushMark(DecodeOutput_t::PageDone);
+                break;
+            case SyncPage_t::EndOfTrace:
+                PushMark(DecodeOutput_t::End);
+                Reset();
+                break;
+            default:
+                break;
+            }
+        } catch (const std::exception& failure) {
+            // Nothing leaves the thread: the page's decoding ends here, and
+            // its timing no longer continues into the next page.
+            LogLine(failure.what());
+            carriedStall_ = 0;
+            carriedStallData_ = 0;
+        } catch (...) {
+            carriedStall_ = 0;
+            carriedStallData_ = 0;
+        }
+        page_ = nullptr;
+        startPcSync_ = nullptr;
+        endPcSync_ = nullptr;
+        page.reset();
+        if (kind == SyncPage_t::EndOfTrace) {
+            return;
+        }
+    }
+}
+
+void TraceDecode_t::Reset()
+{
+    page_ = nullptr;
+    previousStreamFlags_ = 0;
+    contextFlags_ = 0;
+    vmid_ = 0;
+    contextId_ = 0;
+    processorMode_ = 0;
+    carriedStall_ = 0;
+    carriedStallData_ = 0;
+}
+
+void TraceDecode_t::DecodePage(SyncPage_t* page)
+{
+    BeginPage(page);
+    const bool walksFlow = page->startPcSync != nullptr && (page->streamFlags & SyncPage_t::kPcStreamOn) != 0;
+    const decode_error_t result = walksFlow ? DecodeFlow() : DecodeDataOnly();
+    if (result != decode_error_t::None) {
+        carriedStall_ = 0;
+        carriedStallData_ = 0;
+    } else if ((page->streamFlags & SyncPage_t::kTimingStreamOn) != 0) {
+        CarryEndOfPageTiming();
+    }
+    GapRecord();
+    previousStreamFlags_ = page->streamFlags;
+}
+
+void TraceDecode_t::BeginPage(SyncPage_t* page)
+{
+    page_ = page;
+    pagePosition_ = page->pagePosition;
+    bitOffset_ = page->bitOffset;
+    sampleOffset_ = 0;
+    startPcSync_ = page->startPcSync.get();
+    endPcSync_ = page->endPcSync;
+    streamFlags_ = page->streamFlags;
+    broadcast_ = startPcSync_ != nullptr && startPcSync_->broadcast != 0;
+    currentPc_ = 0;
+    timeStampPending_ = false;
+    contextChanged_ = false;
+    packetCount_ = 0;
+    branchAddressCount_ = 0;
+}
+
+// ---- The walk of a page with the PC stream ------------------------------------
+
+decode_error_t TraceDecode_t::DecodeFlow()
+{
+    const PcEventSync_t& sync = *startPcSync_;
+    if (sync.pcKind == kAddressNone) {
+        throw std::runtime_error("Starting PC sync has an invalid PC format");
+    }
+    timeStampPending_ = sync.hasGts != 0;
+    timeStamp_ = sync.gts;
+    currentPc_ = sync.pc;
+    nextPc_ = currentPc_;
+    while (!IsPageDone()) {
+        try {
+            DecodePacket();
+        } catch (decode_error_t error) {
+            return error;
+        }
+        currentPc_ = nextPc_;
+        if (recordCount_ > 0) {
+            if (sampleOffset_ == 0) {
+                MarkFirstPacket();
+            }
+            MarkPosition();
+            Emit(recordCount_);
+        }
+    }
+    return decode_error_t::None;
+}
+
+bool TraceDecode_t::IsPageDone() const
+{
+    if (page_ == nullptr) {
+        return true;
+    }
+    const MemRefEvent_t* reference = page_->CurrentMemRefEvent();
+    if (reference != nullptr && IsDebugAccess(*reference)) {
+        return false;
+    }
+    const auto hasBranchBit = [this] {
+        try {
+            page_->CurrentBranchBit();
+            return true;
+        } catch (decode_error_t) {
+            return false;
+        }
+    };
+    if (endPcSync_ == nullptr) {
+        return !hasBranchBit();
+    }
+    if (endPcSync_->pcKind == kAddressEventOffset) {
+        return packetCount_ == endPcSync_->pc;
+    }
+    return currentPc_ == endPcSync_->pc && !hasBranchBit();
+}
+
+void TraceDecode_t::DecodePacket()
+{
+    recordCount_ = 0;
+    records_.fill(CycleRecord_t{});
+    // A step that decodes no packet leaves the walk where it is.
+    nextPc_ = currentPc_;
+    MemRefEvent_t* reference = page_->CurrentMemRefEvent();
+    PcEvent_t* pcEvent = page_->CurrentPcEvent();
+    if (reference != nullptr && IsDebugAccess(*reference)) {
+        DebugAccess(*reference);
+        page_->AdvanceMemRef();
+        return;
+    }
+    if (const auto* context = dynamic_cast<const PcEventCpuAsic_t*>(pcEvent)) {
+        ApplyContext(*context);
+        page_->AdvancePc();
+        return;
+    }
+    ReadPacket(currentPc_);
+    const auto* exception = dynamic_cast<const PcEventException_t*>(pcEvent);
+    if (exception != nullptr && exception->AtEventOffset(packetCount_)) {
+        CycleRecord_t& first = records_[0];
+        SetStatus(first, kStatusException, kExceptionTaken);
+        first.branchTarget = exception->handler;
+        first.flags |= kCycleBranchTarget;
+        nextPc_ = exception->handler;
+        recordCount_ = 1;
+        page_->AdvancePc();
+    } else {
+        ResolveBranches();
+        if (recordCount_ > 0) {
+            DecodePacketTiming();
+        }
+    }
+    if (recordCount_ > 0) {
+        CycleRecord_t& first = records_[0];
+        if (timeStampPending_) {
+            first.globalTimeStamp = timeStamp_;
+            first.flags |= kCycleGlobalTimeStamp;
+            timeStampPending_ = false;
+        }
+        ContextIntoFirstRecord();
+    }
+    ++packetCount_;
+}
+
+void TraceDecode_t::ReadPacket(uint64_t pc)
+{
+    if (pc == kNoProgramCounter) {
+        throw decode_error_t::ProgramAddressNotInImage;
+    }
+    const uint64_t address = pc & ~uint64_t{3};
+    const int32_t status = fetch_->Fetch(address, vmid_, contextId_, &packet_);
+    if (status != 0) {
+        LogLine(FetchFailureLine(address, status));
+        throw FetchStatusError(status);
+    }
+    nextPc_ = packet_.endAddress;
+    recordCount_ = FillPacketRecords(packet_, &records_);
+}
+
+void TraceDecode_t::ResolveBranches()
+{
+    for (uint32_t i = 0; i < recordCount_; ++i) {
+        CycleRecord_t& record = records_[i];
+        if (record.elementKind != kElementIndirectBranch && record.elementKind != kElementRelativeBranch) {
+            continue;
+        }
+        const uint32_t taken = page_->CurrentBranchBit();
+        page_->ConsumeBranchBit();
+        if (taken == 0) {
+            continue;
+        }
+        SetStatus(record, kStatusBranchTaken, 1);
+        if (record.elementKind == kElementIndirectBranch || broadcast_) {
+            ++branchAddressCount_;
+            const auto* target = dynamic_cast<const PcEventBranchAddr_t*>(page_->CurrentPcEvent());
+            if (target == nullptr) {
+                throw decode_error_t::MissingBranchAddress;
+            }
+            nextPc_ = target->address;
+            record.branchTarget = target->address;
+            record.flags |= kCycleBranchTarget;
+            page_->AdvancePc();
+        } else {
+            nextPc_ = record.branchTarget;
+        }
+    }
+}
+
+// ---- Context and marks ----------------------------------------------------------
+
+void TraceDecode_t::ApplyContext(const CpuAsicFields& context)
+{
+    contextId_ = 0;
+    vmid_ = 0;
+    processorMode_ = 6;
+    if (context.hasContext != 0) {
+        contextId_ = context.contextId;
+        contextFlags_ |= kContextIdKnown;
+    }
+    if (context.hasVmid != 0) {
+        vmid_ = context.vmid;
+        contextFlags_ |= kVmidKnown;
+    }
+    if (context.hasMode != 0) {
+        processorMode_ = context.processorMode;
+        contextFlags_ |= kProcessorModeKnown;
+    }
+    contextChanged_ = true;
+}
+
+void TraceDecode_t::ContextIntoFirstRecord()
+{
+    CycleRecord_t& first = records_[0];
+    first.flags |= contextFlags_;
+    first.contextId = contextId_;
+    first.vmid = vmid_;
+    first.processorMode = processorMode_;
+    if (contextChanged_) {
+        first.flags |= kCycleStatus;
+        SetStatus(first, kStatusContextChanged, 1);
+        contextChanged_ = false;
+    }
+}
+
+void TraceDecode_t::MarkPosition()
+{
+    CycleRecord_t& first = records_[0];
+    first.pagePosition = pagePosition_;
+    first.bitOffset = bitOffset_;
+    first.sampleOffset = static_cast<uint32_t>(sampleOffset_);
+}
+
+void TraceDecode_t::MarkFirstPacket()
+{
+    CycleRecord_t& first = records_[0];
+    const uint8_t changed = previousStreamFlags_ ^ streamFlags_;
+    if ((changed & SyncPage_t::kPcStreamOn) != 0) {
+        first.flags |= kCycleStatus;
+        SetStatus(first, kStatusPcTrace, kPcTraceOn);
+    }
+    if ((changed & SyncPage_t::kTimingStreamOn) != 0) {
+        first.flags |= kCycleStatus;
+        const bool timingOn = (streamFlags_ & SyncPage_t::kTimingStreamOn) != 0;
+        const uint64_t timingOnCode = protocolMode_ == 0 ? kTimingOnCycleMode : kTimingOnOtherModes;
+        SetStatus(first, kStatusTimingTrace, timingOn ? timingOnCode : kTimingTraceOff);
+    }
+    MarkSyncReasons(*startPcSync_);
+}
+
+void TraceDecode_t::MarkSyncReasons(const PcEventSync_t& sync)
+{
+    CycleRecord_t& first = records_[0];
+    const auto mark = [&first](const CycleStatusField& field, uint64_t value) {
+        first.flags |= kCycleStatus;
+        SetStatus(first, field, value);
+    };
+    if ((sync.reasons & PcEventSync_t::kTrigger) != 0) {
+        mark(kStatusTrigger, 1);
+    }
+    if ((sync.reasons & PcEventSync_t::kSecure) != 0) {
+        mark(kStatusSecureCode, kSecureCode);
+    }
+    if ((sync.reasons & PcEventSync_t::kEnterReset) != 0) {
+        mark(kStatusCpuReset, kCpuResetEntered);
+    } else if ((sync.reasons & PcEventSync_t::kExitReset) != 0) {
+        mark(kStatusCpuReset, kCpuResetLeft);
+    }
+    if ((sync.reasons & PcEventSync_t::kHalted) != 0) {
+        mark(kStatusHalt, kCpuHalted);
+    } else if ((sync.reasons & PcEventSync_t::kRestarted) != 0) {
+        mark(kStatusHalt, kCpuRestarted);
+    }
+}
+
+void TraceDecode_t::RecordError(decode_error_t error)
+{
+    if (recordCount_ == 0) {
+        recordCount_ = 1;
+    }
+    records_[0].flags |= kCycleStatus;
+    SetStatus(records_[0], kStatusDecodeError, static_cast<uint64_t>(error) & 0x3F);
+}
+
+// ---- Output -------------------------------------------------------------------------
+
+void TraceDecode_t::GapRecord()
+{
+    uint8_t streams = 0;
+    uint32_t reason = kGapNone;
+    uint8_t lostLoads = 0;
+    uint8_t lostStores = 0;
+    while (const auto* gap = dynamic_cast<const MemRefEventGap_t*>(page_->CurrentMemRefEvent())) {
+        lostLoads = static_cast<uint8_t>(lostLoads + gap->loads);
+        lostStores = static_cast<uint8_t>(lostStores + gap->stores);
+        reason = gap->reason;
+        streams |= kGapInMemoryReference;
+        page_->AdvanceMemRef();
+    }
+    while (const auto* gap = dynamic_cast<const PcEventGap_t*>(page_->CurrentPcEvent())) {
+        reason = gap->reason;
+        streams |= kGapInPc;
+        page_->AdvancePc();
+    }
+    while (const auto* gap = dynamic_cast<const TimingEventGap_t*>(page_->CurrentTimingEvent())) {
+        reason = gap->reason;
+        streams |= kGapInTiming;
+        page_->AdvanceTiming();
+    }
+    if (streams == 0) {
+        return;
+    }
+    records_[0] = CycleRecord_t{};
+    CycleRecord_t& record = records_[0];
+    record.flags = kCycleGap;
+    SetStatus(record, kStatusGapStreams, streams);
+    SetStatus(record, kStatusGapReason, GapReasonCode(reason));
+    record.lostReferences = lostLoads * 256u + lostStores;
+    MarkPosition();
+    Emit(1);
+}
+
+void TraceDecode_t::Emit(uint32_t count)
+{
+    try {
+        auto item = std::make_unique<DecodeOutput_t>();
+        item->kind = DecodeOutput_t::Samples;
+        item->records.assign(records_.begin(), records_.begin() + count);
+        output_->Push(std::move(item));
+    } catch (const std::bad_alloc&) {
+        return;  // the item is dropped
+    }
+    ++sampleOffset_;
+}
+
+void TraceDecode_t::PushMark(uint32_t kind)
+{
+    try {
+        auto item = std::make_unique<DecodeOutput_t>();
+        item->kind = kind;
+        output_->Push(std::move(item));
+    } catch (const std::bad_alloc&) {
+        return;  // the item is dropped
+    }
+    ++sampleOffset_;
+}
+
+}  // namespace q8x

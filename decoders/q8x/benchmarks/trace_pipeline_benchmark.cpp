@@ -1,9 +1,11 @@
-// Throughput of the first stages of the trace pipeline, each on its thread:
-// the unpacker alone over a capture of random opcodes, the unpacker with the
+// Throughput of the stages of the trace pipeline, each on its thread: the
+// unpacker alone over a capture of random opcodes, the unpacker with the
 // protocol decode over a capture of well-formed sequences, and those two
 // with the synchroniser over the same capture; a consumer pops and frees
-// what the last stage hands on. Beside each, a plain
-// single-thread loop cuts the same bytes into 10-bit values and sums them.
+// what the last stage hands on. Beside each, a plain single-thread loop cuts
+// the same bytes into 10-bit values and sums them. Last, all four stages
+// over the trace of a loop program decoded with the real opcode table,
+// beside the bare packet fetch of the same program.
 // The program counts its heap allocations, so that the unpacker reports
 // them per opcode.
 #include <benchmark/benchmark.h>
@@ -11,18 +13,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "execute_packet_fetch.h"
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
 #include "protocol_decode.h"
+#include "q8x_trace_testing/loop_program.h"
 #include "q8x_trace_testing/opcode_packer.h"
 #include "q8x_trace_testing/opcode_sequence.h"
 #include "sync_page.h"
 #include "synchronize.h"
+#include "trace_decode.h"
 #include "trace_events.h"
 #include "unpacker.h"
 
@@ -244,6 +250,114 @@ void UnpackDecodeAndSynchronize(benchmark::State& state)
     state.counters["pages"] = benchmark::Counter(static_cast<double>(pageCount), benchmark::Counter::kIsRate);
 }
 BENCHMARK(UnpackDecodeAndSynchronize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The whole pipeline over a loop program ------------------------------------
+
+constexpr std::size_t kLoopCaptureBytes = 256 << 10;
+constexpr int kBranchBytesBetweenSyncs = 64;
+
+// The program image of the loop program, answered from memory.
+class LoopImage : public q8x::MemoryAccess_t {
+public:
+    bool Read(uint64_t address, uint32_t, uint32_t, uint32_t size, uint64_t* imageLocation, uint64_t* byteCount,
+              uint8_t* buffer) override
+    {
+        if (address < q8xtesting::kLoopStart || address - q8xtesting::kLoopStart >= bytes_.size()) {
+            return false;
+        }
+        const uint64_t offset = address - q8xtesting::kLoopStart;
+        const uint64_t available = std::min<uint64_t>(size, bytes_.size() - offset);
+        std::memcpy(buffer, bytes_.data() + offset, available);
+        *imageLocation = address;
+        *byteCount = available;
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t> bytes_ = q8xtesting::LoopProgramBytes();
+};
+
+// The loop program's trace: a PC sync at the loop's start (PC stream only;
+// branch decisions padded with 0 bits, so that a byte of taken branches
+// keeps all eight), then bytes of taken branch decisions: each page goes
+// round the loop eight times per byte. The last page ends at a sync of its
+// own.
+const std::vector<uint8_t>& LoopTrace()
+{
+    static const std::vector<uint8_t> capture = [] {
+        q8xtesting::OpcodePacker packer;
+        packer.AddAlignment();
+        uint8_t id = 1;
+        const auto addSync = [&packer, &id] {
+            q8xtesting::OpcodeSequence sync;
+            sync.PcSync(0x08A, 0x12, id, q8xtesting::LowBytes(q8xtesting::kLoopStart, 7));
+            for (const uint16_t opcode : sync.Opcodes()) {
+                packer.Add(opcode);
+            }
+            id = q8x::NextSyncId(id);
+        };
+        const std::vector<uint16_t> taken = q8xtesting::OpcodeSequence().BranchBits(0xFF).Opcodes();
+        while (packer.BitCount() < 8 * kLoopCaptureBytes) {
+            addSync();
+            for (int branchByte = 0; branchByte < kBranchBytesBetweenSyncs; ++branchByte) {
+                for (const uint16_t opcode : taken) {
+                    packer.Add(opcode);
+                }
+            }
+        }
+        addSync();
+        return packer.Bytes();
+    }();
+    return capture;
+}
+
+void UnpackDecodeSynchronizeAndWalk(benchmark::State& state)
+{
+    const std::vector<uint8_t>& capture = LoopTrace();
+    LoopImage image;
+    uint64_t packets = 0;
+    for (auto _ : state) {
+        DecodeStages stages;
+        q8x::PipelineQueue_t<q8x::SyncPage_t> syncPages;
+        q8x::PipelineQueue_t<q8x::DecodeOutput_t> output;
+        q8x::Synchronize_t synchronize(&stages.events, &syncPages);
+        q8x::TraceDecode_t walk(0, 1, &image, &syncPages, &output);
+        synchronize.Start();
+        walk.Start();
+        FeedAndConsume(stages.pages, capture, [&output, &packets] {
+            for (;;) {
+                const std::unique_ptr<q8x::DecodeOutput_t> item = output.Pop();
+                if (item->kind == q8x::DecodeOutput_t::End) {
+                    return;
+                }
+                packets += item->kind == q8x::DecodeOutput_t::Samples ? 1 : 0;
+            }
+        });
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+    state.counters["packets"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
+}
+BENCHMARK(UnpackDecodeSynchronizeAndWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The packets of the same loop fetched and decoded on one thread, in the
+// order the walk reads them.
+void LoopFetchExecutePacket(benchmark::State& state)
+{
+    LoopImage image;
+    q8x::OpcodeTable table;
+    q8x::ExecutePacket packet;
+    uint64_t address = q8xtesting::kLoopStart;
+    for (auto _ : state) {
+        if (q8x::FetchExecutePacket(table, &image, 0, 0, address, &packet) != q8x::FetchResult::Decoded) {
+            state.SkipWithError("a packet of the loop did not decode");
+            break;
+        }
+        benchmark::DoNotOptimize(packet);
+        address = address == q8xtesting::kLoopStart ? q8xtesting::kLoopBranch : q8xtesting::kLoopStart;
+    }
+    state.counters["packets"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(LoopFetchExecutePacket);
 
 void PlainScan(benchmark::State& state, Capture makeCapture)
 {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "decoder_testing/trace_log_capture.h"
 #include "trace_decode_stage.h"
 
 namespace {
@@ -188,6 +189,20 @@ TEST(TraceDecode, NoAddressRaisesWithoutReadingTheImage)
     EXPECT_TRUE(stage.Decode(page.Build()).empty());
     EXPECT_TRUE(stage.script->calls.empty());
     EXPECT_EQ(stage.decode->walkResults, std::vector<decode_error_t>{decode_error_t::ProgramAddressNotInImage});
+}
+
+TEST(TraceDecode, FailedFetchIsLoggedWithItsAddress)
+{
+    const DecoderTesting::TraceLogCapture log;
+    TraceDecodeStage stage;
+    stage.script->statuses[0x100] = 130;
+    PageBuilder page;
+    page.StartAt(0x102).BranchBits("1");
+    EXPECT_TRUE(stage.Decode(page.Build()).empty());
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string expected = "@0x100: invalid image - Pc does not map to a recognized opcode";
+    EXPECT_EQ(lines[0].substr(lines[0].size() - expected.size()), expected) << lines[0];
 }
 
 TEST(TraceDecode, FetchAddressHasItsLowBitsCleared)

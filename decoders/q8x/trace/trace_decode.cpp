@@ -178,7 +178,6 @@ void TraceDecode_t::BeginPage(SyncPage_t* page)
     timeStampPending_ = false;
     contextChanged_ = false;
     packetCount_ = 0;
-    branchAddressCount_ = 0;
 }
 
 // ---- The walk of a page with the PC stream ------------------------------------
@@ -192,6 +191,8 @@ decode_error_t TraceDecode_t::DecodeFlow()
     timeStampPending_ = sync.hasGts != 0;
     timeStamp_ = sync.gts;
     currentPc_ = sync.pc;
+    // A debug access or a context record first decodes no packet: the walk
+    // stays at the sync's PC.
     nextPc_ = currentPc_;
     while (!IsPageDone()) {
         try {
@@ -241,8 +242,6 @@ void TraceDecode_t::DecodePacket()
 {
     recordCount_ = 0;
     records_.fill(CycleRecord_t{});
-    // A step that decodes no packet leaves the walk where it is.
-    nextPc_ = currentPc_;
     MemRefEvent_t* reference = page_->CurrentMemRefEvent();
     PcEvent_t* pcEvent = page_->CurrentPcEvent();
     if (reference != nullptr && IsDebugAccess(*reference)) {
@@ -312,7 +311,6 @@ void TraceDecode_t::ResolveBranches()
         }
         SetStatus(record, kStatusBranchTaken, 1);
         if (record.elementKind == kElementIndirectBranch || broadcast_) {
-            ++branchAddressCount_;
             const auto* target = dynamic_cast<const PcEventBranchAddr_t*>(page_->CurrentPcEvent());
             if (target == nullptr) {
                 throw decode_error_t::MissingBranchAddress;

@@ -138,7 +138,6 @@ private:
     uint64_t bitOffset_ = 0;
     uint64_t sampleOffset_ = 0;
     uint64_t packetCount_ = 0;
-    uint64_t branchAddressCount_ = 0;
 
     std::thread thread_;
 };

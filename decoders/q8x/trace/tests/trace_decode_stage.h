@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@ struct FetchScript {
 
     std::map<uint64_t, q8x::ExecutePacket> packets;
     std::map<uint64_t, int32_t> statuses;  // a status in place of a packet
+    std::set<uint64_t> outOfMemory;        // fetches that throw std::bad_alloc
     std::vector<Call> calls;
 };
 
@@ -42,6 +45,9 @@ public:
     int32_t Fetch(uint64_t address, uint32_t vmid, uint32_t context, q8x::ExecutePacket* packet) override
     {
         script_->calls.push_back({address, vmid, context});
+        if (script_->outOfMemory.count(address) != 0) {
+            throw std::bad_alloc();
+        }
         const auto status = script_->statuses.find(address);
         if (status != script_->statuses.end()) {
             return status->second;

@@ -450,6 +450,21 @@ TEST(TraceDecode, EachErrorEndsItsPageAndTheNextPageDecodes)
     }
 }
 
+TEST(TraceDecode, AllocationFailureEndsOnlyItsPage)
+{
+    TraceDecodeStage stage;
+    ScriptFlowProgram(stage, {kSequential});
+    stage.script->outOfMemory.insert(0x104);
+    std::vector<std::unique_ptr<SyncPage_t>> batch;
+    PageBuilder failing(0x40);
+    failing.StartAt(0x100).EndAt(stage.endSyncs, q8x::kAddressEventOffset, 3);
+    batch.push_back(failing.Build());
+    PageBuilder next(0x80);
+    next.StartAt(0x200).EndAt(stage.endSyncs, q8x::kAddressEventOffset, 1);
+    batch.push_back(next.Build());
+    EXPECT_EQ(Addresses(stage.Decode(std::move(batch))), (std::vector<uint64_t>{0x100, 0x200}));
+}
+
 TEST(TraceDecode, StartingSyncWithoutPcFormatEndsThePage)
 {
     TraceDecodeStage stage;

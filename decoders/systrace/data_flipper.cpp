@@ -26,19 +26,19 @@ constexpr std::uint8_t kPayloadNibbles[16] = {0, 2, 2, 2, 2, 4, 8, 16, 4, 6, 10,
 int StatusCode(std::uint32_t status)
 {
     switch (status) {
-    case 0: return 45;
-    case 1:
-    case 2:
-    case 3: return 0;
-    case 4:
-    case 5:
-    case 8:
-    case 10:
-    case 13: return 44;
-    case 7: return kEndOfData;
+    case PacketStatusError: return 45;
+    case PacketStatusResync:
+    case 2:  // 2 and 9: records a packet manager consumes without a status of their own
+    case PacketStatusSample: return 0;
+    case PacketStatusReceiver:
+    case PacketStatusRun:
+    case PacketStatusReceiverAux:
+    case PacketStatusUnknown:
+    case PacketStatusLongPattern: return 44;
+    case PacketStatusEnd: return kEndOfData;
     case 9: return 41;
-    case 11: return 42;
-    case 12: return 43;
+    case PacketStatusOverrun: return 42;
+    case PacketStatusOverrunLimit: return 43;
     default: return 25;
     }
 }
@@ -80,13 +80,13 @@ void CDataFlipper::Get(std::uint32_t* status, std::uint32_t* value, std::uint64_
     *runLength = 0;
     *payload = nullptr;
     if (endReached_ || (!flipped_.empty() && (readIndex_ >= count_ || readIndex_ >= flipped_.size()))) {
-        *status = 7;
+        *status = PacketStatusEnd;
         *value = 0;
     } else if (!flipped_.empty()) {
-        *status = 3;
+        *status = PacketStatusSample;
         *value = flipped_[readIndex_];
     } else {
-        *status = 0;
+        *status = PacketStatusError;
         *value = 0;
     }
 }
@@ -161,7 +161,7 @@ int CDataFlipper::Load()
         const std::uint8_t* payload = nullptr;
         packetManager_->Get(&status, &value, &runLength, &payload);
         code = StatusCode(status);
-        if (status == 1)
+        if (status == PacketStatusResync)
             value = 0xFFFD;
         packetManager_->Next();
         while (readIndex_ >= raw_.size())
@@ -177,10 +177,12 @@ int CDataFlipper::Load()
         return 0;
     }
 
-    // Walk back from the last stored entry to the first one; each opcode met
-    // closes a packet whose payload nibbles lie below it, last sent first.
+    // Walk back from the last entry stored with a sample to the first one;
+    // each opcode met closes a packet whose payload nibbles lie below it,
+    // last sent first. The entry stored with the end repeats the last value
+    // and is no nibble of the capture: walking it would shift the last packet.
     count_ = readIndex_;
-    std::uint32_t index = readIndex_;
+    std::uint32_t index = readIndex_ - 1;
     unsigned skips = 0;
     for (;;) {
         const std::uint8_t nibble = raw_[index];
@@ -188,8 +190,10 @@ int CDataFlipper::Load()
         if (payloadNibbles == kNotOpcode) {
             if (++skips > kMaxSkips)
                 return kBadPacketSequence;
-            if (count_ > headStart_)
-                --count_;
+            // The skipped entry reads as a NULL nibble, which no packet
+            // parse takes for data, and keeps its place: lowering the count
+            // for it would cut the capture's last nibble instead.
+            flipped_[index] = 0;
             if (index == headStart_)
                 break;
             --index;

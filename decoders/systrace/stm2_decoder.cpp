@@ -13,6 +13,7 @@
 #include "decoder_errors.h"
 #include "decoder_records.h"
 #include "device_config_manager.h"
+#include "little_endian.h"
 #include "lumenToolsError.h"
 #include "stp_split_gray_masters.h"
 
@@ -29,11 +30,6 @@ constexpr std::uint32_t kStagingBytes = 0x10000;
 constexpr std::uint32_t kStagingGrowth = 0x700000;
 constexpr std::uint32_t kStagingSlack = 4096;
 constexpr std::uint32_t kMessageRecordOffset = kWordRecordBytes;  // after the timestamp record
-
-std::uint32_t ReadU32(const std::uint8_t* bytes)
-{
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 void WriteU64(std::uint8_t* bytes, std::uint64_t value)
 {

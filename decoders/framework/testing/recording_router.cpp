@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "decoder_records.h"
+#include "little_endian.h"
 
 namespace DecoderTesting {
 
 namespace {
 
-std::uint64_t ReadU64(const std::uint8_t* bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
+using Qx::Kel::Trace::ReadU64;
 
 // A message record's length: kind, master, [error code], channel, timestamp
 // byte, 32-bit data length, data.

@@ -10,6 +10,22 @@ namespace Qx {
 namespace Kel {
 namespace Trace {
 
+// The status of the current item. Records of types 2, 6 and 9 are consumed
+// while looking for the next item and never give their own status.
+enum PacketStatus : std::uint32_t {
+    PacketStatusError = 0,          // the data source wrote an error record
+    PacketStatusResync = 1,         // a resynchronisation record
+    PacketStatusSample = 3,         // a sample: a data element or a pattern item
+    PacketStatusReceiver = 4,       // a receiver record; the payload is its leading bytes
+    PacketStatusRun = 5,            // the value repeated run-length times
+    PacketStatusEnd = 7,            // the end of the data
+    PacketStatusReceiverAux = 8,    // as PacketStatusReceiver
+    PacketStatusUnknown = 10,       // an unknown record was skipped
+    PacketStatusOverrun = 11,       // a record ran past the buffer's room
+    PacketStatusOverrunLimit = 12,  // the last of a long series of overruns in a row
+    PacketStatusLongPattern = 13,   // a pattern repeated run-length times; the payload is the pattern
+};
+
 class PacketManagerDataAccessIF {
 public:
     virtual ~PacketManagerDataAccessIF() = default;

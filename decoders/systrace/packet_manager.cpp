@@ -55,8 +55,11 @@ std::uint32_t PacketManager::Init(CDataSource* source, std::uint32_t headerBytes
 
 std::uint32_t PacketManager::SetRunValues(std::uint32_t count, const std::uint32_t* values)
 {
-    runValueCount_ = values ? std::min(count, kMaxRunValues) : 0;
-    std::copy(values, values + runValueCount_, runValues_);
+    runValueCount_ = 0;
+    if (values) {
+        runValueCount_ = std::min(count, kMaxRunValues);
+        std::copy(values, values + runValueCount_, runValues_);
+    }
     return runValueCount_;
 }
 

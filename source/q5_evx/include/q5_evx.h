@@ -1,11 +1,19 @@
-/* The records of the DSP core's event-triggering driver that its clients
- * fill: one per kind of event a job is built from. Plain C, fields in the
+/* The DSP core's event-triggering driver as the platform library exports
+ * it: the records its clients fill, one per kind of event a job is built
+ * from, and the handle-based Q5_EVX_* functions. Plain C, fields in the
  * order the driver reads them. The vector-DSP driver takes the signal and
  * counter records as they are (q9_evx.h). */
 #ifndef Q5_EVX_H
 #define Q5_EVX_H
 
+#include <stdbool.h>
 #include <stdint.h>
+
+#include "platform/export.h"
+
+/* The record of access bundle and base address a target opens a driver
+ * with (target_access.h). */
+struct IpTargetAccess_t;
 
 /* A state event: a transition of the unit's state machine. */
 typedef struct Q5EvxStateEvent {
@@ -55,5 +63,50 @@ typedef struct Q5EvxJobStatus {
     uint32_t pc;    /* program counter of the halt */
     int32_t job;
 } Q5EvxJobStatus;
+
+/* The functions. A handle names one open driver instance of the process;
+ * the first open of a process gives 0, the next 1, and a closed handle is
+ * never given again. Every function answers a result code of the shared
+ * driver table (ip_driver_error.h), the two is_/has_ functions a boolean:
+ * 29 (false) for a handle that names no open instance, 25 for a null record
+ * or read-out pointer, 2 when an exception stopped the call (7 when memory
+ * ran out). Calls on one handle come from one caller at a time; opens,
+ * closes and calls on other handles may run on other threads. */
+
+/* The record's base is added to every unit address (0: absolute
+ * addresses); a record without a bundle gives an instance that reaches
+ * nothing. Nothing is written to the target. */
+QX_EXPORT_C int32_t Q5_EVX_open(uint32_t* handle, const struct IpTargetAccess_t* access);
+/* Deletes the instance; what is programmed stays in the hardware. */
+QX_EXPORT_C int32_t Q5_EVX_close(uint32_t handle);
+
+QX_EXPORT_C int32_t Q5_EVX_define_state_event(uint32_t handle, int32_t* id, const Q5EvxStateEvent* event,
+                                              int32_t state);
+QX_EXPORT_C int32_t Q5_EVX_define_signal_event(uint32_t handle, int32_t* id, int32_t previous_id,
+                                               const Q5EvxSignalEvent* event);
+/* index receives which of the two counters took the event. */
+QX_EXPORT_C int32_t Q5_EVX_define_counter_event(uint32_t handle, int32_t* id, const Q5EvxCounterEvent* event,
+                                                uint32_t* index);
+QX_EXPORT_C int32_t Q5_EVX_define_buscmp_event(uint32_t handle, int32_t* id, const Q5EvxBusCmpEvent* event);
+/* id is in/out: an operand named by it is replaced by the expression. */
+QX_EXPORT_C int32_t Q5_EVX_define_expr(uint32_t handle, int32_t* id, uint32_t operation, int32_t left_id,
+                                       int32_t right_id);
+QX_EXPORT_C int32_t Q5_EVX_define_action(uint32_t handle, int32_t* id, int32_t action, int32_t argument_id);
+/* Binds the chain that ends in the descriptor to the job. */
+QX_EXPORT_C int32_t Q5_EVX_define_job(uint32_t handle, int32_t id, int32_t job);
+QX_EXPORT_C int32_t Q5_EVX_program_job(uint32_t handle, int32_t job);
+QX_EXPORT_C int32_t Q5_EVX_enable_all_jobs(uint32_t handle);
+QX_EXPORT_C int32_t Q5_EVX_disable_all_jobs(uint32_t handle);
+QX_EXPORT_C int32_t Q5_EVX_add_job(uint32_t handle, int32_t* job);
+QX_EXPORT_C int32_t Q5_EVX_remove_job(uint32_t handle, int32_t job);
+QX_EXPORT_C int32_t Q5_EVX_remove_all_jobs(uint32_t handle);
+/* readout receives the counter's status flag, then its value. */
+QX_EXPORT_C int32_t Q5_EVX_utility_read_counter(uint32_t handle, uint32_t counter, uint32_t readout[2]);
+QX_EXPORT_C int32_t Q5_EVX_utility_job_status(uint32_t handle, Q5EvxJobStatus* status);
+QX_EXPORT_C int32_t Q5_EVX_set_precise_bp(uint32_t handle, uint32_t address, uint32_t count, int32_t job);
+QX_EXPORT_C bool Q5_EVX_is_precise_bp(uint32_t handle, int32_t job);
+QX_EXPORT_C bool Q5_EVX_has_precise_bp(uint32_t handle, bool needs_counter);
+/* The id is read, not written. */
+QX_EXPORT_C int32_t Q5_EVX_destroy_descriptor(uint32_t handle, const int32_t* id);
 
 #endif /* Q5_EVX_H */

@@ -26,6 +26,7 @@ enum evx_result : std::int32_t {
     evx_invalid_parameter = 26,
     evx_invalid_job = 27,
     evx_access_error = 28,
+    evx_invalid_handle = 29,
     evx_register_write_error = 30,
     evx_claim_error = 31,
 };

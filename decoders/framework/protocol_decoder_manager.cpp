@@ -1,9 +1,5 @@
 #include "protocol_decoder_manager.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <optional>
 
 #include "chip_id_lookup.h"
@@ -24,30 +20,6 @@ constexpr const char* kMasterNameProperty = "masterid.name";
 constexpr const char* kAggregatorNames = "STP_Aggregator_Names";
 constexpr const char* kPreprocessMark = "Preprocess";
 constexpr const char* kLumen = "lumen";
-
-// A master id written as a C literal: "0x1A", "032" and "26" all read 26.
-// Nothing when the text holds anything but one number of 32 bits.
-std::optional<std::uint32_t> ReadMasterId(const std::string& text)
-{
-    std::size_t first = 0;
-    while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first])) != 0) {
-        ++first;
-    }
-    if (first == text.size() || std::isdigit(static_cast<unsigned char>(text[first])) == 0) {
-        return std::nullopt;
-    }
-    const char* start = text.c_str() + first;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(start, &end, 0);
-    while (*end != '\0' && std::isspace(static_cast<unsigned char>(*end)) != 0) {
-        ++end;
-    }
-    if (errno != 0 || *end != '\0' || value > std::numeric_limits<std::uint32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
 
 // The description of that name; a failed lookup counts as none.
 ChipIdEntry* FindDescription(CChipIdLookup& lookup, const std::string& name)
@@ -170,9 +142,10 @@ CProtocolDecoderManager::ModuleUnit CProtocolDecoderManager::ReadModule(ChipIdEn
         }
         std::string text;
         item->GetKey(text);
-        // Read as 0, a master name without a number would take master 0
+        // A master id written as a C literal: "0x1A", "032" and "26" all
+        // read 26. Read as 0, a key without a number would take master 0
         // from the unit that owns it.
-        const std::optional<std::uint32_t> master = ReadMasterId(text);
+        const std::optional<std::uint32_t> master = QX_KEL::uString::ToWholeNumber<std::uint32_t>(text.c_str());
         if (!master) {
             LogDecoderError("Trace Decoder: Decoder Unit master ID \"%s\" is not a number; master skipped.\n",
                             text.c_str());

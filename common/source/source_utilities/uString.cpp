@@ -1,8 +1,13 @@
 #include "uString.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace QX_KEL {
 namespace uString {
@@ -59,7 +64,54 @@ template int8_t ToNumber<int8_t>(const char*);
 template uint32_t ToNumber<uint32_t>(const char*);
 template int32_t ToNumber<int32_t>(const char*);
 template uint64_t ToNumber<uint64_t>(const char*);
+template unsigned long long ToNumber<unsigned long long>(const char*);
 template double ToNumber<double>(const char*);
+
+template <typename T>
+std::optional<T> ToWholeNumber(const char* text, int base)
+{
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const char* start = text;
+    while (std::isspace(static_cast<unsigned char>(*start)) != 0) {
+        ++start;
+    }
+    const bool negative = *start == '-';
+    if (std::is_unsigned_v<T> && (negative || *start == '+')) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    T value{};
+    if constexpr (std::is_unsigned_v<T>) {
+        const unsigned long long read = std::strtoull(start, &end, base);
+        if (read > std::numeric_limits<T>::max()) {
+            return std::nullopt;
+        }
+        value = static_cast<T>(read);
+    } else {
+        const long long read = std::strtoll(start, &end, base);
+        if (read < std::numeric_limits<T>::min() || read > std::numeric_limits<T>::max()) {
+            return std::nullopt;
+        }
+        value = static_cast<T>(read);
+    }
+    if (end == start || errno != 0) {
+        return std::nullopt;
+    }
+    while (std::isspace(static_cast<unsigned char>(*end)) != 0) {
+        ++end;
+    }
+    if (*end != '\0') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+template std::optional<uint32_t> ToWholeNumber<uint32_t>(const char*, int);
+template std::optional<uint64_t> ToWholeNumber<uint64_t>(const char*, int);
+template std::optional<int64_t> ToWholeNumber<int64_t>(const char*, int);
 
 double GetUnitPrefix(std::string& prefix, uint32_t value, bool symbol, bool binary)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ios>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@ public:
     using source_utilities_error::source_utilities_error;
 };
 
-// Appends the value as a stream writes it. Non-zero flags are added to the
-// stream's format flags (a base, float or alignment flag replacing the
-// default of its group); a non-zero precision, width or fill is applied.
+// Appends the value as a stream writes it, taken back as one word: leading
+// blanks are dropped and the text ends at the first blank, so a width with
+// the default fill adds nothing visible while a fill of '0' gives leading
+// zeros. Non-zero flags are added to the stream's format flags (a base, float
+// or alignment flag replacing the default of its group); a non-zero
+// precision, width or fill is applied.
 template <typename T>
 std::string& AppendNumber(std::string& text, T value, std::ios_base::fmtflags flags = std::ios_base::fmtflags(),
                           std::streamsize precision = 0, std::streamsize width = 0, char fill = 0)
@@ -45,17 +49,28 @@ std::string& AppendNumber(std::string& text, T value, std::ios_base::fmtflags fl
         stream.fill(fill);
     }
     stream << value;
-    text += stream.str();
+    std::istringstream written(stream.str());
+    std::string word;
+    written >> word;
+    text += word;
     return text;
 }
 
 // Reads a number written as a C literal: "0x" hexadecimal, a leading "0"
 // octal, otherwise decimal. Reading stops at the first character that does
 // not belong to the number; a text with no number gives 0. Null or empty text
-// throws. Instantiated for uint8_t, int8_t, uint32_t, int32_t, uint64_t and
-// double.
+// throws. Instantiated for uint8_t, int8_t, uint32_t, int32_t, uint64_t,
+// unsigned long long (a type apart from uint64_t here) and double.
 template <typename T>
 T ToNumber(const char* text);
+
+// Reads a text that is one number and nothing else, in the base given (0:
+// the C literal conventions, "0x" hexadecimal and a leading "0" octal; 16
+// takes an optional "0x"), blanks around it allowed. Nothing for null, for
+// text beside the number ("12abc"), for a value out of T's range, or for a
+// sign on an unsigned T. Instantiated for uint32_t, uint64_t and int64_t.
+template <typename T>
+std::optional<T> ToWholeNumber(const char* text, int base = 0);
 
 // Names the largest power of 1024 not above the value ("k", "kilo", "Ki",
 // "kibi", ...) and returns it as the divisor; below 1024 the prefix is empty

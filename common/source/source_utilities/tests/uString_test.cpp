@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,39 @@ TEST(ToNumber, ReadsCLiteralConventionsForEveryType)
     EXPECT_EQ(uString::ToNumber<uint8_t>("65"), 65) << "digits, not a character";
 }
 
+// The instances the trace-side set-up of the decode units uses: the process
+// id read back, the date fields and the id appended to the log name.
+TEST(NumericText, TraceSetUpInstances)
+{
+    const struct {
+        const char* text;
+        unsigned long long value;
+    } reads[] = {
+        {"0x1F", 31}, {"017", 15}, {"17", 17}, {"0", 0}, {"0x", 0}, {"12 34", 12},
+    };
+    for (const auto& row : reads) {
+        EXPECT_EQ(uString::ToNumber<unsigned long long>(row.text), row.value) << row.text;
+    }
+    EXPECT_THROW(uString::ToNumber<unsigned long long>(nullptr), uString::error);
+
+    const struct {
+        std::streamsize width;
+        char fill;
+        const char* appended;
+    } appends[] = {
+        {2, '0', "07"},
+        {2, 0, "7"},  // the blank fill is dropped with the word's leading blanks
+    };
+    for (const auto& row : appends) {
+        std::string text = "d=";
+        EXPECT_EQ(uString::AppendNumber<int>(text, 7, std::ios_base::fmtflags(), 0, row.width, row.fill),
+                  std::string("d=") + row.appended);
+    }
+    std::string text;
+    EXPECT_EQ(uString::AppendNumber<unsigned long long>(text, std::numeric_limits<unsigned long long>::max()),
+              "18446744073709551615");
+}
+
 TEST(ToNumber, NullAndEmptyTextThrow)
 {
     try {
@@ -56,6 +90,37 @@ TEST(ToNumber, NullAndEmptyTextThrow)
     } catch (const source_utilities_error& e) {
         EXPECT_STREQ(e.what(), "unable to convert empty string to numeric");
     }
+}
+
+TEST(ToWholeNumber, OnlyATextThatIsOneNumber)
+{
+    using U32 = std::optional<uint32_t>;
+    using I64 = std::optional<int64_t>;
+    const struct {
+        const char* text;
+        int base;
+        U32 u32;
+        I64 i64;
+    } cases[] = {
+        {"0xE0", 0, 0xE0, 0xE0},
+        {"224", 0, 224, 224},
+        {"017", 0, 15, 15},
+        {" 12 ", 0, 12, 12},
+        {"E0", 16, 0xE0, 0xE0},
+        {"0xe0", 16, 0xE0, 0xE0},
+        {"12abc", 0, std::nullopt, std::nullopt},
+        {"abc", 0, std::nullopt, std::nullopt},
+        {"", 0, std::nullopt, std::nullopt},
+        {"0x", 0, std::nullopt, std::nullopt},
+        {"-1", 0, std::nullopt, -1},
+        {"0x100000000", 0, std::nullopt, 0x100000000LL},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(uString::ToWholeNumber<uint32_t>(row.text, row.base), row.u32) << row.text;
+        EXPECT_EQ(uString::ToWholeNumber<int64_t>(row.text, row.base), row.i64) << row.text;
+    }
+    EXPECT_EQ(uString::ToWholeNumber<uint64_t>(nullptr), std::nullopt);
+    EXPECT_EQ(uString::ToWholeNumber<uint64_t>("18446744073709551615"), std::numeric_limits<uint64_t>::max());
 }
 
 TEST(GetUnitPrefix, PowersOf1024ByFlags)

@@ -55,12 +55,18 @@ QX_EXPORT bool ConvertBack(int databaseId, TargetOperations::IProperty* incoming
                            void* reserved1, void* reserved2);
 
 // Typed views of a property, each with one reference; null for null or a
-// property of another kind. CastBoolean and CastString answer the kit's own
-// class, also with one reference.
+// property of another kind. The five without "I" answer the kit's own class,
+// also with one reference, and null for a view of another library's class
+// (whose reference they give back). One implementation, the OBJECT library
+// qx_property_casts, serves the kit and every library that offers the same
+// exports.
 QX_EXPORT TargetOperations::IBooleanProperty* CastIBoolean(TargetOperations::IProperty* property);
 QX_EXPORT TargetOperations::IIntegerProperty* CastIInteger(TargetOperations::IProperty* property);
 QX_EXPORT TargetOperations::IStringProperty* CastIString(TargetOperations::IProperty* property);
 QX_EXPORT TargetOperations::ILocationProperty* CastILocation(TargetOperations::IProperty* property);
 QX_EXPORT TargetOperations::ILocationProperty2* CastILocation2(TargetOperations::IProperty* property);
 QX_EXPORT TargetOperations::BooleanProperty* CastBoolean(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::IntegerProperty* CastInteger(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::LocationProperty* CastLocation(TargetOperations::IProperty* property);
 QX_EXPORT TargetOperations::StringProperty* CastString(TargetOperations::IProperty* property);
+QX_EXPORT TargetOperations::LocationProperty2* CastLocation2(TargetOperations::IProperty* property);

@@ -62,7 +62,23 @@ BooleanProperty* CastBoolean(IProperty* property)
     return QueryConcrete<BooleanProperty, IBooleanProperty>(property, ReferenceCounting::ClassID_IBooleanProperty);
 }
 
+IntegerProperty* CastInteger(IProperty* property)
+{
+    return QueryConcrete<IntegerProperty, IIntegerProperty>(property, ReferenceCounting::ClassID_IIntegerProperty);
+}
+
+LocationProperty* CastLocation(IProperty* property)
+{
+    return QueryConcrete<LocationProperty, ILocationProperty>(property, ReferenceCounting::ClassID_ILocationProperty);
+}
+
 StringProperty* CastString(IProperty* property)
 {
     return QueryConcrete<StringProperty, IStringProperty>(property, ReferenceCounting::ClassID_IStringProperty);
+}
+
+LocationProperty2* CastLocation2(IProperty* property)
+{
+    return QueryConcrete<LocationProperty2, ILocationProperty2>(property,
+                                                                ReferenceCounting::ClassID_ILocationProperty2);
 }

@@ -20,6 +20,9 @@ for expected in \
     'CastILocation2(TargetOperations::IProperty*)' \
     'CastBoolean(TargetOperations::IProperty*)' \
     'CastString(TargetOperations::IProperty*)' \
+    'CastInteger(TargetOperations::IProperty*)' \
+    'CastLocation(TargetOperations::IProperty*)' \
+    'CastLocation2(TargetOperations::IProperty*)' \
     'EvxPropertyKitTest_LiveObjects' \
     'EvxPropertyKitTest_RefuseDatabase' \
     'EvxPropertyKitTest_RefuseRoot' \

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EvxPropertyKit.h"
+#include "evx_property_kit_testing/cast_cases.h"
 #include "evx_property_kit_testing/kit_test.h"
 
 namespace {
@@ -24,19 +25,6 @@ Held<IProperty> AsProperty(Interface* made)
 Property* AsKit(IProperty* property)
 {
     return dynamic_cast<Property*>(property);
-}
-
-// One property of each value kind, in the order of the kinds' ids below.
-std::vector<Held<IProperty>> OneOfEachKind()
-{
-    std::vector<Held<IProperty>> made;
-    made.push_back(AsProperty(BooleanProperty::Construct(NameAndDescription("B", ""), true)));
-    made.push_back(AsProperty(IntegerProperty::Construct(NameAndDescription("I", ""), 7, false)));
-    made.push_back(AsProperty(LocationProperty::Construct(NameAndDescription("L", ""), 0x1000)));
-    made.push_back(AsProperty(StringProperty::Construct(NameAndDescription("S", ""), "text")));
-    made.push_back(AsProperty(LocationProperty2::Construct(NameAndDescription("L2", ""), 0x100000000ULL)));
-    made.push_back(AsProperty(Property::Construct(NameAndDescription("P", ""))));
-    return made;
 }
 
 TEST_F(PropertyObjects, EachCastAddsOneReferenceAndOnlyForItsKind)
@@ -85,6 +73,11 @@ TEST_F(PropertyObjects, EachCastAddsOneReferenceAndOnlyForItsKind)
     EXPECT_EQ(CastBoolean(properties[3].get()), nullptr);
     EXPECT_EQ(References(properties[0].get()), 1u);
     EXPECT_EQ(References(properties[3].get()), 1u);
+}
+
+TEST_F(PropertyObjects, TheTenCastsOfTheKit)
+{
+    ExpectCastsBehave([](const CastRow& row) { return row.kitAddress; });
 }
 
 TEST_F(PropertyObjects, ANewObjectEndsOnItsFirstReleaseWhenNobodyTookIt)

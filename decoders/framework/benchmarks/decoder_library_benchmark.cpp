@@ -19,7 +19,9 @@ using namespace Qx::Kel::Trace;
 using namespace DecoderTesting;
 
 constexpr std::uint32_t kMessages = 100000;
-const std::vector<AddedColumn> kColumns{{0, false}, {1, true}, {StreamDecoderLibrary::kUnitColumn, false}};
+const std::vector<AddedColumn> kColumns{{StreamDecoderLibrary::kMasterColumn, false},
+                                      {StreamDecoderLibrary::kDataMessageColumn, true},
+                                      {StreamDecoderLibrary::kUnitColumn, false}};
 // The row layout of kColumns: a byte, a text cell and four bytes.
 constexpr std::size_t kRowBytes = 1 + 6 + 4;
 // The text of a default-unit row: the payload in hexadecimal.

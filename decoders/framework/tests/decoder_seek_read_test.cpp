@@ -233,9 +233,9 @@ TEST_F(DecoderFixture, UnitOutputBecomesRowsPageByPage)
     Script().messageCount = 5;
     Script().masters = {0x20};
     Configure(kDecoderTypeUnits);
-    // The default unit's Master ID (value) and Message (text).
-    AddColumns(Decoder(), {{0, false}, {1, true}});
-    DecoderPage page(Decoder(), {{0, false}, {1, true}}, 3);
+    // The default unit's Master ID (value) and Data Message (text).
+    AddColumns(Decoder(), {{0, false}, {4, true}});
+    DecoderPage page(Decoder(), {{0, false}, {4, true}}, 3);
     ASSERT_EQ(page.Read(eTraceSeekStart), 3u);
     for (unsigned row = 0; row < 3; ++row) {
         EXPECT_EQ(page.Position(row).sampleNumber, row);

@@ -212,7 +212,7 @@ TEST_F(DecoderSetup, TheDecoderTypeSetsTheOrderOfTheSampleManagersSetUp)
     // Without decode units: the fixed catalogue of a CPU with data trace,
     // 12 columns.
     const TypeCase cases[] = {
-        {"decode units", 3, true, "Decoder_Type", unitsFirst, 3},
+        {"decode units", 3, true, "Decoder_Type", unitsFirst, 15},
         {"second column source", 4, true, "Decoder_Type", secondSource, 2},
         {"fixed catalogue", 2, true, "Decoder_Type", initFirst, 12},
         {"an answer under another name", 3, true, "Decoder_Kind", initFirst, 12},

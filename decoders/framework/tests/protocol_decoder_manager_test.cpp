@@ -128,8 +128,8 @@ TEST_F(ProtocolDecoderManagerTest, WithoutALookupOrAManagerOnlyTheDefaultUnitIsL
                        &configuration_);
         EXPECT_THAT(manager_->registrations, ElementsAre("StmDefaultUnit 255"));
         CreateRouters();
-        // The default unit's three columns.
-        EXPECT_EQ(ColumnCount(*decodeRouter_), 3u);
+        // The default unit's fifteen columns.
+        EXPECT_EQ(ColumnCount(*decodeRouter_), 15u);
         EXPECT_EQ(ColumnCount(*preprocessRouter_), 0u);
         EXPECT_EQ(WorkingDirectory(), directory);
     }
@@ -192,7 +192,7 @@ TEST_F(ProtocolDecoderManagerTest, PreprocessUnitsAreRoutedOnlyByThePreprocessRo
     AddModule(*cpu_, "TestPreprocessUnit", {"0x30"});
     Init();
     CreateRouters();
-    EXPECT_EQ(ColumnCount(*decodeRouter_), 4u);
+    EXPECT_EQ(ColumnCount(*decodeRouter_), 16u);
     EXPECT_EQ(ColumnCount(*preprocessRouter_), 1u);
 
     Route(*decodeRouter_, 0x30);

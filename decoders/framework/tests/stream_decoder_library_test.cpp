@@ -33,7 +33,7 @@ TEST(StreamDecoderLibrary, PagesAScriptedStreamOutThroughTheExports)
 
     int count = 0;
     decoder.GetNumberOfColumns(&count);
-    ASSERT_EQ(count, 4);
+    ASSERT_EQ(count, 16);
     std::vector<std::string> names;
     for (int column = 0; column < count; ++column) {
         int inputCode = 0, bitSize = 0;
@@ -42,13 +42,18 @@ TEST(StreamDecoderLibrary, PagesAScriptedStreamOutThroughTheExports)
         decoder.GetColumnInfo(column, &inputCode, &bitSize, &text, name, shortName, description);
         names.push_back(name + "/" + std::to_string(inputCode) + "/" + std::to_string(bitSize));
     }
-    EXPECT_THAT(names, ElementsAre("Master ID/140/8", "Message/140/0", "Trace Status/80/64", "DSP Value/140/32"));
-    const std::vector<AddedColumn> added{{0, false}, {1, true}, {StreamDecoderLibrary::kUnitColumn, false}};
+    EXPECT_EQ(names.front(), "Master ID/140/8");
+    EXPECT_EQ(names[StreamDecoderLibrary::kDataMessageColumn], "Data Message/140/0");
+    EXPECT_THAT(std::vector<std::string>(names.end() - 2, names.end()),
+                ElementsAre("Trace Status/80/64", "DSP Value/140/32"));
+    const std::vector<AddedColumn> added{{StreamDecoderLibrary::kMasterColumn, false},
+                                         {StreamDecoderLibrary::kDataMessageColumn, true},
+                                         {StreamDecoderLibrary::kUnitColumn, false}};
     AddColumns(decoder, added);
     int addedCount = 0;
     int addedColumns[3] = {};
     decoder.GetAddedColumnIndexes(&addedCount, addedColumns);
-    EXPECT_THAT(addedColumns, ElementsAre(0, 1, 3));
+    EXPECT_THAT(addedColumns, ElementsAre(0, 4, 15));
 
     // The pre-process pass reaches the pre-process unit with the messages of
     // its master.

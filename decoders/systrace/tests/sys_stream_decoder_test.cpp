@@ -33,7 +33,7 @@ protected:
         library.configManager_.SetTraceProperty("STM_Buffer_Wrapped", Number(0));
         library.configManager_.SetTraceProperty("Needs_Preprocess", Number(0));
         library.unitLibrary_.Control().columns = {{"DSP Value"}};
-        library.unitLibrary_.Control().output = {3, 0xEF, 0xBE, 0xAD, 0xDE, 0xFE};
+        library.unitLibrary_.Control().output = {StreamDecoderLibrary::kUnitColumn, 0xEF, 0xBE, 0xAD, 0xDE, 0xFE};
         // Master 0x10 (the test unit) and master 0x21 (the default unit),
         // one message each.
         const std::vector<std::uint8_t> capture = StpNibbleWriter()
@@ -55,7 +55,9 @@ protected:
 TEST_F(SysStreamDecoderTest, ACaptureGivesAStartRowARowPerMessageAndAnEndRow)
 {
     CFmtrInInit& decoder = library.Decoder();
-    const std::vector<AddedColumn> added{{0, false}, {2, false}, {3, false}};
+    const std::vector<AddedColumn> added{{StreamDecoderLibrary::kMasterColumn, false},
+                                         {StreamDecoderLibrary::kTraceStatusColumn, false},
+                                         {StreamDecoderLibrary::kUnitColumn, false}};
     AddColumns(decoder, added);
     DecoderPage page(decoder, added, 10);
     ASSERT_EQ(page.Read(eTraceSeekStart), 4u);
@@ -71,7 +73,9 @@ TEST_F(SysStreamDecoderTest, ACaptureGivesAStartRowARowPerMessageAndAnEndRow)
 TEST_F(SysStreamDecoderTest, AUnitOutOfRoomGetsItsMessageAgain)
 {
     CFmtrInInit& decoder = library.Decoder();
-    const std::vector<AddedColumn> added{{0, false}, {2, false}, {3, false}};
+    const std::vector<AddedColumn> added{{StreamDecoderLibrary::kMasterColumn, false},
+                                         {StreamDecoderLibrary::kTraceStatusColumn, false},
+                                         {StreamDecoderLibrary::kUnitColumn, false}};
     AddColumns(decoder, added);
     library.unitLibrary_.Unit(0).QueueError(DecodeError{kDecodeErrorNoRoom, 16});
     DecoderPage page(decoder, added, 10);

@@ -1,8 +1,11 @@
 // Stand-in for the default decode unit, which every decoder of decode units
 // loads for master 255. It is the fallback unit (kind 5): it gets every
-// record no other unit takes. A status word (kind 4) fills "Trace Status";
-// a message (kinds 1, 7, 8 and 9) a row of "Master ID" and "Message" (its
-// payload in hexadecimal); any other record gives no row.
+// record no other unit takes. It registers the system-trace decoder's
+// standard columns first, so that they take the numbers 0 to 13 that the
+// other units write by number, then "Trace Status". A status word (kind 4)
+// fills "Trace Status"; a message (kinds 1, 7, 8 and 9) a row of "Master ID",
+// "Channel" and "Data Message" (its payload in hexadecimal); any other
+// record gives no row.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -28,20 +31,43 @@ struct ColumnRow {
     bool text;
 };
 
-enum Column : std::uint32_t { kMasterId = 0, kMessage = 1, kTraceStatus = 2, kColumnCount = 3 };
+enum Column : std::uint32_t {
+    kMasterId = 0,
+    kDataMessage = 4,
+    kChannel = 12,
+    kTraceStatus = 14,
+    kColumnCount = 15,
+};
 
+// clang-format off
 constexpr ColumnRow kColumns[kColumnCount] = {
     {"Master ID", "The system-trace master that sent the message.", kUnitInput, 8, false},
-    {"Message", "The message's payload in hexadecimal.", kUnitInput, 0, true},
+    {"Master Name", "The name of the master.", kUnitInput, 0, true},
+    {"Description", "What the row describes.", kUnitInput, 0, true},
+    {"Module", "The unit or module the row comes from.", kUnitInput, 0, true},
+    {"Data Message", "The message, or the meaning of the data.", kUnitInput, 0, true},
+    {"Data", "The value the row carries.", kUnitInput, 64, false},
+    {"Domain", "The probe or domain of the master.", kUnitInput, 0, true},
+    {"Slave ID", "The bus slave's id.", kUnitInput, 8, false},
+    {"Class", "The class of the data.", kUnitInput, 0, true},
+    {"Type", "The kind or unit of the data.", kUnitInput, 0, true},
+    {"Size", "A one-byte size.", kUnitInput, 8, false},
+    {"Address", "The address the row refers to.", kUnitInput, 64, false},
+    {"Channel", "The channel of the message.", kUnitInput, 8, false},
+    {"Overflow", "Overflow of a counter or a buffer.", kUnitInput, 0, true},
     {"Trace Status", "Information on the status of the trace.", kTraceStatusInput, 64, false},
 };
+// clang-format on
 
 // Offsets in a routed message record.
 constexpr std::size_t kMasterOffset = 1;
-constexpr std::size_t kLengthOffset = 4;
-constexpr std::size_t kPayloadOffset = 8;
-constexpr std::size_t kFlaggedLengthOffset = 5;
-constexpr std::size_t kFlaggedPayloadOffset = 9;
+struct MessageLayout {
+    std::size_t channel;
+    std::size_t length;
+    std::size_t payload;
+};
+constexpr MessageLayout kMessageLayout{2, 4, 8};
+constexpr MessageLayout kFlaggedMessageLayout{3, 5, 9};
 
 std::uint64_t ReadLittleEndian(const std::uint8_t* bytes, std::size_t count)
 {
@@ -118,11 +144,11 @@ public:
         }
         case kRecordMessage:
         case kRecordMessageNoMaster:
-            AddMessage(items, record, kLengthOffset, kPayloadOffset);
+            AddMessage(items, record, kMessageLayout);
             break;
         case kRecordFlaggedMessage:
         case kRecordFlaggedMessageNoMaster:
-            AddMessage(items, record, kFlaggedLengthOffset, kFlaggedPayloadOffset);
+            AddMessage(items, record, kFlaggedMessageLayout);
             break;
         default:
             break;
@@ -166,18 +192,19 @@ private:
         }
     }
 
-    void AddMessage(std::vector<std::uint8_t>& items, const std::uint8_t* record, std::size_t lengthOffset,
-                    std::size_t payloadOffset) const
+    void AddMessage(std::vector<std::uint8_t>& items, const std::uint8_t* record, const MessageLayout& layout) const
     {
         const std::uint8_t master = record[kMasterOffset];
         AddItem(items, kMasterId, master, std::to_string(master));
-        const auto length = static_cast<std::uint32_t>(ReadLittleEndian(record + lengthOffset, 4));
-        AddItem(items, kMessage, 0, Hex(record + payloadOffset, length));
+        const std::uint8_t channel = record[layout.channel];
+        AddItem(items, kChannel, channel, std::to_string(channel));
+        const auto length = static_cast<std::uint32_t>(ReadLittleEndian(record + layout.length, 4));
+        AddItem(items, kDataMessage, 0, Hex(record + layout.payload, length));
     }
 
     std::vector<std::uint32_t> masters_;
     std::uint32_t firstColumn_ = 0;
-    Added added_[kColumnCount] = {Added::kNo, Added::kNo, Added::kNo};
+    Added added_[kColumnCount] = {};
 };
 
 }  // namespace

@@ -14,11 +14,14 @@ using namespace Qx::Kel::Trace;
 using Bytes = std::vector<std::uint8_t>;
 using ::testing::ElementsAre;
 
-// The unit's columns are numbered from here, as behind another unit's.
+// The decoder registers the unit first, from 0; numbered from here the
+// test sees the tags follow the first index.
 constexpr std::uint32_t kFirst = 5;
 constexpr std::uint8_t kMasterColumn = kFirst;
-constexpr std::uint8_t kMessageColumn = kFirst + 1;
-constexpr std::uint8_t kStatusColumn = kFirst + 2;
+constexpr std::uint8_t kMessageColumn = kFirst + 4;
+constexpr std::uint8_t kChannelColumn = kFirst + 12;
+constexpr std::uint8_t kStatusColumn = kFirst + 14;
+constexpr std::uint32_t kColumnCount = 15;
 
 Bytes Text(const std::string& text)
 {
@@ -55,7 +58,7 @@ protected:
         ASSERT_NE(unit_, nullptr);
         std::uint32_t count = 0;
         unit_->RegisterColumns(registry_, kFirst, &count);
-        ASSERT_EQ(count, 3u);
+        ASSERT_EQ(count, kColumnCount);
     }
     void TearDown() override
     {
@@ -78,7 +81,7 @@ protected:
     std::vector<ColumnRef> registry_;
 };
 
-TEST_F(StmDefaultUnitTest, IsTheFallbackUnitWithThreeNamedColumns)
+TEST_F(StmDefaultUnitTest, IsTheFallbackUnitWithTheStandardColumnsFirst)
 {
     std::uint32_t kind = 0;
     unit_->GetUnitKind(&kind);
@@ -92,14 +95,21 @@ TEST_F(StmDefaultUnitTest, IsTheFallbackUnitWithThreeNamedColumns)
     for (const ColumnRef& column : registry_) {
         registered.push_back(column.name + " " + std::to_string(column.index));
     }
-    EXPECT_THAT(registered, ElementsAre("Master ID 5", "Message 6", "Trace Status 7"));
+    EXPECT_THAT(registered,
+                ElementsAre("Master ID 5", "Master Name 6", "Description 7", "Module 8", "Data Message 9", "Data 10",
+                            "Domain 11", "Slave ID 12", "Class 13", "Type 14", "Size 15", "Address 16", "Channel 17",
+                            "Overflow 18", "Trace Status 19"));
     struct Info {
         std::int32_t input;
         std::uint32_t bits;
         bool text;
     };
-    const Info expected[] = {{140, 8, false}, {140, 0, true}, {80, 64, false}};
-    for (std::uint32_t k = 0; k < 3; ++k) {
+    // Numbers: 0 and 7, 10 and 12 one byte, 5 and 11 eight; the rest texts.
+    const Info textColumn{140, 0, true};
+    const Info expected[kColumnCount] = {{140, 8, false}, textColumn, textColumn, textColumn, textColumn, {140, 64, false}, textColumn,
+                                         {140, 8, false}, textColumn, textColumn, {140, 8, false}, {140, 64, false},
+                                         {140, 8, false}, textColumn, {80, 64, false}};
+    for (std::uint32_t k = 0; k < kColumnCount; ++k) {
         Info info{};
         std::string name, shortName, description;
         unit_->GetColumnInfo(kFirst + k, &info.input, &info.bits, &info.text, name, shortName, description);
@@ -112,7 +122,7 @@ TEST_F(StmDefaultUnitTest, IsTheFallbackUnitWithThreeNamedColumns)
     std::int32_t input = -1;
     std::uint32_t bits = 0;
     bool text = false;
-    unit_->GetColumnInfo(kFirst + 3, &input, &bits, &text, untouched, untouched, untouched);
+    unit_->GetColumnInfo(kFirst + kColumnCount, &input, &bits, &text, untouched, untouched, untouched);
     EXPECT_EQ(untouched, "untouched");
     EXPECT_EQ(input, -1);
 }
@@ -132,12 +142,14 @@ TEST_F(StmDefaultUnitTest, WritesARowPerRecordKindInTheFormEachColumnWasAdded)
 
     unit_->AddColumn(kMasterColumn, false);
     unit_->AddColumn(kMessageColumn, true);
+    unit_->AddColumn(kChannelColumn, false);
     unit_->AddColumn(kStatusColumn, false);
-    unit_->AddColumn(kFirst + 3, true);  // not the unit's: ignored
+    unit_->AddColumn(kFirst + kColumnCount, true);  // not the unit's: ignored
     const std::pair<Bytes, Bytes> asAdded[] = {
-        {message, Join({{kMasterColumn, 0x1A, kMessageColumn}, Text("AB0D"), {kOutputEndOfRow}})},
-        {noMaster, Join({{kMasterColumn, 0xFF, kMessageColumn}, Text("7F"), {kOutputEndOfRow}})},
-        {flagged, Join({{kMasterColumn, 0x1B, kMessageColumn}, Text("C3"), {kOutputEndOfRow}})},
+        {message, Join({{kMasterColumn, 0x1A, kChannelColumn, 3, kMessageColumn}, Text("AB0D"), {kOutputEndOfRow}})},
+        {noMaster,
+         Join({{kMasterColumn, 0xFF, kChannelColumn, 0xFF, kMessageColumn}, Text("7F"), {kOutputEndOfRow}})},
+        {flagged, Join({{kMasterColumn, 0x1B, kChannelColumn, 3, kMessageColumn}, Text("C3"), {kOutputEndOfRow}})},
         {status, {kStatusColumn, 0x00, 0x40, 0, 0, 0, 0, 0, 0, kOutputEndOfRow}},
         {timestamp, {kOutputNoRow}},
         {Bytes{kRecordNothing}, {kOutputNoRow}},
@@ -150,8 +162,9 @@ TEST_F(StmDefaultUnitTest, WritesARowPerRecordKindInTheFormEachColumnWasAdded)
     // a text only, has no value to give.
     unit_->AddColumn(kMasterColumn, true);
     unit_->AddColumn(kMessageColumn, false);
+    unit_->AddColumn(kChannelColumn, true);
     unit_->AddColumn(kStatusColumn, true);
-    EXPECT_EQ(Decode(message), Join({{kMasterColumn}, Text("26"), {kOutputEndOfRow}}));
+    EXPECT_EQ(Decode(message), Join({{kMasterColumn}, Text("26"), {kChannelColumn}, Text("3"), {kOutputEndOfRow}}));
     EXPECT_EQ(Decode(status), Join({{kStatusColumn}, Text("0x0000000000004000"), {kOutputEndOfRow}}));
 }
 

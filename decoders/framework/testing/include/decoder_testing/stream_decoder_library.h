@@ -28,8 +28,13 @@ namespace DecoderTesting {
 class StreamDecoderLibrary {
 public:
     // The test decode unit's row for a message: its column (after the
-    // default unit's three) with this 32-bit value.
-    static constexpr std::uint8_t kUnitColumn = 3;
+    // default unit's fifteen) with this 32-bit value.
+    static constexpr std::uint8_t kUnitColumn = 15;
+    // The default unit's columns of a message: its master and its payload.
+    static constexpr std::uint8_t kMasterColumn = 0;
+    static constexpr std::uint8_t kDataMessageColumn = 4;
+    // The default unit's column of the trace status.
+    static constexpr std::uint8_t kTraceStatusColumn = 14;
     static constexpr std::uint32_t kUnitValue = 0xDEADBEEF;
 
     // Throws std::runtime_error when a library or an export is missing.

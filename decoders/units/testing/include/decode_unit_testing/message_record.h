@@ -1,0 +1,38 @@
+// Builds the routed message records that decode units read: kind byte,
+// master, channel, low byte of the time stamp, the 32-bit data length, then
+// the data items, each a size byte and that many value bytes, least
+// significant first.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "decoder_records.h"
+
+namespace DecodeUnitTesting {
+
+class MessageRecord {
+public:
+    explicit MessageRecord(std::uint8_t master, std::uint8_t channel = 0, std::uint8_t timestamp = 0,
+                           std::uint8_t kind = Qx::Kel::Trace::kRecordMessage);
+
+    // An item of `size` value bytes.
+    MessageRecord& Item(std::uint8_t size, std::uint64_t value);
+    // 32-bit items, one per word.
+    MessageRecord& Words(std::initializer_list<std::uint32_t> words);
+    // Bytes after the items as they are (counted in the data length).
+    MessageRecord& Raw(std::initializer_list<std::uint8_t> bytes);
+    // Writes this data length instead of the items' byte count.
+    MessageRecord& DataLength(std::uint32_t length);
+
+    std::vector<std::uint8_t> Bytes() const;
+
+private:
+    std::vector<std::uint8_t> head_;
+    std::vector<std::uint8_t> data_;
+    bool lengthGiven_ = false;
+    std::uint32_t length_ = 0;
+};
+
+}  // namespace DecodeUnitTesting

@@ -9,8 +9,11 @@ endif()
 # How test runs change the environment under the sanitizers. The leak checker
 # of this tool chain crashes now and then while it walks the dynamic TLS of
 # libraries loaded with dlopen, which every module of the package is; it is
-# told not to track those blocks.
+# told not to track those blocks. The error class's data, defined in every
+# module that exports the class, is let through the one-definition check
+# (asan_suppressions.txt).
 set(QX_SANITIZER_TEST_ENVIRONMENT "")
 if(QX_SANITIZE MATCHES "address")
-  set(QX_SANITIZER_TEST_ENVIRONMENT "ASAN_OPTIONS=set:intercept_tls_get_addr=0")
+  set(QX_SANITIZER_TEST_ENVIRONMENT
+      "ASAN_OPTIONS=set:intercept_tls_get_addr=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt")
 endif()

@@ -77,4 +77,10 @@ TraceFunnelModel::TraceFunnelModel(std::string processor, uint16_t page, uint64_
 {
 }
 
+CrossTriggerModel::CrossTriggerModel(std::string processor, uint16_t page, uint64_t base, uint32_t channels,
+                                     uint32_t triggers)
+    : CoreSightCellModel(std::move(processor), page, base, {kDevTypeValue, (channels << 16) | (triggers << 8)})
+{
+}
+
 }  // namespace IpTesting

@@ -1,6 +1,6 @@
 // CoreSight cells: the management registers every CoreSight cell has (the
 // software lock, the claim tags, the identification registers), and the
-// ATB replicator and trace funnel on top of them.
+// ATB replicator, trace funnel and cross-trigger interface on top of them.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +79,28 @@ public:
 
     uint32_t Ctrl() const { return Word(kCtrl); }
     void SetCtrl(uint32_t value) { SetWord(kCtrl, value); }
+};
+
+// DEVTYPE 0x14; DEVID bits 19:16 the channels, 15:8 the triggers. The
+// status registers read what the test sets.
+class CrossTriggerModel : public CoreSightCellModel {
+public:
+    static constexpr uint32_t kCtiControl = 0x000;
+    static constexpr uint32_t kCtiIntAck = 0x010;
+    static constexpr uint32_t kCtiInEn0 = 0x020;
+    static constexpr uint32_t kCtiOutEn0 = 0x0A0;
+    static constexpr uint32_t kCtiTrigInStatus = 0x130;
+    static constexpr uint32_t kCtiTrigOutStatus = 0x134;
+    static constexpr uint32_t kCtiChInStatus = 0x138;
+    static constexpr uint32_t kCtiChOutStatus = 0x13C;
+    static constexpr uint32_t kDevTypeValue = 0x14;
+
+    CrossTriggerModel(std::string processor, uint16_t page, uint64_t base, uint32_t channels = 4,
+                      uint32_t triggers = 8);
+
+    static constexpr uint32_t InEn(uint32_t trigger) { return kCtiInEn0 + 4 * trigger; }
+    static constexpr uint32_t OutEn(uint32_t trigger) { return kCtiOutEn0 + 4 * trigger; }
+    uint32_t Control() const { return Word(kCtiControl); }
 };
 
 }  // namespace IpTesting

@@ -11,11 +11,14 @@
 #include "receiver_names.h"
 #include "target_atbrep.h"
 #include "target_bwt2.h"
+#include "target_cscti.h"
 #include "target_cstf.h"
 #include "target_cv3_export_clock.h"
 #include "target_gtc.h"
+#include "target_hts.h"
 #include "target_ringacc.h"
 #include "target_pin_manager.h"
+#include "target_tallyset2.h"
 #include "target_tpiu.h"
 #include "target_tbr.h"
 #include "trace_receiver_vanta.h"
@@ -281,6 +284,12 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetPinManager_t(this, componentName);
         case TargetTbr:
             return new TargetTbr_t(this, componentName);
+        case TargetCti:
+            return new TargetCsCti_t(this, componentName);
+        case TargetTallySet2:
+            return new TargetTallyset2_t(this, componentName);
+        case TargetHts:
+            return new TargetHts_t(this, componentName);
         default:
             error = "Unsupported target type";
         }

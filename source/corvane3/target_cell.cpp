@@ -1,8 +1,11 @@
 #include "target_cell.h"
 
+#include <cstring>
 #include <new>
 
+#include "EmuTgtLink.h"
 #include "corvane3_device.h"
+#include "id_layouts.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -13,6 +16,12 @@ constexpr const char* kAdapterMissing = "Internal Error:  Could not get target a
 // The size of the buffer a driver code's text is copied into.
 constexpr size_t kDriverTextCapacity = 1024;
 
+// A described processor's CPU id: family x 100 + subfamily.
+constexpr uint32_t kFamilyWeight = 100;
+// The revision field of a processor's identification word, bits 9:3.
+constexpr uint32_t kRevisionShift = 3;
+constexpr uint32_t kRevisionMask = 0x7F;
+
 }  // namespace
 
 TargetCellBase_t::TargetCellBase_t(Corvane3Device_t* device, const std::string& name, const CellKind_t& kind)
@@ -20,8 +29,11 @@ TargetCellBase_t::TargetCellBase_t(Corvane3Device_t* device, const std::string& 
 {
 }
 
-bool TargetCellBase_t::ConnectCell(std::string& error)
+bool TargetCellBase_t::ConnectCell(std::string& error, int* driverCode)
 {
+    if (driverCode != nullptr) {
+        *driverCode = kIpOk;
+    }
     auto* device = dynamic_cast<Corvane3Device_t*>(GetDevice());
     if (device == nullptr) {
         if (kind_.notThisDevice != nullptr) {
@@ -35,13 +47,15 @@ bool TargetCellBase_t::ConnectCell(std::string& error)
         }
         IpTargetAccess_t* record = &record_;
         const int opened = OpenDriver(&record);
+        const int firstSteps = opened == kIpOk ? OnDriverOpened() : kIpOk;
         if (opened != kIpOk) {
             access_.reset();
-            return DriverFailure(opened, error);
         }
-        const int firstSteps = OnDriverOpened();
-        if (firstSteps != kIpOk) {
-            return DriverFailure(firstSteps, error);
+        if (opened != kIpOk || firstSteps != kIpOk) {
+            if (driverCode != nullptr) {
+                *driverCode = opened != kIpOk ? opened : firstSteps;
+            }
+            return DriverFailure(opened != kIpOk ? opened : firstSteps, error);
         }
     }
     if (kind_.countsConnections) {
@@ -118,6 +132,34 @@ bool TargetCellBase_t::OpenAccess(Corvane3Device_t& device, std::string& error)
     }
     record_ = {access_.get(), base};
     return true;
+}
+
+void SplitProcessorIdWord(CpuInfo_t& info, uint32_t word)
+{
+    info.family = QX_KEL::ProcessorId::kFamily.Get(word);
+    info.subfamily = QX_KEL::ProcessorId::kSubfamily.Get(word);
+    info.revision = (word >> kRevisionShift) & kRevisionMask;
+}
+
+void DescribeCellProcessor(TargetBase_t& target, uint32_t defaultFamily, uint32_t defaultSubfamily,
+                           char (&name)[1024], CpuInfo_t& info)
+{
+    info = {};
+    info.family = defaultFamily;
+    info.subfamily = defaultSubfamily;
+    info.extra = defaultFamily * kFamilyWeight + defaultSubfamily;
+    Qx::Kel::Lumen::TargetAdapter* adapter = target.GetTargetAdapter();
+    Qx::Kel::Lumen::ProcessorInfo* processor = nullptr;
+    if (adapter != nullptr && adapter->GetProcessorInfo(&processor) == 0 && processor != nullptr) {
+        SplitProcessorIdWord(info, processor->GetIdWord());
+        info.extra = adapter->GetProcessorNumber();
+        processor->GetName(name, sizeof name);
+    } else {
+        std::strncpy(name, target.Name().c_str(), sizeof name - 1);
+        name[sizeof name - 1] = '\0';
+    }
+    info.name = name;
+    info.cpuId = info.family * kFamilyWeight + info.subfamily;
 }
 
 bool AtidPool_t::Allocate(uint32_t& atid)

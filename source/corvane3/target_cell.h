@@ -87,7 +87,10 @@ protected:
     // driver.
     void SetDescription(const ComponentTableEntry_t& description) { description_ = description; }
 
-    bool ConnectCell(std::string& error);
+    // A failure to open the driver or of the first steps also leaves the
+    // driver code in driverCode; any other failure (the cell could not be
+    // reached) leaves it 0.
+    bool ConnectCell(std::string& error, int* driverCode = nullptr);
     void DisconnectCell();
 
     // The cell's first steps with the driver just opened; a driver code.
@@ -167,6 +170,20 @@ private:
     const std::string name_;
     const char* const kind_;
 };
+
+// The family (bits 31:22), subfamily (21:10) and revision (9:3) of a
+// processor's identification word.
+void SplitProcessorIdWord(CpuInfo_t& info, uint32_t word);
+
+// The processor description of a cell that answers the CPU-information
+// query of the device (the counter blocks, the thread schedulers): with a
+// target adapter that describes the processor, its name, the fields of its
+// identification word and its processor number in extra; else the
+// component's name, the kind's default family and subfamily and extra =
+// family x 100 + subfamily. The CPU id is always family x 100 + subfamily.
+// The name is copied into the target's buffer, which info then points at.
+void DescribeCellProcessor(TargetBase_t& target, uint32_t defaultFamily, uint32_t defaultSubfamily,
+                           char (&name)[1024], CpuInfo_t& info);
 
 // The ATB trace ids a sink cell hands to the sources routed into it: 32
 // ids from the first.

@@ -7,7 +7,6 @@
 #include "EmuTgtLink.h"
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
-#include "id_layouts.h"
 #include "platform_log.h"
 
 namespace EvxTrace {
@@ -34,8 +33,6 @@ constexpr int kBytesPerWord = 4;
 
 // The processor record's kind when the adapter described the processor.
 constexpr uint32_t kAdapterProcessorKind = 5;
-constexpr uint32_t kRevisionShift = 3;
-constexpr uint32_t kRevisionMask = 0x7F;
 
 TbrConfig_t ConfigOf(const TbrTraceSettings_t& settings)
 {
@@ -61,9 +58,7 @@ TbrConfig_t ConfigOf(const TbrTraceSettings_t& settings)
 void SplitIdWord(CpuInfo_t& info, uint32_t word)
 {
     info.cpuId = word;
-    info.family = QX_KEL::ProcessorId::kFamily.Get(word);
-    info.subfamily = QX_KEL::ProcessorId::kSubfamily.Get(word);
-    info.revision = (word >> kRevisionShift) & kRevisionMask;
+    SplitProcessorIdWord(info, word);
 }
 
 }  // namespace

@@ -51,8 +51,12 @@ constexpr uint32_t kTbrProcessorId = HostProcessorId(kSocInfrastructureFamily, 1
 // The system trace macrocell and the trace aggregators share one.
 constexpr uint32_t kSystemTraceProcessorId = HostProcessorId(kSocInfrastructureFamily, 2);
 constexpr uint32_t kDapProcessorId = HostProcessorId(kSocInfrastructureFamily, 3);
-constexpr uint32_t kTallySet2ProcessorId = HostProcessorId(kSocInfrastructureFamily, 4);
-constexpr uint32_t kHtsProcessorId = HostProcessorId(kSocInfrastructureFamily, 5);
+// The counter blocks and the accelerator thread schedulers tell these
+// family and subfamily numbers when no adapter describes them.
+constexpr uint32_t kTallySet2Subfamily = 4;
+constexpr uint32_t kHtsSubfamily = 5;
+constexpr uint32_t kTallySet2ProcessorId = HostProcessorId(kSocInfrastructureFamily, kTallySet2Subfamily);
+constexpr uint32_t kHtsProcessorId = HostProcessorId(kSocInfrastructureFamily, kHtsSubfamily);
 // The family the TPIU reports in its CPU information; a placeholder until
 // checked against what the host reports for it.
 constexpr uint32_t kTpiuFamily = kSocInfrastructureFamily;

@@ -9,7 +9,7 @@
 #include "ip_identity.h"
 #include "ip_testing/ownership_model.h"
 #include "ip_testing/system_trace_master_models.h"
-#include "system_trace_job_trees.h"
+#include "property_db_trees.h"
 #include "target_bwt2.h"
 
 namespace EvxTrace {
@@ -41,7 +41,7 @@ protected:
     Testing::CellFixture cells;
     std::unique_ptr<Bwt2Model> probe = cells.Attach<Bwt2Model>(kProbe, kBwt2ModuleId);
     TargetBwt2_t target{&cells.Device(), kProbe, kMaster};
-    Testing::SystemTraceJobTrees jobs;
+    Testing::PropertyDbTrees jobs{Testing::kSystemTraceMasterTrees};
     std::string error;
 };
 

@@ -7,7 +7,7 @@
 #include "corvane3_testing/cell_fixture.h"
 #include "ip_identity.h"
 #include "ip_testing/system_trace_master_models.h"
-#include "system_trace_job_trees.h"
+#include "property_db_trees.h"
 #include "target_ringacc.h"
 
 namespace EvxTrace {
@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<RingAccModel> ownPath = cells.Attach<RingAccModel>(kRing, kRingAccModuleId);
     RingAccModel namedPath{Testing::CellFixture::kDapProcessor, 0, kBase, kRingAccModuleId};
     TargetRingAcc_t target{&cells.Device(), kRing, kMaster};
-    Testing::SystemTraceJobTrees jobs;
+    Testing::PropertyDbTrees jobs{Testing::kSystemTraceMasterTrees};
     std::string error;
 };
 

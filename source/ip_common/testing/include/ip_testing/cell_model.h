@@ -8,8 +8,8 @@
 // Every model can fail the reads or writes of a word and let writes not
 // take (the word keeps its value). The cells themselves are in
 // coresight_cell_model.h (lock, identity, claim tags; replicator, funnel),
-// gtc_model.h, ownership_model.h and partition_model.h; add a new cell
-// beside them, derived from CellModel.
+// gtc_model.h, ownership_model.h, partition_model.h and tallyset_model.h;
+// add a new cell beside them, derived from CellModel.
 //
 // Reset the processor before attaching a model (a reset drops the hooks):
 //

@@ -1,9 +1,12 @@
-// The job trees of the system-trace master tests, from the test property
-// database EVXT_system_trace_masters_test.xml (tests/data), with a job
-// manager that searches them.
+// Job trees of the cell target tests, from a test property database of
+// tests/data (copied beside the kit by qx_add_property_databases), with a
+// job manager that searches them.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
 
 #include "EvxPropertyKit.h"
 #include "EvxPropertyKitTesting.h"
@@ -14,12 +17,15 @@ namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
 
-class SystemTraceJobTrees {
+class PropertyDbTrees {
 public:
-    // The tree of that name, held until the object goes.
+    explicit PropertyDbTrees(std::string database) : database_(std::move(database)) {}
+
+    // The top-level tree of that name, held until the object goes or the
+    // next tree is taken.
     TargetOperations::IProperty* Tree(const char* name)
     {
-        const int database = CreatePropertyDBByName("EVXT_system_trace_masters_test.xml", 0);
+        const int database = CreatePropertyDBByName(database_.c_str(), 0);
         EXPECT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
         held_ = ReferenceCounting::Held<TargetOperations::IProperty>(GetPropertyFromDB(database, name));
         EXPECT_NE(held_, nullptr) << name;
@@ -29,9 +35,13 @@ public:
     TargetOperations::JobManagerInterface* JobManager() { return &jobManager_; }
 
 private:
-    TargetOperations::JobManagerInterface jobManager_{"SystemTraceMaster"};
+    const std::string database_;
+    TargetOperations::JobManagerInterface jobManager_{"CellTarget"};
     ReferenceCounting::Held<TargetOperations::IProperty> held_;
 };
+
+// The system-trace masters' trees.
+inline constexpr const char* kSystemTraceMasterTrees = "EVXT_system_trace_masters_test.xml";
 
 }  // namespace Testing
 }  // namespace Corvane3

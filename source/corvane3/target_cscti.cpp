@@ -71,8 +71,7 @@ bool TargetCsCti_t::XtrigInfraProgram(bool enable, int32_t channel, int32_t trig
         return false;
     }
     const auto change = enable ? CSCTI_enable : CSCTI_disable;
-    const int result =
-        change(handle_, static_cast<uint32_t>(channel), direction, static_cast<uint32_t>(trigger));
+    const int result = change(handle_, static_cast<uint32_t>(channel), direction, static_cast<uint32_t>(trigger));
     if (result != kIpOk) {
         PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Error programming CSCTI (code = %d).", result);
         return false;
@@ -122,22 +121,26 @@ bool TargetCsCti_t::XtrigInfraReadRegisters()
 
 bool TargetCsCti_t::XtrigInfraIsTrigInActive(int32_t index, bool& active)
 {
-    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsTrigInActive"), CSCTI_is_trigger_in_active, "CTITRIGINSTATUS", index, active);
+    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsTrigInActive"), CSCTI_is_trigger_in_active, "CTITRIGINSTATUS", index,
+                       active);
 }
 
 bool TargetCsCti_t::XtrigInfraIsTrigOutActive(int32_t index, bool& active)
 {
-    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsTrigOutActive"), CSCTI_is_trigger_out_active, "CTITRIGOUTSTATUS", index, active);
+    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsTrigOutActive"), CSCTI_is_trigger_out_active, "CTITRIGOUTSTATUS", index,
+                       active);
 }
 
 bool TargetCsCti_t::XtrigInfraIsChannelInActive(int32_t index, bool& active)
 {
-    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsChannelInActive"), CSCTI_is_channel_in_active, "CTICHINSTATUS", index, active);
+    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsChannelInActive"), CSCTI_is_channel_in_active, "CTICHINSTATUS", index,
+                       active);
 }
 
 bool TargetCsCti_t::XtrigInfraIsChannelOutActive(int32_t index, bool& active)
 {
-    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsChannelOutActive"), CSCTI_is_channel_out_active, "CTICHOUTSTATUS", index, active);
+    return QueryStatus(CSCTI_TARGET_FUNCTION("XtrigInfraIsChannelOutActive"), CSCTI_is_channel_out_active, "CTICHOUTSTATUS", index,
+                       active);
 }
 
 bool TargetCsCti_t::QueryStatus(const char* function, StatusQuery query, const char* registerName, int32_t index,

@@ -387,8 +387,9 @@ int32_t TargetTallyset2_t::StartCounter(IProperty* root, JobErrorCallback* callb
         ProcessError(result, "TALLYSET2 counter configuration failed", callback);
         return -1;
     }
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "counter %d config is: event_no=%d, evt_detect_type=%d, is_chained=%d",
-                 counter, eventNumber, detection, chained ? 1 : 0);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction,
+                 "counter %d config is: event_no=%d, evt_detect_type=%d, is_chained=%d", counter, eventNumber,
+                 detection, chained ? 1 : 0);
     const auto jobId = static_cast<int32_t>(nextJobId_++);
     counters_[jobId] = {counter, chained};
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);

@@ -17,17 +17,17 @@ using ::testing::ElementsAre;
 TEST(TargetHts, EveryJobKindIsRefusedAndTheDeviceSeesNoJobManager)
 {
     Testing::CellFixture cells;
-    // The scheduler needs no register block: any component's id will do.
-    TargetHts_t hts(&cells.Device(), "Armv8a_0");
-    EXPECT_EQ(hts.GetEvxJobManager(), nullptr);
-    EXPECT_EQ(hts.XtrigComponentId(), cells.Device().GetComponentId("Armv8a_0"));
-    EXPECT_TRUE(hts.SupportsDebug());
-    EXPECT_TRUE(hts.IsModifiableWhileRunning());
-    EXPECT_EQ(hts.LoadEvxDatabase(), -1);
+    auto* hts = cells.Get<TargetHts_t>("Mirel_0");
+    ASSERT_NE(hts, nullptr) << cells.Error();
+    EXPECT_EQ(hts->GetEvxJobManager(), nullptr);
+    EXPECT_EQ(hts->XtrigComponentId(), 267);
+    EXPECT_TRUE(hts->SupportsDebug());
+    EXPECT_TRUE(hts->IsModifiableWhileRunning());
+    EXPECT_EQ(hts->LoadEvxDatabase(), -1);
 
     Testing::PropertyDbTrees trees{"EVXT_tallyset2_jobs_test.xml"};
     EvxFrameworkTesting::ErrorRecorder errors;
-    JobBase_t& jobs = hts;
+    JobBase_t& jobs = *hts;
     EXPECT_EQ(jobs.AddJob(trees.Tree("Level 32"), nullptr, false, 0, errors.Callback()), -1);
     EXPECT_THAT(errors.Messages(), ElementsAre("Profile Event is not supported on this target."));
 }

@@ -222,7 +222,7 @@ TEST(CellProcessors, WithoutAnAdapterACellIsNamedAfterItsComponentWithItsKindsNu
         uint32_t subfamily;
     } cases[] = {
         {cells.Get<TargetTallyset2_t>(kBlock), kBlock, kTallySet2Subfamily},
-        {new TargetHts_t(&cells.Device(), "Armv8a_0"), "Armv8a_0", kHtsSubfamily},
+        {cells.Get<TargetHts_t>("Ostra_0"), "Ostra_0", kHtsSubfamily},
     };
     for (const auto& row : cases) {
         ASSERT_NE(row.target, nullptr);
@@ -235,7 +235,6 @@ TEST(CellProcessors, WithoutAnAdapterACellIsNamedAfterItsComponentWithItsKindsNu
         EXPECT_EQ(info.extra, info.cpuId);
         EXPECT_EQ(info.revision, 0u);
     }
-    delete cases[1].target;
 }
 
 }  // namespace

@@ -107,8 +107,9 @@ TEST_F(TallySet2, ATakeOverIsNotReadBack)
     block.SetOwnership(7, TallySetModel::kAnotherOwnerGaveUp);
     const std::size_t mark = cells.Mark();
     ASSERT_EQ(Claim(false), kIpOk);
-    EXPECT_THAT(cells.Log(mark), ElementsAre(mem_read_line(kPage, Ctown(7), 0x50000000),
-                                             mem_read_line(kPage, Ctcr(7), 0), mem_write_line(kPage, Ctown(7), 0x60000000)));
+    EXPECT_THAT(cells.Log(mark),
+                ElementsAre(mem_read_line(kPage, Ctown(7), 0x50000000), mem_read_line(kPage, Ctcr(7), 0),
+                            mem_write_line(kPage, Ctown(7), 0x60000000)));
 }
 
 TEST_F(TallySet2, PairsAreClaimedUpperFirstFromSixDown)

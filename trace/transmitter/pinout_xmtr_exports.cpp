@@ -2,23 +2,35 @@
 // itself: from the transmitter archive the exports would be hidden.
 #include "SetUpTraceLogging.h"
 #include "platform/export.h"
-#include "xmtr_dummy.h"
-#include "xmtr_log.h"
+#include "xmtr_tpiu.h"
 
 using Qx::Kel::Trace::CXmtrBase;
 
-// Type 0 gives the dispatcher; the mode chooses between the TPIU
-// transmitters, which this library does not carry yet.
-QX_EXPORT_C CXmtrBase* CreateXmtr(int type, [[maybe_unused]] int mode)
+namespace {
+
+constexpr int kDispatcherType = 0;
+constexpr int kSerialWireType = 2;
+constexpr int kReducedTpiuMode = 0;
+
+}  // namespace
+
+// Type 0 gives the dispatcher, type 2 the serial-wire TPIU, any other type
+// the reduced TPIU in mode 0 and the full TPIU otherwise.
+QX_EXPORT_C CXmtrBase* CreateXmtr(int type, int mode)
 {
     // Never throws: without a log the transmitter works all the same.
     QX_KEL::SetUpTraceLogging();
     try {
-        if (type == 0) {
+        if (type == kDispatcherType) {
             return new Qx::Kel::Trace::XmtrDummy();
         }
-        Qx::Kel::Trace::LogTransmitterRecord(QX_KEL::uLogger::kError,
-                                             "TRACE_XMTR: CreateXmtr - transmitter type %d not available.", type);
+        if (type == kSerialWireType) {
+            return new Qx::Kel::Trace::XmtrTPIUTrace_swo();
+        }
+        if (mode == kReducedTpiuMode) {
+            return new Qx::Kel::Trace::XmtrTPIUTrace_light();
+        }
+        return new Qx::Kel::Trace::XmtrTPIUTrace();
     } catch (...) {
     }
     return nullptr;

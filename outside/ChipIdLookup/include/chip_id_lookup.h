@@ -57,6 +57,21 @@ protected:
     ~ChipIdEntry() = default;
 };
 
+// One module of the selected device, as the module list hands it out.
+class QX_EXPORT ChipIdModuleRecord {
+public:
+    virtual void ReservedRecordSlot0() {}
+    virtual void ReservedRecordSlot1() {}
+    // 2: the module's entry.
+    virtual ChipIdEntry* GetModuleData() = 0;
+    // 3: the module's entry when the record counts; null when the module is
+    // not present on the device and the record is to be passed over.
+    virtual ChipIdEntry* GetPresence() = 0;
+
+protected:
+    ~ChipIdModuleRecord() = default;
+};
+
 class QX_EXPORT CChipIdLookup {
 public:
     // 0: only the library that made the object destroys it.
@@ -64,9 +79,14 @@ public:
     // 1: the device entry of that name (a CPU or a component), or null.
     virtual ChipIdEntry* FindEntry(const std::string& name) = 0;
     virtual void ReservedLookupSlot2() {}
-    virtual void ReservedLookupSlot3() {}
+    // 3: replaces the list with a record per module of the selected device,
+    // in the device's order; empty when no device is selected.
+    virtual void GetModuleList(std::vector<ChipIdModuleRecord*>& records) = 0;
     virtual void ReservedLookupSlot4() {}
-    virtual void ReservedLookupSlot5() {}
+    // 5: selects the device of that name (the number is the caller's and not
+    // used) and answers its name; a name that is no device selects none and
+    // answers an empty text.
+    virtual std::string SelectDevice(const std::string& name, int) = 0;
     // 6: writes the device's identification into the file (kind 0: a trace
     // data file); false when it cannot.
     virtual bool SaveConfiguration(const std::string& path, std::int32_t kind) = 0;

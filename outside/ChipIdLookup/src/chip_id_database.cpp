@@ -6,6 +6,17 @@ namespace ChipIdLookupTesting {
 
 using Qx::Kel::Trace::ChipIdEntry;
 using Qx::Kel::Trace::ChipIdItem;
+using Qx::Kel::Trace::ChipIdModuleRecord;
+
+ChipIdEntry* DatabaseModuleRecord::GetModuleData()
+{
+    return &module_;
+}
+
+ChipIdEntry* DatabaseModuleRecord::GetPresence()
+{
+    return module_.Present() ? &module_ : nullptr;
+}
 
 DatabaseEntry& DatabaseEntry::AddModule(const std::string& name)
 {
@@ -22,6 +33,13 @@ void DatabaseEntry::GetModules(std::vector<ChipIdEntry*>& modules)
     modules.clear();
     for (DatabaseEntry& module : modules_) {
         modules.push_back(&module);
+    }
+}
+
+void DatabaseEntry::GetModuleRecords(std::vector<ChipIdModuleRecord*>& records)
+{
+    for (DatabaseEntry& module : modules_) {
+        records.push_back(&module.record_);
     }
 }
 
@@ -80,6 +98,27 @@ ChipIdEntry* ChipIdDatabase::FindEntry(const std::string& name)
         }
     }
     return nullptr;
+}
+
+void ChipIdDatabase::GetModuleList(std::vector<ChipIdModuleRecord*>& records)
+{
+    records.clear();
+    if (selected_ == nullptr) {
+        return;
+    }
+    selected_->GetModuleRecords(records);
+}
+
+std::string ChipIdDatabase::SelectDevice(const std::string& name, int)
+{
+    selected_ = nullptr;
+    for (DatabaseEntry& device : devices_) {
+        if (device.GetName() == name) {
+            selected_ = &device;
+            return name;
+        }
+    }
+    return std::string();
 }
 
 bool ChipIdDatabase::SaveConfiguration(const std::string& path, std::int32_t kind)

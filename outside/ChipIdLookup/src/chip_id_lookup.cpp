@@ -1,6 +1,7 @@
 // The stand-in's exports: a chip-identification object over the database
-// file that CHIPIDLOOKUP_DATABASE names, and a journal of what the objects
-// of this library were asked to load and save.
+// file that CHIPIDLOOKUP_DATABASE names, a journal of what the objects of
+// this library were asked to load and save, and a control that refuses
+// creation.
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -26,25 +27,27 @@ __attribute__((used)) const std::type_info* const kInterfaceTypes[] = {
     &typeid(Qx::Kel::Trace::CChipIdLookup),
     &typeid(Qx::Kel::Trace::ChipIdEntry),
     &typeid(Qx::Kel::Trace::ChipIdItem),
+    &typeid(Qx::Kel::Trace::ChipIdModuleRecord),
 };
 
-struct Journal {
+struct TestState {
     std::mutex lock;
     std::string lines;
     std::string snapshot;
+    bool refuseCreate = false;
 };
 
-Journal& ModuleJournal()
+TestState& ModuleTestState()
 {
-    static Journal journal;
-    return journal;
+    static TestState state;
+    return state;
 }
 
 void Record(const std::string& line)
 {
-    Journal& journal = ModuleJournal();
-    const std::lock_guard<std::mutex> hold(journal.lock);
-    journal.lines += line + "\n";
+    TestState& state = ModuleTestState();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.lines += line + "\n";
 }
 
 // A database whose loads and saves also go into the module's journal.
@@ -82,10 +85,21 @@ ChipIdDatabase* MakeDatabase()
     return database.release();
 }
 
+bool CreateRefused()
+{
+    TestState& state = ModuleTestState();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    return state.refuseCreate;
+}
+
 }  // namespace
 
 QX_EXPORT_C CChipIdLookup* CreateChipIdLookup()
 {
+    if (CreateRefused()) {
+        Record("CreateChipIdLookup refused");
+        return nullptr;
+    }
     try {
         CChipIdLookup* lookup = MakeDatabase();
         Record("CreateChipIdLookup");
@@ -112,15 +126,23 @@ QX_EXPORT_C void DestroyChipIdLookup(CChipIdLookup* lookup, int)
 // <path> <kind>"). The text stays valid until the next call.
 QX_EXPORT_C const char* ChipIdLookupTest_Calls()
 {
-    Journal& journal = ModuleJournal();
-    const std::lock_guard<std::mutex> hold(journal.lock);
-    journal.snapshot = journal.lines;
-    return journal.snapshot.c_str();
+    TestState& state = ModuleTestState();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.snapshot = state.lines;
+    return state.snapshot.c_str();
 }
 
 QX_EXPORT_C void ChipIdLookupTest_ClearCalls()
 {
-    Journal& journal = ModuleJournal();
-    const std::lock_guard<std::mutex> hold(journal.lock);
-    journal.lines.clear();
+    TestState& state = ModuleTestState();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.lines.clear();
+}
+
+// Test control: while on, CreateChipIdLookup makes no object and answers null.
+QX_EXPORT_C void ChipIdLookupTest_RefuseCreate(bool refuse)
+{
+    TestState& state = ModuleTestState();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.refuseCreate = refuse;
 }

@@ -56,6 +56,13 @@ void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEn
     if (current == nullptr) {
         throw std::runtime_error(keyword + " before any device");
     }
+    if (keyword == "absent") {
+        if (current == device || !rest.empty()) {
+            throw std::runtime_error("absent stands alone after a module");
+        }
+        current->MarkAbsent();
+        return;
+    }
     if (keyword == "characteristic") {
         const auto [key, value] = KeyAndValue(rest);
         current->SetCharacteristic(key, value);

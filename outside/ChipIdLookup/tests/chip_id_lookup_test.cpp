@@ -51,7 +51,7 @@ void ExpectCpuAndAggregator(CChipIdLookup& lookup)
     EXPECT_EQ(cpu->GetName(), "SYS_STM");
     EXPECT_EQ(cpu->GetCharacteristic("DEV_CHAR_ATB_ID"), "0x21");
     EXPECT_EQ(cpu->GetCharacteristic("DEV_CHAR_NONE"), "");
-    EXPECT_THAT(ModuleNames(*cpu), ElementsAre("DSP trace", "Software messages"));
+    EXPECT_THAT(ModuleNames(*cpu), ElementsAre("DSP trace", "Software messages", "Debug port"));
     ChipIdEntry* dsp = cpu->FindModule("DSP trace");
     ASSERT_NE(dsp, nullptr);
     EXPECT_EQ(dsp->GetValueOf("trace kind"), "program flow");
@@ -65,12 +65,39 @@ void ExpectCpuAndAggregator(CChipIdLookup& lookup)
     EXPECT_EQ(lookup.FindEntry("DSP trace"), nullptr);
 }
 
+// "<module>" or "<module> (absent)" for each record of the selected device.
+std::vector<std::string> ModuleList(CChipIdLookup& lookup)
+{
+    std::vector<ChipIdModuleRecord*> records{nullptr};
+    lookup.GetModuleList(records);
+    std::vector<std::string> names;
+    for (ChipIdModuleRecord* record : records) {
+        ChipIdEntry* presence = record->GetPresence();
+        EXPECT_TRUE(presence == nullptr || presence == record->GetModuleData());
+        names.push_back(record->GetModuleData()->GetName() + (presence == nullptr ? " (absent)" : ""));
+    }
+    return names;
+}
+
+// Checks the module lists of cpu_and_aggregator.txt.
+void ExpectModuleLists(CChipIdLookup& lookup)
+{
+    EXPECT_TRUE(ModuleList(lookup).empty());
+    EXPECT_EQ(lookup.SelectDevice("SYS_STM", 0), "SYS_STM");
+    EXPECT_THAT(ModuleList(lookup), ElementsAre("DSP trace", "Software messages", "Debug port (absent)"));
+    EXPECT_EQ(lookup.SelectDevice("AGGR_0", 0), "AGGR_0");
+    EXPECT_THAT(ModuleList(lookup), ElementsAre("Bus monitor"));
+    EXPECT_EQ(lookup.SelectDevice("DSP trace", 0), "");
+    EXPECT_TRUE(ModuleList(lookup).empty());
+}
+
 TEST(ChipIdDatabase, ReadsDevicesModulesCharacteristicsAndItems)
 {
     std::istringstream text(QxTesting::ReadFile(kCpuAndAggregator));
     ChipIdDatabase database;
     ChipIdLookupTesting::ReadDatabaseText(text, database);
     ExpectCpuAndAggregator(database);
+    ExpectModuleLists(database);
 
     database.ThrowOnFind("SYS_STM");
     EXPECT_THROW(database.FindEntry("SYS_STM"), std::runtime_error);
@@ -91,6 +118,9 @@ TEST(ChipIdDatabase, RefusesMalformedText)
         {"device D\nproperty masterid.name", "line 2: property item missing"},
         {"device D\nsetting A = 1", "line 2: unknown statement \"setting\""},
         {"device D\ndevice D", "line 2: device \"D\" twice"},
+        {"absent", "line 1: absent before any device"},
+        {"device D\nabsent", "line 2: absent stands alone after a module"},
+        {"device D\nmodule M\nabsent now", "line 3: absent stands alone after a module"},
     };
     for (const auto& [content, fault] : cases) {
         std::istringstream text(content);
@@ -132,6 +162,7 @@ TEST_F(ChipIdLookupLibrary, AnswersFromTheFileTheVariableNamesAndJournalsLoadsAn
     CChipIdLookup* lookup = create_();
     ASSERT_NE(lookup, nullptr);
     ExpectCpuAndAggregator(*lookup);
+    ExpectModuleLists(*lookup);
     EXPECT_TRUE(lookup->LoadConfiguration("/tmp/trace.tdf", 0));
     EXPECT_TRUE(lookup->SaveConfiguration("/tmp/trace.tdf", 0));
     destroy_(lookup, 0);
@@ -147,6 +178,19 @@ TEST_F(ChipIdLookupLibrary, WithoutTheVariableTheDatabaseIsEmpty)
     ASSERT_NE(lookup, nullptr);
     EXPECT_EQ(lookup->FindEntry("SYS_STM"), nullptr);
     destroy_(lookup, 0);
+}
+
+TEST_F(ChipIdLookupLibrary, TheRefuseControlMakesCreationAnswerNull)
+{
+    const auto refuse = reinterpret_cast<void (*)(bool)>(library_.GetSymbol("ChipIdLookupTest_RefuseCreate"));
+    ASSERT_NE(refuse, nullptr);
+    refuse(true);
+    EXPECT_EQ(create_(), nullptr);
+    refuse(false);
+    CChipIdLookup* lookup = create_();
+    EXPECT_NE(lookup, nullptr);
+    destroy_(lookup, 0);
+    EXPECT_EQ(Calls(), "CreateChipIdLookup refused\nCreateChipIdLookup\nDestroyChipIdLookup\n");
 }
 
 TEST_F(ChipIdLookupLibrary, AFileThatCannotBeReadMakesNoObject)

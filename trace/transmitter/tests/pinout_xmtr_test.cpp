@@ -95,28 +95,30 @@ TEST_F(PinoutXmtrTest, ExportsAddedThroughTheLibraryAreDrivenAndDestroyedOnce)
     EXPECT_EQ(destroyed, 1);
 }
 
-// The rest runs in fresh processes: the set-up is made once per loaded
-// library, and the log level is read once.
-
-TEST_F(PinoutXmtrTest, TypesWithoutATransmitterGiveNullAndAnErrorRecord)
+TEST_F(PinoutXmtrTest, OtherTypesGiveTheTpiuTransmittersByMode)
 {
-    InFreshProcess([] {
-        TemporaryFolder home;
-        Platform::SetEnvironmentVariable("HOME", home.Path().string());
-        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
-        Platform::SetEnvironmentVariable(Platform::kFixedClockVariable, "2026-11-12 10:00:00.000");
-        PinoutXmtr library;
-        ChildRequire(library.Bound(), "the library binds: " + library.library.GetErrorText());
-        ChildRequire(library.create(1, 0) == nullptr && library.create(2, 1) == nullptr, "types 1 and 2 give null");
-
-        const std::string log = "qx_trace_log_11122026_" + std::to_string(::getpid()) + ".txt";
-        const std::vector<std::string> lines = QxTesting::ReadLines(home.Path() / ".QX-trace" / log);
-        for (const char* record : {"    E 10:00:00:000 | TRACE_XMTR: CreateXmtr - transmitter type 1 not available.",
-                                   "    E 10:00:00:000 | TRACE_XMTR: CreateXmtr - transmitter type 2 not available."}) {
-            ChildRequire(std::count(lines.begin(), lines.end(), record) == 1, record);
-        }
-    });
+    PinoutXmtr library;
+    ASSERT_TRUE(library.Bound()) << library.library.GetErrorText();
+    const struct {
+        int type;
+        int mode;
+        _eTraceType traceType;
+    } rows[] = {{1, 1, TRACE_TYPE_TPIU}, {3, 7, TRACE_TYPE_TPIU}, {1, 0, TRACE_TYPE_TPIU_LITE},
+                {2, 0, TRACE_TYPE_TPIU_SWO},  {2, 1, TRACE_TYPE_TPIU_SWO}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("type " + std::to_string(row.type) + " mode " + std::to_string(row.mode));
+        CXmtrBase* transmitter = library.create(row.type, row.mode);
+        ASSERT_NE(transmitter, nullptr);
+        _eTraceType traceType = TRACE_TYPE_UNKNOWN;
+        transmitter->GetTraceType(1, &traceType);
+        EXPECT_EQ(traceType, row.traceType);
+        // Never initialised: every access of its destruction fails, quietly.
+        library.destroy(transmitter);
+    }
 }
+
+// The rest runs in fresh processes: the set-up is made once per loaded
+// library.
 
 TEST_F(PinoutXmtrTest, FirstCreateXmtrPublishesTheTraceFoldersOnce)
 {

@@ -1,7 +1,8 @@
 // The device database behind the ChipIdLookup stand-in, usable in-process:
 // device entries (CPUs and components) with modules, characteristics,
 // key/value texts and property items, built by a test or read from the
-// stand-in's text format (README.md). LoadConfiguration and
+// stand-in's text format (README.md). One device at a time is selected for
+// the module list. LoadConfiguration and
 // SaveConfiguration change nothing, answer true and are recorded.
 #pragma once
 
@@ -28,11 +29,34 @@ private:
     std::string value_;
 };
 
+class DatabaseEntry;
+
+// The module-list record of a module: it counts unless the module is marked
+// absent.
+class DatabaseModuleRecord : public Qx::Kel::Trace::ChipIdModuleRecord {
+public:
+    explicit DatabaseModuleRecord(DatabaseEntry& module) : module_(module) {}
+
+    Qx::Kel::Trace::ChipIdEntry* GetModuleData() override;
+    Qx::Kel::Trace::ChipIdEntry* GetPresence() override;
+
+private:
+    DatabaseEntry& module_;
+};
+
 class DatabaseEntry : public Qx::Kel::Trace::ChipIdEntry {
 public:
     explicit DatabaseEntry(std::string name) : name_(std::move(name)) {}
+    // Entries stay where they were made: their record points at them.
+    DatabaseEntry(const DatabaseEntry&) = delete;
+    DatabaseEntry& operator=(const DatabaseEntry&) = delete;
 
     DatabaseEntry& AddModule(const std::string& name);
+    // The module's record in the module list stops counting.
+    void MarkAbsent() { present_ = false; }
+    bool Present() const { return present_; }
+    // Appends the records of the entry's modules, in their order.
+    void GetModuleRecords(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records);
     void SetCharacteristic(const std::string& name, const std::string& value) { characteristics_[name] = value; }
     void SetValue(const std::string& key, const std::string& value) { values_[key] = value; }
     // One more item of the property, after those it has.
@@ -47,6 +71,8 @@ public:
 
 private:
     std::string name_;
+    bool present_ = true;
+    DatabaseModuleRecord record_{*this};
     // Deques keep the addresses handed out.
     std::deque<DatabaseEntry> modules_;
     std::map<std::string, std::string> characteristics_;
@@ -65,11 +91,14 @@ public:
     const std::vector<std::string>& Calls() const { return calls_; }
 
     Qx::Kel::Trace::ChipIdEntry* FindEntry(const std::string& name) override;
+    void GetModuleList(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records) override;
+    std::string SelectDevice(const std::string& name, int) override;
     bool SaveConfiguration(const std::string& path, std::int32_t kind) override;
     bool LoadConfiguration(const std::string& path, std::int32_t kind) override;
 
 private:
     std::deque<DatabaseEntry> devices_;
+    DatabaseEntry* selected_ = nullptr;
     std::set<std::string> throwing_;
     std::vector<std::string> calls_;
 };

@@ -1,0 +1,144 @@
+#include "tpiu_fixture.h"
+
+#include <memory>
+#include <regex>
+
+#include "lumenToolsError.h"
+#include "platform/environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "uLogManager.h"
+
+namespace TpiuTesting {
+
+namespace {
+
+using Qx::Kel::Lumen::lumenToolsError;
+
+constexpr const char* kLogFile = "xmtr_tpiu.txt";
+
+// Opens the transmitters' trace log at level 1 before the first test: the
+// level is read once per module.
+class TransmitterLogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        folder_ = std::make_unique<QxTesting::TemporaryFolder>();
+        Platform::SetEnvironmentVariable("USERPROFILE", folder_->Path().string());
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
+        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING_DIR", folder_->Path().string());
+        ASSERT_TRUE(
+            QX_KEL::uLogManager::Instance().CreateLog(kLogFile, "QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR", true));
+    }
+
+    static std::vector<std::string> Lines()
+    {
+        return folder_ != nullptr ? QxTesting::ReadLines(folder_->Path() / kLogFile) : std::vector<std::string>();
+    }
+
+private:
+    static std::unique_ptr<QxTesting::TemporaryFolder> folder_;
+};
+
+std::unique_ptr<QxTesting::TemporaryFolder> TransmitterLogEnvironment::folder_;
+
+[[maybe_unused]] ::testing::Environment* const kLogEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TransmitterLogEnvironment);
+
+// "M     10:00:00:000 | text" or "    E 10:00:00:000 | text".
+std::string Condensed(const std::string& line)
+{
+    static const std::regex access(
+        "XmtrTPIUTrace: TPIU Memory (Read|Write): Reg (.*), Address= (0x[0-9a-f]+), Data= (0x[0-9a-f]+)\t\t");
+    const std::string::size_type separator = line.find(" | ");
+    const std::string text = separator == std::string::npos ? line : line.substr(separator + 3);
+    std::smatch parts;
+    if (std::regex_match(text, parts, access)) {
+        return (parts[1] == "Read" ? "R " : "W ") + parts[2].str() + " " + parts[3].str() + " " + parts[4].str();
+    }
+    const bool error = line.substr(0, 6).find('E') != std::string::npos;
+    return (error ? "E " : "M ") + text;
+}
+
+}  // namespace
+
+Outcome Attempt(const std::function<int()>& call)
+{
+    Outcome outcome;
+    try {
+        outcome.result = call();
+    } catch (lumenToolsError& error) {
+        outcome.thrown = error.GetErrorText();
+        outcome.title = error.GetTitle();
+        outcome.severity = error.GetSeverity();
+    }
+    return outcome;
+}
+
+std::string Describe(const Outcome& outcome)
+{
+    return outcome.severity < 0 ? std::to_string(outcome.result) : "throws " + outcome.thrown;
+}
+
+std::size_t LogMark()
+{
+    return TransmitterLogEnvironment::Lines().size();
+}
+
+std::vector<std::string> LogSince(std::size_t mark)
+{
+    const std::vector<std::string> lines = TransmitterLogEnvironment::Lines();
+    std::vector<std::string> records;
+    for (std::size_t line = mark; line < lines.size(); ++line) {
+        records.push_back(Condensed(lines[line]));
+    }
+    return records;
+}
+
+std::vector<std::string> AccessesSince(std::size_t mark)
+{
+    std::vector<std::string> accesses;
+    for (const std::string& record : LogSince(mark)) {
+        if (record.rfind("R ", 0) == 0 || record.rfind("W ", 0) == 0) {
+            accesses.push_back(record);
+        }
+    }
+    return accesses;
+}
+
+uint32_t PinFunctionAddress(unsigned pin)
+{
+    return kPinMuxBase + Qx::Kel::Trace::PinMux::kFirstFunction + 4 * pin;
+}
+
+void TpiuTest::SetUp()
+{
+    ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(kTarget, false, true));
+    ASSERT_TRUE(EmuTgtLinkTesting::Reset(kTarget));
+    adapter_ = EmuTgtLinkTesting::Adapter(kTarget);
+    ASSERT_NE(adapter_, nullptr);
+    environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(QX_TPIU_TEST_DATA) + "/tpiu_devices.txt");
+    environment_.Unset("QX_TEST_UNLOADABLE_LIBRARIES");
+    Mark();
+}
+
+IpTesting::TpiuModel& TpiuTest::AttachModel(uint32_t base, uint16_t page)
+{
+    model_.reset();
+    model_ = std::make_unique<IpTesting::TpiuModel>(kTarget, page, base);
+    EXPECT_TRUE(model_->Attached());
+    return *model_;
+}
+
+void TpiuTest::NameTarget(const char* device)
+{
+    ASSERT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(kTarget, 0, 0, device));
+}
+
+uint32_t TpiuTest::PinFunction(unsigned pin) const
+{
+    uint32_t function = 0;
+    EXPECT_TRUE(EmuTgtLinkTesting::Peek(kTarget, kDefaultPage, PinFunctionAddress(pin), &function));
+    return function;
+}
+
+}  // namespace TpiuTesting

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "EmuTgtLinkTesting.h"
+#include "ip_testing/tpiu_model.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "qx_testing/in_child_process.h"
@@ -115,6 +117,61 @@ TEST_F(PinoutXmtrTest, OtherTypesGiveTheTpiuTransmittersByMode)
         // Never initialised: every access of its destruction fails, quietly.
         library.destroy(transmitter);
     }
+}
+
+// A receiver's programming of a full TPIU transmitter, through the library,
+// on the TPIU model and the pin multiplexer of device DRM_DAP.
+TEST_F(PinoutXmtrTest, AFullTransmitterProgramsThePortInTheReceiversOrder)
+{
+    constexpr const char* kTarget = "PINOUT_TARGET";
+    constexpr uint32_t kPinMux = 0x4A002000;
+    constexpr int kChannel = 1;
+    ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(kTarget, false, true));
+    ASSERT_TRUE(EmuTgtLinkTesting::Reset(kTarget));
+    ASSERT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(kTarget, 0, 0, "DRM_DAP"));
+    environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(QX_TPIU_TEST_DATA) + "/tpiu_devices.txt");
+    IpTesting::TpiuModel model(kTarget, 1, 0xE0040000);
+    const auto pins = [kTarget, kPinMux](unsigned first, unsigned last) {
+        std::vector<uint32_t> functions;
+        for (unsigned pin = first; pin <= last; ++pin) {
+            uint32_t function = 0;
+            EmuTgtLinkTesting::Peek(kTarget, 1, kPinMux + 0x80 + 4 * pin, &function);
+            functions.push_back(function);
+        }
+        return functions;
+    };
+
+    PinoutXmtr library;
+    ASSERT_TRUE(library.Bound()) << library.library.GetErrorText();
+    CXmtrBase* transmitter = library.create(1, 1);
+    ASSERT_NE(transmitter, nullptr);
+    ASSERT_EQ(transmitter->Initialize(EmuTgtLinkTesting::Adapter(kTarget)), XMTR_OK);
+    const int pinList[] = {4, 5, 6, 7, 8};  // the clock, then four data pins
+    for (int pin : pinList) {
+        EXPECT_EQ(transmitter->ReleasePin(kChannel, pin, RECEIVER_TYPE_HIGH_SPEED), XMTR_OK);
+    }
+    EXPECT_EQ(transmitter->AllocatePin(kChannel, PIN_USAGE_TPIU_CLOCK, 0, pinList[0], RECEIVER_TYPE_HIGH_SPEED), XMTR_OK);
+    for (int index = 4; index >= 1; --index) {
+        EXPECT_EQ(transmitter->AllocatePin(kChannel, PIN_USAGE_TPIU_DATA, index - 1, pinList[index],
+                                           RECEIVER_TYPE_HIGH_SPEED),
+                  XMTR_OK);
+    }
+    EXPECT_EQ(transmitter->SetPortWidth(kChannel, 4), XMTR_OK);
+    EXPECT_EQ(transmitter->SetFunctionMode(kChannel, TRACE_MODE_NONE), XMTR_OK);
+    EXPECT_EQ(transmitter->ProgramChannel(kChannel), XMTR_OK);
+    EXPECT_EQ(transmitter->EnablePort(kChannel), XMTR_OK);
+    EXPECT_EQ(transmitter->EnablePins(kChannel), XMTR_OK);
+    EXPECT_EQ(model.Word(IpTesting::TpiuModel::kCurrentPortSize), 0x8u);
+    EXPECT_TRUE(model.Running());
+    EXPECT_EQ(pins(0, 8), (std::vector<uint32_t>{0, 0, 10, 9, 7, 7, 7, 7, 0}));
+
+    EXPECT_EQ(transmitter->FlushBuffer(kChannel), XMTR_OK);
+    EXPECT_TRUE(model.Running());
+    EXPECT_EQ(transmitter->ShutdownPort(kChannel), XMTR_OK);
+    EXPECT_FALSE(model.Running());
+    library.destroy(transmitter);
+    EXPECT_EQ(pins(0, 8), std::vector<uint32_t>(9, 0));
+    EXPECT_EQ(model.Word(IpTesting::TpiuModel::kFfcr) & 0x3, 0u);  // formatting off
 }
 
 // The rest runs in fresh processes: the set-up is made once per loaded

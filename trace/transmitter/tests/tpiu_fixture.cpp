@@ -124,6 +124,7 @@ void TpiuTest::SetUp()
 IpTesting::TpiuModel& TpiuTest::AttachModel(uint32_t base, uint16_t page)
 {
     model_.reset();
+    EXPECT_TRUE(EmuTgtLinkTesting::Reset(kTarget));
     model_ = std::make_unique<IpTesting::TpiuModel>(kTarget, page, base);
     EXPECT_TRUE(model_->Attached());
     return *model_;

@@ -89,7 +89,8 @@ protected:
     // database in place.
     void SetUp() override;
 
-    // The TPIU model at the base and page; one at a time.
+    // The TPIU model at the base and page, on the target reset to its
+    // defaults (memory, faults, name); one model at a time.
     IpTesting::TpiuModel& AttachModel(uint32_t base = kDefaultTpiuBase, uint16_t page = kDefaultPage);
     // The target reports this name to the transmitter, which looks it up in
     // the database.

@@ -65,8 +65,8 @@ TEST_F(TpiuInitialize, TakesTheTpiuAndThePinMultiplexerFromTheDeviceDatabase)
     ASSERT_NE(refuseCreate, nullptr);
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.device) + " setup " + std::to_string(row.setup));
-        NameTarget(row.device);
         AttachModel(row.base, row.page);
+        NameTarget(row.device);
         if (row.setup == kLibraryUnloadable) {
             environment_.Set("QX_TEST_UNLOADABLE_LIBRARIES", "ChipIdLookup");
         }
@@ -100,8 +100,8 @@ TEST_F(TpiuInitialize, TheSerialWireTransmitterDefaultsToPageZero)
 
 TEST_F(TpiuInitialize, ASecondInitializeDoesItAllAgain)
 {
-    NameTarget("TPIU_MOVED");
     AttachModel(0xE0043000, 2);
+    NameTarget("TPIU_MOVED");
     Full transmitter;
     ASSERT_EQ(transmitter.Initialize(adapter_), XMTR_OK);
     const std::vector<std::string> first = Records();

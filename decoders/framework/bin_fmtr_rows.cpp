@@ -22,6 +22,10 @@ constexpr std::uint8_t kSampleStartColumn = 11;
 constexpr std::uint32_t kTextLengthBytes = 4;
 // Program addresses narrower than this many bytes are stored as 32 bits.
 constexpr std::uint32_t kWideAddressBytes = 5;
+// A sample's texts take their room from the read's text buffer; below this
+// much room left it grows by kTextGrowthBytes.
+constexpr std::size_t kTextRoomPerSample = 4000;
+constexpr std::uint32_t kTextGrowthBytes = 0x1000000;
 
 std::uint32_t ReadLength(const std::uint8_t* bytes)
 {
@@ -121,7 +125,11 @@ bool BinFmtrTable::StoreText(std::uint32_t row, std::uint32_t columnIndex, const
 
 void BinFmtrTable::StoreValue(std::uint32_t row, std::uint32_t columnIndex, std::uint64_t value) const
 {
-    WriteLittleEndian(Cell(row, columnIndex), value, state_[columnIndex].byteSize);
+    // A value column the reader added as text has a text cell: the value
+    // must not run past it into the next cell or the row's end.
+    const ColumnState& state = state_[columnIndex];
+    const std::uint32_t cellBytes = state.addedAsText ? std::min(state.byteSize, kTextCellBytes) : state.byteSize;
+    WriteLittleEndian(Cell(row, columnIndex), value, cellBytes);
 }
 
 void BinFmtrTable::FormatUnitOutput(std::uint32_t bytesToBufferEnd, TracePosition* position,
@@ -192,6 +200,21 @@ void BinFmtrTable::FormatUnitOutput(std::uint32_t bytesToBufferEnd, TracePositio
     *consumed = at;
 }
 
+std::string BinFmtrTable::EventNames(std::uint8_t events) const
+{
+    std::string names;
+    for (std::size_t bit = 0; bit < eventBitNames_.size(); ++bit) {
+        if ((events & (1u << bit)) == 0) {
+            continue;
+        }
+        if (!names.empty()) {
+            names += '&';
+        }
+        names += eventBitNames_[bit];
+    }
+    return names;
+}
+
 void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) const
 {
     ClearValid(row);
@@ -223,6 +246,48 @@ void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) c
             cell[i] = cpu_->programDataReversed ? sample.programData[length - 1 - i] : sample.programData[i];
         }
         MarkValid(row, kProgramData, true);
+    }
+    const auto accessType = [&](std::uint32_t column, std::uint8_t type, std::uint32_t accessCode) {
+        if (state_[column].addedAsText) {
+            text(column, AccessTypeText(accessCode));
+        } else {
+            value(column, type);
+        }
+    };
+    // Plain values: addresses and data in their cells' sizes, access sizes in
+    // bits, event bytes and the target state.
+    const struct {
+        std::uint32_t column;
+        std::uint32_t present;
+        std::uint64_t word;
+    } accesses[] = {
+        {kWriteAddress, kSampleWriteAddress, sample.writeAddress},
+        {kWriteData, kSampleWriteData, sample.writeData},
+        {kWriteSize, kSampleWriteSize, sample.writeSizeBits},
+        {kReadAddress, kSampleReadAddress, sample.readAddress},
+        {kReadData, kSampleReadData, sample.readData},
+        {kReadSize, kSampleReadSize, sample.readSizeBits},
+        {kStallCycleData, kSampleStallCycles, sample.stallCycles},
+        {kMemoryCacheEvent, kSampleMemoryCacheEvent, sample.memoryCacheEvent},
+        {kExternalEvent, kSampleExternalEvent, sample.externalEvent},
+        {kTargetStateData, kSampleTargetState, sample.targetState},
+    };
+    for (const auto& access : accesses) {
+        if (Added(access.column) && has(access.present)) {
+            value(access.column, access.word);
+        }
+    }
+    if (Added(kWriteType) && has(kSampleWriteType)) {
+        accessType(kWriteType, sample.writeType, sample.writeType + kWriteAccessCode);
+    }
+    if (Added(kReadType) && has(kSampleReadType)) {
+        accessType(kReadType, sample.readType, sample.readType);
+    }
+    if (Added(kStallEventNames) && has(kSampleStallCycles)) {
+        text(kStallEventNames, EventNames(sample.stallCycles));
+    }
+    if (Added(kMemoryEventNames) && has(kSampleMemoryCacheEvent)) {
+        text(kMemoryEventNames, EventNames(sample.memoryCacheEvent));
     }
     if (Added(kCycles) && has(kSampleCycles)) {
         value(kCycles, sample.cycles);
@@ -272,6 +337,9 @@ void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count,
 {
     *taken = firstRow < requestedRows_ ? std::min(count, requestedRows_ - firstRow) : 0;
     for (std::uint32_t i = 0; i < *taken; ++i) {
+        if (text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
+            GrowTextBuffer(kTextGrowthBytes);
+        }
         FormatSample(firstRow + i, samples[i]);
     }
 }

@@ -16,7 +16,6 @@ namespace Trace {
 namespace {
 
 constexpr const char* kHierarchicalDecode = "HierarchicalDecode";
-constexpr std::uint32_t kWriteAccess = 0x100;
 
 std::uint64_t ReadWord(const void* value)
 {
@@ -266,7 +265,7 @@ void BinFmtrTable::GetValueText(int key, const void* value, std::string& text) c
     }
     switch (kind) {
     case kWriteType:
-        text = AccessTypeText(*static_cast<const std::uint8_t*>(value) + kWriteAccess);
+        text = AccessTypeText(*static_cast<const std::uint8_t*>(value) + kWriteAccessCode);
         break;
     case kReadType:
         text = AccessTypeText(*static_cast<const std::uint8_t*>(value));

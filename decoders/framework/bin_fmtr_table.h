@@ -46,6 +46,8 @@ public:
     // What each read reserves in its text buffer, halved after each failure.
     static constexpr std::uint32_t kTextReserveBytes = 0x4000000;
     static constexpr int kTextReserveAttempts = 9;
+    // Added to a write's access type for the ISA information's text.
+    static constexpr std::uint32_t kWriteAccessCode = 0x100;
 
     BinFmtrTable() = default;
     BinFmtrTable(const BinFmtrTable&) = delete;
@@ -145,6 +147,8 @@ private:
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
     void FormatSample(std::uint32_t row, const SampleRecord& sample) const;
+    // The names of the set event bits 0 to 3, in bit order, joined by "&".
+    std::string EventNames(std::uint8_t events) const;
     bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
 
     const CpuInfo* cpu_ = nullptr;
@@ -164,7 +168,7 @@ private:
     // The data source's receiver-status column: width and three texts.
     std::uint32_t receiverStatusBits_ = 0;
     std::array<std::array<char, kDataSourceTextBytes>, 3> receiverStatusTexts_{};
-    std::array<std::string, 4> eventBitNames_;
+    std::array<std::string, 4> eventBitNames_{"1", "2", "3", "4"};
 
     // The current read.
     std::uint8_t* data_ = nullptr;

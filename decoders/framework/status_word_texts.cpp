@@ -58,6 +58,8 @@ constexpr ValueTexts kStallTiming[] = {
      "combination of the two. This message can only be displayed if the trace system was improperly configured."},
     {"Emulation halt cycle(s)",
      "Indicates the cycle count information correlates to the duration of an emulation halt."},
+    // Beyond what the field's three bits hold.
+    {"Timing collection with threshold on", "Timing collection with threshold on"},
 };
 
 constexpr ValueTexts kTraceMarker[] = {
@@ -299,15 +301,12 @@ constexpr FieldTexts kFieldTexts[] = {
 static_assert(sizeof(kFieldTexts) / sizeof(kFieldTexts[0]) == kStatusFieldErrorCode,
               "every field but the error code has its texts");
 
-// Every value a field can hold below its limit (the stall-timing field's
-// three bits never reach its limit of 9).
+// Every value below a field's limit (the stall-timing field's three bits
+// never reach its last text).
 constexpr bool EveryValidValueHasTexts()
 {
     for (std::size_t i = 0; i < kStatusFieldErrorCode; ++i) {
-        const StatusWordField& field = kStatusWordFields[i];
-        const std::size_t values = 1u << field.width;
-        const std::size_t valid = field.limit < values ? field.limit : values;
-        if (kFieldTexts[i].count != valid - 1) {
+        if (kFieldTexts[i].count != kStatusWordFields[i].limit - 1u) {
             return false;
         }
     }

@@ -6,13 +6,14 @@
 
 #include "bin_fmtr_table.h"
 #include "decoder_records.h"
+#include "decoder_testing/fake_isa_info.h"
 #include "decoder_testing/scripted_data_source.h"
-#include "table_rows.h"
+#include "decoder_testing/table_read.h"
 
 namespace {
 
 using namespace Qx::Kel::Trace;
-using namespace DecoderTests;
+using DecoderTesting::TableRead;
 using DecoderTesting::ScriptedDataSource;
 
 // A fixed-mode table whose CPU has predicate information and whose data
@@ -123,5 +124,93 @@ TEST_P(FormatSamples, BackwardReadFillsTheEndOfTheRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(AddressSizes, FormatSamples, ::testing::Values(4u, 8u));
+
+// Data accesses and events: a CPU with data trace, access types, stall and
+// memory/cache columns. Definition order: PA, PD, RA, RD, RT, RS, WA, WD, WT,
+// WS, Cycles, SCD, MCE, Trace Status, Stall Event Names, Memory Event Names,
+// TSF, GTS. The test adds RA, RD, RT (text), RS, WT (value), SCD, MCE and
+// both name columns.
+TEST(FormatSamplesData, AccessesAndEventsFillTheirCells)
+{
+    CpuInfo cpu;
+    cpu.addressSize = 4;
+    cpu.dataBusSize = 4;
+    cpu.memoryValueSize = 8;
+    cpu.dataTracePresent = true;
+    cpu.readWriteTypePresent = true;
+    cpu.stallCycleData = {true, 2};
+    cpu.memoryCacheEvent = {true, 4};
+    DecoderConfiguration configuration;
+    ScriptedDataSource dataSource;
+    DecoderTesting::FakeIsaInfo isa;
+    isa.SetAccessTypeText(3, "read three");
+    BinFmtrTable table;
+    table.Initialize(&cpu, &configuration, &isa, &dataSource, nullptr);
+    for (const auto& [column, text] : {std::pair{2, false}, {3, false}, {4, true}, {5, false}, {8, false},
+                                       {11, false}, {12, false}, {14, true}, {15, true}}) {
+        table.AddColumn(column, text);
+    }
+    table.SetEventBitName(0, "Cache miss");
+    table.SetEventBitName(2, "Stall");
+
+    SampleRecord sample;
+    sample.present = kSampleReadAddress | kSampleReadData | kSampleReadType | kSampleReadSize | kSampleWriteType |
+                     kSampleStallCycles | kSampleMemoryCacheEvent;
+    sample.readAddress = 0x1234567890ULL;
+    sample.readData = 0x1122334455667788ULL;
+    sample.readType = 3;
+    sample.readSizeBits = 32;
+    sample.writeType = 3;
+    sample.stallCycles = 0b0101;
+    sample.memoryCacheEvent = 0b1000;
+    SampleRecord unknownType = sample;
+    unknownType.readType = 4;
+    unknownType.stallCycles = 0;
+    const SampleRecord samples[] = {sample, unknownType};
+
+    TableRead read(table, 2);
+    std::uint32_t taken = 0;
+    table.FormatSamples(2, samples, &taken);
+    ASSERT_EQ(taken, 2u);
+    ASSERT_EQ(table.RowSize(), 4u + 8 + 6 + 1 + 1 + 1 + 1 + 6 + 6);
+    EXPECT_EQ(read.Value(0, 0, 4), 0x34567890u) << "an address in its cell's size";
+    EXPECT_EQ(read.Value(0, 4, 8), 0x1122334455667788ULL);
+    EXPECT_EQ(read.Text(0, 12), "read three");
+    EXPECT_EQ(read.Value(0, 18, 1), 32u);
+    EXPECT_EQ(read.Value(0, 19, 1), 3u) << "a type added as value is the raw byte";
+    EXPECT_EQ(read.Value(0, 20, 1), 0b0101u);
+    EXPECT_EQ(read.Value(0, 21, 1), 0b1000u);
+    EXPECT_EQ(read.Text(0, 22), "Cache miss&Stall");
+    EXPECT_EQ(read.Text(0, 28), "4") << "an unnamed bit keeps its default name";
+    EXPECT_EQ(read.ValidBits(0), 0b111111111u);
+
+    EXPECT_EQ(read.Text(1, 12), "???");
+    EXPECT_EQ(read.Text(1, 22), "") << "no event bit set";
+    EXPECT_EQ(read.ValidBits(1), 0b111111111u);
+
+    std::string text;
+    table.GetValueText(4, &sample.writeType, text);
+    EXPECT_EQ(text, "???") << "write types are asked with 0x100 added";
+}
+
+TEST(FormatSamplesData, AValueAddedAsTextStaysInItsCell)
+{
+    CpuInfo cpu;
+    cpu.addressSize = 4;
+    cpu.dataBusSize = 4;
+    DecoderConfiguration configuration;
+    ScriptedDataSource dataSource;
+    BinFmtrTable table;
+    table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+    table.AddColumn(2, true);  // Cycles, 8 bytes, as the last cell of 6
+    SampleRecord sample;
+    sample.present = kSampleCycles;
+    sample.cycles = 0x0102030405060708ULL;
+    TableRead read(table, 1);
+    std::uint32_t taken = 0;
+    table.FormatSamples(1, &sample, &taken);
+    ASSERT_EQ(table.RowSize(), 6u);
+    EXPECT_EQ(read.Value(0, 0, 6), 0x030405060708ULL);
+}
 
 }  // namespace

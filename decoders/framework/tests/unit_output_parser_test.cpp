@@ -8,13 +8,14 @@
 #include "decoder_testing/scripted_decode_unit.h"
 #include "decoder_testing/trace_log_capture.h"
 #include "lumenToolsError.h"
+#include "decoder_testing/table_read.h"
 #include "routed_records.h"
-#include "table_rows.h"
 
 namespace {
 
 using namespace Qx::Kel::Trace;
 using namespace DecoderTests;
+using DecoderTesting::TableRead;
 using DecoderTesting::ScriptedColumn;
 using DecoderTesting::ScriptedDecodeUnit;
 using DecoderTesting::TraceLogCapture;

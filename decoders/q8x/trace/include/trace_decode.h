@@ -91,9 +91,24 @@ private:
     void PushMark(uint32_t kind);
 
     // Timing (trace_timing.cpp).
+    // A stall of stall decoding: its cycles, the generators that caused it
+    // and whether the packet reports it.
+    struct Stall {
+        uint64_t count = 0;
+        uint8_t data = 0;
+        bool reported = false;
+    };
+
     void DecodePacketTiming();
     void DecodeCycleTiming();
+    void DecodePredicates();
+    void DecodeStallTiming();
+    Stall DecodeStall();
+    uint8_t TwoBitStallData();
+    uint8_t UnaryStallData();
     void DecodeGeneratorEvents();
+    uint32_t ReadEventCount();
+    bool CountedEvents(uint8_t* events, uint32_t largestSet);
     void CarryEndOfPageTiming();
     void CheckStandbyTiming();
 

@@ -262,7 +262,7 @@ TEST(TraceDecode, FirstPacketOfAPageCarriesStreamChangesAndSyncReasons)
         PageBuilder page(0x20, c.flags);
         page.StartAt(0x100, {q8x::kAddressAbsolute, c.reasons}).EndAt(stage.endSyncs, q8x::kAddressEventOffset, 2);
         if (c.flags & kTimingOn) {
-            page.TimingBits("00");
+            page.TimingBits("000");  // two packets without event in mode 6 too
         }
         batch.push_back(page.Build());
         Items items = stage.Decode(std::move(batch));

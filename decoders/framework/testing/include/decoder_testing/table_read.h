@@ -1,5 +1,6 @@
 // A read's buffers for the column table, sized exactly, so that
-// AddressSanitizer catches a write past them.
+// AddressSanitizer catches a write past them. For tests that link
+// qx_decoder_framework_internals (the table's own header).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include "bin_fmtr_table.h"
 
-namespace DecoderTests {
+namespace DecoderTesting {
 
 class TableRead {
 public:
@@ -34,6 +35,24 @@ public:
         return text_.substr(start, length);
     }
     std::uint8_t Valid(std::uint32_t row) const { return valid_[row * table_.ValidBytesPerRow()]; }
+    // Every validity bit of a row, bit k for the k-th added column.
+    std::uint64_t ValidBits(std::uint32_t row) const
+    {
+        std::uint64_t bits = 0;
+        for (std::uint32_t i = 0; i < table_.ValidBytesPerRow(); ++i) {
+            bits |= static_cast<std::uint64_t>(valid_[row * table_.ValidBytesPerRow() + i]) << (8 * i);
+        }
+        return bits;
+    }
+    // A value cell of `bytes` bytes, little-endian.
+    std::uint64_t Value(std::uint32_t row, std::uint32_t offset, std::uint32_t bytes) const
+    {
+        std::uint64_t value = 0;
+        for (std::uint32_t i = bytes; i-- > 0;) {
+            value = (value << 8) | Cell(row, offset)[i];
+        }
+        return value;
+    }
     const Qx::Kel::Trace::TracePosition& Position(std::uint32_t row) const { return positions_[row]; }
     const std::string& TextBuffer() const { return text_; }
 
@@ -52,4 +71,4 @@ private:
     std::string text_;
 };
 
-}  // namespace DecoderTests
+}  // namespace DecoderTesting

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "cpu_descriptor.h"
+#include "cpu_info.h"
+#include "decoder_errors.h"
+#include "decoder_library_hooks.h"
+#include "decoder_testing/trace_log_capture.h"
+#include "host_cpu_ids.h"
+#include "lumenToolsError.h"
+
+namespace {
+
+using namespace Qx::Kel::Trace;
+
+TEST(Q8xErrorTable, HoldsCodes0To62)
+{
+    const DecoderErrorTable table = DecoderLibraryErrorTable();
+    ASSERT_EQ(table.count, 63u);
+    const std::pair<int, const char*> texts[] = {
+        {0, "Trace OK."},
+        {1, "Trace Decoder: Error code out of range."},
+        {2, "Trace Decoder: Target can not be supported by this decoder due to internal register size limits."},
+        {3, "Trace Decoder: Data seek method is of an unknown type."},
+        {4, "Trace Decoder: Data seek method is not supported by this decoder."},
+        {5, "Trace Decoder: Memory allocation error"},
+        {6, "Trace Decoder: Could not use Isa dll."},
+        {7, "Trace Decoder: Column number out of range."},
+        {8, "Trace Decoder: No information found for CPU name."},
+        {9, "Trace Decoder: Decoder has not been initialized."},
+        {10, "Trace Decoder: No columns have been added."},
+        {11, "Trace Decoder: No trace device configuration manager has been set."},
+        {12, "Trace Decoder: Device configuration manager reported an out of range auxiliary tracing mode."},
+        {13, "Trace Decoder: Device configuration manager reported an out of range XEG count."},
+        {14, "Trace Decoder: Data seek to trace position sample offset is out of range."},
+        {15, "Trace Decoder: Problem opening log file."},
+        {16, "Trace Decoder: Maximum receiver data type supported is 64-bit."},
+        {17, "Trace Decoder: Unable to load/initialize ETM decoder engine."},
+        {18, "Trace Decoder: Decoder does not support ETM decode mode."},
+        {19, "Trace Decoder: ETM decoder engine could not decode data."},
+        {20, "Trace Decoder: Unable to load/initialize target adapter library."},
+        {21, "Trace Decoder: Bad overlay tpos selection."},
+        {22, "Trace Decoder: STM router could not write to output."},
+        {23, "Trace Decoder: No STM router was configured. System not initialized."},
+        {24, "Trace Decoder: No head packet is present within the device."},
+        {25, "Corrupted data found"},
+        {26, "Not able to find any valid data."},
+        {27, "Internal counter overflow"},
+        {28, "Bad trace data packet sequence"},
+        {29, "Bad PC trace data sequence; the causes of this may be possible corrupted trace data, wrong program file "
+             "used during post-processing, unintended corruption of program image, use of non-traceable program "
+             "image overlay, or self-modifying code."},
+        {30, "Alignment tag out of range."},
+        {31, "Mismatched alignment of tagged event."},
+        {32, "Insufficient timing data in export frame."},
+        {33, "Too many parallel instructions for CPU."},
+        {34, "Invalid trace data packet"},
+        {35, "The causes of this may be a possible bad branch pointer, corrupted trace data, wrong program file used "
+             "during post-processing, unintended corruption of program image, use of non-traceable program image "
+             "overlay, or self-modifying code."},
+        {36, "Possible corrupted target code."},
+        {37, "The RLOOP dynamic length exceeded the loop buffer size."},
+        {38, "The RLOOP iteration interval count exceeds the legal range."},
+        {39, "The RLOOP can not be reloadable and have no epilog."},
+        {40, "CPU instruction can not be repeated, result is undefined."},
+        {41, "The data source dll supplied a trace position marker that did not align with the decoders marker."},
+        {42, "The data source dll supplied a buffer that contained data that could not be identified."},
+        {43, "Data from data source dll is not recognizable."},
+        {44, "The data source dll used a data type that was not recognized by the decoder. The data was lost."},
+        {45, "The data source dll reported an error in the trace data."},
+        {46, "Missing start of frame marker, disable circular buffering or assure collection is started before "
+             "running target."},
+        {47, "Missing end of frame marker."},
+        {48, "Trace data is missing or corrupted."},
+        {49, "Data trace alignment corrupted due to PC trace priority."},
+        {50, "There was a problem using the TPI library"},
+        {51, "There was a problem with the interrupt vector address data"},
+        {52, "The current export frame cannot be processed due to a preceding data problem."},
+        {53, "The current export frame cannot be processed due to a preceding PC data gap."},
+        {54, "The current export frame cannot be processed. Cannot start trace from halt location."},
+        {55, "The trace profile data did not match the number of XEGs programmed."},
+        {56, "Data trace samples can be missing a PC, a data address or a data value due to lack of frame context."},
+        {57, "Unexpected clock edge detected"},
+        {58, "Data transition error"},
+        {59, ""},
+        {60, ""},
+        {61, "Missing instructions for MFENCE workaround. Timing data correlation compromised."},
+        {62, "Missing trigger for MFENCE workaround. Timing data correlation compromised."},
+    };
+    ASSERT_EQ(std::size(texts), table.count);
+    for (const auto& [code, text] : texts) {
+        EXPECT_STREQ(DecoderErrorText(code), text) << code;
+    }
+}
+
+TEST(Q8xErrorTable, CodesBeyond62RaiseCode1sTextAfterTheLogLine)
+{
+    const DecoderTesting::TraceLogCapture log;
+    const char* const outOfRange = "Trace Decoder: Error code out of range.";
+    for (const int code : {63, 70, 75, -1}) {
+        SCOPED_TRACE(code);
+        try {
+            RaiseDecoderError(code);
+            FAIL() << "no error";
+        } catch (Qx::Kel::Lumen::lumenToolsError& error) {
+            EXPECT_STREQ(error.GetErrorText(), outOfRange);
+            EXPECT_EQ(error.GetSeverity(), Qx::Kel::Lumen::lumenToolsErrorIF::Error);
+        }
+    }
+    ASSERT_EQ(log.Lines().size(), 4u);
+    EXPECT_THAT(log.Lines()[2], ::testing::EndsWith("Trace Decoder: throwing error: " + std::string(outOfRange) + " "));
+}
+
+// A host CPU id and the record the vector-DSP filler makes of it.
+struct CpuCase {
+    std::uint32_t cpuId;
+    std::uint32_t familyId;
+    std::uint32_t addressBytes, instructionBytes, dataBytes;
+    bool dataTrace;
+    bool profiling;  // the vector DSP's stall, event, state, predicate and engine columns
+};
+
+TEST(Q8xCpuInfo, RecordByCpuId)
+{
+    const CpuCase cases[] = {
+        {80000, HostCpuId::kQ8xFamily, 7, 4, 8, true, true},
+        {80042, HostCpuId::kQ8xFamily, 7, 4, 8, true, true},
+        {8042, HostCpuId::kQ8xFamily, 7, 4, 8, true, true},
+        {5512, HostCpuId::kQ5xFamily, 4, 4, 8, true, false},
+        {HostCpuId::kQ5xLowPowerOutlier, HostCpuId::kQ5xLowPowerFamily, 4, 4, 8, true, false},
+        {HostCpuId::kCortexA8, HostCpuId::kCortexA8, 4, 4, 8, true, false},
+        {HostCpuId::kCortexA9, HostCpuId::kCortexA9, 4, 4, 8, true, false},
+        {HostCpuId::kCortexA15, HostCpuId::kCortexA15, 4, 4, 8, true, false},
+        {HostCpuId::kCortexR5, HostCpuId::kCortexR5, 4, 4, 8, true, false},
+        {HostCpuId::kCortexA53, HostCpuId::kCortexA53, 8, 4, 8, true, false},
+        {HostCpuId::kCortexM4, HostCpuId::kCortexM4, 4, 4, 8, false, false},
+        {90500, HostCpuId::kQ9xFamily, 4, 4, 8, true, false},
+        {1234, 1234, 4, 4, 8, true, false},
+    };
+    for (const CpuCase& c : cases) {
+        SCOPED_TRACE(c.cpuId);
+        CpuDescriptor cpu;
+        cpu.cpuId = c.cpuId;
+        cpu.kind = 2;
+        CpuInfo info;
+        FillCpuInfo(cpu, info);
+        EXPECT_EQ(info.cpuId, c.familyId);
+        EXPECT_EQ(info.siliconRevision, 2u);
+        EXPECT_EQ(info.addressSize, c.addressBytes);
+        EXPECT_EQ(info.dataBusSize, c.instructionBytes);
+        EXPECT_EQ(info.memoryValueSize, c.dataBytes);
+        EXPECT_EQ(info.dataTracePresent, c.dataTrace);
+        EXPECT_FALSE(info.loadAddressTraced || info.readWriteTypePresent || info.programDataReversed ||
+                     info.isaLibraryPresent);
+        const std::pair<const OptionalColumn&, std::uint32_t> columns[] = {
+            {info.stallCycleData, 2},       {info.memoryCacheEvent, 4},     {info.externalEvent, 8},
+            {info.targetState, 32},         {info.predicateInformation, 1}, {info.streamingEngineEvent, 512},
+        };
+        for (const auto& [column, bits] : columns) {
+            EXPECT_EQ(column.present, c.profiling);
+            EXPECT_EQ(column.bitSize, c.profiling ? bits : 0u);
+        }
+    }
+}
+
+}  // namespace

@@ -57,14 +57,21 @@ function(qx_add_test_program name)
   _qx_module_rules(${name} ${QX_TESTBIN_DIR} "$ORIGIN:$ORIGIN/../bin")
 endfunction()
 
-# qx_add_test(<name> <sources>...): a GoogleTest program registered with CTest.
-# Libraries bind by name as in production: build/bin is on LD_LIBRARY_PATH and
-# on the program's RUNPATH together with build/testbin.
+# qx_add_test(<name> [LIBRARY_PATH_FIRST <folder>] <sources>...): a
+# GoogleTest program registered with CTest. Libraries bind by name as in
+# production: build/bin is on LD_LIBRARY_PATH and on the program's RUNPATH
+# together with build/testbin. LIBRARY_PATH_FIRST puts a folder before them on
+# LD_LIBRARY_PATH, so that a test double found there stands in for a library
+# of the same name.
 function(qx_add_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LIBRARY_PATH_FIRST" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   _qx_module_rules(${name} ${QX_TEST_EXE_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   set(library_path ${QX_BIN_DIR})
+  if(arg_LIBRARY_PATH_FIRST)
+    set(library_path "${arg_LIBRARY_PATH_FIRST}:${library_path}")
+  endif()
   if(QX_SANITIZE)
     # The sanitizer runtimes intercept dlopen, so the loader sees the runtime,
     # not the module, as the caller and ignores the module's RUNPATH.

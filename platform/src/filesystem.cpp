@@ -125,6 +125,15 @@ bool FileExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &status) == 0;
 }
 
+std::optional<int64_t> FileModificationTime(const std::string& path)
+{
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(status.st_mtime);
+}
+
 int MakeDirectory(const std::string& path)
 {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -72,6 +73,18 @@ TEST(Filesystem, FileExistsForFilesAndFoldersOnly)
     EXPECT_TRUE(Platform::FileExists(folder.Path().string()));
     EXPECT_FALSE(Platform::FileExists((folder.Path() / "missing.txt").string()));
     EXPECT_FALSE(Platform::FileExists(""));
+}
+
+TEST(Filesystem, FileModificationTimeInSeconds)
+{
+    TemporaryFolder folder;
+    const fs::path file = folder.Path() / "program.out";
+    WriteFile(file, "x");
+    const struct timespec times[2] = {{1600000000, 500000000}, {1600000123, 900000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(Platform::FileModificationTime(file.string()), 1600000123);
+    EXPECT_EQ(Platform::FileModificationTime((folder.Path() / "missing").string()), std::nullopt);
+    EXPECT_EQ(Platform::FileModificationTime(""), std::nullopt);
 }
 
 TEST(Filesystem, SharedOpenLetsAWriterAndAReaderShareAFile)

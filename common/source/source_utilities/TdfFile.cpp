@@ -361,6 +361,17 @@ bool TdfFile::FileExists(const char* path)
     return TdfDescriptor(path, O_RDONLY).IsOpen();
 }
 
+bool TdfFile::IsTdfFile(const char* path)
+{
+    if (!HasExtension(path, "tdf")) {
+        return false;
+    }
+    TdfDescriptor file(path, O_RDONLY);
+    unsigned char bytes[sizeof(kIdentifier)];
+    return file.IsOpen() && ReadAt(file.Get(), bytes, sizeof(bytes), 0).count == sizeof(bytes) &&
+           std::memcmp(bytes, kIdentifier, sizeof(bytes)) == 0;
+}
+
 bool TdfFile::HasExtension(const char* path, const char* extension)
 {
     if (path == nullptr || extension == nullptr) {

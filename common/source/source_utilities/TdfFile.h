@@ -54,6 +54,10 @@ public:
     // True when the path is neither null nor empty and opens for reading.
     static bool FileExists(const char* path);
 
+    // True when the path ends in ".tdf" (any letter case) and the file opens
+    // and begins with the identifier; false, never an exception, otherwise.
+    static bool IsTdfFile(const char* path);
+
     // True when the path is longer than the extension, has "." before it and
     // ends in it, compared without regard to letter case.
     static bool HasExtension(const char* path, const char* extension);

@@ -26,6 +26,10 @@ bool ChangeDirectory(const std::string& path);
 // Whether a file (of any kind) of that path exists: its status can be read.
 bool FileExists(const std::string& path);
 
+// The time of the file's last change, in seconds since 1 January 1970 (UTC);
+// nothing when its status cannot be read (a missing file, an empty path).
+std::optional<int64_t> FileModificationTime(const std::string& path);
+
 // Creates one folder level; 0 when made, -1 when it exists or cannot be made.
 int MakeDirectory(const std::string& path);
 

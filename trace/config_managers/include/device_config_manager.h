@@ -25,6 +25,16 @@ namespace Trace {
 
 class CChipIdLookup;
 
+// The kinds of file a manager loads and saves (LoadConfiguration,
+// SaveConfiguration); each manager takes the kinds it knows.
+enum DeviceConfigFileKind : std::int32_t {
+    kFormattedCompressed = 0,  // the sections of a trace data file
+    kFormattedUncompressed = 1,
+    kUnformattedCompressed = 2,
+    kUnformattedUncompressed = 3,
+    kConfigSettings = 4,
+};
+
 // The host's handler through which a manager asks for a file.
 class QX_EXPORT CDeviceConfigEvents {
 public:

@@ -1,0 +1,114 @@
+// The test double of the PipeFactory library, for the configuration managers'
+// tests: a module named PipeFactory in build/testbin/pipe_factory_double
+// (never build/bin), found by the loader's search when that folder comes
+// first on LD_LIBRARY_PATH (qx_add_test(... LIBRARY_PATH_FIRST ...)).
+//
+// CreatePipeFactory hands out one counted factory (DestroyPipeFactory deletes
+// it at the last reference). Its CreateChannelServer (slot 0) follows the
+// connect-only rule: the channel server is given, and a user counted, only
+// once it exists (made by a caller that is not connect-only, or switched on
+// by the test); DestroyChannelServer (slot 1) counts a user less. The
+// channel server answers slots 12 (GetOutFile), 17 (GetTracingCpuInfo), 18
+// (GetChannelDriver: a scripted driver per CPU) and 20 (GetAttachedCores)
+// from the CPUs the test adds.
+//
+// Call log, one line per call:
+//     CreatePipeFactory | DestroyPipeFactory |
+//     CreateChannelServer connect-only|create | DestroyChannelServer forced|unforced |
+//     GetAttachedCores | GetOutFile <cpu> | GetTracingCpuInfo <cpu> | GetChannelDriver <cpu>
+//
+// A sibling module of the same name without CreatePipeFactory lies in
+// build/testbin/pipe_factory_without_factory.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dynamic_library.h"
+#include "platform/export.h"
+
+// Everything back to its defaults: a channel server exists, no CPUs, no
+// switches, an empty log; the factory and the server are forgotten.
+QX_EXPORT_C void PipeFactoryDouble_Reset();
+// Whether the live system's channel server exists yet.
+QX_EXPORT_C void PipeFactoryDouble_SetServerExists(bool exists);
+// CreatePipeFactory answers null.
+QX_EXPORT_C void PipeFactoryDouble_SetNullFactory(bool on);
+// The call of that name (a word of the call log) throws
+// Qx::Kel::Lumen::lumenToolsError, or another exception when not an error
+// object.
+QX_EXPORT_C void PipeFactoryDouble_SetThrowing(const char* call, bool errorObject);
+// A CPU of the live system and its program file.
+QX_EXPORT_C void PipeFactoryDouble_AddCpu(const char* name, const char* outFile);
+// What the CPU's driver answers for an attribute.
+QX_EXPORT_C void PipeFactoryDouble_SetAttribute(const char* cpu, const char* name, std::int32_t type,
+                                                const char* value, bool throws);
+// The channel-server users counted now, and whether a factory is alive.
+QX_EXPORT_C int PipeFactoryDouble_ServerUsers();
+QX_EXPORT_C bool PipeFactoryDouble_FactoryAlive();
+QX_EXPORT_C const char* PipeFactoryDouble_CallLog();
+
+namespace ConfigManagerTesting {
+
+// The double as a test drives it: loaded by name as the managers load it,
+// reset when made.
+class PipeFactoryDouble {
+public:
+    PipeFactoryDouble()
+    {
+        library_ = Platform::OpenLibrary("PipeFactory");
+        if (library_ == nullptr) {
+            throw std::runtime_error("the PipeFactory double does not load: " + Platform::LastLibraryErrorText());
+        }
+        Call<void (*)()>("PipeFactoryDouble_Reset")();
+    }
+    ~PipeFactoryDouble() { Platform::CloseLibrary(library_); }
+    PipeFactoryDouble(const PipeFactoryDouble&) = delete;
+    PipeFactoryDouble& operator=(const PipeFactoryDouble&) = delete;
+
+    void SetServerExists(bool exists) const { Call<void (*)(bool)>("PipeFactoryDouble_SetServerExists")(exists); }
+    void SetNullFactory(bool on) const { Call<void (*)(bool)>("PipeFactoryDouble_SetNullFactory")(on); }
+    void SetThrowing(const char* call, bool errorObject = true) const
+    {
+        Call<void (*)(const char*, bool)>("PipeFactoryDouble_SetThrowing")(call, errorObject);
+    }
+    void AddCpu(const char* name, const std::string& outFile) const
+    {
+        Call<void (*)(const char*, const char*)>("PipeFactoryDouble_AddCpu")(name, outFile.c_str());
+    }
+    void SetAttribute(const char* cpu, const char* name, std::int32_t type, const char* value,
+                      bool throws = false) const
+    {
+        Call<void (*)(const char*, const char*, std::int32_t, const char*, bool)>("PipeFactoryDouble_SetAttribute")(
+            cpu, name, type, value, throws);
+    }
+    int ServerUsers() const { return Call<int (*)()>("PipeFactoryDouble_ServerUsers")(); }
+    bool FactoryAlive() const { return Call<bool (*)()>("PipeFactoryDouble_FactoryAlive")(); }
+    std::vector<std::string> CallLog() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream log(Call<const char* (*)()>("PipeFactoryDouble_CallLog")());
+        for (std::string line; std::getline(log, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    template <typename Function>
+    Function Call(const char* name) const
+    {
+        void* address = Platform::FindSymbol(library_, name);
+        if (address == nullptr) {
+            throw std::runtime_error(std::string("the PipeFactory double lacks ") + name);
+        }
+        return reinterpret_cast<Function>(address);
+    }
+
+    Platform::LibraryHandle library_ = nullptr;
+};
+
+}  // namespace ConfigManagerTesting

@@ -35,3 +35,60 @@ using EMUCDTest_SetNoDriver_t = void (*)(bool);
 // stand-in.
 QX_EXPORT_C const char* EMUCDTest_CallLog();
 using EMUCDTest_CallLog_t = const char* (*)();
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dynamic_library.h"
+
+namespace EMUCDTesting {
+
+// The stand-in as a test drives it: loaded by name as its users load it,
+// reset when made.
+class Controls {
+public:
+    Controls()
+    {
+        library_ = Platform::OpenLibrary("EMUCD");
+        if (library_ == nullptr) {
+            throw std::runtime_error("EMUCD does not load: " + Platform::LastLibraryErrorText());
+        }
+        Bind<EMUCDTest_Reset_t>("EMUCDTest_Reset")();
+    }
+    ~Controls() { Platform::CloseLibrary(library_); }
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    void SetZelSource(std::int32_t type, const char* value, bool throws = false) const
+    {
+        Bind<EMUCDTest_SetZelSource_t>("EMUCDTest_SetZelSource")(type, value, throws);
+    }
+    void SetNullServer(bool on) const { Bind<EMUCDTest_SetNullServer_t>("EMUCDTest_SetNullServer")(on); }
+    void SetNoDriver(bool on) const { Bind<EMUCDTest_SetNoDriver_t>("EMUCDTest_SetNoDriver")(on); }
+    std::vector<std::string> CallLog() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream log(Bind<EMUCDTest_CallLog_t>("EMUCDTest_CallLog")());
+        for (std::string line; std::getline(log, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    template <typename Function>
+    Function Bind(const char* name) const
+    {
+        void* address = Platform::FindSymbol(library_, name);
+        if (address == nullptr) {
+            throw std::runtime_error(std::string("EMUCD lacks ") + name);
+        }
+        return reinterpret_cast<Function>(address);
+    }
+
+    Platform::LibraryHandle library_ = nullptr;
+};
+
+}  // namespace EMUCDTesting

@@ -26,9 +26,11 @@
 #include "evxt_framework_testing/recording_job_target.h"
 #include "job_manager_interface.h"
 #include "lumenToolsError.h"
+#include "platform/dynamic_library.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "uDll.h"
 #include "uLogManager.h"
 
 namespace {
@@ -576,8 +578,9 @@ bool ConfigureOneEvent(bool saved, int database = CreatePropertyDBByName(kTestDa
 TEST(SystemEventsInAFreshProcess, WithoutALibraryTheCodesStillComeBack)
 {
     InFreshProcess([] {
-        // LUMEN_BIN unset, and the library only in the working directory,
-        // which is never searched.
+        // LUMEN_BIN unset, and a copy of the library in the working directory,
+        // which is never searched; the library of the build, which the
+        // loader's search would find, is made unloadable.
         QxTesting::TemporaryFolder workingDirectory;
         FakeConfigManager::Install(workingDirectory.Path());
         // The property database is opened while the kit's folder can still be
@@ -586,6 +589,7 @@ TEST(SystemEventsInAFreshProcess, WithoutALibraryTheCodesStillComeBack)
         std::filesystem::current_path(workingDirectory.Path());
         QxTesting::ScopedEnvironment environment;
         environment.Unset("LUMEN_BIN");
+        environment.Set(Platform::kUnloadableLibrariesVariable, "SigprocDeviceConfigManager");
         const std::string copy = (workingDirectory.Path() / FakeConfigManager::kFileName).string();
         return ConfigureOneEvent(false, database) && ::dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr;
     });
@@ -614,6 +618,54 @@ TEST(SystemEventsInAFreshProcess, WithoutLumenBinTheLoaderSearchFindsTheLibrary)
     environment.Set("LD_LIBRARY_PATH", LumenBin().string() + ":" + (libraryPath != nullptr ? libraryPath : ""));
     environment.Unset("LUMEN_BIN");
     InFreshProcess([] { return ConfigureOneEvent(true); });
+}
+
+TEST(SystemEventsInAFreshProcess, TheLibraryOfTheBuildKeepsTheEventBitsForTheNextManager)
+{
+    QxTesting::ScopedEnvironment environment;
+    environment.Unset("LUMEN_BIN");
+    InFreshProcess([] {
+        // The library publishes the settings folder below the user's profile.
+        QxTesting::TemporaryFolder profile;
+        QxTesting::ScopedEnvironment environment;
+        environment.Set("USERPROFILE", profile.Path().string());
+        const int database = CreatePropertyDBByName(kTestDatabase, 0);
+        JobManagerInterface manager("Core 0/DSP");
+        Codes codes;
+        {
+            Held<IProperty> root = HandJob("Memory");
+            AddBitList(database, root.get(), "Event 1", {"Load"});
+            AddBitList(database, root.get(), "Event 3", {"Store"});
+            const Held<IStringProperty> category{manager.ConfigureSystemEvents(root.get(), codes, nullptr)};
+        }
+        const Texts lines = QxTesting::ReadLines(profile.Path() / ".QX-trace" / "settings" / "Core_0-DSP-TCfg.txt");
+        const bool saved = lines == Texts{"Trace Mode = 0",    "Encoding Mode = 0",  "Sync Frequency = 0",
+                                          "Number of XEG = 0", "Memory Mode = 0",    "CEMU Status = 0",
+                                          "Event Bit0 = Load", "Event Bit1 = ",      "Event Bit2 = Store",
+                                          "Event Bit3 = ",     "ZEL_Protocol = 0"};
+        // A new manager of the same library reads the bits back.
+        QX_KEL::uDll library;
+        std::string path;
+        const bool loaded = library.FindAndLoad("SigprocDeviceConfigManager") &&
+                            library.GetModulePath(path).find("/bin/SigprocDeviceConfigManager.so") != std::string::npos;
+        const auto create = reinterpret_cast<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
+            library.GetSymbol(Qx::Kel::Trace::kCreateDeviceConfigManager));
+        const auto destroy = reinterpret_cast<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
+            library.GetSymbol(Qx::Kel::Trace::kDestroyDeviceConfigManager));
+        std::string bits;
+        if (create != nullptr && destroy != nullptr) {
+            const char* cpuName = "Core 0/DSP";
+            Qx::Kel::Trace::CDeviceConfigManager* reader = create(&cpuName, nullptr);
+            for (const char* key : {"Event Bit0", "Event Bit2"}) {
+                TracePropertyValue value;
+                reader->GetProperty(key, value);
+                bits += value.text + ";";
+            }
+            destroy(reader);
+        }
+        std::fprintf(stderr, "saved: %d, the build's library: %d, bits read back: %s\n", saved, loaded, bits.c_str());
+        return saved && loaded && bits == "Load;Store;";
+    });
 }
 
 }  // namespace

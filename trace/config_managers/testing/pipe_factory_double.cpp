@@ -24,7 +24,10 @@ using Qx::Kel::Trace::CChannelServer;
 using Qx::Kel::Trace::CPipeFactory;
 
 struct Cpu {
+    std::string name;
     std::string outFile;
+    std::uint32_t cpuId = 0;
+    std::uint32_t siliconRevision = 0;
     std::unique_ptr<ScriptedChannelDriver> driver;
 };
 
@@ -75,10 +78,17 @@ public:
             path = cpu->second.outFile;
         }
     }
-    void GetTracingCpuInfo(const char* cpuName, Qx::Kel::Trace::CpuDescriptor* /*record*/) override
+    void GetTracingCpuInfo(const char* cpuName, Qx::Kel::Trace::CpuDescriptor* record) override
     {
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
         Enter("GetTracingCpuInfo", std::string("GetTracingCpuInfo ") + cpuName);
+        const auto cpu = State().cpus.find(cpuName);
+        if (cpu != State().cpus.end() && record != nullptr) {
+            *record = Qx::Kel::Trace::CpuDescriptor{};
+            record->name = cpu->second.name.c_str();
+            record->cpuId = cpu->second.cpuId;
+            record->kind = cpu->second.siliconRevision;
+        }
     }
     void GetChannelDriver(const char* cpuName, CChannelDriver** driver) override
     {
@@ -197,6 +207,7 @@ QX_EXPORT_C void PipeFactoryDouble_AddCpu(const char* name, const char* outFile)
         state.cpuOrder.push_back(name);
     }
     Cpu& cpu = state.cpus[name];
+    cpu.name = name;
     cpu.outFile = outFile;
     if (!cpu.driver) {
         cpu.driver = std::make_unique<ScriptedChannelDriver>(name);
@@ -209,6 +220,14 @@ QX_EXPORT_C void PipeFactoryDouble_SetAttribute(const char* cpu, const char* nam
     const std::lock_guard<std::recursive_mutex> hold(State().lock);
     PipeFactoryDouble_AddCpu(cpu, "");
     State().cpus[cpu].driver->SetAnswer(name, AttributeAnswer{type, value, throws});
+}
+
+QX_EXPORT_C void PipeFactoryDouble_SetCpuInfo(const char* cpu, std::uint32_t cpuId, std::uint32_t siliconRevision)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    PipeFactoryDouble_AddCpu(cpu, "");
+    State().cpus[cpu].cpuId = cpuId;
+    State().cpus[cpu].siliconRevision = siliconRevision;
 }
 
 QX_EXPORT_C int PipeFactoryDouble_ServerUsers()

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "channel_server.h"
 #include "common_manager.h"
 #include "config_manager_testing/pipe_factory_double.h"
 #include "config_manager_testing/test_profile.h"
+#include "pipe_factory.h"
 #include "platform/dynamic_library.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
@@ -51,6 +53,29 @@ TEST_F(CommonBase, CpuInfoComesFromTheCreatorsRecord)
     EXPECT_EQ(id, 0x1234u);
     EXPECT_EQ(revision, 3u);
     EXPECT_EQ(name, "DSP_0");
+}
+
+TEST_F(CommonBase, TheRecordTheChannelServerFillsIsTheManagersCpu)
+{
+    pipeFactory_.SetCpuInfo("Board/DSP_1", 0x5678, 9);
+    Platform::LibraryHandle library = Platform::OpenLibrary("PipeFactory");
+    const auto create = reinterpret_cast<Qx::Kel::Trace::CreatePipeFactoryFunction>(
+        Platform::FindSymbol(library, Qx::Kel::Trace::kCreatePipeFactory));
+    ASSERT_NE(create, nullptr);
+    Qx::Kel::Trace::CChannelServer* server = nullptr;
+    create()->CreateChannelServer(&server, false);
+    ASSERT_NE(server, nullptr);
+    CpuDescriptor record;
+    server->GetTracingCpuInfo("Board/DSP_1", &record);
+    CommonManager manager(record);
+    std::uint32_t id = 0;
+    std::uint32_t revision = 0;
+    std::string name;
+    EXPECT_TRUE(manager.GetCpuInfo(&id, &revision, name));
+    EXPECT_EQ(id, 0x5678u);
+    EXPECT_EQ(revision, 9u);
+    EXPECT_EQ(name, "Board/DSP_1");
+    Platform::CloseLibrary(library);
 }
 
 TEST_F(CommonBase, ALiveSystemWithoutAChannelServerYetIsAttachedLaterWithTheSameFactory)

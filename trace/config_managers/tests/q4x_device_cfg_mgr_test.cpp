@@ -17,6 +17,7 @@
 #include "cpu_descriptor.h"
 #include "platform/dynamic_library.h"
 #include "q4x_device_cfg_mgr.h"
+#include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 
@@ -438,6 +439,21 @@ TEST_F(LiveDspManager, MissingPiecesOfTheLiveChannel)
                      "DisconnectChannelServer"}));
     // The live system of the pipe factory is joined as well.
     EXPECT_THAT(pipeFactory_.CallLog(), ::testing::Contains("CreateChannelServer connect-only"));
+}
+
+TEST(LiveDspManagerInAFreshProcess, AChannelDriverLibraryWithoutItsConnectExport)
+{
+    QxTesting::ScopedEnvironment environment;
+    environment.Set("LD_LIBRARY_PATH", std::string(QX_EMUCD_WITHOUT_CONNECT_DIR) + ":" +
+                                           QX_PIPE_FACTORY_DOUBLE_DIR + ":" + QX_BIN_DIR);
+    QxTesting::InFreshProcess([] {
+        ConfigManagerTesting::TestProfile();
+        const CpuDescriptor cpu{"DSP_0"};
+        Q4xDeviceCfgMgr manager(&cpu.name, nullptr);
+        QxTesting::ChildRequire(!manager.LoadConfigurationLive(), "no live load");
+        QxTesting::ChildRequire(manager.GetLastError() == "Could not get channel driver proc address.",
+                                "the missing export is told: " + manager.GetLastError());
+    });
 }
 
 }  // namespace

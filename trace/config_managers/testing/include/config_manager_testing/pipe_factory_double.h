@@ -18,7 +18,8 @@
 //     GetAttachedCores | GetOutFile <cpu> | GetTracingCpuInfo <cpu> | GetChannelDriver <cpu>
 //
 // A sibling module of the same name without CreatePipeFactory lies in
-// build/testbin/pipe_factory_without_factory.
+// build/testbin/pipe_factory_without_factory, and a module named EMUCD
+// without ConnectChannelServer in build/testbin/emucd_without_connect.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ QX_EXPORT_C void PipeFactoryDouble_AddCpu(const char* name, const char* outFile)
 // What the CPU's driver answers for an attribute.
 QX_EXPORT_C void PipeFactoryDouble_SetAttribute(const char* cpu, const char* name, std::int32_t type,
                                                 const char* value, bool throws);
+// What GetTracingCpuInfo fills in for the CPU: its name, id and silicon
+// revision (the record's seventh 32-bit field).
+QX_EXPORT_C void PipeFactoryDouble_SetCpuInfo(const char* cpu, std::uint32_t cpuId, std::uint32_t siliconRevision);
 // The channel-server users counted now, and whether a factory is alive.
 QX_EXPORT_C int PipeFactoryDouble_ServerUsers();
 QX_EXPORT_C bool PipeFactoryDouble_FactoryAlive();
@@ -84,6 +88,11 @@ public:
     {
         Call<void (*)(const char*, const char*, std::int32_t, const char*, bool)>("PipeFactoryDouble_SetAttribute")(
             cpu, name, type, value, throws);
+    }
+    void SetCpuInfo(const char* cpu, std::uint32_t cpuId, std::uint32_t siliconRevision) const
+    {
+        Call<void (*)(const char*, std::uint32_t, std::uint32_t)>("PipeFactoryDouble_SetCpuInfo")(cpu, cpuId,
+                                                                                                 siliconRevision);
     }
     int ServerUsers() const { return Call<int (*)()>("PipeFactoryDouble_ServerUsers")(); }
     bool FactoryAlive() const { return Call<bool (*)()>("PipeFactoryDouble_FactoryAlive")(); }

@@ -624,6 +624,15 @@ TEST(SystemEventsInAFreshProcess, TheLibraryOfTheBuildKeepsTheEventBitsForTheNex
 {
     QxTesting::ScopedEnvironment environment;
     environment.Unset("LUMEN_BIN");
+    // The property kit this program links and the library both export the
+    // error class, as they do in a host: AddressSanitizer is told to report
+    // only definitions of different sizes, not the one class met twice. The
+    // library's trace-log manager lives as long as the library, which the job
+    // layer unloads at exit before the leak checker runs, so the checker
+    // would count the manager as lost.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    environment.Set("ASAN_OPTIONS", std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                                        ":detect_odr_violation=1:detect_leaks=0");
     InFreshProcess([] {
         // The library publishes the settings folder below the user's profile.
         QxTesting::TemporaryFolder profile;

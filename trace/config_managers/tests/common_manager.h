@@ -47,6 +47,8 @@ inline void SetModificationTime(const std::string& path, std::int64_t seconds)
 class RecordingIdentifier : public Qx::Kel::Trace::CChipIdLookup {
 public:
     Qx::Kel::Trace::ChipIdEntry* FindEntry(const std::string&) override { return nullptr; }
+    void GetModuleList(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>&) override {}
+    std::string SelectDevice(const std::string&, int) override { return {}; }
     bool SaveConfiguration(const std::string& path, std::int32_t kind) override
     {
         calls.push_back("Save " + path + " " + std::to_string(kind));

@@ -1,12 +1,9 @@
 #include "stm2_decoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 #include <new>
 
-#include "chip_id_lookup.h"
 #include "cpu_info.h"
 #include "data_source.h"
 #include "decode_router.h"
@@ -15,6 +12,7 @@
 #include "device_config_manager.h"
 #include "little_endian.h"
 #include "lumenToolsError.h"
+#include "packaging_support.h"
 #include "stp_split_gray_masters.h"
 
 namespace Qx {
@@ -27,14 +25,7 @@ constexpr int kErrorNoRouter = 23;
 constexpr std::uint8_t kInputFill = 0xCC;
 constexpr std::uint32_t kRecordHeaderBytes = 5;  // type byte and 32-bit length
 constexpr std::uint32_t kStagingBytes = 0x10000;
-constexpr std::uint32_t kStagingGrowth = 0x700000;
-constexpr std::uint32_t kStagingSlack = 4096;
 constexpr std::uint32_t kMessageRecordOffset = kWordRecordBytes;  // after the timestamp record
-
-void WriteU64(std::uint8_t* bytes, std::uint64_t value)
-{
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 enum class DataKind { kNone, kPlain, kEndsMessage };
 
@@ -93,13 +84,7 @@ void CStm2Decoder::Init(CDataSourceBillow* dataSource, CpuInfo* cpuInfo, int)
 {
     dataSource_ = dataSource;
     cpuInfo_ = cpuInfo;
-    atbId_ = 0;
-    if (cpuInfo_ && cpuInfo_->chipIdLookup) {
-        if (ChipIdEntry* entry = cpuInfo_->chipIdLookup->FindEntry(cpuInfo_->cpuName)) {
-            unsigned id = 0;
-            if (std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &id) == 1) atbId_ = id;
-        }
-    }
+    atbId_ = ReadAtbId(cpuInfo_);
     if (dataSource_) dataSource_->Init(4, atbId_);
     Reset();
 }
@@ -346,25 +331,15 @@ std::uint32_t CStm2Decoder::OutputRoom() const
 
 void CStm2Decoder::RouteMessage(Stp2Message& message)
 {
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(message.data.size());
-    try {
-        while (staging_.size() < static_cast<std::size_t>(dataBytes) + kStagingSlack)
-            staging_.resize(staging_.size() + kStagingGrowth);
-    } catch (const std::bad_alloc&) {
-        RaiseDecoderError(kErrorMemory);
-    }
-    std::uint8_t* record = staging_.data();
-    record[0] = kRecordTimestamp;
-    std::uint8_t* out = record + kMessageRecordOffset;
-    const bool error = message.errorFlag != 0;
-    *out++ = message.masterValid ? (error ? kRecordFlaggedMessage : kRecordMessage)
-                                 : (error ? kRecordFlaggedMessageNoMaster : kRecordMessageNoMaster);
-    *out++ = message.masterValid ? static_cast<std::uint8_t>(message.master) : kMasterNone;
-    if (error) *out++ = message.errorCode;
-    *out++ = message.channelValid ? static_cast<std::uint8_t>(message.channel) : kMasterNone;
-    *out++ = static_cast<std::uint8_t>(message.timestamp);
-    for (int i = 0; i < 4; ++i) *out++ = static_cast<std::uint8_t>(dataBytes >> (8 * i));
-    if (dataBytes) std::memcpy(out, message.data.data(), dataBytes);
+    MessageRecordFields fields;
+    fields.masterValid = message.masterValid != 0;
+    fields.error = message.errorFlag != 0;
+    fields.masterByte = message.masterValid ? static_cast<std::uint8_t>(message.master) : kMasterNone;
+    fields.errorCode = message.errorCode;
+    fields.channelValid = message.channelValid != 0;
+    fields.channel = message.channel;
+    fields.timestampByte = static_cast<std::uint8_t>(message.timestamp);
+    std::uint8_t* record = StageMessageRecords(staging_, fields, message.data);
 
     std::int32_t correction = 0;
     router_->GetTimestampCorrection(record + kMessageRecordOffset, &correction);
@@ -398,14 +373,7 @@ void CStm2Decoder::RouteMessage(Stp2Message& message)
 
 void CStm2Decoder::EnlargeOutput(std::uint32_t reached)
 {
-    const std::uint64_t newSize = static_cast<std::uint64_t>(*outputSize_) + reached + outputGrowth_;
-    if (newSize > std::numeric_limits<std::uint32_t>::max()) RaiseDecoderError(kErrorMemory);
-    std::uint8_t* larger = new (std::nothrow) std::uint8_t[newSize];
-    if (!larger) RaiseDecoderError(kErrorMemory);
-    std::memcpy(larger, *output_, outputUsed_);
-    delete[] * output_;
-    *output_ = larger;
-    *outputSize_ = static_cast<std::uint32_t>(newSize);
+    EnlargeOutputBuffer(output_, outputSize_, outputUsed_, static_cast<std::uint64_t>(reached) + outputGrowth_);
 }
 
 void CStm2Decoder::RouteControl(std::uint64_t word)

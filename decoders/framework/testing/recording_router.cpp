@@ -34,9 +34,12 @@ std::uint32_t RecordingRouter::Route(std::uint32_t count, const std::uint8_t* re
     std::size_t bytes = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t type = records[bytes];
-        bytes += (type == Qx::Kel::Trace::kRecordStatusWord || type == Qx::Kel::Trace::kRecordTimestamp)
-                     ? Qx::Kel::Trace::kWordRecordBytes
-                     : MessageRecordBytes(records + bytes);
+        if (type == Qx::Kel::Trace::kRecordStatusWord || type == Qx::Kel::Trace::kRecordTimestamp)
+            bytes += Qx::Kel::Trace::kWordRecordBytes;
+        else if (type == Qx::Kel::Trace::kRecordSpecial3)
+            bytes += 1 + rawRecordBytes_;
+        else
+            bytes += MessageRecordBytes(records + bytes);
     }
     const bool message = records[0] == Qx::Kel::Trace::kRecordTimestamp;
     if (message && noRoomThrows_ > 0) {

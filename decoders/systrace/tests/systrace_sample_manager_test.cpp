@@ -12,6 +12,8 @@
 #include "decoder_testing/map_config_manager.h"
 #include "decoder_testing/recording_router.h"
 #include "decoder_testing/scripted_data_source.h"
+#include "decoder_testing/stp1_nibble_writer.h"
+#include "decoder_testing/stp_record_writer.h"
 #include "decoder_testing/trace_log_capture.h"
 #include "lumenToolsError.h"
 #include "stm_decode.h"
@@ -275,7 +277,7 @@ TEST_F(SystraceSampleManagerTest, UnsupportedSeekKindsRaiseError4AfterALogLine)
     EXPECT_TRUE(journal.empty());
 }
 
-TEST(SystraceSampleManager, StpVersion1ReadsRaiseError4)
+TEST(SystraceSampleManager, StpVersion1CapturesDecodeThroughThePinDecoder)
 {
     RecordingRouter router;
     DecoderTesting::ScriptedDataSource source;
@@ -285,8 +287,14 @@ TEST(SystraceSampleManager, StpVersion1ReadsRaiseError4)
     config.SetTraceProperty("Needs_Preprocess", Number(0));
     SampleManager manager;
     manager.SetDeviceConfigManager(&config);
+    config.SetTraceProperty("STM_Buffer_Wrapped", Number(0));
+    const auto nibbles = DecoderTesting::Stp1NibbleWriter().Nulls(15).Master8(3).DataMts(1, 0x42, 0).Elements();
+    source.AddBuffer(0, DecoderTesting::StpRecordWriter().Samples(1, nibbles).End().buffer());
     manager.Init(&router, &router, &source, &columnTable, nullptr, &cpu, 1);
-    EXPECT_THROW(manager.SeekRead(eTraceSeekStart, 0, TracePosition{}, 10), Qx::Kel::Lumen::lumenToolsError);
+    manager.SeekRead(eTraceSeekStart, 0, TracePosition{}, 10);
+    EXPECT_EQ(router.ControlWords(), (std::vector<std::uint64_t>{0x4000, 0xC000}));
+    ASSERT_EQ(router.Messages().size(), 1u);
+    EXPECT_EQ(router.Messages()[0].record[1], 3);
 }
 
 }  // namespace

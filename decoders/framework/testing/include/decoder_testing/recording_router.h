@@ -24,6 +24,8 @@ public:
 
     // Every routed batch writes this many bytes (the last one 0xFE); 0 writes nothing.
     void SetOutputBytes(std::uint32_t bytes) { outputBytes_ = bytes; }
+    // The byte count of a raw sample record's payload (kind 3).
+    void SetRawRecordBytes(std::uint32_t bytes) { rawRecordBytes_ = bytes; }
     // The correction of every message record (slot 13).
     void SetTimestampCorrection(std::int32_t correction) { correction_ = correction; }
     // Message batches report a row-less output.
@@ -83,6 +85,7 @@ public:
 private:
     std::vector<Batch> batches_;
     std::uint32_t outputBytes_ = 4;
+    std::uint32_t rawRecordBytes_ = 4;
     std::int32_t correction_ = 0;
     bool noRow_ = false;
     int noRoomThrows_ = 0;

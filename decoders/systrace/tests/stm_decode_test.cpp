@@ -462,6 +462,128 @@ TEST(StmDecodeDriver, WithoutAConfigurationManagerPropertiesAreUnknown)
     EXPECT_EQ(rig.Records(), std::vector<Bytes>{Message(1, kMasterNone, 0, {1, 2})});
 }
 
+// A sideband capture: the trace stream as words of four nibbles beside the
+// receiver's sideband words.
+void Sideband(Rig& rig, const Stp1NibbleWriter& stream, const SidebandWriter& sideband)
+{
+    rig.source.SetProperty("STM_has_sideband", Number(1));
+    for (const char* key : {"STM_RIVO_target_clock_hz", "STM_RIVO_fprocess_clock_hz", "STM_RIVO_target_pins"})
+        rig.config.SetTraceProperty(key, Number(1));
+    rig.Plain(StpRecordWriter().Samples(0, stream.Words()));
+    rig.source.AddBuffer(1, sideband.bytes());
+}
+
+// Aligned on id 0x12 at receiver time 1000.
+Stp1NibbleWriter AlignedStream()
+{
+    return Stp1NibbleWriter().AlignmentMarker(21, 0x12, 0);
+}
+
+SidebandWriter AlignedSideband()
+{
+    return SidebandWriter().Timestamp(0x12, 1000, true);
+}
+
+TEST(StmDecodeSideband, MessagesAreTimedInReceiverTicks)
+{
+    struct Case {
+        const char* name;
+        Stp1NibbleWriter stream;
+        SidebandWriter sideband;
+        std::vector<std::uint64_t> timestamps;
+        Words controls;
+    };
+    // Two messages: at nibble 40 (11 samples), and at 48 (two more).
+    const Stp1NibbleWriter atForty = AlignedStream().Nulls(40).Master8(1).DataMts(1, 1, 0).Master8(2).DataMts(1, 2, 0);
+    // Two messages, at nibble 0 (one sample) and, behind an alignment
+    // marker of 21 NULLs with k = 5 that takes its 28 nibbles off the count,
+    // at nibble 8 (two more samples).
+    const Stp1NibbleWriter paired =
+        AlignedStream().Master8(1).DataMts(1, 1, 0).AlignmentMarker(21, 1, 5).Master8(2).DataMts(1, 2, 0);
+    const Stp1NibbleWriter twoMessages = AlignedStream().Master8(1).DataMts(1, 1, 0).Master8(2).DataMts(1, 2, 0);
+    const Words plainEnd = {CStmDecode::kControlStart, CStmDecode::kControlEnd};
+    const Case cases[] = {
+        {"a bitmap's rest serves the next message", atForty, AlignedSideband().Bitmap(0x7FFF).Bitmap(0x7FFF),
+         {11, 2}, plainEnd},
+        {"idle ticks", twoMessages, AlignedSideband().Bitmap(0x0001).Idle(5).Bitmap(0x0003), {1, 14 + 75 + 2},
+         plainEnd},
+        {"not earlier than a timestamp ahead", paired,
+         AlignedSideband().Bitmap(0x0001).Timestamp(1, 1115, true).Bitmap(0x0003), {1, 14 + 100 + 2}, plainEnd},
+        {"not later than a timestamp behind", paired,
+         AlignedSideband().Bitmap(0x0001).Idle(3).Timestamp(1, 1030, false).Bitmap(0x0003), {1, 14 + 45 - 30 + 2},
+         plainEnd},
+        {"never below 0", paired, AlignedSideband().Bitmap(0x0001).Timestamp(1, 0, false).Bitmap(0x0003), {1, 2},
+         plainEnd},
+        {"front-end events", twoMessages,
+         AlignedSideband().Bitmap(0x0001).Event(0, 0).Event(0, 1).Event(1, 2).Bitmap(0x0003), {1, 16},
+         {CStmDecode::kControlStart, CStmDecode::kControlClockEdge, CStmDecode::kControlDataTransition,
+          CStmDecode::kControlFrontEndFault, CStmDecode::kControlEnd}},
+        {"a timestamp word without a marker ends the parse", twoMessages,
+         AlignedSideband().Bitmap(0x0001).Timestamp(1, 1100, true).Bitmap(0x0003), {1}, plainEnd},
+        {"an exhausted sideband ends the parse", twoMessages, AlignedSideband().Bitmap(0x0001), {1}, plainEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Sideband(rig, c.stream, c.sideband);
+        rig.Start();
+        rig.Seek(eTraceSeekStart);
+        EXPECT_EQ(rig.decoder.DecodeMode(), CStmDecode::kModeSideband);
+        EXPECT_EQ(rig.Timestamps(), c.timestamps);
+        EXPECT_EQ(rig.router.ControlWords(), c.controls);
+        EXPECT_TRUE(rig.endOfData);
+    }
+}
+
+TEST(StmDecodeSideband, AlignmentStepsEitherStreamUntilTheIdsMeet)
+{
+    struct Case {
+        const char* name;
+        Stp1NibbleWriter stream;
+        SidebandWriter sideband;
+        Words controls;
+    };
+    Stp1NibbleWriter overshooting = Stp1NibbleWriter().AlignmentMarker(21, 3, 0);
+    for (int i = 0; i < 256; ++i) overshooting.AlignmentMarker(15, 6, 0);
+    const Words aligned = {CStmDecode::kControlStart, CStmDecode::kControlEnd};
+    const Case cases[] = {
+        {"the sideband reads on to the marker's id",
+         Stp1NibbleWriter().AlignmentMarker(21, 2, 0).Master8(1).DataMts(1, 1, 0),
+         SidebandWriter().Timestamp(1, 10, true).Timestamp(2, 20, true).Bitmap(0x0001), aligned},
+        {"the markers read on to the sideband's id",
+         Stp1NibbleWriter().AlignmentMarker(21, 3, 0).AlignmentMarker(15, 5, 0).Master8(1).DataMts(1, 1, 0),
+         SidebandWriter().Timestamp(5, 10, true).Bitmap(0x0001), aligned},
+        {"256 steps at most", overshooting, SidebandWriter().Timestamp(5, 10, true).Bitmap(0x0001),
+         {CStmDecode::kControlStart, CStmDecode::kControlDamagedUnsynchronised, CStmDecode::kControlEnd}},
+        {"no sideband", Stp1NibbleWriter().AlignmentMarker(21, 2, 0), SidebandWriter(),
+         {CStmDecode::kControlStart, CStmDecode::kControlDamagedUnsynchronised, CStmDecode::kControlEnd}},
+        {"no marker", Stp1NibbleWriter().Nulls(30), SidebandWriter().Timestamp(5, 10, true),
+         {CStmDecode::kControlStart, CStmDecode::kControlEndedUnsynchronised, CStmDecode::kControlEnd}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Sideband(rig, c.stream, c.sideband);
+        rig.Start();
+        rig.Seek(eTraceSeekStart);
+        EXPECT_EQ(rig.router.ControlWords(), c.controls);
+        EXPECT_EQ(rig.Records().size(), c.controls == aligned ? 1u : 0u);
+    }
+}
+
+TEST(StmDecodeSideband, MarkersWithKAboveFiveAreBadSequences)
+{
+    for (std::uint8_t k : {6, 7}) {
+        Rig rig;
+        Sideband(rig, AlignedStream().Master8(1).AlignmentMarker(30, 1, k).Master8(2).DataMts(1, 2, 0),
+                 AlignedSideband().Bitmap(0x7FFF));
+        rig.Start();
+        rig.Seek(eTraceSeekStart);
+        EXPECT_TRUE(rig.Records().empty());
+        EXPECT_TRUE(rig.endOfData);
+    }
+}
+
 TEST(StmDecodeRandom, RandomStreamsAlwaysEndWithTheEndRecord)
 {
     std::mt19937 random(56);

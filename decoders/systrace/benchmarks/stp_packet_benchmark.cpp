@@ -105,9 +105,12 @@ void BM_Stm2DecoderMessages(benchmark::State& state)
     DecoderTesting::ScriptedDataSource source;
     std::mt19937_64 random(0x5354503263ull);
     constexpr int kBuffers = 64;  // about 32 MiB of nibbles
+    std::uint64_t nibbles = 0;
     for (int i = 0; i < kBuffers; ++i) {
         DecoderTesting::StpRecordWriter buffer;
-        buffer.Data(DecoderTesting::RandomStpStream(random, 3, 48000).nibbles());
+        const auto stream = DecoderTesting::RandomStpStream(random, 3, 48000).nibbles();
+        nibbles += stream.size();
+        buffer.Data(stream);
         i + 1 < kBuffers ? buffer.More() : buffer.End();
         source.AddBuffer(0, buffer.buffer());
     }
@@ -125,12 +128,16 @@ void BM_Stm2DecoderMessages(benchmark::State& state)
     std::uint8_t* output = new std::uint8_t[outputSize];
     bool outputReady = false;
     bool endOfData = false;
+    std::uint64_t samples = 0;
     for (auto _ : state) {
         decoder.SeekRead(eTraceSeekStart, 0, TracePosition{}, 0, &outputSize, &output, &outputReady, &endOfData);
+        samples += nibbles;
     }
     delete[] output;
     state.counters["messages/s"] =
         benchmark::Counter(static_cast<double>(router.RoutedCount()), benchmark::Counter::kIsRate);
+    // A nibble a sample, to compare with the STP version 1 decoder.
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Stm2DecoderMessages)->Unit(benchmark::kMillisecond);
 

@@ -121,7 +121,7 @@ TEST(SysStreamDecoderSideband, RowsAreTimedInReceiverTicksWithTheEventRowInPlace
     library.configManager_.SetTraceProperty("Needs_Preprocess", TracePropertyValue{2, "", 0});
     library.dataSource_.SetProperty("STM_has_sideband", TracePropertyValue{2, "", 1});
     library.unitLibrary_.Control().columns = {{"DSP Value"}};
-    library.unitLibrary_.Control().output = {3, 0xEF, 0xBE, 0xAD, 0xDE, 0xFE};
+    library.unitLibrary_.Control().output = {StreamDecoderLibrary::kUnitColumn, 0xEF, 0xBE, 0xAD, 0xDE, 0xFE};
     // Messages at nibbles 0, 8 and 16: samples 1, 3 and 5.
     const Stp1NibbleWriter stream = Stp1NibbleWriter()
                                         .AlignmentMarker(21, 0x12, 0)
@@ -134,7 +134,9 @@ TEST(SysStreamDecoderSideband, RowsAreTimedInReceiverTicksWithTheEventRowInPlace
         1, SidebandWriter().Timestamp(0x12, 1000, true).Bitmap(0b101).Event(0, 0).Bitmap(0b11001).Bitmap(0).bytes());
 
     CFmtrInInit& decoder = library.Decoder();
-    const std::vector<AddedColumn> added{{0, false}, {2, false}, {3, false}};
+    const std::vector<AddedColumn> added{{StreamDecoderLibrary::kMasterColumn, false},
+                                         {StreamDecoderLibrary::kTraceStatusColumn, false},
+                                         {StreamDecoderLibrary::kUnitColumn, false}};
     AddColumns(decoder, added);
     DecoderPage page(decoder, added, 10);
     ASSERT_EQ(page.Read(eTraceSeekStart), 6u);

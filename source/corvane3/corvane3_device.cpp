@@ -18,6 +18,8 @@
 #include "target_hts.h"
 #include "target_ringacc.h"
 #include "target_pin_manager.h"
+#include "target_q5.h"
+#include "target_q9.h"
 #include "target_tallyset2.h"
 #include "target_tpiu.h"
 #include "target_tbr.h"
@@ -264,6 +266,11 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
     try {
         // An unknown component throws here.
         switch (GetComponentEntryByName(componentName).targetType) {
+        // The DSP cores: interim, until creation knows every core kind.
+        case TargetQ5x:
+            return new TargetQ5_t(this, componentName);
+        case TargetQ9x:
+            return new TargetQ9_t(this, componentName);
         case TargetAtbReplicator:
             return new TargetAtbRep_t(this, componentName);
         case TargetGtc:

@@ -57,6 +57,19 @@ constexpr uint32_t kTallySet2Subfamily = 4;
 constexpr uint32_t kHtsSubfamily = 5;
 constexpr uint32_t kTallySet2ProcessorId = HostProcessorId(kSocInfrastructureFamily, kTallySet2Subfamily);
 constexpr uint32_t kHtsProcessorId = HostProcessorId(kSocInfrastructureFamily, kHtsSubfamily);
+// The DSP cores' identification in their CPU information, which the
+// decoders match: family and subfamily are those of the kind's host
+// processor id. The DSP core's CPU id is its subfamily times 100 (revision
+// 0); the vector-DSP core's CPU id is its revision plus the base, and its
+// default extra word family * 100 + subfamily.
+constexpr uint32_t kQ5xFamily = QX_KEL::ProcessorId::kFamily.Get(kQ5xProcessorId);
+constexpr uint32_t kQ5xSubfamily = QX_KEL::ProcessorId::kSubfamily.Get(kQ5xProcessorId);
+constexpr uint32_t kQ5xCpuId = kQ5xSubfamily * 100;
+constexpr uint32_t kQ9xFamily = QX_KEL::ProcessorId::kFamily.Get(kQ9xProcessorId);
+constexpr uint32_t kQ9xSubfamily = QX_KEL::ProcessorId::kSubfamily.Get(kQ9xProcessorId);
+constexpr uint32_t kQ9xCpuIdBase = kQ9xSubfamily * 100;
+constexpr uint32_t kQ9xDefaultExtra = kQ9xFamily * 100 + kQ9xSubfamily;
+
 // The family the TPIU reports in its CPU information; a placeholder until
 // checked against what the host reports for it.
 constexpr uint32_t kTpiuFamily = kSocInfrastructureFamily;

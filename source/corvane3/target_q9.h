@@ -1,0 +1,62 @@
+// The target of one vector-DSP core (Q9) of the third-generation SoC: its
+// job manager over the core's event-triggering driver (Q9_EVX_*), reached
+// through two access bundles (the core's registers by name, the unit's
+// memory-mapped registers) and the four block bases of the core's detail
+// record; and a trace source, configuration and module.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "corvane3_tables.h"
+#include "dsp_core_target.h"
+#include "dsp_evx_calls.h"
+#include "q9_trc.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+// The vector-DSP core's traits of the shared frame.
+struct Q9Build {
+    using Calls = Q9EvxCalls;
+    using Settings = Q9JobSettings_t;
+    using JobStatus = Q9EvxJobStatus;
+    static constexpr bool kModifiable = true;
+    static constexpr std::int32_t kErrorBase = 21000;
+    static constexpr const char* kDatabase = "EVXT_property_cvn3_q9.xml";
+    static constexpr const char* kLoadEvxDatabase = "EvxTrace::Corvane3::TargetQ9_t::LoadEvxDatabase";
+    static constexpr const char* kJobInit = "EvxTrace::Corvane3::TargetQ9_t::_JobInit";
+    static constexpr const char* kJobRemove = "EvxTrace::Corvane3::TargetQ9_t::_JobRemove";
+    static constexpr const char* kIsPreciseBP = "EvxTrace::Corvane3::TargetQ9_t::_IsPreciseBP";
+    static constexpr const char* kHasPreciseBP = "EvxTrace::Corvane3::TargetQ9_t::_HasPreciseBP";
+    static constexpr const char* kGetWhatJobCausedHalt = "EvxTrace::Corvane3::TargetQ9_t::_GetWhatJobCausedHalt";
+};
+
+class TargetQ9_t : public DspCoreTarget_t<Q9Build>, public DspTraceFaces_t {
+public:
+    // Throws what the device throws for a core without a detail record.
+    TargetQ9_t(Corvane3Device_t* device, const std::string& name, const Q9EvxCalls& calls = kQ9EvxExports);
+    ~TargetQ9_t() override;
+
+    TraceSource_t* GetTraceSource() override { return this; }
+    TraceModule_t* GetTraceModule() override { return this; }
+    TraceConfig_t* GetTraceConfig() override { return this; }
+    // The identification word of the adapter's processor, else the
+    // defaults; the CPU id is the revision plus the kind's base.
+    void _GetCpuInfo(CpuInfo_t& info) override;
+
+    const Q9TrcEnableConfig& TraceEnableConfig() const { return traceEnable_; }
+
+protected:
+    // Both bundles where missing, then Q9_EVX_open with the block bases.
+    bool ConnectDriver(JobErrorCallback* callback) override;
+
+private:
+    const Q9xDetail_t coreDetail_;
+    std::unique_ptr<TargetAccess_t> evxAccessMain_;
+    std::unique_ptr<TargetAccess_t> evxAccessAux_;
+    Q9TrcEnableConfig traceEnable_{};
+};
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

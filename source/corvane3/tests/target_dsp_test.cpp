@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "EvxPropertyKitTesting.h"
 #include "corvane3_testing/dsp_fixture.h"
 #include "evx_property_kit_testing/kit_test.h"
@@ -244,6 +247,42 @@ TEST_F(DspTargetTest, DatabasesAreTheKitsAnswerUnchanged)
     EXPECT_GE(q9->LoadEvxDatabase(), 0) << EvxPropertyKitTest_LastDatabaseError();
     EvxPropertyKitTest_RefuseDatabase("EVXT_property_cvn3_q5.xml", true);
     EXPECT_EQ(q5->LoadEvxDatabase(), -1);
+}
+
+TEST_F(DspTargetTest, DatabasesOfferTheJobKinds)
+{
+    const struct {
+        const char* database;
+        std::vector<const char*> kinds;
+    } databases[] = {
+        {"EVXT_property_cvn3_q5.xml",
+         {"Breakpoint", "Chained Breakpoint", "Watchpoint", "Watchdog Timer", "Profile Cycles", "Count Event",
+          "Data Access Count", "Trace"}},
+        {"EVXT_property_cvn3_q9.xml",
+         {"Breakpoint", "Watchpoint", "Watchdog Timer", "Profile Cycles", "Count Event", "Data Access Count",
+          "Trace"}},
+    };
+    for (const auto& entry : databases) {
+        const int database = CreatePropertyDBByName(entry.database, 0);
+        ASSERT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
+        for (const char* kind : entry.kinds) {
+            auto job = EvxFrameworkTesting::DatabaseJob(database, kind);
+            ASSERT_NE(job, nullptr);
+            EXPECT_STREQ(GetStringProperty(job.get(), "Type"), kind) << entry.database;
+        }
+    }
+}
+
+TEST_F(DspTargetTest, CoreWithoutDetailRecordIsNotMade)
+{
+    try {
+        TargetQ5_t target(&dsp.Device(), "CsDap_0");
+        ADD_FAILURE() << "made";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "Internal error : Component ID could not be found in Target Detail");
+    }
+    std::string error;
+    EXPECT_NE(dsp.Device().GetTarget(DspFixture::kQ5, error), nullptr) << error;
 }
 
 TEST_F(DspTargetTest, DeviceCreatesBothKinds)

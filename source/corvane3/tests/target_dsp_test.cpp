@@ -307,8 +307,10 @@ TEST_F(DspTargetTest, DestructionClosesOnlyAnOpenDriverOnce)
 TEST(DspTargetCpuInfo, WithoutAdapterTheComponentNameAndFixedValues)
 {
     DspFixture dsp(false);
+    // The name is the target's own buffer.
+    auto q5Target = dsp.MakeQ5();
     CpuInfo_t q5;
-    dsp.MakeQ5()->GetCpuInfo(q5);
+    q5Target->GetCpuInfo(q5);
     EXPECT_STREQ(q5.name, "Q5x_0");
     EXPECT_EQ(q5.cpuId, kQ5xCpuId);
     EXPECT_EQ(q5.family, kQ5xFamily);
@@ -332,16 +334,19 @@ TEST(DspTargetCpuInfo, WithAdapterTheProcessorsNameAndIdentification)
     const uint32_t word = (0x155u << 22) | (0x2ABu << 10) | (0x55u << 3);
     ASSERT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(DspFixture::kQ9Processor, word, 7, "vector core"));
     ASSERT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(DspFixture::kQ5Processor, 0, 0, "dsp core"));
+    auto q9Target = dsp.MakeQ9();
     CpuInfo_t q9;
-    dsp.MakeQ9()->GetCpuInfo(q9);
+    q9Target->GetCpuInfo(q9);
     EXPECT_STREQ(q9.name, "vector core");
     EXPECT_EQ(q9.family, 0x155u);
     EXPECT_EQ(q9.subfamily, 0x2ABu);
     EXPECT_EQ(q9.revision, 0x55u);
     EXPECT_EQ(q9.cpuId, 0x55u + kQ9xCpuIdBase);
     EXPECT_EQ(q9.extra, EmuTgtLinkTesting::Adapter(DspFixture::kQ9Processor)->GetProcessorNumber());
+    // The name is the target's own buffer.
+    auto q5Target = dsp.MakeQ5();
     CpuInfo_t q5;
-    dsp.MakeQ5()->GetCpuInfo(q5);
+    q5Target->GetCpuInfo(q5);
     EXPECT_STREQ(q5.name, "dsp core");
     EXPECT_EQ(q5.cpuId, kQ5xCpuId);
 }

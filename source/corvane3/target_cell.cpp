@@ -4,6 +4,7 @@
 #include <new>
 
 #include "EmuTgtLink.h"
+#include "core_target_access.h"
 #include "corvane3_device.h"
 #include "id_layouts.h"
 
@@ -13,8 +14,6 @@ namespace Corvane3 {
 namespace {
 
 constexpr const char* kAdapterMissing = "Internal Error:  Could not get target adapter for ";
-// The size of the buffer a driver code's text is copied into.
-constexpr size_t kDriverTextCapacity = 1024;
 
 // A described processor's CPU id: family x 100 + subfamily.
 constexpr uint32_t kFamilyWeight = 100;
@@ -87,9 +86,7 @@ uint32_t TargetCellBase_t::DeviceId() const
 
 bool TargetCellBase_t::DriverFailure(int code, std::string& error)
 {
-    char text[kDriverTextCapacity];
-    ip_driver_error_text(code, text, sizeof text);
-    error = text;
+    GetDriverErrorText(code, error);
     return false;
 }
 

@@ -1,0 +1,56 @@
+#include "core_target_access.h"
+
+#include <exception>
+#include <new>
+
+#include "EmuTgtLink.h"
+#include "corvane3_device.h"
+#include "ip_driver_error.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+namespace {
+
+// The size of the buffer a driver code's text is copied into.
+constexpr size_t kDriverTextCapacity = 1024;
+
+}  // namespace
+
+std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t componentId, uint8_t page,
+                                                   std::string& error)
+{
+    auto* corvane3 = dynamic_cast<Corvane3Device_t*>(device);
+    if (corvane3 == nullptr) {
+        error = "Internal Error: Null device pointer ";
+        return nullptr;
+    }
+    try {
+        const char* component = corvane3->GetComponentName(componentId);
+        Qx::Kel::Lumen::TargetAdapter* adapter = corvane3->GetTargetAdapter(component);
+        if (adapter == nullptr) {
+            error = std::string("Internal Error: Could get target adapter for ") + component +
+                    " in the corvane3 database";
+            return nullptr;
+        }
+        std::unique_ptr<TargetAccess_t> access(new (std::nothrow) TargetAccess_t(adapter, page));
+        if (access == nullptr) {
+            error = "Internal Error: memory allocation failed";
+        }
+        return access;
+    } catch (const std::exception& failure) {
+        // An id the component table does not know.
+        error = failure.what();
+        return nullptr;
+    }
+}
+
+void GetDriverErrorText(int32_t code, std::string& text)
+{
+    char buffer[kDriverTextCapacity];
+    ip_driver_error_text(code, buffer, sizeof buffer);
+    text = buffer;
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -1,0 +1,28 @@
+// What the core targets (DSP and Arm alike) share to reach their debug
+// blocks: the access bundle over a component's target adapter, and the text
+// of a driver result code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "target_access.h"
+
+namespace EvxTrace {
+
+class DeviceBase_t;
+
+namespace Corvane3 {
+
+// A new bundle over the target adapter of the component with that id, on the
+// page; null with the reason in error when the device is not a corvane3
+// device, the component has no adapter or memory runs out. Throws nothing.
+std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t componentId, uint8_t page,
+                                                   std::string& error);
+
+// The text of a driver result code, read into a buffer of the call's own.
+void GetDriverErrorText(int32_t code, std::string& text);
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -9,6 +9,9 @@
 #include "corvane3_platform.h"
 #include "platform_log.h"
 #include "receiver_names.h"
+#include "target_armv7m.h"
+#include "target_armv7r.h"
+#include "target_armv8a.h"
 #include "target_atbrep.h"
 #include "target_bwt2.h"
 #include "target_cscti.h"
@@ -271,6 +274,13 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetQ5_t(this, componentName);
         case TargetQ9x:
             return new TargetQ9_t(this, componentName);
+        // Interim: the Arm cores straight from the component table.
+        case TargetArmv8a:
+            return new TargetArmV8a_t(this, componentName);
+        case TargetArmv7r:
+            return new TargetArmV7r_t(this, componentName);
+        case TargetArmv7m:
+            return new TargetArmV7m_t(this, componentName);
         case TargetAtbReplicator:
             return new TargetAtbRep_t(this, componentName);
         case TargetGtc:

@@ -176,7 +176,8 @@ TEST(Corvane3Lookups, CreationOperationsAnswerNullWithTheirReasons)
 {
     auto device = MakeDevice(kVell2DeviceId);
     std::string error;
-    EXPECT_EQ(device->GetTarget("Armv8a_0", error), nullptr);
+    // The debug access port is reached, never served by a target.
+    EXPECT_EQ(device->GetTarget("CsDap_0", error), nullptr);
     EXPECT_EQ(error, "Unsupported target type");
     EXPECT_EQ(device->CreateTarget("Nobody", error), nullptr);
     EXPECT_EQ(error,

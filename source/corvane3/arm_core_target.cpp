@@ -1,0 +1,293 @@
+#include "arm_core_target.h"
+
+#include <exception>
+
+#include "EvxPropertyKit.h"
+#include "core_target_access.h"
+#include "corvane3_device.h"
+#include "id_layouts.h"
+#include "platform_log.h"
+#include "target_cell.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+namespace {
+
+// The job base's error numbers: 22000 + the driver code.
+constexpr int32_t kArmErrorBase = 22000;
+constexpr int32_t kNoDriverCode = -1;
+
+}  // namespace
+
+ArmCoreTarget_t::ArmCoreTarget_t(Corvane3Device_t* device, const std::string& name, const ArmCoreKind_t& kind)
+    : TargetBase_t(device, name),
+      JobBase_t(name.c_str()),
+      XTrigger_t(device->GetComponentId(name)),
+      kind_(kind),
+      receiverKinds_{"ETB", "Vanta Trace"}
+{
+    errorCodeBase_ = kArmErrorBase;
+}
+
+ArmCoreTarget_t::~ArmCoreTarget_t()
+{
+    if (driverConnected_) {
+        ArmDebug().close(armHandle_);
+        driverConnected_ = false;
+    }
+}
+
+int32_t ArmCoreTarget_t::LoadEvxDatabase()
+{
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::LoadEvxDatabase");
+    return CreatePropertyDBByName(kind_.propertyDatabase, 0);
+}
+
+bool ArmCoreTarget_t::ConnectDriver(JobErrorCallback* callback)
+{
+    if (driverConnected_) {
+        return true;
+    }
+    if (GetDevice() == nullptr) {
+        return false;
+    }
+    const std::vector<ArmAccessBundleSpec_t> specs = AccessBundles();
+    bundles_.resize(specs.size());
+    bool complete = true;
+    for (size_t index = 0; index < specs.size(); ++index) {
+        if (bundles_[index] == nullptr) {
+            // The callers report the failed opening in their own words.
+            std::string unreported;
+            bundles_[index] = CreateTargetAccess(GetDevice(), specs[index].componentId, specs[index].page, unreported);
+        }
+        if (specs[index].required && bundles_[index] == nullptr) {
+            complete = false;
+        }
+    }
+    if (!complete) {
+        return false;
+    }
+    const arm_debug_init_t record = InitRecord(bundles_);
+    const int result = ArmDebug().open(&armHandle_, &record);
+    if (result != 0) {
+        ProcessError(result, "ConnectDriver::ARM_DEBUG_open", callback);
+        return false;
+    }
+    driverConnected_ = true;
+    return true;
+}
+
+bool ArmCoreTarget_t::_JobInit(JobErrorCallback* callback)
+{
+    return driverConnected_ || ConnectDriver(callback);
+}
+
+bool ArmCoreTarget_t::EnsureOpenFor(const char* operation, std::string& error)
+{
+    if (driverConnected_ || ConnectDriver(nullptr)) {
+        return true;
+    }
+    error = std::string(operation) + "::ARM_DEBUG_open - error initializing ARM_DEBUG driver";
+    return false;
+}
+
+bool ArmCoreTarget_t::ConnectTrace(std::string& error)
+{
+    return EnsureOpenFor("ConnectTrace", error);
+}
+
+void ArmCoreTarget_t::AddJobResource(int32_t job, arm_debug_resource_t id, ArmReleaseCall_t release)
+{
+    jobResources_[job].push_back(id);
+    releaseOperations_[id] = release;
+}
+
+void ArmCoreTarget_t::AddJobCounter(int32_t job, arm_debug_resource_t counterId)
+{
+    ArmJobCounter_t counter;
+    counter.counterId = counterId;
+    jobCounters_[job] = counter;
+    AddJobResource(job, counterId, kind_.counterRelease);
+}
+
+void ArmCoreTarget_t::AddJobBreakpoint(int32_t job, arm_debug_resource_t id)
+{
+    AddJobResource(job, id, kind_.breakpointRelease);
+}
+
+void ArmCoreTarget_t::AddJobWatchpoint(int32_t job, arm_debug_resource_t id)
+{
+    AddJobResource(job, id, kind_.watchpointRelease);
+}
+
+void ArmCoreTarget_t::AddJobEtmResource(int32_t job, arm_debug_resource_t id)
+{
+    AddJobResource(job, id, &ArmDebugCalls_t::etm_release_rsc);
+}
+
+int32_t ArmCoreTarget_t::_JobRemove(int32_t jobId, JobErrorCallback* callback)
+{
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::_JobRemove");
+    auto held = jobResources_.find(jobId);
+    if (held == jobResources_.end()) {
+        ProcessError(kNoDriverCode, NoJobResourcesText(), callback);
+        return 0;
+    }
+    std::vector<arm_debug_resource_t>& ids = held->second;
+    while (!ids.empty()) {
+        const arm_debug_resource_t id = ids.front();
+        const int result = CallRelease(releaseOperations_.at(id), armHandle_, id);
+        if (result != 0) {
+            ProcessError(result, "Remove job failed", callback);
+            return -1;
+        }
+        ids.erase(ids.begin());
+    }
+    jobResources_.erase(held);
+    jobCounters_.erase(jobId);
+    ForgetJob(jobId);
+    return 0;
+}
+
+const char* ArmCoreTarget_t::NoJobResourcesText() const
+{
+    return "Unable to locate resources associated with specified job";
+}
+
+bool ArmCoreTarget_t::_HasPreciseBP(IProperty* root, JobErrorCallback* callback)
+{
+    (void)root;
+    (void)callback;
+    return true;
+}
+
+void ArmCoreTarget_t::_GetCpuInfo(CpuInfo_t& info)
+{
+    DescribeCellProcessor(*this, QX_KEL::ProcessorId::kFamily.Get(kind_.processorId),
+                          QX_KEL::ProcessorId::kSubfamily.Get(kind_.processorId), cpuName_, info);
+}
+
+bool ArmCoreTarget_t::GetDecoderInfo(int32_t& decoderType, std::string& decoderName)
+{
+    decoderType = kind_.decoderType;
+    decoderName = kind_.decoderName;
+    return true;
+}
+
+void ArmCoreTarget_t::RefreshTraceProperties(TargetOperations::IProperty* tree)
+{
+    (void)tree;
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::RefreshTraceProperties");
+}
+
+void ArmCoreTarget_t::AddTraceProperties(TargetOperations::IProperty* root)
+{
+    (void)root;
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::AddTraceProperties");
+}
+
+void ArmCoreTarget_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
+{
+    (void)settings;
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceConfiguration");
+    if (kind_.storesSettingsOnSet) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceConfiguration",
+                     "%s : storing global settings", kind_.className);
+    }
+}
+
+void ArmCoreTarget_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
+{
+    (void)settings;
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::GetTraceConfiguration");
+    if (!kind_.storesSettingsOnSet) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::ArmCoreTarget_t::GetTraceConfiguration",
+                     "%s : storing global settings", kind_.className);
+    }
+}
+
+void ArmCoreTarget_t::SetAtid(uint32_t atbId)
+{
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::SetAtid");
+    if (!driverConnected_ && !ConnectDriver(nullptr)) {
+        return;
+    }
+    if (ArmDebug().etm_set_trace_id(armHandle_, atbId) == 0) {
+        atid_ = atbId;
+    }
+}
+
+bool ArmCoreTarget_t::EnableTrace(std::string& error)
+{
+    return EnsureOpenFor("EnableTrace", error) && ArmDebug().etm_enable(armHandle_) == 0;
+}
+
+bool ArmCoreTarget_t::DisableTrace(std::string& error)
+{
+    return EnsureOpenFor("DisableTrace", error) && ArmDebug().etm_disable(armHandle_) == 0;
+}
+
+bool ArmCoreTarget_t::ReadEtmRegister(const char* registerName, uint64_t& value, std::string& error,
+                                      bool& readFailed)
+{
+    readFailed = false;
+    if (!EnsureOpenFor("ConnectTrace", error)) {
+        return false;
+    }
+    value = 0;
+    readFailed = ArmDebug().etm_read_mmr(armHandle_, registerName, &value) != 0;
+    return !readFailed;
+}
+
+std::vector<ArmAccessBundleSpec_t> ArmCoreTarget_t::EtmCoreBundles(const ArmCoreDetail_t& detail,
+                                                                   const ArmEtmCoreLayout_t& layout)
+{
+    std::vector<ArmAccessBundleSpec_t> bundles;
+    for (size_t place = 0; place < layout.bundleCount; ++place) {
+        const size_t block = layout.bundledBlocks[place];
+        bundles.push_back({detail.blocks[block].accessComponentId, detail.blocks[block].page, true});
+    }
+    return bundles;
+}
+
+arm_debug_init_t ArmCoreTarget_t::EtmCoreRecord(const ArmCoreDetail_t& detail, const ArmEtmCoreLayout_t& layout,
+                                                const std::vector<std::unique_ptr<TargetAccess_t>>& bundles)
+{
+    // The bundle of a block: its place among the bundled blocks.
+    auto bundleOf = [&](size_t block) -> TargetAccess_t* {
+        for (size_t place = 0; place < layout.bundleCount; ++place) {
+            if (layout.bundledBlocks[place] == block) {
+                return bundles[place].get();
+            }
+        }
+        return nullptr;
+    };
+    const RegisterBlock_t* blocks = detail.blocks;
+    arm_debug_init_t record{};
+    record.core_access = bundleOf(layout.coreBlock);
+    record.core_type = layout.coreType;
+    record.core_base = blocks[layout.coreBlock].baseAddress;
+    record.core_memory_mapped = blocks[layout.coreBlock].accessMode != 0;
+    record.pmu_access = bundleOf(layout.pmuBlock);
+    record.pmu_type = layout.pmuType;
+    record.pmu_base = blocks[layout.pmuBlock].baseAddress;
+    record.pmu_memory_mapped = blocks[layout.pmuBlock].accessMode != 0;
+    record.etm_access = bundleOf(layout.etmBlock);
+    record.etm_type = layout.etmType;
+    record.etm_base = blocks[layout.etmBlock].baseAddress;
+    return record;
+}
+
+bool ArmCoreTarget_t::SetTraceAttribute(const std::string& name, const std::string& value, std::string& error)
+{
+    (void)value;
+    (void)error;
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceAttribute");
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceAttribute",
+                 "Set the attribute %s.", name.c_str());
+    return true;
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

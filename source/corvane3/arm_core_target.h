@@ -1,0 +1,194 @@
+// The frame the three Arm core targets share (TargetArmV7m_t for a Cortex-M
+// core, TargetArmV7r_t for a Cortex-R5F core, TargetArmV8a_t for a
+// Cortex-A53 core): the target, job-manager, cross-trigger and trace faces,
+// the one Arm debug driver handle of the core, opened on first need from the
+// access bundles and init record of the core kind, the resources each job
+// holds with the operations that give them back, the CPU description, and
+// the trace answers the three share.
+//
+// A core kind gives its tables (ArmCoreKind_t), its bundles and its init
+// record; the frame owns the order. The targets reach the driver only
+// through the call table (arm_debug_calls.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arm_debug_calls.h"
+#include "corvane3_tables.h"
+#include "job_base.h"
+#include "target_access.h"
+#include "target_base.h"
+#include "trace_faces.h"
+#include "xtrig_types.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+class Corvane3Device_t;
+
+// Where a Cortex-R or Cortex-A core's units sit among its four register
+// blocks, the blocks that get a bundle (in this order, each required), and
+// the units' driver types.
+struct ArmEtmCoreLayout_t {
+    size_t coreBlock;
+    size_t pmuBlock;
+    size_t etmBlock;
+    size_t bundleCount;
+    size_t bundledBlocks[4];
+    arm_debug_init_core_type_t coreType;
+    arm_debug_init_pmu_type_t pmuType;
+    arm_debug_init_etm_type_t etmType;
+};
+
+// What tells the three core kinds apart where the frame answers.
+struct ArmCoreKind_t {
+    const char* className;        // "TargetArmV7m_t", ... for the log lines
+    const char* moduleType;       // the trace module's kind text
+    const char* propertyDatabase;
+    uint32_t processorId;         // the host's id of the core kind: the CPU defaults
+    int32_t decoderType;          // also the "Protocol" attribute
+    const char* decoderName;
+    ArmReleaseCall_t counterRelease;
+    ArmReleaseCall_t breakpointRelease;
+    ArmReleaseCall_t watchpointRelease;
+    // Whether the settings are logged as stored when set (else when read).
+    bool storesSettingsOnSet;
+};
+
+// A bundle the kind builds: the component whose adapter it uses, the page,
+// and whether the driver cannot be opened without it.
+struct ArmAccessBundleSpec_t {
+    int32_t componentId;
+    uint8_t page;
+    bool required;
+};
+
+// A job's counter: its last count and overflow state.
+struct ArmJobCounter_t {
+    uint32_t count = 0;
+    uint64_t count64 = 0;
+    arm_debug_resource_t counterId = 0;
+    bool overflow = false;
+};
+
+class ArmCoreTarget_t : public TargetBase_t,
+                        public JobBase_t,
+                        public XTrigger_t,
+                        public TraceSource_t,
+                        public TraceConfig_t,
+                        public TraceModule_t {
+public:
+    // Closes the driver when it was opened.
+    ~ArmCoreTarget_t() override;
+
+    bool IsModifiableWhileRunning() override { return false; }
+    bool IsModifiableRegardlessOfExecution() override { return false; }
+    // The property kit's answer for the kind's database, unchanged.
+    int32_t LoadEvxDatabase() override;
+    JobBase_t* GetEvxJobManager() override { return this; }
+    bool SupportsDebug() override { return true; }
+    bool SupportsTrace() override { return true; }
+    bool ConnectTrace(std::string& error) override;
+    // Nothing to switch off on the Cortex-R and Cortex-A cores.
+    void DisconnectTrace() override {}
+    TraceSource_t* GetTraceSource() override { return this; }
+    TraceModule_t* GetTraceModule() override { return this; }
+    TraceConfig_t* GetTraceConfig() override { return this; }
+    void _GetCpuInfo(CpuInfo_t& info) override;
+
+    bool IsDriverConnected() const { return driverConnected_; }
+    // Opens the driver: builds the bundles still missing (their errors are
+    // not reported), then ARM_DEBUG_open with the kind's record. False when
+    // a required bundle is missing, or after reporting a failed open.
+    bool ConnectDriver(JobErrorCallback* callback);
+    int32_t ArmHandle() const { return armHandle_; }
+
+    // Records a resource the driver granted to a job, with the operation
+    // that gives it back; a later grant of the same id replaces the
+    // operation.
+    void AddJobResource(int32_t job, arm_debug_resource_t id, ArmReleaseCall_t release);
+    // A fresh counter record for the job, and the counter as its resource.
+    void AddJobCounter(int32_t job, arm_debug_resource_t counterId);
+    // The kind's breakpoint, watchpoint and trace-unit resources.
+    void AddJobBreakpoint(int32_t job, arm_debug_resource_t id);
+    void AddJobWatchpoint(int32_t job, arm_debug_resource_t id);
+    void AddJobEtmResource(int32_t job, arm_debug_resource_t id);
+    const std::map<int32_t, std::vector<arm_debug_resource_t>>& JobResources() const { return jobResources_; }
+    const std::map<int32_t, ArmJobCounter_t>& JobCounters() const { return jobCounters_; }
+
+    bool GetDecoderInfo(int32_t& decoderType, std::string& decoderName) override;
+    std::vector<std::string> AvailableReceivers() override { return receiverKinds_; }
+    // The ETM cores' answers; the Cortex-M target has its own.
+    // Stored only when the trace unit takes it.
+    void SetAtid(uint32_t atbId) override;
+    uint32_t GetAtid() override { return atid_; }
+    bool IsStmMaster() override { return true; }
+    // The driver is opened first: handle 0 of a driver not yet open may be
+    // another core's system.
+    bool EnableTrace(std::string& error) override;
+    bool DisableTrace(std::string& error) override;
+
+    void RefreshTraceProperties(TargetOperations::IProperty* tree) override;
+    void AddTraceProperties(TargetOperations::IProperty* root) override;
+    void SetTraceConfiguration(QX_KEL::uConfig& settings) override;
+    void GetTraceConfiguration(QX_KEL::uConfig& settings) override;
+    // Accepted without effect.
+    bool SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;
+
+    std::string GetName() override { return Name(); }
+    std::string GetTypeName() override { return kind_.moduleType; }
+    std::string GetVersion() override { return "1.0"; }
+
+protected:
+    // The device's lookup errors pass on.
+    ArmCoreTarget_t(Corvane3Device_t* device, const std::string& name, const ArmCoreKind_t& kind);
+
+    // The kind's bundles, in the order they are built.
+    virtual std::vector<ArmAccessBundleSpec_t> AccessBundles() const = 0;
+    // The record ARM_DEBUG_open gets, over the built bundles (same order).
+    virtual arm_debug_init_t InitRecord(const std::vector<std::unique_ptr<TargetAccess_t>>& bundles) const = 0;
+    // Forgets what else the kind keeps of a removed job.
+    virtual void ForgetJob(int32_t job) { (void)job; }
+    // The bundles and record of a core with a debug unit, PMU and ETM.
+    static std::vector<ArmAccessBundleSpec_t> EtmCoreBundles(const ArmCoreDetail_t& detail,
+                                                             const ArmEtmCoreLayout_t& layout);
+    static arm_debug_init_t EtmCoreRecord(const ArmCoreDetail_t& detail, const ArmEtmCoreLayout_t& layout,
+                                          const std::vector<std::unique_ptr<TargetAccess_t>>& bundles);
+    // Reads a trace-unit register by name; false when the driver cannot be
+    // opened (error set) or the read fails (readFailed true).
+    bool ReadEtmRegister(const char* registerName, uint64_t& value, std::string& error, bool& readFailed);
+
+    // Opens the driver unless it is open, setting the error text of the
+    // operation (e.g. "EnableTrace") when that fails.
+    bool EnsureOpenFor(const char* operation, std::string& error);
+
+    bool _JobInit(JobErrorCallback* callback) override;
+    // Gives back the job's resources in the order recorded: each id leaves
+    // the job's list as soon as it is released, so a removal that failed
+    // part-way releases only the rest when it is tried again.
+    int32_t _JobRemove(int32_t jobId, JobErrorCallback* callback) override;
+    bool _HasPreciseBP(IProperty* root, JobErrorCallback* callback) override;
+    int32_t _GetDefaultPcSize() override { return 32; }
+    // The text of a removal that finds no resources for the job.
+    virtual const char* NoJobResourcesText() const;
+
+    const ArmCoreKind_t& kind_;
+    int32_t armHandle_ = 0;
+    bool driverConnected_ = false;
+    uint32_t atid_ = 0;
+    const std::vector<std::string> receiverKinds_;
+    std::map<int32_t, std::vector<arm_debug_resource_t>> jobResources_;
+    std::map<int32_t, ArmJobCounter_t> jobCounters_;
+    std::map<arm_debug_resource_t, ArmReleaseCall_t> releaseOperations_;
+    // Built by ConnectDriver in the order of AccessBundles; kept over a
+    // failed open for the next try.
+    std::vector<std::unique_ptr<TargetAccess_t>> bundles_;
+    char cpuName_[1024] = {};
+};
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

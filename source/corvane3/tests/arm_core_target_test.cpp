@@ -166,6 +166,16 @@ TEST(ArmCoreTargetWithoutAdapter, DoesNotOpenOrReportAndTriesAgain)
     EXPECT_EQ(error, "ConnectTrace::ARM_DEBUG_open - error initializing ARM_DEBUG driver");
 }
 
+TEST_F(ArmCoreTargetTest, AnEtmCoreWithoutEveryBundleDoesNotOpen)
+{
+    // The second Cortex-R core's own adapter, which its PMU needs, is not
+    // registered.
+    auto* target = cells_.Get<TargetArmV7r_t>("Armv7r5f_1");
+    ASSERT_NE(target, nullptr) << cells_.Error();
+    EXPECT_FALSE(target->ConnectDriver(nullptr));
+    EXPECT_TRUE(Recorded::opens.empty());
+}
+
 TEST_F(ArmCoreTargetTest, AFailedOpenIsReportedWithItsNumber)
 {
     Recorded::openResult = 2;
@@ -239,6 +249,21 @@ TEST_F(ArmCoreTargetTest, WithoutAnAdapterTheCpuIsTheComponentWithTheKindsDefaul
     EXPECT_EQ(info.cpuId, kArmFamily * 100 + 1);
 }
 
+TEST_F(ArmCoreTargetTest, ACoreThatDescribesItselfGivesTheFieldsOfItsIdWord)
+{
+    ASSERT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(kCortexRProcessor, (7u << 22) | (9u << 10) | (5u << 3), 3,
+                                                    "R5F core 0"));
+    auto* target = cells_.Get<TargetArmV7r_t>("Armv7r5f_0");
+    CpuInfo_t info{};
+    target->_GetCpuInfo(info);
+    EXPECT_EQ(info.family, 7u);
+    EXPECT_EQ(info.subfamily, 9u);
+    EXPECT_EQ(info.revision, 5u);
+    EXPECT_EQ(info.extra, 3u);
+    EXPECT_EQ(info.cpuId, 709u);
+    EXPECT_STREQ(info.name, "R5F core 0");
+}
+
 TEST_F(ArmCoreTargetTest, AttributesOfTheThreeKinds)
 {
     ArmDebugCalls_t calls = RecordingCalls();
@@ -301,6 +326,34 @@ TEST_F(ArmCoreTargetTest, AnEtmCoreKeepsItsTraceIdWhenTheUnitRefusesANewOne)
         target->SetAtid(0x40);
         EXPECT_EQ(target->GetAtid(), 0x12u) << target->Name();
     }
+}
+
+TEST_F(ArmCoreTargetTest, AnUnopenedEtmCoreOpensItsOwnDriverBeforeSwitchingTraceOnOrOff)
+{
+    static std::vector<int> switchedHandles;
+    switchedHandles.clear();
+    ArmDebugCalls_t calls = RecordingCalls();
+    calls.etm_enable = [](int handle) {
+        switchedHandles.push_back(handle);
+        return 0;
+    };
+    calls.etm_disable = calls.etm_enable;
+    ArmDebugCallsOverride_t switching(calls);
+    auto* target = cells_.Get<TargetArmV7r_t>("Armv7r5f_0");
+    std::string error;
+    EXPECT_TRUE(target->EnableTrace(error)) << error;
+    EXPECT_TRUE(target->DisableTrace(error)) << error;
+    EXPECT_EQ(Recorded::opens.size(), 1u);
+    // Not handle 0, which may be another core's system.
+    EXPECT_EQ(switchedHandles, (std::vector<int>{5, 5}));
+
+    Recorded::openResult = 2;
+    auto* unopened = cells_.Get<TargetArmV8a_t>("Armv8a_1");
+    EXPECT_FALSE(unopened->EnableTrace(error));
+    EXPECT_EQ(error, "EnableTrace::ARM_DEBUG_open - error initializing ARM_DEBUG driver");
+    EXPECT_FALSE(unopened->DisableTrace(error));
+    EXPECT_EQ(error, "DisableTrace::ARM_DEBUG_open - error initializing ARM_DEBUG driver");
+    EXPECT_EQ(switchedHandles.size(), 2u);
 }
 
 TEST(ArmCoreTargetTrace, CortexMOpensEveryStimulusPortThenTheItmAndClosesThemOnDisconnect)

@@ -2,12 +2,10 @@
 
 #include <cstring>
 #include <exception>
-#include <new>
 #include <stdexcept>
 
 #include "EvxPropertyKit.h"
 #include "corvane3_device.h"
-#include "ip_driver.h"
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "target_q5.h"
@@ -17,9 +15,6 @@ namespace EvxTrace {
 namespace Corvane3 {
 
 namespace {
-
-// The size of the buffer a driver code's text is copied into.
-constexpr std::size_t kDriverTextCapacity = 1024;
 
 // Runs a hook's body; an exception is logged at level 1 under the hook's
 // name and the hook answers the fallback.
@@ -110,42 +105,6 @@ void DspCoreTarget_t<Build>::NameCpuAfterComponent()
 {
     std::strncpy(cpuName_, Name().c_str(), sizeof cpuName_ - 1);
     cpuName_[sizeof cpuName_ - 1] = '\0';
-}
-
-template <typename Build>
-TargetAccess_t* DspCoreTarget_t<Build>::CreateTargetAccess(std::int32_t componentId, std::uint8_t page,
-                                                          std::string& error)
-{
-    Corvane3Device_t* device = Device();
-    if (device == nullptr) {
-        error = "Internal Error: Null device pointer ";
-        return nullptr;
-    }
-    try {
-        const char* component = device->GetComponentName(componentId);
-        Qx::Kel::Lumen::TargetAdapter* adapter = device->GetTargetAdapter(component);
-        if (adapter == nullptr) {
-            error = std::string("Internal Error: Could get target adapter for ") + component +
-                    " in the corvane3 database";
-            return nullptr;
-        }
-        auto* access = new (std::nothrow) TargetAccess_t(adapter, page);
-        if (access == nullptr) {
-            error = "Internal Error: memory allocation failed";
-        }
-        return access;
-    } catch (const std::exception& failure) {
-        error = failure.what();
-        return nullptr;
-    }
-}
-
-template <typename Build>
-void DspCoreTarget_t<Build>::GetDriverErrorText(std::int32_t code, std::string& text)
-{
-    char buffer[kDriverTextCapacity];
-    ip_driver_error_text(code, buffer, sizeof buffer);
-    text = buffer;
 }
 
 template <typename Build>

@@ -65,12 +65,6 @@ public:
     // True at once when the driver is open, else ConnectDriver's answer.
     bool EnsureDriverConnected(JobErrorCallback* callback);
 
-    // A new bundle over the target adapter of the component on the page;
-    // null with the reason when the device has no adapter for it.
-    TargetAccess_t* CreateTargetAccess(std::int32_t componentId, std::uint8_t page, std::string& error);
-    // The text of a driver result code.
-    static void GetDriverErrorText(std::int32_t code, std::string& text);
-
     // Keeps a programmed event-trace job's event-bit names and summary.
     void StoreEventCategories(std::int32_t job, const JobSettings_t& settings);
     void RefreshEventCategories() { categories_.Refresh(); }

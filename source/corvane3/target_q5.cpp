@@ -1,6 +1,7 @@
 #include "target_q5.h"
 
 #include "EmuTgtLink.h"
+#include "core_target_access.h"
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
 #include "platform_log.h"
@@ -30,7 +31,7 @@ bool TargetQ5_t::ConnectDriver(JobErrorCallback* callback)
         return false;
     }
     std::string error;
-    evxAccess_.reset(CreateTargetAccess(coreDetail_.coreComponentId, coreDetail_.regPage, error));
+    evxAccess_ = CreateTargetAccess(GetDevice(), coreDetail_.coreComponentId, coreDetail_.regPage, error);
     if (evxAccess_ == nullptr) {
         ProcessError(7, error.c_str(), callback);
         return false;

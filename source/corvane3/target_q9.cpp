@@ -1,6 +1,7 @@
 #include "target_q9.h"
 
 #include "EmuTgtLink.h"
+#include "core_target_access.h"
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
 #include "id_layouts.h"
@@ -44,10 +45,10 @@ bool TargetQ9_t::ConnectDriver(JobErrorCallback* callback)
     }
     std::string error;
     if (evxAccessMain_ == nullptr) {
-        evxAccessMain_.reset(CreateTargetAccess(coreDetail_.coreComponentId, 0, error));
+        evxAccessMain_ = CreateTargetAccess(GetDevice(), coreDetail_.coreComponentId, 0, error);
     }
     if (evxAccessMain_ != nullptr && evxAccessAux_ == nullptr) {
-        evxAccessAux_.reset(CreateTargetAccess(coreDetail_.memAccessComponentId, coreDetail_.memPage, error));
+        evxAccessAux_ = CreateTargetAccess(GetDevice(), coreDetail_.memAccessComponentId, coreDetail_.memPage, error);
     }
     if (evxAccessMain_ == nullptr || evxAccessAux_ == nullptr) {
         ProcessError(7, error.c_str(), callback);

@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <string>
 
+// The trace attribute through which the aggregator routes tell the
+// system-trace decoders the master ids that need the decoders' workaround,
+// ";"-separated in the SoC's order.
+constexpr const char kStpWorkaroundMastersAttribute[] = "STP_Workaround_Masters";
+
 // One bus-traffic monitor v2 probe's configuration. Attribute k is one
 // transaction attribute of the bus, a value and a mask of the same width:
 // 16 bits for attributes 0, 8, 15 and 30, 8 bits for the others; the

@@ -91,6 +91,9 @@ using CreateDeviceConfigManagerFunction = CDeviceConfigManager* (*)(const char* 
 // Null does nothing.
 using DestroyDeviceConfigManagerFunction = void (*)(CDeviceConfigManager* manager);
 
+// The read-only key every manager answers with the flag set.
+constexpr const char* kCycleModeDeltaKey = "CycleModeDelta";
+
 constexpr const char* kCreateDeviceConfigManager = "CreateDeviceConfigManager";
 constexpr const char* kDestroyDeviceConfigManager = "DestroyDeviceConfigManager";
 

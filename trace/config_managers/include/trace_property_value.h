@@ -7,8 +7,12 @@
 #include <string>
 
 struct TracePropertyValue {
-    // 0 no value; 2 a number in `number`; 5 a flag in `number` (1 set);
-    // 6 the value is the text.
+    // The kinds: 0 no value; 2 a number in `number`; 5 a flag in `number`
+    // (1 set); 6 the value is the text.
+    static constexpr std::uint32_t kNumber = 2;
+    static constexpr std::uint32_t kFlag = 5;
+    static constexpr std::uint32_t kText = 6;
+
     std::uint32_t kind = 0;
     std::string text;
     std::uint32_t number = 0;

@@ -1,10 +1,11 @@
 #include "dsp_trace_settings.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <sstream>
+
+#include "device_config_manager.h"
+#include "setting_value_text.h"
 
 namespace Qx {
 namespace Kel {
@@ -37,10 +38,6 @@ const SettingKey kSettingKeys[] = {
     {"ZEL_Protocol", SettingKind::ZelProtocol, nullptr, 0},
 };
 
-constexpr const char* kCycleModeDelta = "CycleModeDelta";
-constexpr std::uint32_t kNumberValue = 2;
-constexpr std::uint32_t kFlagValue = 5;
-constexpr std::uint32_t kTextValue = 6;
 
 const SettingKey* FindKey(const std::string& key)
 {
@@ -50,20 +47,6 @@ const SettingKey* FindKey(const std::string& key)
         }
     }
     return nullptr;
-}
-
-// The number a C reader takes from the text (leading blanks, a sign, decimal
-// digits; 0 when there are none), held within 32 bits.
-std::int32_t ClampedNumber(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (value < std::numeric_limits<std::int32_t>::min()) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 // The value as the stored forms write it: numbers and the Zel protocol in
@@ -87,7 +70,7 @@ void ApplyValueText(DspTraceSettings& settings, const SettingKey& row, const std
 {
     switch (row.kind) {
     case SettingKind::Number:
-        settings.*row.number = ClampedNumber(value);
+        settings.*row.number = IntegerText(value);
         break;
     case SettingKind::EventBit:
         settings.eventBits[row.eventBit] = value;
@@ -123,9 +106,9 @@ std::string& TrimLeft(std::string& text, const char* characters)
 
 bool GetSetting(const DspTraceSettings& settings, const std::string& key, TracePropertyValue& value)
 {
-    value.kind = kNumberValue;
-    if (key == kCycleModeDelta) {
-        value.kind = kFlagValue;
+    value.kind = TracePropertyValue::kNumber;
+    if (key == kCycleModeDeltaKey) {
+        value.kind = TracePropertyValue::kFlag;
         value.number = settings.cycleModeDelta ? 1 : 0;
         return true;
     }
@@ -138,11 +121,11 @@ bool GetSetting(const DspTraceSettings& settings, const std::string& key, TraceP
         value.number = static_cast<std::uint32_t>(settings.*row->number);
         break;
     case SettingKind::EventBit:
-        value.kind = kTextValue;
+        value.kind = TracePropertyValue::kText;
         value.text = settings.eventBits[row->eventBit];
         break;
     case SettingKind::ZelProtocol:
-        value.kind = kFlagValue;
+        value.kind = TracePropertyValue::kFlag;
         value.number = settings.zelProtocol ? 1 : 0;
         break;
     }
@@ -192,7 +175,7 @@ bool ReadSettingsFile(const std::string& content, DspTraceSettings& settings, st
             unknownKey = key;
             return false;
         }
-        ApplyValueText(settings, *row, value, ClampedNumber(value) != 0);
+        ApplyValueText(settings, *row, value, IntegerText(value) != 0);
     }
     return true;
 }

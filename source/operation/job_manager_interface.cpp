@@ -122,13 +122,7 @@ void ReportJobError(JobErrorCallback* callback, std::int32_t code, const char* m
 
 void LogJobException(const char* text)
 {
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() <= 0) {
-        return;
-    }
-    if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
-        logger->Print(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, "%s", text);
-    }
+    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError, "%s", text);
 }
 
 JobManagerInterface::JobManagerInterface(const char* name) : cpuName_(name != nullptr ? name : "") {}

@@ -24,18 +24,6 @@ const char kFileHeader[] =
     "<!-- This file defines the PYL Vanta Trace receiver channel settings. -->";
 const char* const kTransmitterTypes[] = {"pti", "tpiu", "dsp"};
 
-// Writes a line to the module's trace-side log while its level is above 0.
-template <typename... Arguments>
-void Log(int flags, const char* format, Arguments... arguments)
-{
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() > 0) {
-        if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
-            logger->Print(flags, QX_KEL::uLogger::kTimeOfDay, format, arguments...);
-        }
-    }
-}
-
 // The failure's text after " : ", or nothing when it carries none.
 std::string Reason(const char* text)
 {
@@ -236,7 +224,7 @@ void ChannelOptions::Read(const std::string& path)
 
 void ChannelOptions::Load(const std::string& path)
 {
-    Log(QX_KEL::uLogger::kMessage, "VantaRcvr : loading channel settings from %s", path.c_str());
+    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kMessage, "VantaRcvr : loading channel settings from %s", path.c_str());
     std::string reason;
     try {
         Read(path);
@@ -245,7 +233,7 @@ void ChannelOptions::Load(const std::string& path)
         reason = Reason(error.what());
     } catch (...) {
     }
-    Log(QX_KEL::uLogger::kWarning, "VantaRcvr : failed to load channel settings, overwriting file with defaults%s",
+    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kWarning, "VantaRcvr : failed to load channel settings, overwriting file with defaults%s",
         reason.c_str());
     // The unreadable file is kept beside the new one, so that what the user
     // had is not lost.
@@ -253,7 +241,7 @@ void ChannelOptions::Load(const std::string& path)
         const std::string keptPath = path + ".bad";
         std::remove(keptPath.c_str());
         if (std::rename(path.c_str(), keptPath.c_str()) != 0) {
-            Log(QX_KEL::uLogger::kWarning, "VantaRcvr : could not keep the unreadable settings as %s",
+            QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kWarning, "VantaRcvr : could not keep the unreadable settings as %s",
                 keptPath.c_str());
         }
     }
@@ -263,7 +251,7 @@ void ChannelOptions::Load(const std::string& path)
 
 void ChannelOptions::Store(const std::string& path)
 {
-    Log(QX_KEL::uLogger::kMessage, "VantaRcvr : storing channel settings to %s", path.c_str());
+    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kMessage, "VantaRcvr : storing channel settings to %s", path.c_str());
     try {
         QX_KEL::uConfig config(QX_KEL::uConfig::kXml);
         config.SetPath(path.c_str());
@@ -314,9 +302,9 @@ void ChannelOptions::Store(const std::string& path)
         }
         config.Write(kFileHeader);
     } catch (const std::exception& error) {
-        Log(QX_KEL::uLogger::kWarning, "VantaRcvr : error storing channel settings%s", Reason(error.what()).c_str());
+        QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kWarning, "VantaRcvr : error storing channel settings%s", Reason(error.what()).c_str());
     } catch (...) {
-        Log(QX_KEL::uLogger::kWarning, "VantaRcvr : error storing channel settings");
+        QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kWarning, "VantaRcvr : error storing channel settings");
     }
 }
 

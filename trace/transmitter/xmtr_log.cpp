@@ -10,13 +10,9 @@ namespace Trace {
 
 void LogTransmitterRecord(int flags, const char* format, ...)
 {
-    QX_KEL::uLogger* logger = QX_KEL::uLogManager::Instance().CurrentLogger();
-    if (logger == nullptr) {
-        return;
-    }
     va_list arguments;
     va_start(arguments, format);
-    logger->VPrint(flags, QX_KEL::uLogger::kTimeOfDay, format, arguments);
+    QX_KEL::uLogManager::Instance().VPrintLine(flags, format, arguments);
     va_end(arguments);
 }
 

@@ -53,6 +53,24 @@ uLogger* uLogManager::CurrentLogger() const
     return Level() != 0 ? current_.load(std::memory_order_acquire) : nullptr;
 }
 
+void uLogManager::PrintLine(int flags, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    VPrintLine(flags, format, arguments);
+    va_end(arguments);
+}
+
+void uLogManager::VPrintLine(int flags, const char* format, va_list arguments)
+{
+    if (Level() <= 0) {
+        return;
+    }
+    if (uLogger* logger = CurrentLogger()) {
+        logger->VPrint(flags, uLogger::kTimeOfDay, format, arguments);
+    }
+}
+
 uint32_t uLogManager::Count() const
 {
     return count_;

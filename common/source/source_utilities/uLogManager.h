@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,11 @@ public:
 
     // The current logger when the level is not 0, otherwise null.
     uLogger* CurrentLogger() const;
+
+    // Writes a line stamped with the time of day through the current logger,
+    // when there is one; nothing while the level is 0.
+    void PrintLine(int flags, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void VPrintLine(int flags, const char* format, va_list arguments);
 
     // The number of loggers made.
     uint32_t Count() const;

@@ -25,13 +25,7 @@ Queue* Checked(Queue* queue, const char* nullText)
 // A line of the trace-side log, when it is on.
 void LogLine(const std::string& line)
 {
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() <= 0) {
-        return;
-    }
-    if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
-        logger->Print(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, "%s", line.c_str());
-    }
+    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError, "%s", line.c_str());
 }
 
 void SetStatus(CycleRecord_t& record, const CycleStatusField& field, uint64_t value)

@@ -4,9 +4,7 @@
 #include <regex>
 
 #include "lumenToolsError.h"
-#include "platform/environment.h"
-#include "qx_testing/temporary_folder.h"
-#include "uLogManager.h"
+#include "trace_log_testing/trace_log_capture.h"
 
 namespace TpiuTesting {
 
@@ -14,32 +12,22 @@ namespace {
 
 using Qx::Kel::Lumen::lumenToolsError;
 
-constexpr const char* kLogFile = "xmtr_tpiu.txt";
-
-// Opens the transmitters' trace log at level 1 before the first test: the
+// The transmitters' trace log, opened at level 1 before the first test: the
 // level is read once per module.
 class TransmitterLogEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        folder_ = std::make_unique<QxTesting::TemporaryFolder>();
-        Platform::SetEnvironmentVariable("USERPROFILE", folder_->Path().string());
-        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING", "1");
-        Platform::SetEnvironmentVariable("QX_TRACE_LOGGING_DIR", folder_->Path().string());
-        ASSERT_TRUE(
-            QX_KEL::uLogManager::Instance().CreateLog(kLogFile, "QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR", true));
-    }
+    void SetUp() override { capture_ = std::make_unique<QxTesting::TraceLogCapture>(); }
 
     static std::vector<std::string> Lines()
     {
-        return folder_ != nullptr ? QxTesting::ReadLines(folder_->Path() / kLogFile) : std::vector<std::string>();
+        return capture_ != nullptr ? capture_->Lines() : std::vector<std::string>();
     }
 
 private:
-    static std::unique_ptr<QxTesting::TemporaryFolder> folder_;
+    static std::unique_ptr<QxTesting::TraceLogCapture> capture_;
 };
 
-std::unique_ptr<QxTesting::TemporaryFolder> TransmitterLogEnvironment::folder_;
+std::unique_ptr<QxTesting::TraceLogCapture> TransmitterLogEnvironment::capture_;
 
 [[maybe_unused]] ::testing::Environment* const kLogEnvironment =
     ::testing::AddGlobalTestEnvironment(new TransmitterLogEnvironment);

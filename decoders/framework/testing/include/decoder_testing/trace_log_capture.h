@@ -1,25 +1,11 @@
-// The trace-side log of a test program, for tests that read the records the
-// decoder framework writes. The first capture opens the program's log at
-// level 1 in a temporary folder of its own (also its user profile for that
-// moment), kept for the rest of the program; each capture reads the lines
-// written after it was made.
+// The decoder tests read the test program's trace-side log through the shared
+// capture.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <vector>
+#include "trace_log_testing/trace_log_capture.h"
 
 namespace DecoderTesting {
 
-class TraceLogCapture {
-public:
-    TraceLogCapture();
-
-    // The log's lines written since the capture was made.
-    std::vector<std::string> Lines() const;
-
-private:
-    std::size_t start_;
-};
+using QxTesting::TraceLogCapture;
 
 }  // namespace DecoderTesting

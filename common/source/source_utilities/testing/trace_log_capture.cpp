@@ -1,4 +1,4 @@
-#include "decoder_testing/trace_log_capture.h"
+#include "trace_log_testing/trace_log_capture.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,11 +8,11 @@
 #include "qx_testing/temporary_folder.h"
 #include "uLogManager.h"
 
-namespace DecoderTesting {
+namespace QxTesting {
 
 namespace {
 
-constexpr const char* kLogFileName = "decoder_test_log.txt";
+constexpr const char* kLogFileName = "trace_log_capture.txt";
 
 const std::string& LogPath()
 {
@@ -43,4 +43,4 @@ std::vector<std::string> TraceLogCapture::Lines() const
     return lines;
 }
 
-}  // namespace DecoderTesting
+}  // namespace QxTesting

@@ -1,0 +1,25 @@
+// The trace-side log of a test program, for tests that read the records their
+// code writes. The first capture opens the program's log at
+// level 1 in a temporary folder of its own (also its user profile for that
+// moment), kept for the rest of the program; each capture reads the lines
+// written after it was made.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace QxTesting {
+
+class TraceLogCapture {
+public:
+    TraceLogCapture();
+
+    // The log's lines written since the capture was made.
+    std::vector<std::string> Lines() const;
+
+private:
+    std::size_t start_;
+};
+
+}  // namespace QxTesting

@@ -96,6 +96,13 @@ protected:
     std::int32_t _GetDefaultPcSize() override { return 0; }
     std::int32_t _GetWhatJobCausedHalt(JobErrorCallback* callback) override;
 
+    // Breakpoint and watchpoint jobs (dsp_breakpoint_jobs.cpp): the driver's
+    // job number, or -1 with nothing of the job left in the driver.
+    std::int32_t _JobHardwareWatchpoint(IProperty* property, JobErrorCallback* callback) override;
+    std::int32_t _JobHardwareBreakpoint(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobChainedBreakpoint(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobWatchdogBreakpoint(IProperty* root, JobErrorCallback* callback) override;
+
     const Calls& calls_;
     std::uint32_t evxHandle_ = 0;
     std::array<CounterOwner_t, 2> counterOwner_;

@@ -39,11 +39,12 @@ using Q9 = Exposed<TargetQ9_t>;
 
 class DspTargetTest : public EvxPropertyKitTesting::KitTest {
 protected:
-    // A breakpoint job through the job entry: the driver is connected
-    // first, then the hook (not built yet) answers -1.
-    void RunBreakpoint(JobBase_t& jobs)
+    // A job the DSP cores do not take, through the job entry: the driver is
+    // connected first, then the framework's hook answers -1 without a
+    // driver call.
+    void RunUnsupportedJob(JobBase_t& jobs)
     {
-        auto job = NewJob("Breakpoint");
+        auto job = NewJob("Context Breakpoint");
         jobs.AddJob(job.get(), nullptr, false, 0, errors.Callback());
     }
 
@@ -56,9 +57,9 @@ TEST_F(DspTargetTest, FirstJobOpensTheDriverOnceAndFreesTheCounters)
 {
     ASSERT_TRUE(dsp.Ready());
     Q5 q5(&dsp.Device(), DspFixture::kQ5, Testing::kRecordingQ5Calls);
-    RunBreakpoint(q5);
+    RunUnsupportedJob(q5);
     EXPECT_TRUE(q5.IsDriverConnected());
-    RunBreakpoint(q5);
+    RunUnsupportedJob(q5);
     EXPECT_THAT(log.Calls(), ElementsAre("open"));
     EXPECT_EQ(q5.CounterOwner(0).job, -1);
     EXPECT_EQ(q5.CounterOwner(1).job, -1);
@@ -80,7 +81,7 @@ TEST_F(DspTargetTest, VectorDspOpensWithTwoBundlesAndTheBlockBases)
     Q9EvxCalls calls = Testing::kRecordingQ9Calls;
     calls.open = RecordOpen;
     Q9 q9(&dsp.Device(), DspFixture::kQ9, calls);
-    RunBreakpoint(q9);
+    RunUnsupportedJob(q9);
     ASSERT_TRUE(q9.IsDriverConnected());
     EXPECT_EQ(g_openPages[0], 0);
     EXPECT_EQ(g_openPages[1], 1);
@@ -96,7 +97,7 @@ TEST(DspTargetAdapter, MissingAdapterIsReportedWithoutDriverCallAndRetried)
     EvxCallLog log;
     ErrorRecorder errors;
     Q5 q5(&dsp.Device(), DspFixture::kQ5, Testing::kRecordingQ5Calls);
-    auto job = NewJob("Breakpoint");
+    auto job = NewJob("Context Breakpoint");
     EXPECT_EQ(q5.AddJob(job.get(), nullptr, false, 0, errors.Callback()), -1);
     ASSERT_EQ(errors.Reports().size(), 1u);
     EXPECT_EQ(errors.Reports()[0].code, 20007);
@@ -114,7 +115,7 @@ TEST_F(DspTargetTest, FailedOpenIsReportedAndLeavesTheTargetUnconnected)
 {
     Q5 q5(&dsp.Device(), DspFixture::kQ5, Testing::kRecordingQ5Calls);
     log.Fail("open", 3);
-    RunBreakpoint(q5);
+    RunUnsupportedJob(q5);
     EXPECT_FALSE(q5.IsDriverConnected());
     ASSERT_FALSE(errors.Reports().empty());
     EXPECT_THAT(errors.Reports()[0].message, HasSubstr("ConnectDriver::Q5_DEBUG_open: "));
@@ -299,7 +300,7 @@ TEST_F(DspTargetTest, DestructionClosesOnlyAnOpenDriverOnce)
     EXPECT_THAT(log.Calls(), IsEmpty());
     {
         auto q9 = dsp.MakeQ9();
-        RunBreakpoint(*q9);
+        RunUnsupportedJob(*q9);
     }
     EXPECT_THAT(log.Calls(), ElementsAre("open", "close"));
 }

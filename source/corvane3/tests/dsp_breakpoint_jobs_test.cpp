@@ -260,6 +260,8 @@ TEST_F(DspJobTest, VectorDspChainedIsItsWatchdogOverStartAndEnd)
     }
     // Counter 0 of the vector DSP: start 43, second action 44.
     EXPECT_THAT(actions, ElementsAre(5, 8, 44, 43, 1));
+    // No property sets the time-out: the counter keeps the cleared reload.
+    EXPECT_EQ(spy.Calls("define_counter_event").at(0).RecordAt<Q5EvxCounterEvent>(1).reload_value, -1);
     EXPECT_EQ(spy.Calls("define_job").size(), 4u);
 }
 
@@ -399,6 +401,67 @@ TYPED_TEST(DspBreakpointJobsTest, FailedBindingOrProgrammingRemovesTheJob)
             target.RemoveJob(next, false, this->errors.Callback());
             EXPECT_EQ(Capacity(target, tree.get(), this->errors), capacity) << hook.what << " " << function;
         }
+    }
+}
+
+TEST_F(DspJobTest, HooksReportTheirStepsOnceAndTheDspCoreItsTwoExtraTexts)
+{
+    std::string driverText;
+    GetDriverErrorText(26, driverText);
+    const auto report = [&](const char* text, int base) {
+        return std::string(text) + ": " + driverText + "[" + std::to_string(base + 26) + "]";
+    };
+    const auto point = [] { return PointBreakpoint(0x1000); };
+    const auto skipped = [] {
+        auto job = NewJob("Breakpoint");
+        AddLocation(job.get(), "Start Location", 0x100);
+        AddLocation(job.get(), "End Location", 0x200);
+        AddInteger(job.get(), "Skip Count", 2);
+        return job;
+    };
+    const auto watchdog = [] {
+        auto job = NewJob("Watchdog Timer");
+        AddLocation(job.get(), "Location", 0x100);
+        return job;
+    };
+    const struct {
+        const char* what;
+        std::function<Held<IProperty>()> tree;
+        bool vectorDsp;
+        const char* failing;
+        int occurrence;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"dsp precise", point, false, "set_precise_bp", 1, {report("Error encountered while setting HWBP", 20000)}},
+        {"vector precise", point, true, "set_precise_bp", 1, {report("Define PreciseBP failed", 21000)}},
+        {"dsp pc event", skipped, false, "define_buscmp_event", 2,
+         {report("Define LTEQ bus failed", 20000), "Error encountered while setting HWBP"}},
+        {"vector pc event", skipped, true, "define_buscmp_event", 2, {report("Define LTEQ bus failed", 21000)}},
+        {"dsp skip counter", skipped, false, "define_counter_event", 1,
+         {report("Define counter failed", 20000), "Error encountered while setting HWBP skip count"}},
+        {"vector skip counter", skipped, true, "define_counter_event", 1, {report("Define counter failed", 21000)}},
+        {"start action", skipped, false, "define_action", 1, {report("Define start counter action failed", 20000)}},
+        {"add job", point, true, "add_job", 1, {report("Add job failed", 21000)}},
+        {"dual state", watchdog, false, "define_state_event", 2, {report("Define dual state failed", 20000)}},
+        {"assigned state", watchdog, true, "define_expr", 1,
+         {report("Define AND expression failed for assigned state", 21000)}},
+        {"watchdog action", watchdog, false, "define_action", 3, {report("Define action failed", 20000)}},
+    };
+    for (const auto& each : cases) {
+        spy.Clear();
+        errors.Clear();
+        spy.FailAt(each.failing, each.occurrence, 26);
+        auto tree = each.tree();
+        std::int32_t job = 0;
+        if (each.vectorDsp) {
+            TargetQ9_t q9(&dsp.Device(), DspFixture::kQ9, Testing::kSpyQ9Calls);
+            job = q9.AddJob(tree.get(), nullptr, false, 0, errors.Callback());
+        } else {
+            TargetQ5_t q5(&dsp.Device(), DspFixture::kQ5, Testing::kSpyQ5Calls);
+            job = q5.AddJob(tree.get(), nullptr, false, 0, errors.Callback());
+        }
+        EXPECT_EQ(job, -1) << each.what;
+        EXPECT_EQ(errors.Messages(), each.messages) << each.what;
     }
 }
 

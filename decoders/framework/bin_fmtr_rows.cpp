@@ -315,7 +315,7 @@ void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) c
     const std::uint64_t status = sample.traceStatus;
     if (Added(kTraceStatus)) {
         if (state_[kTraceStatus].addedAsText) {
-            text(kTraceStatus, StatusWordCellText(status));
+            text(kTraceStatus, StatusWordCellText(statusTexts_, status));
         } else {
             value(kTraceStatus, status);
         }

@@ -7,6 +7,7 @@
 
 #include "column_catalogue.h"
 #include "decoder_errors.h"
+#include "decoder_library_hooks.h"
 #include "status_word_texts.h"
 
 namespace Qx {
@@ -46,6 +47,8 @@ std::uint32_t ColumnByteSize(std::uint32_t bits)
     }
     return (bits + 7) / 8;
 }
+
+BinFmtrTable::BinFmtrTable() : statusTexts_(DecoderLibraryStatusTexts()) {}
 
 bool BinFmtrTable::UnitMode() const
 {
@@ -271,7 +274,7 @@ void BinFmtrTable::GetValueText(int key, const void* value, std::string& text) c
         text = AccessTypeText(*static_cast<const std::uint8_t*>(value));
         break;
     case kTraceStatus:
-        text = StatusWordText(ReadWord(value));
+        text = StatusWordText(statusTexts_, ReadWord(value));
         break;
     case kReceiverStatus:
         text = ReceiverStatusText(value);
@@ -286,7 +289,7 @@ void BinFmtrTable::GetValueDescription(int key, const void* value, std::string& 
 {
     description.clear();
     if (value != nullptr && !UnitMode() && ValueKind(key) == kTraceStatus) {
-        description = StatusWordDescription(ReadWord(value));
+        description = StatusWordDescription(statusTexts_, ReadWord(value));
     }
 }
 

@@ -28,6 +28,7 @@
 #include "decode_router.h"
 #include "decoder_configuration.h"
 #include "decoder_isa_info.h"
+#include "status_text_set.h"
 
 namespace Qx {
 namespace Kel {
@@ -49,7 +50,8 @@ public:
     // Added to a write's access type for the ISA information's text.
     static constexpr std::uint32_t kWriteAccessCode = 0x100;
 
-    BinFmtrTable() = default;
+    // The texts of trace status words are the decoder library's.
+    BinFmtrTable();
     BinFmtrTable(const BinFmtrTable&) = delete;
     BinFmtrTable& operator=(const BinFmtrTable&) = delete;
     ~BinFmtrTable() = default;
@@ -151,6 +153,7 @@ private:
     std::string EventNames(std::uint8_t events) const;
     bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
 
+    const StatusTextSet& statusTexts_;
     const CpuInfo* cpu_ = nullptr;
     const DecoderConfiguration* configuration_ = nullptr;
     DecoderIsaInfo* isa_ = nullptr;

@@ -37,7 +37,7 @@ void Main::ReleaseIsaInfo()
         DecoderIsaInfo* isaInfo = isaInfo_;
         isaInfo_ = nullptr;
         try {
-            isaInfo->Release();
+            delete isaInfo;
         } catch (...) {
             LogDecoderError("Trace Decoder: the Isa information failed to be released.");
         }

@@ -5,6 +5,7 @@
 
 #include "decoder_errors.h"
 #include "decoder_records.h"
+#include "status_text_set.h"
 
 namespace Qx {
 namespace Kel {
@@ -12,13 +13,7 @@ namespace Trace {
 
 namespace {
 
-// The texts of one field value: the short text and its long description.
-struct ValueTexts {
-    const char* text;
-    const char* description;
-};
-
-constexpr ValueTexts kSecureNotice[] = {
+constexpr StatusValueTexts kSecureNotice[] = {
     {"Trace collection disabled, entering secure code",
      "All trace collection was disabled as the PC reached a segment of secure code where trace is not allowed."},
     {"Trace collection disabled, branching to secure code",
@@ -31,7 +26,7 @@ constexpr ValueTexts kSecureNotice[] = {
      "Trace collection is resuming as the secure code that disabled trace collection has been exited."},
 };
 
-constexpr ValueTexts kPcCollection[] = {
+constexpr StatusValueTexts kPcCollection[] = {
     {"PC collection on", "A trigger enabled tracing the program counter at this point."},
     {"PC collection off", "A trigger disabled tracing the program counter at this point."},
     {"Debug pipeline flushed, real time interrupt caused trace FIFO flush",
@@ -39,7 +34,7 @@ constexpr ValueTexts kPcCollection[] = {
      "breakpoint and a non-traced interrupt forced remaining trace samples out of the systems pipeline."},
 };
 
-constexpr ValueTexts kStallTiming[] = {
+constexpr StatusValueTexts kStallTiming[] = {
     {"Stall timing collection on, cycle columns show stall timing and pipeline advances",
      "A trigger enabled tracing timing information at this point."},
     {"Stall timing collection off, cycle columns show only pipeline advances",
@@ -62,11 +57,11 @@ constexpr ValueTexts kStallTiming[] = {
     {"Timing collection with threshold on", "Timing collection with threshold on"},
 };
 
-constexpr ValueTexts kTraceMarker[] = {
+constexpr StatusValueTexts kTraceMarker[] = {
     {"Trace marker", "Sample marks the location of a device configured trace marker point."},
 };
 
-constexpr ValueTexts kCollectionGap[] = {
+constexpr StatusValueTexts kCollectionGap[] = {
     {"Gap in timing collection",
      "There was insufficient bandwidth to transmit all the timing information, the transmitter had to leave a gap "
      "in it."},
@@ -98,22 +93,22 @@ constexpr ValueTexts kCollectionGap[] = {
     {"Export latency overflow", ""},
 };
 
-constexpr ValueTexts kRecordingState[] = {
+constexpr StatusValueTexts kRecordingState[] = {
     {"Start of trace", "The receiver collected no trace information before this point."},
     {"Receiver stopped recording", "The receiver temporary stopped data collection at this point."},
     {"End of trace", "The receiver collected no trace information after this point."},
 };
 
-constexpr ValueTexts kPipelineStall[] = {
+constexpr StatusValueTexts kPipelineStall[] = {
     {"Pipeline stall", "Indicates the cycle count information correlates to the duration of a pipestall."},
 };
 
-constexpr ValueTexts kPredication[] = {
+constexpr StatusValueTexts kPredication[] = {
     {"Predicated true", "The value of the instruction predication allowed the instruction to be executed."},
     {"Predicated false", "The value of the instruction predication did not allow the instruction to be executed."},
 };
 
-constexpr ValueTexts kCpuEvent[] = {
+constexpr StatusValueTexts kCpuEvent[] = {
     {"Emulation halt", "The device stopped execution due to an emulation breakpoint."},
     {"Start of CPU reset", "The device went into reset at this point."},
     {"End of CPU reset", "The device came out of reset at this point."},
@@ -131,7 +126,7 @@ constexpr ValueTexts kCpuEvent[] = {
 };
 
 // Described by their own texts.
-constexpr ValueTexts kExecutionState[] = {
+constexpr StatusValueTexts kExecutionState[] = {
     {"Execution continued", "Execution continued"},
     {"At branch destination", "At branch destination"},
     {"Block repeat", "Block repeat"},
@@ -142,7 +137,7 @@ constexpr ValueTexts kExecutionState[] = {
     {"Exited idle clock stop", "Exited idle clock stop"},
 };
 
-constexpr ValueTexts kLoopState[] = {
+constexpr StatusValueTexts kLoopState[] = {
     {"RLOOP Kernel",
      "The PC value of the sample was executed as part of an RLOOP kernel. The kernel is the period when the loop is "
      "executed in a steady state with the maximum number of loop iterations executing simultaneously."},
@@ -168,7 +163,7 @@ constexpr ValueTexts kLoopState[] = {
      "interval is reached."},
 };
 
-constexpr ValueTexts kOverlayState[] = {
+constexpr StatusValueTexts kOverlayState[] = {
     {"Start of overlay",
      "The program data has two or more code sections that share the same program address. This message may be "
      "displayed for the first executed sample of the overlay code or at the starting location of a new sync frame "
@@ -189,7 +184,7 @@ constexpr ValueTexts kOverlayState[] = {
      "the starting location of a new sync frame counter."},
 };
 
-constexpr ValueTexts kDecodeProblem[] = {
+constexpr StatusValueTexts kDecodeProblem[] = {
     {"Bad trace information, current export frame processing aborted",
      "The decoder encountered a problem with the trace data that prevented it from decoding properly."},
     {"Bad data trace",
@@ -271,60 +266,59 @@ constexpr ValueTexts kDecodeProblem[] = {
      "be what the target sent."},
 };
 
-constexpr ValueTexts kNotVerified[] = {
+constexpr StatusValueTexts kNotVerified[] = {
     {"Sample not verified",
      "The trace sample could not be verified to be accurate. Correct the problem associated with the error message "
      "at the end of the block of samples that are marked as not verified. In lieu of correcting the problem, sample "
      "information of interest may be used if the data can be corroborated with other evidence."},
 };
 
-struct FieldTexts {
-    const ValueTexts* values;  // for values 1, 2, ...
-    std::size_t count;
-};
+// In the order of kStatusWordFields.
+constexpr StatusTextSet kStandardSet = {{
+    FieldTexts(5, kSecureNotice),
+    FieldTexts(4, kPcCollection),
+    FieldTexts(9, kStallTiming),
+    FieldTexts(2, kTraceMarker),
+    FieldTexts(12, kCollectionGap),
+    FieldTexts(4, kRecordingState),
+    FieldTexts(2, kPipelineStall),
+    FieldTexts(3, kPredication),
+    FieldTexts(12, kCpuEvent),
+    FieldTexts(9, kExecutionState),
+    FieldTexts(9, kLoopState),
+    FieldTexts(5, kOverlayState),
+    FieldTexts(30, kDecodeProblem),
+    FieldTexts(2, kNotVerified),
+    {72, nullptr, 0},  // the decoder error code: the error table's texts
+}};
 
-template <std::size_t N>
-constexpr FieldTexts Texts(const ValueTexts (&values)[N])
+// A field never holds more texts than it has valid values.
+constexpr bool TextsWithinBounds(const StatusTextSet& set)
 {
-    return {values, N};
-}
-
-// In the order of kStatusWordFields; the last field, the decoder error code,
-// takes its texts from the error table.
-constexpr FieldTexts kFieldTexts[] = {
-    Texts(kSecureNotice),  Texts(kPcCollection), Texts(kStallTiming),   Texts(kTraceMarker),
-    Texts(kCollectionGap), Texts(kRecordingState), Texts(kPipelineStall), Texts(kPredication),
-    Texts(kCpuEvent),      Texts(kExecutionState), Texts(kLoopState),     Texts(kOverlayState),
-    Texts(kDecodeProblem), Texts(kNotVerified),
-};
-
-static_assert(sizeof(kFieldTexts) / sizeof(kFieldTexts[0]) == kStatusFieldErrorCode,
-              "every field but the error code has its texts");
-
-// Every value below a field's limit (the stall-timing field's three bits
-// never reach its last text).
-constexpr bool EveryValidValueHasTexts()
-{
-    for (std::size_t i = 0; i < kStatusFieldErrorCode; ++i) {
-        if (kFieldTexts[i].count != kStatusWordFields[i].limit - 1u) {
+    for (const StatusFieldTexts& field : set.fields) {
+        if (field.bound == 0 || field.count > field.bound - 1u) {
             return false;
         }
     }
     return true;
 }
-static_assert(EveryValidValueHasTexts(), "a field's texts cover the values below its limit");
+static_assert(TextsWithinBounds(kStandardSet), "a field's texts lie below its bound");
 
 constexpr const char* kDataNotValid = "Data not valid";
 
 enum class TextKind { Short, Long };
 
-const char* FieldText(std::size_t field, std::uint32_t value, TextKind kind)
+const char* FieldText(const StatusTextSet& set, std::size_t field, std::uint32_t value, TextKind kind)
 {
     if (field == kStatusFieldErrorCode) {
         return DecoderErrorText(static_cast<int>(value));
     }
-    const ValueTexts& texts = kFieldTexts[field].values[value - 1];
-    return kind == TextKind::Short ? texts.text : texts.description;
+    const StatusFieldTexts& texts = set.fields[field];
+    if (value > texts.count) {
+        return "";
+    }
+    const StatusValueTexts& valueTexts = texts.values[value - 1];
+    return kind == TextKind::Short ? valueTexts.text : valueTexts.description;
 }
 
 using FieldOrder = std::array<std::size_t, kStatusWordFieldCount>;
@@ -333,7 +327,7 @@ constexpr FieldOrder kTableOrder = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 constexpr FieldOrder kCellOrder = {0, kStatusFieldStallTiming, kStatusFieldPcCollection, 3, 4, 5, 6, 7,
                                    8, 9,  10, 11, 12, 13, 14};
 
-std::string Compose(std::uint64_t word, const FieldOrder& order, TextKind kind)
+std::string Compose(const StatusTextSet& set, std::uint64_t word, const FieldOrder& order, TextKind kind)
 {
     std::string text;
     bool appended = false;
@@ -342,13 +336,13 @@ std::string Compose(std::uint64_t word, const FieldOrder& order, TextKind kind)
         if (value == 0) {
             continue;
         }
-        if (value >= kStatusWordFields[field].limit) {
+        if (value >= set.fields[field].bound) {
             return kDataNotValid;
         }
         if (appended) {
             text += ", ";
         }
-        text += FieldText(field, value, kind);
+        text += FieldText(set, field, value, kind);
         appended = true;
     }
     return text;
@@ -356,19 +350,24 @@ std::string Compose(std::uint64_t word, const FieldOrder& order, TextKind kind)
 
 }  // namespace
 
-std::string StatusWordText(std::uint64_t word)
+const StatusTextSet& StandardStatusTextSet()
 {
-    return Compose(word, kTableOrder, TextKind::Short);
+    return kStandardSet;
 }
 
-std::string StatusWordDescription(std::uint64_t word)
+std::string StatusWordText(const StatusTextSet& set, std::uint64_t word)
 {
-    return Compose(word, kTableOrder, TextKind::Long);
+    return Compose(set, word, kTableOrder, TextKind::Short);
 }
 
-std::string StatusWordCellText(std::uint64_t word)
+std::string StatusWordDescription(const StatusTextSet& set, std::uint64_t word)
 {
-    return Compose(word, kCellOrder, TextKind::Short);
+    return Compose(set, word, kTableOrder, TextKind::Long);
+}
+
+std::string StatusWordCellText(const StatusTextSet& set, std::uint64_t word)
+{
+    return Compose(set, word, kCellOrder, TextKind::Short);
 }
 
 }  // namespace Trace

@@ -1,8 +1,10 @@
-// The hooks of SysStreamDecoder: the system-trace error table, its CPU-info
-// filler and its sample manager. The one source file of the library's hooks.
+// The hooks of SysStreamDecoder: the system-trace error table, the standard
+// status texts, its CPU-info filler and its sample manager. The one source
+// file of the library's hooks.
 #include <new>
 
 #include "decoder_library_hooks.h"
+#include "status_text_set.h"
 #include "systrace_library.h"
 #include "systrace_sample_manager.h"
 
@@ -13,6 +15,11 @@ namespace Trace {
 DecoderErrorTable DecoderLibraryErrorTable()
 {
     return SystraceErrorTable();
+}
+
+const StatusTextSet& DecoderLibraryStatusTexts()
+{
+    return StandardStatusTextSet();
 }
 
 void FillCpuInfo(const CpuDescriptor& cpu, CpuInfo& info)

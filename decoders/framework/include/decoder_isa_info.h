@@ -1,8 +1,8 @@
 // The instruction-set information object that an outside ISA library makes
-// through its "CreateDecoderIsaInfo" export. The decoder owns it (released
-// through its first operation, before the library is unloaded) and hands it
-// to the sample manager and the column table, which render data-access types
-// with it.
+// through its "CreateDecoderIsaInfo" export. The decoder owns it (deleted
+// through its first operation, the library's own destructor, before the
+// library is unloaded) and hands it to the sample manager and the column
+// table, which render data-access types with it.
 //
 // Its operations are virtual slots in declaration order; the library's own
 // operations fill the slots between Initialize and GetAccessTypeText, which
@@ -24,8 +24,8 @@ constexpr std::uint32_t kAccessTypeTextBytes = 256;
 
 class QX_EXPORT DecoderIsaInfo {
 public:
-    // 0: releases the object.
-    virtual void Release() = 0;
+    // 0: only the decoder that took the object from the library deletes it.
+    virtual ~DecoderIsaInfo() = default;
     // 1: called once, right after creation.
     virtual void Initialize(std::uint32_t familyId, std::uint32_t siliconRevision,
                             CProgramDataSource* programData) = 0;
@@ -38,9 +38,6 @@ public:
     // byte in bits 0-7, bit 8 set for writes) into a buffer of
     // kAccessTypeTextBytes; *unknown = 1 when the code is not recognised.
     virtual void GetAccessTypeText(std::uint32_t accessCode, char* text, std::uint32_t* unknown) = 0;
-
-protected:
-    ~DecoderIsaInfo() = default;
 };
 
 // The export of an ISA library, bound by name: a new object, or null.

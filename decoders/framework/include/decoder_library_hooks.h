@@ -13,6 +13,7 @@ namespace Trace {
 class Decoder;
 struct CpuDescriptor;
 struct CpuInfo;
+struct StatusTextSet;
 
 // The library's numbered error texts, codes 0 to count - 1; code 1 is the
 // text of a code out of range.
@@ -22,6 +23,11 @@ struct DecoderErrorTable {
 };
 
 DecoderErrorTable DecoderLibraryErrorTable();
+
+// The texts the library's column table gives trace status words
+// (status_text_set.h): StandardStatusTextSet() unless its CPUs read some
+// fields differently.
+const StatusTextSet& DecoderLibraryStatusTexts();
 
 // The CPU-info filler: fills a new CPU info (all fields zero, false or
 // empty) with what the library knows of the CPU, from its CPU id (the

@@ -50,12 +50,12 @@ constexpr std::uint64_t kStatusEndOfTrace = 0xC000;
 constexpr std::uint64_t kStatusBadTraceInformation = 0x200000000;
 
 // The fields of a trace status word, in the order their texts are joined.
-// A field reads bits [shift, shift + width); 0 adds nothing, and a value at
-// or above the limit makes the status "Data not valid".
+// A field reads bits [shift, shift + width); 0 adds nothing. Each field's
+// bound and texts come from the decoder library's text set
+// (status_text_set.h).
 struct StatusWordField {
     std::uint8_t shift;
     std::uint8_t width;
-    std::uint8_t limit;
 
     constexpr std::uint32_t ValueIn(std::uint64_t word) const
     {
@@ -64,29 +64,34 @@ struct StatusWordField {
 };
 
 constexpr StatusWordField kStatusWordFields[] = {
-    {0, 3, 5},    //  1 secure-code notice
-    {3, 3, 4},    //  2 PC collection
-    {6, 3, 9},    //  3 stall timing
-    {9, 1, 2},    //  4 trace marker
-    {10, 4, 12},  //  5 collection gap
-    {14, 3, 4},   //  6 recording state
-    {17, 1, 2},   //  7 pipeline stall
-    {18, 2, 3},   //  8 predication
-    {20, 4, 12},  //  9 CPU event
-    {24, 4, 9},   // 10 execution state
-    {28, 4, 9},   // 11 loop state
-    {45, 3, 5},   // 12 overlay state
-    {33, 5, 30},  // 13 decode problem
-    {32, 1, 2},   // 14 sample not verified
-    {38, 6, 72},  // 15 decoder error code (the decoder error table's text)
+    {0, 3},   //  1 secure-code notice
+    {3, 3},   //  2 PC collection
+    {6, 3},   //  3 stall timing
+    {9, 1},   //  4 trace marker
+    {10, 4},  //  5 collection gap
+    {14, 3},  //  6 recording state
+    {17, 1},  //  7 pipeline stall
+    {18, 2},  //  8 predication
+    {20, 4},  //  9 CPU event
+    {24, 4},  // 10 execution state
+    {28, 4},  // 11 loop state
+    {45, 3},  // 12 overlay state
+    {33, 5},  // 13 decode problem
+    {32, 1},  // 14 sample not verified
+    {38, 6},  // 15 decoder error code (the decoder error table's text)
 };
 
 constexpr std::size_t kStatusWordFieldCount = sizeof(kStatusWordFields) / sizeof(kStatusWordFields[0]);
 // Positions in kStatusWordFields of the fields that other rules name.
 constexpr std::size_t kStatusFieldPcCollection = 1;
 constexpr std::size_t kStatusFieldStallTiming = 2;
+constexpr std::size_t kStatusFieldTraceMarker = 3;
 constexpr std::size_t kStatusFieldCollectionGap = 4;
 constexpr std::size_t kStatusFieldPredication = 7;
+constexpr std::size_t kStatusFieldCpuEvent = 8;
+constexpr std::size_t kStatusFieldExecutionState = 9;
+constexpr std::size_t kStatusFieldLoopState = 10;
+constexpr std::size_t kStatusFieldDecodeProblem = 12;
 constexpr std::size_t kStatusFieldErrorCode = 14;
 
 }  // namespace Trace

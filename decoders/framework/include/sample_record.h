@@ -10,7 +10,8 @@ namespace Qx {
 namespace Kel {
 namespace Trace {
 
-constexpr std::uint32_t kSampleProgramBytes = 16;
+// Room for the widest instruction bytes a CPU row shows (19 bytes).
+constexpr std::uint32_t kSampleProgramBytes = 24;
 constexpr std::uint32_t kSampleEngineEventBytes = 64;
 
 // Bits of SampleRecord::present: which values the sample carries. The trace
@@ -64,6 +65,10 @@ struct SampleRecord {
     std::uint64_t receiverStatus = 0;
     std::uint64_t traceStatus = 0;
 };
+
+// The names the Arm decoders know the record by: the flow-history sample
+// manager fills its data-access fields, the OpenCSD one leaves them absent.
+using DataTraceSampleRecord = SampleRecord;
 
 }  // namespace Trace
 }  // namespace Kel

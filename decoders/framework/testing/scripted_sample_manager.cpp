@@ -1,4 +1,4 @@
-#include "scripted_sample_manager.h"
+#include "decoder_testing/scripted_sample_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +25,25 @@ std::string RouterName(const CDecodeRouterIF* router, const char* name)
 }
 
 }  // namespace
+
+SampleManagerScript& TestDecoderScript()
+{
+    static SampleManagerScript script;
+    return script;
+}
+
+void ResetTestDecoderScript()
+{
+    TestDecoderScript() = SampleManagerScript();
+}
+
+Decoder* CreateScriptedSampleManager(SampleManagerScript& script)
+{
+    if (script.journal != nullptr) {
+        script.journal->Add("CreateSampleManager");
+    }
+    return script.makeManager ? new ScriptedSampleManager(script) : nullptr;
+}
 
 ScriptedSampleManager::ScriptedSampleManager(SampleManagerScript& script) : script_(script)
 {

@@ -1,25 +1,12 @@
 // The hooks of the test decoder library: the system-trace library's error
-// table and CPU-info filler, and the scripted sample manager. The one source
-// file of its hooks, as each decoder library has.
+// table and CPU-info filler, the standard status texts and the scripted
+// sample manager. The one source file of its hooks, as each decoder library
+// has.
 #include "decoder_library_hooks.h"
 #include "decoder_testing/sample_manager_script.h"
-#include "scripted_sample_manager.h"
+#include "decoder_testing/scripted_sample_manager.h"
+#include "status_text_set.h"
 #include "systrace_library.h"
-
-namespace DecoderTesting {
-
-SampleManagerScript& TestDecoderScript()
-{
-    static SampleManagerScript script;
-    return script;
-}
-
-void ResetTestDecoderScript()
-{
-    TestDecoderScript() = SampleManagerScript();
-}
-
-}  // namespace DecoderTesting
 
 namespace Qx {
 namespace Kel {
@@ -28,6 +15,11 @@ namespace Trace {
 DecoderErrorTable DecoderLibraryErrorTable()
 {
     return SystraceErrorTable();
+}
+
+const StatusTextSet& DecoderLibraryStatusTexts()
+{
+    return StandardStatusTextSet();
 }
 
 void FillCpuInfo(const CpuDescriptor& cpu, CpuInfo& info)
@@ -42,11 +34,7 @@ void FillCpuInfo(const CpuDescriptor& cpu, CpuInfo& info)
 
 Decoder* CreateSampleManager(const CpuDescriptor*)
 {
-    DecoderTesting::SampleManagerScript& script = DecoderTesting::TestDecoderScript();
-    if (script.journal != nullptr) {
-        script.journal->Add("CreateSampleManager");
-    }
-    return script.makeManager ? new DecoderTesting::ScriptedSampleManager(script) : nullptr;
+    return DecoderTesting::CreateScriptedSampleManager(DecoderTesting::TestDecoderScript());
 }
 
 void DestroySampleManager(Decoder* manager)

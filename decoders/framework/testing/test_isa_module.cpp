@@ -1,5 +1,5 @@
-// TestIsaInfo: an ISA library whose objects are FakeIsaInfos that free
-// themselves on Release, set up through its control
+// TestIsaInfo: an ISA library whose objects are FakeIsaInfos that record
+// "Delete" when the decoder deletes them, set up through its control
 // (decoder_testing/test_modules.h).
 #include <new>
 
@@ -27,11 +27,10 @@ public:
         ++Module().liveObjects;
     }
 
-    void Release() override
+    ~ModuleIsaInfo() override
     {
-        FakeIsaInfo::Release();
+        Record("Delete");
         --Module().liveObjects;
-        delete this;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "decoder_router.h"
 #include "decoder_testing/fake_isa_info.h"
 #include "decoder_testing/scripted_data_source.h"
+#include "decoder_testing/table_read.h"
 #include "decoder_testing/scripted_decode_unit.h"
 #include "lumenToolsError.h"
 
@@ -171,16 +172,9 @@ std::vector<std::string> FixedColumns(const CpuInfo& cpu, ScriptedDataSource& da
     DecoderConfiguration configuration;
     BinFmtrTable table;
     table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
-    int count = 0;
-    table.GetColumnCount(&count);
     std::vector<std::string> names;
-    for (int column = 0; column < count; ++column) {
-        std::int32_t input = 0;
-        std::uint32_t bits = 0;
-        bool text = false;
-        std::string name, shortName, description;
-        table.GetColumnInfo(column, &input, &bits, &text, name, shortName, description);
-        names.push_back(shortName + "/" + std::to_string(bits));
+    for (const DecoderTesting::DefinedColumn& column : DecoderTesting::DefinedColumns(table)) {
+        names.push_back(column.shortName + "/" + std::to_string(column.bitSize));
     }
     return names;
 }

@@ -302,7 +302,7 @@ protected:
     DecoderTesting::TestIsaModule* module_ = nullptr;
 };
 
-TEST_F(IsaLibrary, TheObjectIsMadeInitialisedAndReleasedWithTheDecoder)
+TEST_F(IsaLibrary, TheObjectIsMadeInitialisedAndDeletedWithTheDecoder)
 {
     ChipIdLookupTesting::ChipIdDatabase chipIds;
     chipIds.AddDevice("SYS_STM").AddModule("DSP trace").AddPropertyItem("masterid.decoder", "unit", "TestDecodeUnit");
@@ -322,7 +322,7 @@ TEST_F(IsaLibrary, TheObjectIsMadeInitialisedAndReleasedWithTheDecoder)
     journal_.Clear();
     decoder_.reset();
     EXPECT_EQ(module_->liveObjects, 0);
-    EXPECT_THAT(Journal(), ElementsAre("TestDecodeUnit destroy 2", "DestroySampleManager", "Release"));
+    EXPECT_THAT(Journal(), ElementsAre("TestDecodeUnit destroy 2", "DestroySampleManager", "Delete"));
 }
 
 TEST_F(IsaLibrary, AMissingLibraryEntryOrObjectRaisesError6)

@@ -6,6 +6,11 @@ namespace {
 
 using namespace Qx::Kel::Trace;
 
+const StatusTextSet& Standard()
+{
+    return StandardStatusTextSet();
+}
+
 TEST(StatusWordTexts, FieldsJoinInTableOrderAndAnInvalidFieldSpoilsTheWord)
 {
     const struct {
@@ -36,19 +41,19 @@ TEST(StatusWordTexts, FieldsJoinInTableOrderAndAnInvalidFieldSpoilsTheWord)
         {0x4000 | (std::uint64_t{9} << 28), "Data not valid", "Data not valid"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(StatusWordText(row.word), row.text) << std::hex << row.word;
-        EXPECT_EQ(StatusWordCellText(row.word), row.cellText) << std::hex << row.word;
+        EXPECT_EQ(StatusWordText(Standard(), row.word), row.text) << std::hex << row.word;
+        EXPECT_EQ(StatusWordCellText(Standard(), row.word), row.cellText) << std::hex << row.word;
     }
 }
 
 TEST(StatusWordTexts, DescriptionsFollowTheSameOrder)
 {
-    EXPECT_EQ(StatusWordDescription(0x4000 | (std::uint64_t{1} << 24) | 0x1),
+    EXPECT_EQ(StatusWordDescription(Standard(), 0x4000 | (std::uint64_t{1} << 24) | 0x1),
               "All trace collection was disabled as the PC reached a segment of secure code where trace is not "
               "allowed., The receiver collected no trace information before this point., Execution continued");
-    EXPECT_EQ(StatusWordDescription(std::uint64_t{11} << 10), "");
-    EXPECT_EQ(StatusWordDescription(std::uint64_t{22} << 38), "Trace Decoder: STM router could not write to output.");
-    EXPECT_EQ(StatusWordDescription(0x10000), "Data not valid");
+    EXPECT_EQ(StatusWordDescription(Standard(), std::uint64_t{11} << 10), "");
+    EXPECT_EQ(StatusWordDescription(Standard(), std::uint64_t{22} << 38), "Trace Decoder: STM router could not write to output.");
+    EXPECT_EQ(StatusWordDescription(Standard(), 0x10000), "Data not valid");
 }
 
 }  // namespace

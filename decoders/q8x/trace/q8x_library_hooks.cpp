@@ -1,10 +1,11 @@
 // The vector-DSP decoder library's hooks of the decoder framework
-// (decoder_library_hooks.h): its numbered error texts and its CPU-info
-// filler.
+// (decoder_library_hooks.h): its numbered error texts, its status texts and
+// its CPU-info filler.
 #include "cpu_descriptor.h"
 #include "cpu_info.h"
 #include "decoder_library_hooks.h"
 #include "host_cpu_ids.h"
+#include "status_text_set.h"
 
 namespace Qx {
 namespace Kel {
@@ -129,6 +130,11 @@ void FillVectorDspColumns(CpuInfo& info)
 DecoderErrorTable DecoderLibraryErrorTable()
 {
     return {kErrorTexts, static_cast<std::uint32_t>(sizeof(kErrorTexts) / sizeof(kErrorTexts[0]))};
+}
+
+const StatusTextSet& DecoderLibraryStatusTexts()
+{
+    return StandardStatusTextSet();
 }
 
 // The record is new: whatever is not set stays absent (no load address,

@@ -1,7 +1,6 @@
 // An instruction-set information object that knows the access-type texts a
 // test gives it and reports every other code as unknown. It records
-// "Initialize <family id> <silicon revision> <program data or null>" and
-// "Release".
+// "Initialize <family id> <silicon revision> <program data or null>".
 #pragma once
 
 #include <cstdint>
@@ -17,7 +16,6 @@ class FakeIsaInfo : public Qx::Kel::Trace::DecoderIsaInfo, public JournalingFake
 public:
     void SetAccessTypeText(std::uint32_t accessCode, std::string text) { texts_[accessCode] = std::move(text); }
 
-    void Release() override { Record("Release"); }
     void Initialize(std::uint32_t familyId, std::uint32_t siliconRevision,
                     Qx::Kel::Trace::CProgramDataSource* programData) override;
     void LibrarySlot2() override {}

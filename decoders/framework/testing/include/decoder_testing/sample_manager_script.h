@@ -59,7 +59,8 @@ struct SampleManagerScript {
     Qx::Kel::Trace::DecoderConfiguration configuration;
 };
 
-// The script of the library linked into this module.
+// The script of the test library linked into this module (defined with the
+// scripted sample manager, qx_scripted_sample_manager).
 SampleManagerScript& TestDecoderScript();
 
 // Back to the defaults (journal and live count included).

@@ -1,6 +1,7 @@
 // A read's buffers for the column table, sized exactly, so that
-// AddressSanitizer catches a write past them. For tests that link
-// qx_decoder_framework_internals (the table's own header).
+// AddressSanitizer catches a write past them, and the table's defined
+// columns. For tests that link qx_decoder_framework_internals (the table's
+// own header).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,29 @@
 #include "bin_fmtr_table.h"
 
 namespace DecoderTesting {
+
+// What the table tells of one defined column.
+struct DefinedColumn {
+    std::int32_t inputCode = 0;
+    std::uint32_t bitSize = 0;
+    bool text = false;
+    std::string name;
+    std::string shortName;
+    std::string description;
+};
+
+inline std::vector<DefinedColumn> DefinedColumns(Qx::Kel::Trace::BinFmtrTable& table)
+{
+    int count = 0;
+    table.GetColumnCount(&count);
+    std::vector<DefinedColumn> columns(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        DefinedColumn& column = columns[static_cast<std::size_t>(i)];
+        table.GetColumnInfo(i, &column.inputCode, &column.bitSize, &column.text, column.name, column.shortName,
+                            column.description);
+    }
+    return columns;
+}
 
 class TableRead {
 public:

@@ -6,7 +6,7 @@
 //   the pre-process router.
 // - TestNoUnitLibrary: loads, but its CreateDecoderUnit answers null.
 // - TestIsaInfo: an ISA library whose CreateDecoderIsaInfo makes a
-//   FakeIsaInfo (released by its Release).
+//   FakeIsaInfo (recording "Delete" when deleted).
 #pragma once
 
 #include <string>

@@ -64,4 +64,9 @@ private:
     Qx::Kel::Trace::TracePosition position_;
 };
 
+// What the CreateSampleManager hook of a test decoder library does: records
+// "CreateSampleManager" and makes a manager of the script, or answers null
+// when the script says so.
+Qx::Kel::Trace::Decoder* CreateScriptedSampleManager(SampleManagerScript& script);
+
 }  // namespace DecoderTesting

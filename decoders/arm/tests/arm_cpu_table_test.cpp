@@ -180,6 +180,19 @@ TEST_F(ArmDecoderSetup, ALowPowerDspRowLoadsAndInitialisesItsLibrary)
                             "Write Data/32", "Write Type/4", "Write Size (In Bits)/8", "Cycles/64",
                             "Stall Cycle Data/2", "Memory/Cache Event/0", "Trace Status/64", "Stall Event Names/1024",
                             "Memory Event Names/1024", "Trace Status Flag/1", "Global Time Stamp/64"));
+    // The library renders the access types of the type columns.
+    decoder_->AddColumn(5, true);
+    decoder_->AddColumn(9, true);
+    const struct {
+        int added;
+        std::uint8_t type;
+        const char* text;
+    } types[] = {{0, 1, "Stack read"}, {1, 1, "Stack write"}, {1, 2, "Peripheral write"}, {0, 9, "???"}};
+    for (const auto& type : types) {
+        std::string text;
+        decoder_->GetValueText(type.added, &type.type, text);
+        EXPECT_EQ(text, type.text) << type.added << " " << int{type.type};
+    }
     decoder_.reset();
     EXPECT_EQ(LiveObjects("q1xpinstr"), 0);
 }

@@ -88,6 +88,10 @@ public:
         }
     }
 
+    // The set points into ownValues_.
+    ArmTexts(const ArmTexts&) = delete;
+    ArmTexts& operator=(const ArmTexts&) = delete;
+
     const StatusTextSet& Set() const { return set_; }
 
 private:

@@ -39,4 +39,18 @@ Qx::Kel::Lumen::TargetAdapter* TargetAdapterLoader::NewTargetAdapter(const std::
     return NewAdapter(Bind(newTargetAdapter_, "NewTargetAdapter"), name);
 }
 
+void TargetAdapterLoader::AddTargetEventConsumer(Qx::Kel::Trace::CTargetStateNotification* consumer)
+{
+    if (const auto add = Bind(addTargetEventConsumer_, "AddTargetEventConsumer")) {
+        add(consumer);
+    }
+}
+
+void TargetAdapterLoader::ClearTargetEventConsumer()
+{
+    if (const auto clear = Bind(clearTargetEventConsumer_, "ClearTargetEventConsumer")) {
+        clear();
+    }
+}
+
 }  // namespace EvxTrace

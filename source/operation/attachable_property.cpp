@@ -43,6 +43,11 @@ IAttachableProperty* ToStringAttachable(IStringProperty* made)
     return Attachable(made);
 }
 
+IAttachableProperty* ToLocationAttachable(ILocationProperty* made)
+{
+    return Attachable(made);
+}
+
 IAttachableProperty* ToLocation2Attachable(ILocationProperty2* made)
 {
     return Attachable(made);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "device_legacy.h"
+#include "device_supported.h"
 #include "platform_log.h"
 #include "session_device.h"
 #include "session_manager_impl.h"
@@ -144,6 +145,9 @@ IDeviceSession_t* SessionBase_t::CreateDevice(const std::string& deviceName, std
     uint32_t id = 0;
     if (!GetDeviceId(deviceName, id, error)) {
         return nullptr;
+    }
+    if (IDeviceSession_t* supported = DeviceSupported_t::Construct(this, deviceName, id, error)) {
+        return supported;
     }
     return DeviceLegacy_t::Construct(this, deviceName, id, error);
 }

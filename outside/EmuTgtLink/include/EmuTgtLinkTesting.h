@@ -146,6 +146,14 @@ using EmuTgtLinkTest_AccessLog_t = const char* (*)(const char*);
 QX_EXPORT_C bool EmuTgtLinkTest_Reset(const char* globalName);
 using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 
+// Target events, delivered to the consumers on a thread of the library's
+// own; the call returns once they are delivered. The number of consumers
+// reached.
+QX_EXPORT_C int EmuTgtLinkTest_FireTargetState(const char* cpu, uint32_t state);
+using EmuTgtLinkTest_FireTargetState_t = int (*)(const char*, uint32_t);
+QX_EXPORT_C int EmuTgtLinkTest_FireProgramLoaded(const char* cpu, const char* file);
+using EmuTgtLinkTest_FireProgramLoaded_t = int (*)(const char*, const char*);
+
 namespace EmuTgtLinkTesting {
 
 // An export of the library bound by name, the way the device binds the
@@ -261,6 +269,18 @@ inline bool Reset(const char* globalName)
 {
     static const auto bound = BindExport<EmuTgtLinkTest_Reset_t>("EmuTgtLinkTest_Reset");
     return bound != nullptr && bound(globalName);
+}
+
+inline int FireTargetState(const char* cpu, uint32_t state)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_FireTargetState_t>("EmuTgtLinkTest_FireTargetState");
+    return bound != nullptr ? bound(cpu, state) : -1;
+}
+
+inline int FireProgramLoaded(const char* cpu, const char* file)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_FireProgramLoaded_t>("EmuTgtLinkTest_FireProgramLoaded");
+    return bound != nullptr ? bound(cpu, file) : -1;
 }
 
 // The lines of the access log, without their line feeds; none for a

@@ -4,13 +4,17 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "EmuTgtLink.h"
+#include "EmuTgtLinkEvents.h"
 #include "EmuTgtLinkTesting.h"
 #include "platform/dynamic_library.h"
 #include "platform/environment.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/temporary_folder.h"
+#include "receiver_plugin.h"
 
 namespace {
 
@@ -179,6 +183,53 @@ TEST(EmuTgtLink, MissingProcessorsFileSimulatesNothing)
         ChildRequire(emu.simulate("Board A/ArmCore_0", true, true) && emu.Adapter("Board A/ArmCore_0") != nullptr,
                      "the control function still adds processors");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Records each event with the thread it came on.
+class RecordingConsumer : public Qx::Kel::Trace::CTargetStateNotification {
+public:
+    void OnTargetStateChange(const char* cpu, uint32_t state) override
+    {
+        events.push_back(std::string(cpu) + " state " + std::to_string(state));
+        threads.push_back(std::this_thread::get_id());
+    }
+    void OnProgramLoaded(const char* cpu, const char* file) override
+    {
+        events.push_back(std::string(cpu) + " loaded " + file);
+        threads.push_back(std::this_thread::get_id());
+    }
+
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+};
+
+TEST(TargetEvents, ReachEveryConsumerOnTheLibrarysThreadUntilCleared)
+{
+    const auto add = EmuTgtLinkTesting::BindExport<AddTargetEventConsumer_t>("AddTargetEventConsumer");
+    const auto clear = EmuTgtLinkTesting::BindExport<ClearTargetEventConsumer_t>("ClearTargetEventConsumer");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(clear, nullptr);
+    RecordingConsumer first;
+    RecordingConsumer second;
+    add(&first);
+    add(&second);
+    add(nullptr);
+
+    EXPECT_EQ(EmuTgtLinkTesting::FireTargetState("soc/cpu", 7), 2);
+    EXPECT_EQ(EmuTgtLinkTesting::FireProgramLoaded("soc/cpu", "/p/a.out"), 2);
+    EXPECT_EQ(first.events, (std::vector<std::string>{"soc/cpu state 7", "soc/cpu loaded /p/a.out"}));
+    EXPECT_EQ(second.events, first.events);
+    for (const std::thread::id& thread : first.threads) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+
+    clear();
+    EXPECT_EQ(EmuTgtLinkTesting::FireProgramLoaded("soc/cpu", "/p/b.out"), 0);
+    EXPECT_EQ(first.events.size(), 2u);
 }
 
 }  // namespace

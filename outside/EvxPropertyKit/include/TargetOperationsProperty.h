@@ -351,6 +351,10 @@ private:
 class QX_EXPORT LocationProperty : public Property, public virtual ILocationProperty {
 public:
     static ILocationProperty* Construct(const NameAndDescription& nameAndDescription, std::uint32_t value);
+    // The host's form: the page is kept; the last value is taken for the
+    // callers' form and has no effect.
+    static ILocationProperty* Construct(const NameAndDescription& nameAndDescription, std::uint32_t value,
+                                        unsigned page, unsigned reserved);
 
     std::uint32_t GetValue(unsigned* page) override;
     bool SetValue(std::uint32_t value, unsigned page) override;
@@ -371,6 +375,9 @@ private:
 class QX_EXPORT LocationProperty2 : public Property, public virtual ILocationProperty2 {
 public:
     static ILocationProperty2* Construct(const NameAndDescription& nameAndDescription, std::uint64_t value);
+    // As LocationProperty's host form.
+    static ILocationProperty2* Construct(const NameAndDescription& nameAndDescription, std::uint64_t value,
+                                         unsigned page, unsigned reserved);
 
     std::uint64_t GetValue(unsigned* page) override;
     bool SetValue(std::uint64_t value, unsigned page) override;

@@ -233,6 +233,16 @@ ILocationProperty* LocationProperty::Construct(const NameAndDescription& nameAnd
     return ConstructOrNull<ILocationProperty>([&] { return new LocationProperty(nameAndDescription, value); });
 }
 
+ILocationProperty* LocationProperty::Construct(const NameAndDescription& nameAndDescription, std::uint32_t value,
+                                               unsigned page, unsigned)
+{
+    return ConstructOrNull<ILocationProperty>([&] {
+        auto* made = new LocationProperty(nameAndDescription, value);
+        made->page_ = page;
+        return made;
+    });
+}
+
 std::uint32_t LocationProperty::GetValue(unsigned* page)
 {
     if (page != nullptr) {
@@ -263,6 +273,16 @@ LocationProperty2::~LocationProperty2() = default;
 ILocationProperty2* LocationProperty2::Construct(const NameAndDescription& nameAndDescription, std::uint64_t value)
 {
     return ConstructOrNull<ILocationProperty2>([&] { return new LocationProperty2(nameAndDescription, value); });
+}
+
+ILocationProperty2* LocationProperty2::Construct(const NameAndDescription& nameAndDescription, std::uint64_t value,
+                                                 unsigned page, unsigned)
+{
+    return ConstructOrNull<ILocationProperty2>([&] {
+        auto* made = new LocationProperty2(nameAndDescription, value);
+        made->page_ = page;
+        return made;
+    });
 }
 
 std::uint64_t LocationProperty2::GetValue(unsigned* page)

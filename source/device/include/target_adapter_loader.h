@@ -9,6 +9,7 @@
 #include <string>
 
 #include "EmuTgtLink.h"
+#include "EmuTgtLinkEvents.h"
 
 namespace EvxTrace {
 
@@ -30,6 +31,11 @@ public:
     // component of that global name.
     Qx::Kel::Lumen::TargetAdapter* NewTargetAdapter(const std::string& name);
 
+    // Target events for the consumer, and the end of them for every
+    // consumer; nothing when the library or the entry is missing.
+    void AddTargetEventConsumer(Qx::Kel::Trace::CTargetStateNotification* consumer);
+    void ClearTargetEventConsumer();
+
 private:
     // The entry, bound now when it is not yet; null when it cannot be.
     template <typename Entry>
@@ -37,6 +43,8 @@ private:
 
     NewTgtAccess_t newTgtAccess_ = nullptr;
     NewTargetAdapter_t newTargetAdapter_ = nullptr;
+    AddTargetEventConsumer_t addTargetEventConsumer_ = nullptr;
+    ClearTargetEventConsumer_t clearTargetEventConsumer_ = nullptr;
     void* library_ = nullptr;
 };
 

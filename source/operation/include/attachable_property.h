@@ -17,6 +17,7 @@ TargetOperations::IAttachableProperty* ToAttachableProperty(TargetOperations::IP
 TargetOperations::IAttachableProperty* ToBooleanAttachable(TargetOperations::IBooleanProperty* made);
 TargetOperations::IAttachableProperty* ToIntegerAttachable(TargetOperations::IIntegerProperty* made);
 TargetOperations::IAttachableProperty* ToStringAttachable(TargetOperations::IStringProperty* made);
+TargetOperations::IAttachableProperty* ToLocationAttachable(TargetOperations::ILocationProperty* made);
 TargetOperations::IAttachableProperty* ToLocation2Attachable(TargetOperations::ILocationProperty2* made);
 
 // A new property with the name, an empty description and the value, as its

@@ -59,7 +59,8 @@ public:
     // Target-state codes: 3, 4 not connected; 5, 6 running; 7, 8 halted.
     virtual void OnTargetStateChange(const char* /*cpuName*/, uint32_t /*state*/) {}
     virtual void OnTraceSystemStateChange(const char* /*cpuName*/, uint32_t /*state*/) {}
-    virtual void OnTargetEvent(uintptr_t /*first*/, uintptr_t /*second*/) {}
+    // The program file now loaded on the CPU; receivers ignore it.
+    virtual void OnProgramLoaded(const char* /*cpuName*/, const char* /*file*/) {}
 
 protected:
     ~CTargetStateNotification() = default;

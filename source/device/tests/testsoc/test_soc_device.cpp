@@ -115,5 +115,37 @@ Trace::Receiver_t* TestSocDevice_t::CreateReceiver(const std::string& receiverNa
     return ProcessReceivers().back().get();
 }
 
+OperationServerDevice_t* TestSocDevice_t::GetEvxOperationServer(const std::string& cpuName, std::string& error)
+{
+    if (cpuScript_ == nullptr) {
+        return DeviceBase_t::GetEvxOperationServer(cpuName, error);
+    }
+    return MakeScriptedServer("evx", GetLocalName(cpuName), calls_, cpuScript_, error);
+}
+
+OperationServerDevice_t* TestSocDevice_t::GetCaptureOperationServer(const std::string& cpuName, std::string& error)
+{
+    if (cpuScript_ == nullptr) {
+        return DeviceBase_t::GetCaptureOperationServer(cpuName, error);
+    }
+    return MakeScriptedServer("capture", GetLocalName(cpuName), calls_, cpuScript_, error);
+}
+
+SyncModeDevice_t* TestSocDevice_t::GetSyncMode(const std::string& cpuName, std::string& error)
+{
+    if (cpuScript_ == nullptr) {
+        return DeviceBase_t::GetSyncMode(cpuName, error);
+    }
+    return MakeScriptedSyncMode(GetLocalName(cpuName), calls_, cpuScript_, error);
+}
+
+StepPastBpDevice_t* TestSocDevice_t::GetStepPastBp(const std::string& cpuName, std::string& error)
+{
+    if (cpuScript_ == nullptr) {
+        return DeviceBase_t::GetStepPastBp(cpuName, error);
+    }
+    return MakeScriptedStepPastBp(GetLocalName(cpuName), calls_, cpuScript_, error);
+}
+
 }  // namespace TestSoc
 }  // namespace EvxTrace

@@ -19,6 +19,7 @@
 #include "device_base.h"
 #include "fake_target.h"
 #include "fake_trace_route.h"
+#include "scripted_cpu_objects.h"
 
 namespace EvxTrace {
 namespace TestSoc {
@@ -51,6 +52,15 @@ public:
     Trace::Receiver_t* CreateReceiver(const std::string& receiverName, const std::string& cpuName,
                                       std::string& error) override;
 
+    // The CPUs' operation servers, sync-mode and step-past-breakpoint
+    // objects: the script's fakes once a script is given, else the
+    // framework's.
+    OperationServerDevice_t* GetEvxOperationServer(const std::string& cpuName, std::string& error) override;
+    OperationServerDevice_t* GetCaptureOperationServer(const std::string& cpuName, std::string& error) override;
+    SyncModeDevice_t* GetSyncMode(const std::string& cpuName, std::string& error) override;
+    StepPastBpDevice_t* GetStepPastBp(const std::string& cpuName, std::string& error) override;
+    void UseCpuObjectScript(std::shared_ptr<CpuObjectScript> script) { cpuScript_ = std::move(script); }
+
     using DeviceBase_t::SetStmSetting;
 
     // Knobs: a non-empty text refuses every route (or receiver) creation
@@ -65,6 +75,7 @@ private:
     std::shared_ptr<FakeRouteScript> routeScript_ = std::make_shared<FakeRouteScript>();
     std::string routeRefusal_;
     std::string receiverRefusal_;
+    std::shared_ptr<CpuObjectScript> cpuScript_;
 };
 
 }  // namespace TestSoc

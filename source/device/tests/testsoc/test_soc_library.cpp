@@ -1,5 +1,6 @@
 // The test platform library qx_evxt_testsoc: hands out test SoC devices the
-// way a platform library does, and its call log to the test that loaded it.
+// way a platform library does, with scripted per-CPU objects, and its call
+// log and script to the test that loaded it.
 #include <exception>
 #include <memory>
 #include <string>
@@ -20,13 +21,20 @@ std::shared_ptr<CallLog> ModuleCallLog()
     return calls;
 }
 
+// One script for every device of the module.
+std::shared_ptr<EvxTrace::TestSoc::CpuObjectScript> ModuleScript()
+{
+    static const auto script = std::make_shared<EvxTrace::TestSoc::CpuObjectScript>();
+    return script;
+}
+
 }  // namespace
 
 QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName, int deviceId)
 {
     try {
         platform_log_bind();
-        static TestSocPlatform_t platform(ModuleCallLog());
+        static TestSocPlatform_t platform(ModuleCallLog(), ModuleScript());
         return platform.GetDevice(deviceName, deviceId);
     } catch (const std::exception&) {
         return nullptr;
@@ -40,4 +48,12 @@ QX_EXPORT_C const char* TestSoc_CallLog()
     static std::string text;
     text = ModuleCallLog()->Text();
     return text.c_str();
+}
+
+// Sets a key of the per-CPU objects' script (scripted_cpu_objects.h).
+QX_EXPORT_C void TestSoc_Script(const char* key, const char* value)
+{
+    if (key != nullptr) {
+        ModuleScript()->Set(key, value != nullptr ? value : "");
+    }
 }

@@ -16,13 +16,20 @@ namespace TestSoc {
 
 class TestSocPlatform_t : public PlatformBase_t {
 public:
-    explicit TestSocPlatform_t(std::shared_ptr<CallLog> calls) : calls_(std::move(calls)) {}
+    // With a script, the devices' per-CPU objects are the script's
+    // (TestSocDevice_t::UseCpuObjectScript).
+    explicit TestSocPlatform_t(std::shared_ptr<CallLog> calls, std::shared_ptr<CpuObjectScript> script = nullptr)
+        : calls_(std::move(calls)), cpuScript_(std::move(script))
+    {
+    }
 
     // Null, with the reason logged, when the device's constructor throws.
     IDevicePlatform_t* CreateDevice(const std::string& deviceName, int32_t deviceId) override
     {
         try {
-            return new TestSocDevice_t(deviceName, this, deviceId, calls_, components_);
+            auto* device = new TestSocDevice_t(deviceName, this, deviceId, calls_, components_);
+            device->UseCpuObjectScript(cpuScript_);
+            return device;
         } catch (const std::exception& failure) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::TestSoc::TestSocPlatform_t::CreateDevice", "%s",
                          failure.what());
@@ -35,6 +42,7 @@ public:
 
 private:
     std::shared_ptr<CallLog> calls_;
+    std::shared_ptr<CpuObjectScript> cpuScript_;
     std::vector<ComponentRow> components_ = TestSocComponents();
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "program_data_source.h"
@@ -30,6 +31,16 @@ public:
                            uint64_t* loadAddress, uint32_t* bytesRead, uint8_t* buffer) override;
     bool ReadMemory(uint64_t address, uint32_t byteCount, uint32_t* bytesRead, uint8_t* buffer) override;
     const uint8_t* GetEndianness() override { return &endianness_; }
+
+    // What the decoders never call: nothing read, nothing kept.
+    bool ReservedRead1(uint64_t, uint32_t, uint8_t*) override { return false; }
+    bool ReservedRead2(uint64_t, uint32_t, uint8_t*) override { return false; }
+    bool ReservedRead5(uint64_t, uint32_t, uint8_t*) override { return false; }
+    void SetFileName(const char*) override {}
+    void SetText(std::string) override {}
+    void SetResolveOption(const Qx::Kel::Trace::CpuDescriptor&, Qx::Kel::Trace::ResolveOption) override {}
+    bool ReservedRead9(uint64_t, uint32_t, uint8_t*) override { return false; }
+    bool ReservedRead10(uint64_t, uint32_t, uint8_t*) override { return false; }
 
     const std::vector<Call>& Calls() const { return calls_; }
 

@@ -1,0 +1,51 @@
+// The test controls of the ImageFetch stand-in, bound by name the way the
+// session binds the library, so that they reach the instance it loaded.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageFetch.h"
+#include "platform/dynamic_library.h"
+
+namespace ImageFetchTesting {
+
+template <typename Function>
+Function BindExport(const char* name)
+{
+    return reinterpret_cast<Function>(Platform::FindSymbol(Platform::OpenLibrary("ImageFetch"), name));
+}
+
+// -1 when the library cannot be found.
+inline int ReadersMade()
+{
+    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_ReadersMade");
+    return bound != nullptr ? bound() : -1;
+}
+
+inline int ReadersDestroyed()
+{
+    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_ReadersDestroyed");
+    return bound != nullptr ? bound() : -1;
+}
+
+// The live reader's file names in the order it was given them.
+inline std::vector<std::string> LiveFileNames()
+{
+    const auto bound = BindExport<ImageFetchTest_Text_t>("ImageFetchTest_LiveFileNames");
+    std::vector<std::string> names;
+    std::istringstream text(bound != nullptr ? bound() : "");
+    for (std::string line; std::getline(text, line);) {
+        names.push_back(line);
+    }
+    return names;
+}
+
+inline int LiveResolveOption()
+{
+    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_LiveResolveOption");
+    return bound != nullptr ? bound() : -2;
+}
+
+}  // namespace ImageFetchTesting

@@ -1,0 +1,180 @@
+// The device a session keeps for a SoC that a platform library serves: the
+// platform database names the platform of the device's id, the library
+// qx_evxt_<platform> is loaded by name and its GetDevice gives the platform
+// device, which this object forwards to. It hands the host session-side
+// operation servers, sync-mode and step-past-breakpoint objects over the
+// platform's per-CPU objects (cached here, one per CPU and kind), keeps the
+// CPUs' program files and program data sources, and receives the target
+// events of the target-access library.
+//
+// Routes, the channel server, trace attributes, the device identifier and
+// decoders are not served yet: those calls answer as a legacy device does.
+//
+// Callers serialise their calls on one device, but for the target events,
+// which arrive on the target-access library's thread: the program files and
+// program data sources they change are guarded by the device's mutex.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "program_data_source_coff.h"
+#include "receiver_plugin.h"
+#include "session_device.h"
+#include "target_adapter_loader.h"
+#include "uDll.h"
+
+namespace EvxTrace {
+
+class IDevicePlatform_t;
+class OperationServerDevice_t;
+class SessionBase_t;
+class StepPastBpDevice_t;
+class SyncModeDevice_t;
+
+class DeviceSupported_t : public IDeviceSession_t, public Qx::Kel::Trace::CTargetStateNotification {
+public:
+    // The host-facing objects over the platform's per-CPU objects
+    // (device_operations.h, device_sync.h).
+    class operation_server_t;
+    class operation_t;
+    class sync_mode_t;
+    class step_past_bp_t;
+
+    // The kinds of operation server.
+    static constexpr int32_t kEvxServer = 0;
+    static constexpr int32_t kCaptureServer = 3;
+
+    // The new device, already stored in the session's device table; null
+    // with "Failed to create platform device support: <reason>" (also
+    // logged) when the id has no supported platform or the platform device
+    // cannot be had.
+    static DeviceSupported_t* Construct(SessionBase_t* session, const std::string& name, uint32_t id,
+                                        std::string& error);
+
+    // Stops the target events, leaves the session's table, ends the cached
+    // per-CPU objects and the platform device, then the program data
+    // sources.
+    ~DeviceSupported_t() override;
+
+    DeviceSupported_t(const DeviceSupported_t&) = delete;
+    DeviceSupported_t& operator=(const DeviceSupported_t&) = delete;
+
+    std::string GetName() override;
+    uint32_t GetDeviceId() override;
+    std::string GetComponentTypeName(ComponentType_t type) override;
+    int GetNumChildComponents(const std::string& parentName) override;
+    int GetNumComponentsOfType(const std::string& parentName, ComponentType_t type) override;
+    int GetChildComponents(const std::string& parentName, std::string* names, int capacity) override;
+    int GetComponentsOfType(const std::string& parentName, ComponentType_t type, std::string* names,
+                            int capacity) override;
+    ComponentType_t GetComponentType(const std::string& name) override;
+    std::string GetComponentGlobalName(const std::string& name) override;
+    // A new server for each request; null with "EVX not supported for <CPU>:
+    // <reason>" (or "Trace not supported for CPU <CPU>: <reason>").
+    TargetOperations::IOperationServer* GetEvxOperationServer(const std::string& cpu, std::string& error) override;
+    TargetOperations::IOperationServer* GetCaptureOperationServer(const std::string& cpu,
+                                                                 std::string& error) override;
+    // A new object for each request while the platform has one for the CPU;
+    // null otherwise.
+    SyncSetup::ISyncMode* GetSyncMode(const std::string& cpu, std::string& error) override;
+    SyncSetup::IStepPastBp* GetStepPastBp(const std::string& cpu, std::string& error) override;
+    void GetTraceRoutesForCpu(const std::string& cpu, RouteList& routes) override;
+    void GetTraceRoutes(RouteList& routes) override;
+    void RegisterGlobalComponent(const std::string& component, const std::string& parent, uint32_t processorId,
+                                 uint32_t instance, uint64_t address, uint32_t traceId) override;
+    // The last registered name (in name order) whose local name this is,
+    // else the platform's answer.
+    void GetGlobalName(const std::string& local, std::string& global) override;
+    // The registered local name, else the platform's (kept when not empty),
+    // else the name itself.
+    void GetLocalName(const std::string& name, std::string& local) override;
+    TraceRoute_t* GetTraceRoute(const std::string& cpu, const std::string& receiver, std::string& error) override;
+    std::string GetProgramFile(const std::string& cpu) override;
+    void SetProgramFile(const std::string& cpu, const std::string& file) override;
+
+    Qx::Kel::Trace::CChipIdLookup* GetChipIdLookup() override;
+    Qx::Kel::Trace::CChannelServer* GetChannelServer() override;
+    bool GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, std::string& error) override;
+    bool IsLive() override;
+    bool GetTraceAttribute(const std::string& cpuName, const std::string& receiverName,
+                           const std::string& attributeName, std::string& value, int32_t& valueType,
+                           std::string& error) override;
+    bool GetProbeConnection(std::string& driver, std::string& port) override;
+    std::string GetSessionFile() override;
+    // The CPU's source, made on first request and given the CPU's program
+    // file; null with the reason when it cannot be made.
+    Qx::Kel::Trace::CProgramDataSourceCoffIF* GetProgramDataSource(const std::string& cpu,
+                                                                   std::string& error) override;
+    void OnSessionNotify() override;
+    // Nothing yet: a disconnect ends the channel server, which is not
+    // served yet.
+    void Disconnect() override;
+    TraceDecoder_t* CreateTraceDecoder(Qx::Kel::Trace::CChannelDriver* channelDriver, const std::string& receiver,
+                                       const CpuInfo_t& cpuInfo, const std::string& programFile, void* reserved,
+                                       std::string& error) override;
+    bool QueryFeature(const std::string& feature, int value) override;
+    bool SupportsTrace() override;
+    bool GetDebugInterface(std::string& debugInterface) override;
+
+    // Target events, on the target-access library's thread.
+    void OnTargetStateChange(const char* cpuName, uint32_t state) override;
+    void OnTraceSystemStateChange(const char* cpuName, uint32_t state) override;
+    // The CPU's program file becomes the file; its program data source
+    // starts again with it.
+    void OnProgramLoaded(const char* cpuName, const char* file) override;
+
+    // For the objects the device hands out, which hold a reference of the
+    // session while they live.
+    void AddRefSession();
+    void ReleaseSession();
+    // The platform's object of the CPU, cached per CPU; null with the reason
+    // (also logged) when there is none.
+    OperationServerDevice_t* GetOperationServerDevice(const std::string& cpu, int32_t kind, std::string& error);
+    SyncModeDevice_t* GetSyncModeDevice(const std::string& cpu, std::string& error);
+    StepPastBpDevice_t* GetStepPastBpDevice(const std::string& cpu, std::string& error);
+
+private:
+    // Throws std::runtime_error with the reason.
+    DeviceSupported_t(SessionBase_t* session, const std::string& name, uint32_t id);
+
+    bool load_platform(std::string& error);
+    // Throws std::runtime_error when the platform device cannot be had.
+    void bind_platform_device();
+    bool initialize(std::string& error);
+    // Ends the platform device and the target events of a device that
+    // failed after binding.
+    void unbind_platform_device();
+    // The platform's local name of the CPU ("" when it has none).
+    std::string PlatformLocalName(const std::string& cpu);
+
+    // The platform object of the CPU in the cache, asked for with make when
+    // there is none yet (a null answer is kept and asked again next time).
+    template <typename Object, typename Make>
+    Object* CachedPlatformObject(std::map<std::string, std::unique_ptr<Object>>& cache, const std::string& cpu,
+                                 std::string& error, const char* function, Make make);
+
+    SessionBase_t* session_;
+    std::string name_;
+    uint32_t id_;
+    bool live_ = false;
+    IDevicePlatform_t* platform_ = nullptr;
+    QX_KEL::uDll platformLibrary_;
+    TargetAdapterLoader targetAdapters_;
+    // Session name -> platform local name.
+    std::map<std::string, std::string> nameCache_;
+    std::map<std::string, std::unique_ptr<OperationServerDevice_t>> evxServers_;
+    std::map<std::string, std::unique_ptr<OperationServerDevice_t>> captureServers_;
+    std::map<std::string, std::unique_ptr<SyncModeDevice_t>> syncModes_;
+    std::map<std::string, std::unique_ptr<StepPastBpDevice_t>> stepPastBps_;
+
+    // Guards the program files and sources, which target events change.
+    std::mutex programMutex_;
+    std::map<std::string, std::string> programFiles_;
+    std::map<std::string, std::unique_ptr<ProgramDataSourceCoff_t>> programSources_;
+};
+
+}  // namespace EvxTrace

@@ -326,6 +326,9 @@ public:
     bool SetValue(const char* value) override;
     unsigned GetNumAllowedValues() override;
     void GetAllowedValues(const char** values) override;
+    // The number of the database choice the value selects when that choice
+    // has one, else the property's own id.
+    std::int32_t GetId() override;
 
     // Adds a text to the allowed values unless it is there already.
     virtual void AddAllowedValue(const char* value);

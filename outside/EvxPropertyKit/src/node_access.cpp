@@ -107,6 +107,17 @@ void NodeAccess::ApplyChoices(Property& node, const PropertyTemplate& from)
     }
 }
 
+std::int32_t NodeAccess::IdOfValue(const StringProperty& node)
+{
+    if (node.template_ != nullptr) {
+        const Choice* choice = node.template_->FindChoice(node.value_, 0);
+        if (choice != nullptr && choice->id) {
+            return *choice->id;
+        }
+    }
+    return node.id_;
+}
+
 void NodeAccess::SelectorOf(Property& node, std::string& text, std::uint64_t& number)
 {
     text.clear();

@@ -33,6 +33,9 @@ public:
     // template's choices; a value they do not allow becomes the default.
     static void ApplyChoices(TargetOperations::Property& node, const PropertyTemplate& from);
 
+    // The id of the choice the string's value selects, else the string's own.
+    static std::int32_t IdOfValue(const TargetOperations::StringProperty& node);
+
     // The text (string) or number (other kinds) that selects a choice.
     static void SelectorOf(TargetOperations::Property& node, std::string& text, std::uint64_t& number);
 };

@@ -217,9 +217,15 @@ private:
     // replace is set (variants), else fails.
     void AddChoice(const XmlElement& element, PropertyTemplate& to, bool replace)
     {
-        AllowOnly(element, {"value"});
+        AllowOnly(element, {"value", "id"});
         Choice choice;
         choice.text = Required(element, "value");
+        if (const auto id = Optional(element, "id")) {
+            if (to.kind != PropertyKind::String) {
+                Fail(element, "only a string's choice has an id");
+            }
+            choice.id = ParseId(element, *id);
+        }
         switch (to.kind) {
         case PropertyKind::Boolean:
             choice.number = ParseBoolean(element, choice.text) ? 1 : 0;
@@ -241,6 +247,9 @@ private:
                     Fail(element, "a second choice \"" + choice.text + "\"");
                 }
                 existing.subProperties = std::move(choice.subProperties);
+                if (choice.id) {
+                    existing.id = choice.id;
+                }
                 return;
             }
         }

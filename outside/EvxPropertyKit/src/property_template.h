@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct Choice {
     std::string text;
     // The value as a number: integer kinds, and 0 or 1 for a boolean.
     std::uint64_t number = 0;
+    // A string choice's own number, which the property answers as its id
+    // while it holds this value.
+    std::optional<std::int32_t> id;
     TemplateList subProperties;
 };
 

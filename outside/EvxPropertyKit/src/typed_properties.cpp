@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "TargetOperationsProperty.h"
+#include "node_access.h"
 
 namespace TargetOperations {
 
@@ -183,6 +184,11 @@ bool StringProperty::SetValue(const char* value)
     }
     value_ = value;
     return true;
+}
+
+std::int32_t StringProperty::GetId()
+{
+    return EvxPropertyKitDetail::NodeAccess::IdOfValue(*this);
 }
 
 unsigned StringProperty::GetNumAllowedValues()

@@ -124,6 +124,9 @@ TEST_F(PropertyDatabases, AMalformedFileIsRefusedWithItsReason)
                           "</propertydb>",
          "not allowed"},
         {"id", "<propertydb root='A'><property name='A' kind='plain' id='0x100000000'/></propertydb>", "32 bits"},
+        {"choice id", "<propertydb root='A'><property name='A' kind='boolean'><choice value='true' id='5'/>"
+                      "</property></propertydb>",
+         "only a string's choice has an id"},
         {"twice", "<propertydb root='A'><property name='A' kind='plain'/><property name='A' kind='plain'/>"
                   "</propertydb>",
          "a second top-level property"},
@@ -155,6 +158,39 @@ TEST_F(PropertyDatabases, AMalformedFileIsRefusedWithItsReason)
         EXPECT_NE(std::string(EvxPropertyKitTest_LastDatabaseError()).find(row.reason), std::string::npos)
             << EvxPropertyKitTest_LastDatabaseError();
     }
+}
+
+TEST_F(PropertyDatabases, AStringAnswersTheNumberOfItsChoiceWhileItHoldsIt)
+{
+    TemporaryFolder folder;
+    QxTesting::WriteFile(folder / "choice_ids.xml",
+                         "<propertydb root='Event'>"
+                         "<property name='Event' kind='string' id='7' default='Plain'>"
+                         "<choice value='Plain'/><choice value='Cycles' id='0x80010000'/><choice value='Misses' id='-3'/>"
+                         "</property></propertydb>");
+    ScopedEnvironment environment;
+    environment.Set(kFolderVariable, folder.Path().string());
+    const int id = CreatePropertyDBByName("choice_ids.xml", 0);
+    ASSERT_GE(id, 0) << EvxPropertyKitTest_LastDatabaseError();
+    Held<IProperty> event = Adopt(GetRootProperty(id));
+    auto* property = dynamic_cast<Property*>(event.get());
+    const struct {
+        const char* value;
+        std::int32_t id;
+    } rows[] = {{"Plain", 7}, {"Cycles", static_cast<std::int32_t>(0x80010000)}, {"Misses", -3}, {"Plain", 7}};
+    for (const auto& row : rows) {
+        SetText(event.get(), row.value);
+        EXPECT_EQ(property->GetId(), row.id) << row.value;
+    }
+    // A copy keeps following its value.
+    SetText(event.get(), "Misses");
+    Held<Property> copy(property->Clone());
+    EXPECT_EQ(copy->GetId(), -3);
+
+    // A string made by hand has no choices: its own id.
+    Held<IProperty> own =
+        Adopt(dynamic_cast<IProperty*>(StringProperty::Construct(NameAndDescription("Event", ""), "Cycles")));
+    EXPECT_EQ(dynamic_cast<Property*>(own.get())->GetId(), 0);
 }
 
 TEST_F(PropertyDatabases, TestSwitchesRefuseADatabaseOrItsRoot)

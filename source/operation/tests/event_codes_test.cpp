@@ -290,6 +290,10 @@ TEST_F(EventCodes, TheCountedEventIsTheIdOfEventToCount)
 {
     Held<IProperty> counters = Job("L3 Profile Counters");
     EXPECT_EQ(Unchanged([&] { return jobBase_.PropertyGetEvent(counters.get()); }), 0x01060001);
+    // A choice with a number of its own gives that number while it is chosen.
+    Choose(counters.get(), "Event to Count", "L3 Miss");
+    EXPECT_EQ(jobBase_.PropertyGetEvent(counters.get()), 10301);
+    EXPECT_EQ(jobBase_.PropertyGetId(counters.get(), "Event to Count"), 10301);
 
     Held<IProperty> breakpoint = Job("Breakpoint");
     Held<IProperty> flag =

@@ -150,6 +150,32 @@ int32_t ArmCoreTarget_t::_JobRemove(int32_t jobId, JobErrorCallback* callback)
     return 0;
 }
 
+int32_t ArmCoreTarget_t::ReadJobCounter(int32_t jobId, uint64_t* count, uint8_t* overflow, JobErrorCallback* callback,
+                                        const CounterRead_t& read)
+{
+    auto counter = jobCounters_.find(jobId);
+    if (counter == jobCounters_.end()) {
+        ProcessError(kNoDriverCode, "Internal Error: Unable to identify assigned counter", callback);
+        return -1;
+    }
+    uint32_t value = 0;
+    bool overflowed = false;
+    const int result = read(counter->second.counterId, value, overflowed);
+    if (result != 0) {
+        ProcessError(result, "Read counter failed", callback);
+        return -1;
+    }
+    counter->second.count = value;
+    counter->second.overflow = overflowed;
+    if (count != nullptr) {
+        *count = value;
+    }
+    if (overflow != nullptr) {
+        *overflow = overflowed ? 1 : 0;
+    }
+    return 0;
+}
+
 const char* ArmCoreTarget_t::NoJobResourcesText() const
 {
     return "Unable to locate resources associated with specified job";

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +162,19 @@ protected:
     // Reads a trace-unit register by name; false when the driver cannot be
     // opened (error set) or the read fails (readFailed true).
     bool ReadEtmRegister(const char* registerName, uint64_t& value, std::string& error, bool& readFailed);
+
+    // The next job number, taken by a job the driver granted.
+    int32_t TakeJobNumber() { return static_cast<int32_t>(nextJobId_++); }
+
+    // The reads of a job's counter: (counter id, out count, out overflow) ->
+    // driver code.
+    using CounterRead_t = std::function<int(arm_debug_resource_t, uint32_t&, bool&)>;
+    // The counter read of every kind: a job without a counter record is
+    // reported and a failed read too ("Read counter failed"), both -1 with the
+    // outputs untouched; else the count and overflow are kept in the record
+    // and given out, 0.
+    int32_t ReadJobCounter(int32_t jobId, uint64_t* count, uint8_t* overflow, JobErrorCallback* callback,
+                           const CounterRead_t& read);
 
     // Opens the driver unless it is open, setting the error text of the
     // operation (e.g. "EnableTrace") when that fails.

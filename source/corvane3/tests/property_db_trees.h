@@ -40,6 +40,8 @@ private:
     ReferenceCounting::Held<TargetOperations::IProperty> held_;
 };
 
+// The Arm core jobs' trees.
+inline constexpr const char* kArmCoreJobTrees = "EVXT_arm_core_jobs_test.xml";
 // The system-trace masters' trees.
 inline constexpr const char* kSystemTraceMasterTrees = "EVXT_system_trace_masters_test.xml";
 

@@ -74,6 +74,15 @@ public:
                                        std::forward<Arguments>(arguments)...);
     }
 
+    // A word of the debug access port's memory as the simulation holds it,
+    // read without an access; 0xBAD when the simulation has none.
+    static uint32_t Word(uint16_t page, uint64_t address)
+    {
+        uint32_t value = 0xBAD;
+        EmuTgtLinkTesting::Peek(kDapProcessor, page, address, &value);
+        return value;
+    }
+
     // The access log of the debug access port: a mark, and the lines or the
     // memory writes from a mark on.
     std::size_t Mark() const { return EmuTgtLinkTesting::AccessLogLines(kDapProcessor).size(); }

@@ -1,0 +1,207 @@
+// The job hooks of the Cortex-R target: breakpoints and watchpoints of the
+// core's debug unit and PMU counters, read from the job's settings and
+// recorded with the operations that give them back.
+#include <stdexcept>
+#include <string>
+
+#include "arm_job_settings.h"
+#include "platform_log.h"
+#include "target_armv7r.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+namespace {
+
+constexpr int32_t kSettingsErrorCode = -1;
+constexpr const char* kUnhandled = "Unhandled exception";
+
+constexpr SettingCode_t kAccessModes[] = {{"Any", 3}, {"Privileged", 1}, {"User", 2}};
+constexpr SettingCode_t kAccessTypes[] = {{"Write", 2}, {"Read", 1}, {"Any", 3}};
+constexpr SettingCode_t kAccessSizes[] = {{"8 Bit", 8}, {"16 Bit", 16}, {"32 Bit", 32}};
+
+constexpr uint32_t kContextOnly = 0;
+constexpr uint32_t kAddress = 1;
+constexpr uint32_t kAddressAndContext = 2;
+constexpr uint32_t kDataAddress = 3;
+constexpr uint32_t kDataAddressAndContext = 4;
+
+// Event codes of the property database: bit 31 marks a PMU event, bit 16
+// the cycle counter, the low byte the event number.
+constexpr uint32_t kPmuEvent = 1u << 31;
+constexpr uint32_t kCycleEvent = 1u << 16;
+constexpr uint32_t kEventNumberMask = 0xFF;
+constexpr uint32_t kCycleCounter = 0;
+constexpr uint32_t kEventCounter = 1;
+
+template <size_t Size>
+uint32_t CodeOf(const SettingCode_t (&table)[Size], const char* text, const char* error)
+{
+    return static_cast<uint32_t>(SettingCode<std::invalid_argument>(table, text, error));
+}
+
+uint32_t AccessMode(const char* text)
+{
+    return CodeOf(kAccessModes, text, "Internal error : invalid access_mode encoding");
+}
+
+// Runs a hook's steps: a settings error is reported with -1 and its text,
+// any other exception as unhandled; -1 then.
+template <typename Steps>
+int32_t Reported(JobBase_t& jobs, JobErrorCallback* callback, const Steps& steps)
+{
+    try {
+        return steps();
+    } catch (const std::invalid_argument& error) {
+        jobs.ProcessError(kSettingsErrorCode, error.what(), callback);
+    } catch (...) {
+        jobs.ProcessError(kSettingsErrorCode, kUnhandled, callback);
+    }
+    return -1;
+}
+
+}  // namespace
+
+void TargetArmV7r_t::ReadBreakpointSettings(IProperty* root, arm_debug_r5_core_breakpoint_config_t& request)
+{
+    const bool hasLocation = PropertyFind(root, "Location") != nullptr;
+    const auto address = static_cast<uint32_t>(PropertyGetLocation(root, "Location", nullptr));
+    const auto mask = static_cast<uint32_t>(PropertyGetId(root, "Range Mask"));
+    const char* mode = PropertyGetString(root, "Access Mode");
+    const bool matchContext = PropertyGetBoolean(root, "Match Context");
+    const auto contextId = static_cast<uint32_t>(PropertyGetInteger(root, "Context ID"));
+
+    request = {};
+    if (hasLocation) {
+        request.type = matchContext ? kAddressAndContext : kAddress;
+        request.address = address;
+        request.ins_add_mask = mask;
+    } else if (matchContext) {
+        request.type = kContextOnly;
+    } else {
+        throw std::invalid_argument("Internal error : invalid HWBP request");
+    }
+    request.context_id = matchContext ? contextId : 0;
+    request.privilege = AccessMode(mode);
+}
+
+void TargetArmV7r_t::ReadWatchpointSettings(IProperty* root, arm_debug_r5_core_watchpoint_config_t& request)
+{
+    request = {};
+    request.address = static_cast<uint32_t>(PropertyGetLocation(root, "Location", nullptr));
+    request.add_mask = static_cast<uint32_t>(PropertyGetId(root, "Range Mask"));
+    const char* memory = PropertyGetString(root, "Memory");
+    const char* width = PropertyGetString(root, "Access Width");
+    const char* mode = PropertyGetString(root, "Access Mode");
+    const bool matchContext = PropertyGetBoolean(root, "Match Context");
+    request.type = matchContext ? kDataAddressAndContext : kDataAddress;
+    request.load_store = CodeOf(kAccessTypes, memory, "Internal error : invalid access_type encoding");
+    request.size = static_cast<uint8_t>(CodeOf(kAccessSizes, width, "Internal error : invalid access_size encoding"));
+    request.privilege = AccessMode(mode);
+    request.context_id = static_cast<uint32_t>(PropertyGetInteger(root, "Context ID"));
+}
+
+void TargetArmV7r_t::ReadPmuEventSettings(IProperty* root, arm_debug_pmu_config_t& request)
+{
+    const auto event = static_cast<uint32_t>(PropertyGetEvent(root));
+    if ((event & kPmuEvent) == 0) {
+        throw std::invalid_argument("Internal error : Event enum is not properly encoded");
+    }
+    request = {};
+    if ((event & kCycleEvent) != 0) {
+        request.type = kCycleCounter;
+    } else {
+        request.type = kEventCounter;
+        request.event = static_cast<uint8_t>(event & kEventNumberMask);
+    }
+}
+
+int32_t TargetArmV7r_t::_JobHardwareBreakpoint(IProperty* root, JobErrorCallback* callback)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetArmV7r_t::_JobHardwareBreakpoint";
+    PLATFORM_LOG_ENTRY(kFunction);
+    return Reported(*this, callback, [&]() -> int32_t {
+        arm_debug_r5_core_breakpoint_config_t request{};
+        ReadBreakpointSettings(root, request);
+        arm_debug_resource_t id = 0;
+        const int result = ArmDebug().R5_core_add_breakpoint(armHandle_, &request, &id);
+        if (result != 0) {
+            ProcessError(result, "Add breakpoint failed", callback);
+            return -1;
+        }
+        const int32_t jobId = TakeJobNumber();
+        AddJobBreakpoint(jobId, id);
+        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
+        return jobId;
+    });
+}
+
+int32_t TargetArmV7r_t::_JobContextBreakpoint(IProperty* root, JobErrorCallback* callback)
+{
+    return _JobHardwareBreakpoint(root, callback);
+}
+
+int32_t TargetArmV7r_t::_JobHardwareWatchpoint(IProperty* root, JobErrorCallback* callback)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetArmV7r_t::_JobHardwareWatchpoint";
+    PLATFORM_LOG_ENTRY(kFunction);
+    return Reported(*this, callback, [&]() -> int32_t {
+        arm_debug_r5_core_watchpoint_config_t request{};
+        ReadWatchpointSettings(root, request);
+        arm_debug_resource_t id = 0;
+        const int result = ArmDebug().R5_core_add_watchpoint(armHandle_, &request, &id);
+        if (result != 0) {
+            ProcessError(result, "Add watchpoint failed", callback);
+            return -1;
+        }
+        const int32_t jobId = TakeJobNumber();
+        AddJobWatchpoint(jobId, id);
+        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
+        return jobId;
+    });
+}
+
+int32_t TargetArmV7r_t::_JobProfileEvent(IProperty* root, JobErrorCallback* callback)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetArmV7r_t::_JobProfileEvent";
+    PLATFORM_LOG_ENTRY(kFunction);
+    return Reported(*this, callback, [&]() -> int32_t {
+        arm_debug_pmu_config_t request{};
+        ReadPmuEventSettings(root, request);
+        arm_debug_resource_t id = 0;
+        const int result = ArmDebug().pmu_add(armHandle_, &request, &id);
+        if (result != 0) {
+            ProcessError(result, "Add PMU failed", callback);
+            return -1;
+        }
+        const int32_t jobId = TakeJobNumber();
+        AddJobCounter(jobId, id);
+        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
+        return jobId;
+    });
+}
+
+int32_t TargetArmV7r_t::_JobGetCounterValue(int32_t jobId, uint64_t* count, uint8_t* overflow,
+                                            JobErrorCallback* callback)
+{
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetArmV7r_t::_JobGetCounterValue");
+    return ReadJobCounter(jobId, count, overflow, callback,
+                          [this](arm_debug_resource_t counterId, uint32_t& value, bool& overflowed) {
+                              arm_debug_pmu_counter_status_t status{};
+                              const int result = ArmDebug().pmu_read_counter(armHandle_, counterId, &status);
+                              value = status.value_32;
+                              overflowed = status.overflow != 0;
+                              return result;
+                          });
+}
+
+bool TargetArmV7r_t::_IsPreciseBP(int32_t jobId, JobErrorCallback* callback)
+{
+    (void)jobId;
+    (void)callback;
+    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetArmV7r_t::_IsPreciseBP");
+    return true;
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -195,7 +195,13 @@ bool TargetArmV7r_t::HasLocationRange(IProperty* root)
 
 bool TargetArmV7r_t::Acquire(uint32_t kind, arm_debug_resource_t& id)
 {
-    return ArmDebug().etm_acquire_rsc(armHandle_, kind, &id) == 0;
+    // Only a granted id is kept: the job gives back every id it holds.
+    arm_debug_resource_t granted = 0;
+    if (ArmDebug().etm_acquire_rsc(armHandle_, kind, &granted) != 0) {
+        return false;
+    }
+    id = granted;
+    return true;
 }
 
 bool TargetArmV7r_t::ProgramContextComparator(IProperty* root, TraceResources_t& acquired,

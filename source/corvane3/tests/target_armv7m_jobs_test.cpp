@@ -17,6 +17,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
+#include "job_numbers_logged.h"
 #include "property_db_trees.h"
 #include "target_armv7m.h"
 
@@ -237,6 +238,13 @@ TEST_F(CortexMJobs, ABreakpointOutsideTheCodeRegionIsRefusedAndReported)
     EXPECT_EQ(errors_.Reports()[0].message,
               "_JobHardwareBreakpoint::ARM_DEBUG_V7M_fpb_add_breakpoint: Bad parameter passed to IP driver[22002]");
     EXPECT_EQ(Add(Breakpoint(0x1000).get()), 0) << "the refused job took no number";
+
+    // The number is logged when the job is made, not after a refusal.
+    auto numbersLogged = [&](uint64_t address) {
+        return Testing::JobNumbersLogged([&] { Add(Breakpoint(address).get()); });
+    };
+    EXPECT_EQ(numbersLogged(0x20000000), std::vector<std::string>{});
+    EXPECT_EQ(numbersLogged(0x1002), std::vector<std::string>{"my_jobid = 1"});
 }
 
 TEST_F(CortexMJobs, AWatchpointThatEmitsItmPacketsProgramsTheTimestampsWithDwtForwarding)

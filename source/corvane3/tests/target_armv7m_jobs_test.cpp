@@ -17,7 +17,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
-#include "job_numbers_logged.h"
+#include "arm_job_log.h"
 #include "property_db_trees.h"
 #include "target_armv7m.h"
 
@@ -241,7 +241,7 @@ TEST_F(CortexMJobs, ABreakpointOutsideTheCodeRegionIsRefusedAndReported)
 
     // The number is logged when the job is made, not after a refusal.
     auto numbersLogged = [&](uint64_t address) {
-        return Testing::JobNumbersLogged([&] { Add(Breakpoint(address).get()); });
+        return Testing::JobNumbersLogged(target_, [&] { Add(Breakpoint(address).get()); });
     };
     EXPECT_EQ(numbersLogged(0x20000000), std::vector<std::string>{});
     EXPECT_EQ(numbersLogged(0x1002), std::vector<std::string>{"my_jobid = 1"});
@@ -276,7 +276,7 @@ TEST_F(CortexMJobs, AnEventJobCountsWithTheDwtCounterOfItsEvent)
 
     Testing::PropertyDbTrees trees(Testing::kArmCoreJobTrees);
     IProperty* unknown = trees.Tree("Unsupported DWT Event");
-    const auto records = ArmDebugTesting::RecordPlatformLog(PLATFORM_LOG_ERROR, [&] { Add(unknown); });
+    const auto records = Testing::RecordJobLog(target_, PLATFORM_LOG_ERROR, [&] { Add(unknown); });
     EXPECT_EQ(ArmDebugTesting::MessagesAt(records, PLATFORM_LOG_ERROR),
               std::vector<std::string>{
                   "Internal error encountered in TargetArmV7m_t::_JobProfileEvent : Unsupported event enum."});

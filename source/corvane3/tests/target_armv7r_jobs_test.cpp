@@ -18,7 +18,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
-#include "job_numbers_logged.h"
+#include "arm_job_log.h"
 #include "target_armv7r.h"
 
 namespace EvxTrace {
@@ -346,7 +346,7 @@ TEST_F(CortexRJobs, AFailedTraceJobGivesBackWhatItTookInTheOrderARemovalDoes)
 
     // A trace job that reached the driver logs its number, -1 too, as does
     // the include job that ran it.
-    EXPECT_EQ(Testing::JobNumbersLogged([&] { Add(failing.get()); }),
+    EXPECT_EQ(Testing::JobNumbersLogged(target_, [&] { Add(failing.get()); }),
               (std::vector<std::string>{"my_jobid = -1", "my_jobid = -1"}));
 
     Seen::viewDataEventResult = 0;

@@ -1,7 +1,9 @@
 // The stand-in's exports: a chip-identification object over the database
 // file that CHIPIDLOOKUP_DATABASE names, a journal of what the objects of
 // this library were asked to load and save, and a control that refuses
-// creation.
+// creation. Saved into a trace data file (kind 0), an object appends the
+// "DEVID" section, version 1: a "name = value" line per characteristic of
+// the database's first device.
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -10,7 +12,9 @@
 #include <string>
 #include <typeinfo>
 
+#include "TdfFile.h"
 #include "chip_id_lookup_testing/chip_id_database.h"
+#include "lumenToolsError.h"
 #include "platform/environment.h"
 #include "platform/export.h"
 
@@ -20,6 +24,8 @@ using ChipIdLookupTesting::ChipIdDatabase;
 using Qx::Kel::Trace::CChipIdLookup;
 
 constexpr const char* kDatabaseVariable = "CHIPIDLOOKUP_DATABASE";
+constexpr const char* kDeviceIdSection = "DEVID";
+constexpr std::uint32_t kDeviceIdVersion = 1;
 
 // The type information of the interfaces the library hands out, emitted here
 // so that the library exports it, whatever the compiler inlines.
@@ -56,12 +62,40 @@ public:
     bool SaveConfiguration(const std::string& path, std::int32_t kind) override
     {
         Record("SaveConfiguration " + path + " " + std::to_string(kind));
-        return ChipIdDatabase::SaveConfiguration(path, kind);
+        ChipIdDatabase::SaveConfiguration(path, kind);
+        return kind != 0 || SaveDeviceId(path);
     }
     bool LoadConfiguration(const std::string& path, std::int32_t kind) override
     {
         Record("LoadConfiguration " + path + " " + std::to_string(kind));
         return ChipIdDatabase::LoadConfiguration(path, kind);
+    }
+
+private:
+    // False when the file is no trace data file or cannot be written.
+    bool SaveDeviceId(const std::string& path)
+    {
+        if (!TdfFile::IsTdfFile(path.c_str())) {
+            return false;
+        }
+        std::string lines;
+        if (const ChipIdLookupTesting::DatabaseEntry* device = FirstDevice()) {
+            for (const auto& [name, value] : device->Characteristics()) {
+                lines += name + " = " + value + "\n";
+            }
+        }
+        try {
+            std::uint32_t offset = 0;
+            TdfFile::AddSection(path.c_str(), kDeviceIdSection, kDeviceIdVersion, offset);
+            if (!lines.empty()) {
+                std::uint32_t sectionSize = 0;
+                TdfFile::WriteSectionData(path.c_str(), kDeviceIdSection, offset, lines.data(), 1, lines.size(),
+                                          sectionSize);
+            }
+        } catch (const Qx::Kel::Lumen::lumenToolsErrorIF&) {
+            return false;
+        }
+        return true;
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "TdfFile.h"
 #include "chip_id_lookup_testing/chip_id_database.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
@@ -164,7 +165,8 @@ TEST_F(ChipIdLookupLibrary, AnswersFromTheFileTheVariableNamesAndJournalsLoadsAn
     ExpectCpuAndAggregator(*lookup);
     ExpectModuleLists(*lookup);
     EXPECT_TRUE(lookup->LoadConfiguration("/tmp/trace.tdf", 0));
-    EXPECT_TRUE(lookup->SaveConfiguration("/tmp/trace.tdf", 0));
+    // No trace data file there to append to.
+    EXPECT_FALSE(lookup->SaveConfiguration("/tmp/trace.tdf", 0));
     destroy_(lookup, 0);
     destroy_(nullptr, 0);
     EXPECT_EQ(Calls(), "CreateChipIdLookup\nLoadConfiguration /tmp/trace.tdf 0\nSaveConfiguration /tmp/trace.tdf 0\n"
@@ -203,6 +205,26 @@ TEST_F(ChipIdLookupLibrary, AFileThatCannotBeReadMakesNoObject)
     }
     EXPECT_EQ(Calls(), "CreateChipIdLookup failed: " + (folder / "bad.txt") + ": line 2: module name missing\n" +
                            "CreateChipIdLookup failed: " + (folder / "missing.txt") + ": cannot be opened\n");
+}
+
+TEST_F(ChipIdLookupLibrary, SavedIntoATraceDataFileItAppendsTheFirstDevicesCharacteristics)
+{
+    environment_.Set("CHIPIDLOOKUP_DATABASE", kCpuAndAggregator);
+    CChipIdLookup* lookup = create_();
+    ASSERT_NE(lookup, nullptr);
+    const QxTesting::TemporaryFolder folder;
+    const std::string file = (folder.Path() / "trace.tdf").string();
+    TdfFile::Create(file.c_str());
+    EXPECT_TRUE(lookup->SaveConfiguration(file, 4));
+    EXPECT_TRUE(lookup->SaveConfiguration(file, 0));
+    destroy_(lookup, 0);
+
+    std::uint32_t size = 0;
+    TdfFile::GetSectionSize(file.c_str(), "DEVID", 1, size);
+    std::string text(size, '\0');
+    std::uint32_t bytesRead = 0;
+    TdfFile::ReadSectionData(file.c_str(), "DEVID", 1, text.data(), size, bytesRead);
+    EXPECT_EQ(text, "DEV_CHAR_ATB_ID = 0x21\n");
 }
 
 }  // namespace

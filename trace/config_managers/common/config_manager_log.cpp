@@ -16,6 +16,14 @@ void LogConfigManagerMessage(const char* format, ...)
     va_end(arguments);
 }
 
+void LogConfigManagerWarning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    QX_KEL::uLogManager::Instance().VPrintLine(QX_KEL::uLogger::kWarning, format, arguments);
+    va_end(arguments);
+}
+
 void LogConfigManagerError(const char* format, ...)
 {
     va_list arguments;

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <vector>
 
 #include "TdfFile.h"
 #include "channel_server.h"
@@ -13,7 +12,8 @@
 #include "lumenToolsError.h"
 #include "platform/filesystem.h"
 #include "receiver_plugin.h"
-#include "uEnvironment.h"
+#include "section_text.h"
+#include "settings_folder.h"
 #include "uString.h"
 
 namespace Qx {
@@ -38,13 +38,6 @@ std::string SettingsFileName(std::string name)
     QX_KEL::uString::Replace(name, "/", "-");
     QX_KEL::uString::Replace(name, " ", "_");
     return name;
-}
-
-// A name that stays in the settings folder: no folder separator of either
-// kind and no parent reference.
-bool StaysInFolder(const std::string& name)
-{
-    return name.find_first_of("/\\") == std::string::npos && name != "..";
 }
 
 }  // namespace
@@ -182,25 +175,10 @@ bool Q4xDeviceCfgMgr::SaveConfiguration(const std::string& file, std::int32_t ki
     }
 }
 
-bool Q4xDeviceCfgMgr::SettingsPath(const std::string& name, std::string& path)
-{
-    if (!StaysInFolder(name)) {
-        lastError_ = "Invalid file name";
-        return false;
-    }
-    path = QX_KEL::uEnvironment::GetVariable("QX_TRACE_SETTINGS_DIR");
-    if (path.empty()) {
-        lastError_ = kFailedToOpenFile;
-        return false;
-    }
-    QX_KEL::uEnvironment::AppendPath(path, name.c_str());
-    return true;
-}
-
 bool Q4xDeviceCfgMgr::LoadSettingsFile(const std::string& name)
 {
     std::string path;
-    if (!SettingsPath(name, path)) {
+    if (!SettingsFilePath(name, path, lastError_)) {
         return false;
     }
     std::ifstream file(path, std::ios::binary);
@@ -225,7 +203,7 @@ bool Q4xDeviceCfgMgr::LoadSettingsFile(const std::string& name)
 bool Q4xDeviceCfgMgr::SaveSettingsFile(const std::string& name)
 {
     std::string path;
-    if (!SettingsPath(name, path)) {
+    if (!SettingsFilePath(name, path, lastError_)) {
         return false;
     }
     const std::optional<Platform::FileReplaceFailure> failure =
@@ -251,17 +229,11 @@ bool Q4xDeviceCfgMgr::LoadSection(const std::string& file)
     // The version-2 section when it can be read, else the version-1 one.
     for (const std::uint32_t version : {kSectionVersion, kFirstSectionVersion}) {
         try {
-            std::uint32_t size = 0;
-            TdfFile::GetSectionSize(file.c_str(), kSection, version, size);
-            std::vector<unsigned char> data(size);
-            std::uint32_t bytesRead = 0;
-            if (size > 0) {
-                TdfFile::ReadSectionData(file.c_str(), kSection, version, data.data(), size, bytesRead);
-            }
+            const std::string data = SectionText(file, kSection, version);
             if (version == kSectionVersion) {
-                ReadSectionText(std::string(data.begin(), data.begin() + bytesRead), settings_);
+                ReadSectionText(data, settings_);
             } else {
-                ReadSectionVersion1(data.data(), bytesRead, settings_);
+                ReadSectionVersion1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), settings_);
             }
             return true;
         } catch (const std::bad_alloc&) {
@@ -281,11 +253,7 @@ bool Q4xDeviceCfgMgr::SaveSection(const std::string& file)
         return false;
     }
     try {
-        std::uint32_t offset = 0;
-        TdfFile::AddSection(file.c_str(), kSection, kSectionVersion, offset);
-        const std::string text = FormatSectionText(settings_);
-        std::uint32_t sectionSize = 0;
-        TdfFile::WriteSectionData(file.c_str(), kSection, offset, text.data(), 1, text.size(), sectionSize);
+        AppendSectionText(file, kSection, kSectionVersion, FormatSectionText(settings_));
     } catch (const Lumen::lumenToolsErrorIF& error) {
         lastError_ = error.GetErrorText();
         return false;

@@ -1,4 +1,5 @@
 // The exports of the SigprocDeviceConfigManager library.
+#include "config_manager_exports.h"
 #include "platform/export.h"
 #include "q4x_device_cfg_mgr.h"
 
@@ -7,14 +8,7 @@ using Qx::Kel::Trace::CDeviceConfigManager;
 
 QX_EXPORT_C CDeviceConfigManager* CreateDeviceConfigManager(const char* const* cpuRecord, CChipIdLookup* identifier)
 {
-    if (cpuRecord == nullptr) {
-        return nullptr;
-    }
-    try {
-        return new Qx::Kel::Trace::Q4xDeviceCfgMgr(cpuRecord, identifier);
-    } catch (...) {
-        return nullptr;
-    }
+    return Qx::Kel::Trace::CreateManagerOrNull<Qx::Kel::Trace::Q4xDeviceCfgMgr>(cpuRecord, identifier);
 }
 
 QX_EXPORT_C void DestroyDeviceConfigManager(CDeviceConfigManager* manager)

@@ -8,6 +8,7 @@ namespace Kel {
 namespace Trace {
 
 void LogConfigManagerMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogConfigManagerWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogConfigManagerError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace Trace

@@ -104,6 +104,8 @@ protected:
     // file; false when the file is no trace data file.
     bool WriteCommonSection(const std::string& file, const char* name, std::uint32_t version) const;
 
+    // The channel server AttachChannelServer joined; null before.
+    CChannelServer* ChannelServer() const { return channelServer_; }
     CChipIdLookup* Identifier() const { return identifier_; }
     CDeviceConfigEvents* Events() const { return events_; }
     bool IsLive() const { return live_; }

@@ -42,9 +42,6 @@ public:
     bool SetTraceProperty(const std::string& key, const TracePropertyValue& value) override;
 
 private:
-    // False with the last error set when the name leaves the settings
-    // folder or the folder is not known; else the file's path in it.
-    bool SettingsPath(const std::string& name, std::string& path);
     bool LoadSettingsFile(const std::string& name);
     bool SaveSettingsFile(const std::string& name);
     bool LoadSection(const std::string& file);

@@ -58,6 +58,7 @@ public:
     // Appends the records of the entry's modules, in their order.
     void GetModuleRecords(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records);
     void SetCharacteristic(const std::string& name, const std::string& value) { characteristics_[name] = value; }
+    const std::map<std::string, std::string>& Characteristics() const { return characteristics_; }
     void SetValue(const std::string& key, const std::string& value) { values_[key] = value; }
     // One more item of the property, after those it has.
     void AddPropertyItem(const std::string& property, const std::string& key, const std::string& value);
@@ -84,6 +85,8 @@ class ChipIdDatabase : public Qx::Kel::Trace::CChipIdLookup {
 public:
     // A device of that name twice is refused (std::invalid_argument).
     DatabaseEntry& AddDevice(const std::string& name);
+    // The device added first; null in an empty database.
+    DatabaseEntry* FirstDevice() { return devices_.empty() ? nullptr : &devices_.front(); }
     // FindEntry of that name throws.
     void ThrowOnFind(const std::string& name) { throwing_.insert(name); }
     // Every LoadConfiguration and SaveConfiguration, as "LoadConfiguration

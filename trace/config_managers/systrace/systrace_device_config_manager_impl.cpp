@@ -1,5 +1,6 @@
 #include "systrace_device_config_manager_impl.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -156,8 +157,14 @@ bool SystraceDeviceConfigManagerImpl::LoadSettingsFile(const std::string& name)
 
 bool SystraceDeviceConfigManagerImpl::LoadSTMConfiguration(const std::string& path)
 {
-    std::ifstream file(path);
-    if (!file) {
+    // A folder opens like a file and reads as an empty one; it is no
+    // configuration file.
+    std::error_code folderCheck;
+    std::ifstream file;
+    if (!std::filesystem::is_directory(path, folderCheck)) {
+        file.open(path);
+    }
+    if (!file.is_open()) {
         LogConfigManagerError("STM Device DCM: LoadSTMConfiguration fail to open file: %s", path.c_str());
         lastError_ = kFailedToOpenFile;
         return false;

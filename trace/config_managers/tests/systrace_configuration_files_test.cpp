@@ -117,6 +117,10 @@ TEST_F(SystraceConfigurationFiles, MissingFilesAndRefusedNames)
         EXPECT_EQ(Setting(*manager, "STM_ATB_Id"), 6);
         EXPECT_EQ(Usecases(*manager).size(), 3u);
     }
+    // A folder is no configuration file either.
+    EXPECT_FALSE(manager->LoadConfiguration(folder_.Path().string(), kConfigSettings));
+    EXPECT_EQ(manager->GetLastError(), "Failed to open file");
+    EXPECT_EQ(Usecases(*manager).size(), 3u);
     const struct {
         const char* name;
         std::int32_t kind;

@@ -7,7 +7,6 @@
 #include "EvxPropertyKit.h"
 #include "corvane3_device.h"
 #include "platform_log.h"
-#include "receiver_names.h"
 #include "target_q5.h"
 #include "target_q9.h"
 
@@ -70,13 +69,6 @@ std::int32_t DspCoreTarget_t<Build>::LoadEvxDatabase()
 {
     PLATFORM_LOG_ENTRY(Build::kLoadEvxDatabase);
     return CreatePropertyDBByName(Build::kDatabase, 0);
-}
-
-template <typename Build>
-bool DspCoreTarget_t<Build>::ConnectTrace(std::string& error)
-{
-    error = kTraceNotSupported;
-    return false;
 }
 
 template <typename Build>
@@ -182,45 +174,6 @@ std::int32_t DspCoreTarget_t<Build>::_GetWhatJobCausedHalt(JobErrorCallback* cal
 
 template class DspCoreTarget_t<Q5Build>;
 template class DspCoreTarget_t<Q9Build>;
-
-DspTraceFaces_t::DspTraceFaces_t(const std::string& name, const char* kind)
-    : name_(name), kind_(kind), receiverKinds_{Trace::kEtbReceiverName, Trace::kVantaTraceReceiverName}
-{
-}
-
-bool DspTraceFaces_t::GetDecoderInfo(std::int32_t&, std::string&)
-{
-    return false;
-}
-
-void DspTraceFaces_t::SetAtid(std::uint32_t) {}
-
-bool DspTraceFaces_t::EnableTrace(std::string& error)
-{
-    error = kTraceNotSupported;
-    return false;
-}
-
-bool DspTraceFaces_t::DisableTrace(std::string& error)
-{
-    error = kTraceNotSupported;
-    return false;
-}
-
-void DspTraceFaces_t::RefreshTraceProperties(TargetOperations::IProperty*) {}
-void DspTraceFaces_t::AddTraceProperties(TargetOperations::IProperty*) {}
-void DspTraceFaces_t::SetTraceConfiguration(QX_KEL::uConfig&) {}
-void DspTraceFaces_t::GetTraceConfiguration(QX_KEL::uConfig&) {}
-
-bool DspTraceFaces_t::GetTraceAttribute(const std::string&, std::string&, std::int32_t&, std::string&)
-{
-    return false;
-}
-
-bool DspTraceFaces_t::SetTraceAttribute(const std::string&, const std::string&, std::string&)
-{
-    return false;
-}
 
 }  // namespace Corvane3
 }  // namespace EvxTrace

@@ -10,9 +10,6 @@
 // with; the device makes its targets over the driver's exports. A target
 // owns its driver handle and closes it when destroyed. No exception leaves a
 // hook: it is logged at level 1 and the hook answers -1 or false.
-//
-// DspTraceFaces_t carries the trace source, configuration and module faces
-// of both kinds with their answers while core trace is not connected.
 #pragma once
 
 #include <array>
@@ -24,16 +21,12 @@
 #include "job_base.h"
 #include "target_access.h"
 #include "target_base.h"
-#include "trace_faces.h"
 #include "xtrig_types.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
 class Corvane3Device_t;
-
-// The text of every trace operation while core trace is not connected.
-inline constexpr const char* kTraceNotSupported = "Trace is not supported on this target.";
 
 // One event counter of the unit: its last value, the job that owns it (-1
 // none) and its overflow flag.
@@ -59,7 +52,6 @@ public:
     JobBase_t* GetEvxJobManager() override { return this; }
     bool SupportsDebug() override { return true; }
     bool SupportsTrace() override { return true; }
-    bool ConnectTrace(std::string& error) override;
 
     bool IsDriverConnected() const { return driverConnected_; }
     // True at once when the driver is open, else ConnectDriver's answer.
@@ -112,39 +104,6 @@ protected:
 
 private:
     EventCategoryStore_t categories_;
-};
-
-// The trace faces of a DSP core: the module is named after the component,
-// with the kind's text and version "1.0"; the core offers the receivers
-// "ETB" and "Vanta Trace" and writes into the system trace macrocell.
-class DspTraceFaces_t : public TraceSource_t, public TraceConfig_t, public TraceModule_t {
-public:
-    DspTraceFaces_t(const std::string& name, const char* kind);
-
-    bool GetDecoderInfo(std::int32_t& decoderType, std::string& decoderName) override;
-    std::vector<std::string> AvailableReceivers() override { return receiverKinds_; }
-    void SetAtid(std::uint32_t atbId) override;
-    std::uint32_t GetAtid() override { return 0; }
-    bool IsStmMaster() override { return true; }
-    bool EnableTrace(std::string& error) override;
-    bool DisableTrace(std::string& error) override;
-
-    void RefreshTraceProperties(TargetOperations::IProperty* tree) override;
-    void AddTraceProperties(TargetOperations::IProperty* root) override;
-    void SetTraceConfiguration(QX_KEL::uConfig& settings) override;
-    void GetTraceConfiguration(QX_KEL::uConfig& settings) override;
-    bool GetTraceAttribute(const std::string& name, std::string& value, std::int32_t& valueType,
-                           std::string& error) override;
-    bool SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;
-
-    std::string GetName() override { return name_; }
-    std::string GetTypeName() override { return kind_; }
-    std::string GetVersion() override { return "1.0"; }
-
-private:
-    const std::string name_;
-    const char* const kind_;
-    const std::vector<std::string> receiverKinds_;
 };
 
 }  // namespace Corvane3

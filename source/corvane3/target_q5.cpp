@@ -12,9 +12,11 @@ namespace Corvane3 {
 TargetQ5_t::TargetQ5_t(Corvane3Device_t* device, const std::string& name, const Q5EvxCalls& calls)
     : DspCoreTarget_t(device, name, calls),
       XTriggerInfra_t(device->GetComponentId(name), name),
-      DspTraceFaces_t(name, "Q5"),
+      DspTraceFaces_t(name, "Q5", "TargetQ5_t", "DspStreamDecoder"),
       coreDetail_(device->GetQ5xDetail(device->GetComponentId(name)))
 {
+    traceOptions_[kQ5PortWidthByte] = kQ5PortWidth;
+    DefaultTraceOptions();
 }
 
 TargetQ5_t::~TargetQ5_t()
@@ -72,48 +74,6 @@ void TargetQ5_t::_GetCpuInfo(CpuInfo_t& info)
     info.kind = 5;
     info.reserved = 0;
     info.name = cpuName_;
-}
-
-bool TargetQ5_t::XtrigInfraConnect(std::string& error)
-{
-    error = kTraceNotSupported;
-    return false;
-}
-
-std::int32_t TargetQ5_t::GetXtrigInfraNumChannels(std::string&)
-{
-    return 0;
-}
-
-bool TargetQ5_t::XtrigInfraProgram(bool, std::int32_t, std::int32_t, std::int32_t, std::string& error)
-{
-    error = kTraceNotSupported;
-    return false;
-}
-
-bool TargetQ5_t::XtrigAck(std::int32_t, std::int32_t, std::string&)
-{
-    return false;
-}
-
-bool TargetQ5_t::XtrigInfraIsTrigInActive(std::int32_t, bool&)
-{
-    return false;
-}
-
-bool TargetQ5_t::XtrigInfraIsTrigOutActive(std::int32_t, bool&)
-{
-    return false;
-}
-
-bool TargetQ5_t::XtrigInfraIsChannelInActive(std::int32_t, bool&)
-{
-    return false;
-}
-
-bool TargetQ5_t::XtrigInfraIsChannelOutActive(std::int32_t, bool&)
-{
-    return false;
 }
 
 }  // namespace Corvane3

@@ -1,8 +1,8 @@
 // The target of one DSP core (Q5) of the third-generation SoC: its job
 // manager over the core's event-triggering driver (Q5_EVX_*), reached
 // through one access bundle on the page of the core's detail record; a
-// trace source, configuration and module; and a member of the
-// cross-trigger infrastructure.
+// trace source, configuration and module with its option store; and a member
+// of the cross-trigger infrastructure on a trace driver handle of its own.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,9 @@
 #include "corvane3_tables.h"
 #include "dsp_core_target.h"
 #include "dsp_evx_calls.h"
+#include "dsp_trace_driver_handle.h"
+#include "dsp_trace_faces.h"
+#include "q5_trace_options.h"
 #include "xtrig_types.h"
 
 namespace EvxTrace {
@@ -45,27 +48,67 @@ public:
     // processor, else the component name.
     void _GetCpuInfo(CpuInfo_t& info) override;
 
-    // Cross-trigger infrastructure: not connected yet.
-    std::int32_t GetXtrigInfraType() override { return 0; }
+    // Cross-trigger infrastructure (q5_xtrig_infra.cpp): the core's
+    // global-breakpoint lines, group 2 with two channels.
+    static constexpr std::int32_t kXtrigInfraType = 2;
+    std::int32_t GetXtrigInfraType() override { return kXtrigInfraType; }
     bool XtrigInfraConnect(std::string& error) override;
     std::int32_t GetXtrigInfraNumChannels(std::string& error) override;
     bool XtrigInfraProgram(bool enable, std::int32_t channel, std::int32_t triggerIn, std::int32_t triggerOut,
                            std::string& error) override;
     bool XtrigAck(std::int32_t channel, std::int32_t triggerIndex, std::string& error) override;
-    void XtrigInfraDisconnect() override {}
+    void XtrigInfraDisconnect() override;
     bool XtrigInfraReadRegisters() override { return false; }
     bool XtrigInfraIsTrigInActive(std::int32_t index, bool& active) override;
     bool XtrigInfraIsTrigOutActive(std::int32_t index, bool& active) override;
     bool XtrigInfraIsChannelInActive(std::int32_t index, bool& active) override;
     bool XtrigInfraIsChannelOutActive(std::int32_t index, bool& active) override;
 
+    // Trace connection (dsp_trace_connection.cpp).
+    bool ConnectTrace(std::string& error) override;
+    void DisconnectTrace() override;
+    bool EnableTrace(std::string& error) override;
+    bool DisableTrace(std::string& error) override;
+    // What the DSP core's routes call: one transmitter flush per 80 bytes of
+    // the count, rounded up; the TR_SYNC value of the next enable (always
+    // true); a route function mode 1 to 9 with a test pattern 0 to 3, or
+    // 255 for none, for the next enable.
+    bool FlushTransmitter(std::uint32_t byteCount, std::string& error);
+    bool SetTraceSinkIndex(std::uint32_t value, std::string& error);
+    bool SetTraceMode(std::int32_t mode, std::int32_t pattern, std::string& error);
+
+    // Trace options and attributes (dsp_trace_options.cpp).
+    void RefreshTraceProperties(TargetOperations::IProperty* tree) override;
+    void AddTraceProperties(TargetOperations::IProperty* root) override;
+    void SetTraceConfiguration(QX_KEL::uConfig& settings) override;
+    void GetTraceConfiguration(QX_KEL::uConfig& settings) override;
+    bool GetTraceAttribute(const std::string& name, std::string& value, std::int32_t& valueType,
+                           std::string& error) override;
+    const Q5TraceOptions_t& TraceOptions() const { return traceOptions_; }
+
 protected:
     // The bundle on the core's page, then Q5_EVX_open with base 0.
     bool ConnectDriver(JobErrorCallback* callback) override;
 
 private:
+    // Options 1 to 4 on, the rest off.
+    void DefaultTraceOptions();
+    void UpdateTraceProperty(std::int32_t id, TargetOperations::IProperty* property);
+    void UpdateTraceOptions(TargetOperations::IProperty* const* properties, std::size_t count);
+    void UpdateTraceOption(const char* name, std::int32_t id, TargetOperations::IProperty* property);
+    // Builds the trace unit's bundle into the block and opens a transmitter
+    // handle over it and the ADTF record.
+    bool OpenTraceUnit(TraceBlock_t& unit, IpTargetAccess_t* adtf, Q5TrcState*& state, std::string& error);
+
     const Q5xDetail_t coreDetail_;
     std::unique_ptr<TargetAccess_t> evxAccess_;
+    Q5TraceOptions_t traceOptions_{};
+    // Blocks: 0 the trace unit, 1 the ADTF.
+    Q5TraceHandle_t traceHandle_;
+    bool traceEnabled_ = false;
+    std::uint32_t syncValue_ = 0;
+    // Block 0: the trace unit.
+    Q5TraceHandle_t xtrigHandle_;
 };
 
 }  // namespace Corvane3

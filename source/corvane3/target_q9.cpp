@@ -21,7 +21,7 @@ constexpr std::uint32_t kDefaultSyncPeriod = 1024;
 
 TargetQ9_t::TargetQ9_t(Corvane3Device_t* device, const std::string& name, const Q9EvxCalls& calls)
     : DspCoreTarget_t(device, name, calls),
-      DspTraceFaces_t(name, "q9"),
+      DspTraceFaces_t(name, "q9", "TargetQ9_t", "Q8xDecoder"),
       coreDetail_(device->GetQ9xDetail(device->GetComponentId(name)))
 {
     for (unsigned flag = kFirstDefaultFlag; flag <= kLastDefaultFlag; ++flag) {

@@ -2,7 +2,8 @@
 // job manager over the core's event-triggering driver (Q9_EVX_*), reached
 // through two access bundles (the core's registers by name, the unit's
 // memory-mapped registers) and the four block bases of the core's detail
-// record; and a trace source, configuration and module.
+// record; and a trace source, configuration and module over its
+// transmitter's option store.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,9 @@
 #include "corvane3_tables.h"
 #include "dsp_core_target.h"
 #include "dsp_evx_calls.h"
+#include "dsp_trace_driver_handle.h"
+#include "dsp_trace_faces.h"
+#include "q9_trace_config.h"
 #include "q9_trc.h"
 
 namespace EvxTrace {
@@ -47,6 +51,22 @@ public:
 
     const Q9TrcEnableConfig& TraceEnableConfig() const { return traceEnable_; }
 
+    // Trace connection (dsp_trace_connection.cpp).
+    void SetAtid(std::uint32_t atbId) override;
+    bool ConnectTrace(std::string& error) override;
+    void DisconnectTrace() override;
+    // Both need the event-triggering driver open: the trace end is its.
+    bool EnableTrace(std::string& error) override;
+    bool DisableTrace(std::string& error) override;
+
+    // Trace options and attributes (dsp_trace_options.cpp).
+    void RefreshTraceProperties(TargetOperations::IProperty* tree) override;
+    void AddTraceProperties(TargetOperations::IProperty* root) override;
+    void SetTraceConfiguration(QX_KEL::uConfig& settings) override;
+    void GetTraceConfiguration(QX_KEL::uConfig& settings) override;
+    bool GetTraceAttribute(const std::string& name, std::string& value, std::int32_t& valueType,
+                           std::string& error) override;
+
 protected:
     // Both bundles where missing, then Q9_EVX_open with the block bases.
     bool ConnectDriver(JobErrorCallback* callback) override;
@@ -56,6 +76,9 @@ private:
     std::unique_ptr<TargetAccess_t> evxAccessMain_;
     std::unique_ptr<TargetAccess_t> evxAccessAux_;
     Q9TrcEnableConfig traceEnable_{};
+    q9::TraceConfig_t traceConfig_{&traceEnable_};
+    Q9TraceHandle_t traceHandle_;
+    bool traceEnabled_ = false;
 };
 
 }  // namespace Corvane3

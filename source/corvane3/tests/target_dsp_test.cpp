@@ -229,9 +229,6 @@ TEST_F(DspTargetTest, SlotAnswersOfBothKinds)
     EXPECT_EQ(q5->GetEvxJobManager(), static_cast<JobBase_t*>(q5.get()));
     EXPECT_THAT(q9->GetTraceSource()->AvailableReceivers(), ElementsAre("ETB", "Vanta Trace"));
     EXPECT_TRUE(q9->GetTraceSource()->IsStmMaster());
-    std::string error;
-    EXPECT_FALSE(q5->ConnectTrace(error));
-    EXPECT_EQ(error, "Trace is not supported on this target.");
     const Q9TrcEnableConfig& trace = q9->TraceEnableConfig();
     for (unsigned flag = 0; flag < 19; ++flag) {
         EXPECT_EQ(trace.flags[flag], flag >= 12 && flag <= 16 ? 1 : 0) << flag;

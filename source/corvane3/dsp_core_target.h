@@ -94,6 +94,20 @@ protected:
     std::int32_t _JobHardwareBreakpoint(IProperty* root, JobErrorCallback* callback) override;
     std::int32_t _JobChainedBreakpoint(IProperty* root, JobErrorCallback* callback) override;
     std::int32_t _JobWatchdogBreakpoint(IProperty* root, JobErrorCallback* callback) override;
+    // Counting jobs and their count (dsp_profile_jobs.cpp), and the jobs
+    // that switch the core's own trace streams (dsp_trace_jobs.cpp).
+    std::int32_t _JobGetCounterValue(std::int32_t jobId, std::uint64_t* count, std::uint8_t* overflow,
+                                     JobErrorCallback* callback) override;
+    std::int32_t _JobProfileCycle(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobProfileEvent(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobProfileDataAccess(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceOn(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceStart(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceStop(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceInclude(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceExclude(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceInsertTriggerMarker(IProperty* root, JobErrorCallback* callback) override;
+    std::int32_t _JobCoreTraceEndAll(IProperty* root, JobErrorCallback* callback) override;
 
     const Calls& calls_;
     std::uint32_t evxHandle_ = 0;

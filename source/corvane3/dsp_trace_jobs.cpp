@@ -1,0 +1,398 @@
+// The core-trace jobs of the DSP core targets: trace actions of the
+// event-triggering unit (start a trace stream, trace it only while a
+// condition holds, end or suppress it, mark the trace, end all trace) tied
+// to a trigger and programmed as one driver job.
+//
+// Every triggered job has one shape: the trigger (a program-address, data
+// or event condition), an optional delay counter that the trigger starts,
+// and the trace actions chained onto the delay counter or else onto the
+// trigger. Trace on chains its actions onto an always-true expression.
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "dsp_job_hook.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+namespace {
+
+// The trace streams, in the order of the action tables.
+enum TraceStream {
+    kProgramAddress,
+    kTimeStamp,
+    kStreamingBuffer,
+    kReadAddress,
+    kWriteAddress,
+    kReadData,
+    kWriteData,
+    kPcWithData,
+    kAllData,
+    kTraceStreamCount
+};
+
+// The action of a stream for each kind of job; 0 where that kind has none.
+struct StreamActions_t {
+    std::int32_t on;  // trace on and start trace
+    std::int32_t include;
+    std::int32_t stop;
+    std::int32_t exclude;
+};
+
+// The one unconditional action of the marker and end-all jobs.
+enum SingleTraceAction { kNoSingleAction, kTriggerMarkerAction, kEndAllTraceAction };
+
+// What distinguishes the core-trace jobs.
+struct CoreTraceJobKind_t {
+    const char* hook;
+    // Whether the trace flags are read, and whether they and the counts
+    // are read before the job is added (else after it).
+    bool readsTraceFlags;
+    bool readsBeforeAdding;
+    // On, start and include also trace the event categories.
+    bool tracesEvents;
+    // The stream actions: their column and the order they are chained in.
+    std::int32_t StreamActions_t::*column;
+    const TraceStream* order;
+    std::size_t orderLength;
+    SingleTraceAction single;
+};
+
+// The trace actions of each core kind, one row per stream.
+template <typename Build>
+struct TraceActions;
+
+template <>
+struct TraceActions<Q5Build> {
+    static constexpr std::array<StreamActions_t, kTraceStreamCount> kStreams = {{
+        /* program address */ {28, 18, 34, 24},
+        /* time stamp */ {27, 17, 35, 25},
+        /* streaming buffer */ {0, 0, 0, 0},
+        /* read address */ {29, 19, 0, 0},
+        /* write address */ {30, 20, 0, 0},
+        /* read data */ {31, 21, 0, 0},
+        /* write data */ {32, 22, 0, 0},
+        /* PC with data */ {33, 23, 0, 0},
+        /* all data */ {0, 0, 36, 26},
+    }};
+    static constexpr std::int32_t kTriggerMarker = 37;
+    static constexpr std::int32_t kEndAllTrace = 38;
+};
+
+template <>
+struct TraceActions<Q9Build> {
+    static constexpr std::array<StreamActions_t, kTraceStreamCount> kStreams = {{
+        /* program address */ {30, 18, 37, 25},
+        /* time stamp */ {29, 17, 38, 26},
+        /* streaming buffer */ {35, 24, 40, 28},
+        /* read address */ {31, 19, 0, 0},
+        /* write address */ {32, 20, 0, 0},
+        /* read data */ {33, 21, 0, 0},
+        /* write data */ {34, 22, 0, 0},
+        /* PC with data */ {36, 23, 0, 0},
+        /* all data */ {0, 0, 39, 27},
+    }};
+    static constexpr std::int32_t kTriggerMarker = 41;
+    static constexpr std::int32_t kEndAllTrace = 42;
+};
+
+// The orders in which the set streams' actions are chained. Trace on takes
+// reads before writes, start and include writes before reads; stop and
+// exclude end whole stream classes.
+constexpr TraceStream kTraceOnOrder[] = {kProgramAddress, kTimeStamp,    kStreamingBuffer, kReadAddress,
+                                            kReadData,       kWriteAddress, kWriteData,       kPcWithData};
+constexpr TraceStream kTraceStartOrder[] = {kProgramAddress, kTimeStamp,   kStreamingBuffer, kWriteAddress,
+                                               kWriteData,      kReadAddress, kReadData,        kPcWithData};
+constexpr TraceStream kTraceEndOrder[] = {kProgramAddress, kTimeStamp, kStreamingBuffer, kAllData};
+
+template <typename Settings>
+bool StreamSet(const Settings& settings, TraceStream stream)
+{
+    switch (stream) {
+    case kProgramAddress:
+        return settings.traceProgramAddress;
+    case kTimeStamp:
+        return settings.traceStamp;
+    case kStreamingBuffer:
+        if constexpr (std::is_same_v<Settings, Q9JobSettings_t>) {
+            return settings.traceStreamingBuffer;
+        }
+        return false;
+    case kReadAddress:
+        return settings.traceReadAddress;
+    case kWriteAddress:
+        return settings.traceWriteAddress;
+    case kReadData:
+        return settings.traceReadData;
+    case kWriteData:
+        return settings.traceWriteData;
+    case kPcWithData:
+        return settings.tracePcWithData;
+    case kAllData:
+        return settings.traceAllData;
+    default:
+        return false;
+    }
+}
+
+template <std::size_t Length>
+constexpr CoreTraceJobKind_t StreamJob(const char* hook, bool readsBeforeAdding, bool tracesEvents,
+                                       std::int32_t StreamActions_t::*column,
+                                       const TraceStream (&order)[Length])
+{
+    return {hook, true, readsBeforeAdding, tracesEvents, column, order, Length, kNoSingleAction};
+}
+
+constexpr CoreTraceJobKind_t kTraceOn =
+    StreamJob("_JobCoreTraceOn", true, true, &StreamActions_t::on, kTraceOnOrder);
+constexpr CoreTraceJobKind_t kStartTrace =
+    StreamJob("_JobCoreTraceStart", true, true, &StreamActions_t::on, kTraceStartOrder);
+constexpr CoreTraceJobKind_t kIncludeTrace =
+    StreamJob("_JobCoreTraceInclude", true, true, &StreamActions_t::include, kTraceStartOrder);
+constexpr CoreTraceJobKind_t kStopTrace =
+    StreamJob("_JobCoreTraceStop", true, false, &StreamActions_t::stop, kTraceEndOrder);
+constexpr CoreTraceJobKind_t kExcludeTrace =
+    StreamJob("_JobCoreTraceExclude", false, false, &StreamActions_t::exclude, kTraceEndOrder);
+constexpr CoreTraceJobKind_t kInsertTriggerMarker = {
+    "_JobCoreTraceInsertTriggerMarker", false, false, false, nullptr, nullptr, 0, kTriggerMarkerAction};
+constexpr CoreTraceJobKind_t kEndAllTrace = {"_JobCoreTraceEndAll", false, true, false, nullptr, nullptr, 0,
+                                             kEndAllTraceAction};
+
+template <typename Build>
+class TraceJob_t : public DspJob_t<Build> {
+public:
+    using typename DspJob_t<Build>::Calls;
+    using typename DspJob_t<Build>::Settings;
+
+    TraceJob_t(DspCoreTarget_t<Build>& target, const Calls& calls, std::uint32_t handle,
+               std::array<CounterOwner_t, 2>& owners, JobErrorCallback* callback)
+        : DspJob_t<Build>(target, calls, handle, owners, callback), target_(target)
+    {
+    }
+
+    std::int32_t RunTriggered(IProperty* root, const CoreTraceJobKind_t& kind)
+    {
+        return this->Run(kind.hook, [&] { return Triggered(root, kind); });
+    }
+
+    // The streams start at once: no trigger, and the skip and cycle counts
+    // are not read.
+    std::int32_t TraceOn(IProperty* root)
+    {
+        Settings settings;
+        ClearJobSettings(settings);
+        ReadTraceSettings(this->jobs_, root, settings);
+        ReadEventTraceSettings(this->jobs_, root, settings);
+        if (!this->Add()) {
+            return -1;
+        }
+        std::int32_t anchor = -1;
+        if (!this->Expression(anchor, kEvxAlwaysTrue, 0, 0, "Define ALWAYS_TRUE expression failed for Trace On") ||
+            !ChainTraceActions(anchor, settings, kTraceOn) || !BindCategoryEvents(settings)) {
+            return -1;
+        }
+        return Finish(anchor, settings, kTraceOn);
+    }
+
+    // The trigger, a delay counter that it starts when the job has a count,
+    // and the job's actions on the counter, else on the trigger.
+    std::int32_t Triggered(IProperty* root, const CoreTraceJobKind_t& kind)
+    {
+        Settings settings;
+        ClearJobSettings(settings);
+        if (kind.readsBeforeAdding) {
+            ReadSettings(root, settings, kind);
+        }
+        if (!this->Add()) {
+            return -1;
+        }
+        if (!kind.readsBeforeAdding) {
+            ReadSettings(root, settings, kind);
+        }
+        std::int32_t anchor = DefineTrigger(root, settings);
+        if (!Delay(anchor, settings) || !ChainTraceActions(anchor, settings, kind) ||
+            (kind.tracesEvents && !BindCategoryEvents(settings))) {
+            return -1;
+        }
+        return Finish(anchor, settings, kind);
+    }
+
+private:
+    void ReadSettings(IProperty* root, Settings& settings, const CoreTraceJobKind_t& kind)
+    {
+        if (kind.readsTraceFlags) {
+            ReadTraceSettings(this->jobs_, root, settings);
+        }
+        ReadCountSettings(this->jobs_, root, settings);
+        if (kind.tracesEvents) {
+            ReadEventTraceSettings(this->jobs_, root, settings);
+        }
+    }
+
+    // The first trigger kind that applies. Each builder has reported its
+    // driver error; the texts thrown here reach only the log.
+    std::int32_t DefineTrigger(IProperty* root, Settings& settings)
+    {
+        std::int32_t trigger = -1;
+        if (IsPcTrigger(this->jobs_, root)) {
+            ReadLocationSettings(this->jobs_, root, settings);
+            if (this->blocks_.DefinePcBusEvent(trigger, settings, this->callback_) != 0) {
+                throw std::runtime_error("Unable to allocate PA Bus Comparator(s)");
+            }
+        } else if (IsDataTrigger(this->jobs_, root)) {
+            ReadLocationSettings(this->jobs_, root, settings);
+            ReadDataSettings(this->jobs_, root, settings);
+            ReadAccessWidth(this->jobs_, root, settings);
+            if (this->blocks_.DefineDataBusEvent(trigger, settings, this->callback_) != 0) {
+                throw std::runtime_error("Unable to allocate DA Bus Comparator(s)");
+            }
+        } else if (IsEventTrigger(this->jobs_, root)) {
+            ReadEventCategories(this->jobs_, root, settings);
+            if (this->blocks_.DefineSignalEvents(trigger, settings, this->callback_) != 0) {
+                throw std::runtime_error("Unable to allocate Event Generator(s)");
+            }
+        } else {
+            throw std::runtime_error("Internal Error : unexpected trigger type");
+        }
+        return trigger;
+    }
+
+    // A skip count wins over a cycle count. The trigger starts the counter
+    // and is bound; the anchor becomes the counter event.
+    bool Delay(std::int32_t& anchor, Settings& settings)
+    {
+        if (settings.skipCount == 0 && settings.cycleCount == 0) {
+            return true;
+        }
+        const bool skips = settings.skipCount != 0;
+        settings.counterValue = skips ? settings.skipCount : settings.cycleCount;
+        std::int32_t counter = -1;
+        CounterActions_t actions{};
+        if (this->blocks_.DefineCounterEvent(counter, settings, actions, this->Number(),
+                                             skips ? 0 : DspJobKind<Build>::kCycleCounterMode, 0,
+                                             this->callback_) != 0) {
+            if (skips) {
+                this->Report("Error encountered while setting skip count");
+            }
+            return false;
+        }
+        if (!this->ChainCounterStart(anchor, actions[skips ? 0 : 2]) || !this->Bind(anchor)) {
+            return false;
+        }
+        anchor = counter;
+        return true;
+    }
+
+    bool ChainTraceActions(std::int32_t& anchor, const Settings& settings, const CoreTraceJobKind_t& kind)
+    {
+        if (kind.single != kNoSingleAction) {
+            return this->ChainAction(anchor, kind.single == kTriggerMarkerAction ? TraceActions<Build>::kTriggerMarker
+                                                                                 : TraceActions<Build>::kEndAllTrace);
+        }
+        for (std::size_t position = 0; position < kind.orderLength; ++position) {
+            const TraceStream stream = kind.order[position];
+            const std::int32_t action = TraceActions<Build>::kStreams[stream].*kind.column;
+            if (action != 0 && StreamSet(settings, stream) && !this->ChainAction(anchor, action)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // An event trace's categories, one event each, bound to the job.
+    bool BindCategoryEvents(Settings& settings)
+    {
+        if (!settings.eventTrace) {
+            return true;
+        }
+        std::vector<std::int32_t> categoryEvents;
+        if (this->blocks_.DefineCategoryEvents(categoryEvents, settings, this->callback_) != 0) {
+            throw std::runtime_error("Unable to allocate Event Generator(s)");
+        }
+        for (const std::int32_t event : categoryEvents) {
+            if (!this->Bind(event)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The anchor bound, the job programmed; an event trace's categories are
+    // kept for the trace attributes.
+    std::int32_t Finish(std::int32_t anchor, const Settings& settings, const CoreTraceJobKind_t& kind)
+    {
+        if (!this->Bind(anchor)) {
+            return -1;
+        }
+        const std::int32_t job = this->Program();
+        if (job >= 0 && kind.tracesEvents) {
+            target_.StoreEventCategories(job, settings);
+        }
+        return job;
+    }
+
+    DspCoreTarget_t<Build>& target_;
+};
+
+}  // namespace
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceOn(IProperty* root, JobErrorCallback* callback)
+{
+    TraceJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    return job.Run(kTraceOn.hook, [&] { return job.TraceOn(root); });
+}
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStart(IProperty* root, JobErrorCallback* callback)
+{
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kStartTrace);
+}
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStop(IProperty* root, JobErrorCallback* callback)
+{
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kStopTrace);
+}
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInclude(IProperty* root, JobErrorCallback* callback)
+{
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kIncludeTrace);
+}
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceExclude(IProperty* root, JobErrorCallback* callback)
+{
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kExcludeTrace);
+}
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInsertTriggerMarker(IProperty* root, JobErrorCallback* callback)
+{
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kInsertTriggerMarker);
+}
+
+template <typename Build>
+std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceEndAll(IProperty* root, JobErrorCallback* callback)
+{
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kEndAllTrace);
+}
+
+#define QX_DSP_TRACE_JOBS(Build)                                                                               \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceOn(IProperty*, JobErrorCallback*);              \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStart(IProperty*, JobErrorCallback*);           \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStop(IProperty*, JobErrorCallback*);            \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInclude(IProperty*, JobErrorCallback*);         \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceExclude(IProperty*, JobErrorCallback*);         \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInsertTriggerMarker(IProperty*, JobErrorCallback*); \
+    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceEndAll(IProperty*, JobErrorCallback*);
+QX_DSP_TRACE_JOBS(Q5Build)
+QX_DSP_TRACE_JOBS(Q9Build)
+#undef QX_DSP_TRACE_JOBS
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

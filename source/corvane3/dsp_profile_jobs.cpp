@@ -6,7 +6,7 @@
 // count is all ones minus the raw value.
 #include <cstdint>
 
-#include "dsp_job_hook.h"
+#include "dsp_job_frame.h"
 
 namespace EvxTrace {
 namespace Corvane3 {

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "dsp_job_hook.h"
+#include "dsp_job_frame.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -103,9 +103,9 @@ struct TraceActions<Q9Build> {
 // reads before writes, start and include writes before reads; stop and
 // exclude end whole stream classes.
 constexpr TraceStream kTraceOnOrder[] = {kProgramAddress, kTimeStamp,    kStreamingBuffer, kReadAddress,
-                                            kReadData,       kWriteAddress, kWriteData,       kPcWithData};
+                                         kReadData,       kWriteAddress, kWriteData,       kPcWithData};
 constexpr TraceStream kTraceStartOrder[] = {kProgramAddress, kTimeStamp,   kStreamingBuffer, kWriteAddress,
-                                               kWriteData,      kReadAddress, kReadData,        kPcWithData};
+                                            kWriteData,      kReadAddress, kReadData,        kPcWithData};
 constexpr TraceStream kTraceEndOrder[] = {kProgramAddress, kTimeStamp, kStreamingBuffer, kAllData};
 
 template <typename Settings>
@@ -373,7 +373,8 @@ std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceExclude(IProperty* root, JobEr
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInsertTriggerMarker(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kInsertTriggerMarker);
+    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, kInsertTriggerMarker);
 }
 
 template <typename Build>

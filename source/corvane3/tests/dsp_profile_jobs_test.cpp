@@ -1,5 +1,5 @@
 // The counting jobs of the DSP core targets through the job entry, over the
-// drivers behind the recording call tables, and the count they read.
+// drivers behind the spying call tables, and the count they read.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "EvxPropertyKit.h"
-#include "corvane3_testing/dsp_fixture.h"
 #include "dsp_job_test.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
@@ -20,8 +19,6 @@ namespace Corvane3 {
 namespace {
 
 using namespace EvxFrameworkTesting;
-using Testing::DspFixture;
-using Testing::EvxCallLog;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;

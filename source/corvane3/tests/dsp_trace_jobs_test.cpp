@@ -1,16 +1,14 @@
 // The core-trace jobs of the DSP core targets through the job entry, over
-// the drivers behind the recording call tables: which trace actions each
+// the drivers behind the spying call tables: which trace actions each
 // job chains, its trigger and delay, and how a failed job ends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "EvxPropertyKit.h"
-#include "corvane3_testing/dsp_fixture.h"
 #include "dsp_job_test.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
@@ -22,8 +20,6 @@ namespace Corvane3 {
 namespace {
 
 using namespace EvxFrameworkTesting;
-using Testing::DspFixture;
-using Testing::EvxCallLog;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -98,6 +94,7 @@ const std::vector<const char*> kEveryFlag = {"Program Address", "Time Stamp", "S
 template <typename Kind>
 using DspTraceJobsTest = DspJobEntryTest<Kind>;
 using VectorDspTraceJobsTest = DspJobEntryTest<Q9TraceKind>;
+using DspTraceOnTheUnitTest = DspJobEntryTest<Q5TraceKind>;
 
 using Kinds = ::testing::Types<Q5TraceKind, Q9TraceKind>;
 TYPED_TEST_SUITE(DspTraceJobsTest, Kinds);
@@ -109,7 +106,8 @@ TYPED_TEST(DspTraceJobsTest, EachJobChainsItsActionsInItsOrder)
         auto job = TraceJob(c.actions);
         TraceFlags(job.get(), kEveryFlag);
         this->Forget();
-        EXPECT_EQ(this->Run(*target, job.get()), kFirstJob) << c.actions << ::testing::PrintToString(this->errors.Messages());
+        EXPECT_EQ(this->Run(*target, job.get()), kFirstJob)
+            << c.actions << ::testing::PrintToString(this->errors.Messages());
         EXPECT_THAT(this->Actions(), ElementsAreArray(c.chained)) << c.actions;
     }
     EXPECT_THAT(this->errors.Reports(), IsEmpty());
@@ -308,6 +306,51 @@ TEST_F(VectorDspTraceJobsTest, ThrownTextsReachOnlyTheLog)
     // Only the driver's failure was reported.
     EXPECT_THAT(errors.Messages(), ElementsAre(HasSubstr("Define event failed: ")));
     EXPECT_THAT(RemovedJobs(), ElementsAre(kFirstJob, kFirstJob + 1, kFirstJob + 2));
+}
+
+// An event trace that includes the PC range of one address, with "Event 1"
+// and "Event 3" selected, programmed into the DSP core's unit.
+TEST_F(DspTraceOnTheUnitTest, IncludedEventTraceFeedsTheTraceUnitFromItsCategoryGenerators)
+{
+    const int database = CreatePropertyDBByName(Q5TraceKind::kDatabase, 0);
+    ASSERT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
+    auto job = DatabaseJob(database, "Trace");
+    Choose(database, job.get(), "Trace Type", "Event");
+    Tick(FindProperty(FindProperty(job.get(), "Event 1"), "L1P miss"));
+    Tick(FindProperty(FindProperty(job.get(), "Event 3"), "L2 miss"));
+    AddText(job.get(), "Actions", "Trace in Range");
+    AddText(job.get(), "Trigger Type", "PC");
+    AddLocation(job.get(), "Location", 0x100);
+    auto q5 = MakeTarget();
+    ASSERT_EQ(Run(*q5, job.get()), kFirstJob) << ::testing::PrintToString(errors.Messages());
+
+    // Category n goes to generator 5 - n, whose select register (AE_SEL_4
+    // at 649, AE_SEL_2 at 141) holds the signal's bit.
+    const std::vector<Testing::SpiedCall> signals = spy.Calls("define_signal_event");
+    ASSERT_EQ(signals.size(), 2u);
+    const auto first = signals[0].RecordAt<Q5EvxSignalEvent>(2);
+    const auto third = signals[1].RecordAt<Q5EvxSignalEvent>(2);
+    EXPECT_EQ(first.category, 1);
+    EXPECT_EQ(third.category, 3);
+    EXPECT_EQ(unit.unit_register(649), 1u << first.signal);
+    EXPECT_EQ(unit.unit_register(141), 1u << third.signal);
+
+    // TR_CNTL: two trace sources (count - 1 from bit 10), the last one's
+    // trace kind from bit 27.
+    const std::uint32_t traceControl = unit.memory_word(0x01BC013C);
+    EXPECT_EQ((traceControl >> 10) & 0x3, 1u);
+    EXPECT_EQ(traceControl >> 27, static_cast<std::uint32_t>(third.trace_kind));
+
+    // What the trace attributes will answer: the memory events are of
+    // signal class 1 and trace kind 4, so trace mode 1 and encoding mode 1.
+    ASSERT_EQ(third.signal_class, 1);
+    ASSERT_EQ(third.trace_kind, 4);
+    const EventCategoryStore_t& categories = q5->EventCategories();
+    EXPECT_EQ(categories.CategoryCount(), 2);
+    EXPECT_EQ(categories.TraceMode(), 1);
+    EXPECT_EQ(categories.EncodingMode(), 1);
+    EXPECT_EQ(categories.EventCategories().count(0), 1u);
+    EXPECT_EQ(categories.EventCategories().count(2), 1u);
 }
 
 }  // namespace

@@ -8,14 +8,9 @@
 // removed again, so that neither its number nor the chains bound to it stay
 // taken in the driver; chains not bound yet are dropped by the driver at the
 // next program_job. No exception leaves a hook.
-#include <stdexcept>
-#include <string>
+#include <cstdint>
 
-#include "dsp_core_target.h"
-#include "dsp_event_blocks.h"
-#include "platform_log.h"
-#include "target_q5.h"
-#include "target_q9.h"
+#include "dsp_job_frame.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -30,9 +25,6 @@ constexpr std::int32_t kFirstState = 1;
 constexpr std::int32_t kSecondState = 2;
 // set_precise_bp: no precise breakpoint free; the comparators serve.
 constexpr std::int32_t kNoPreciseBreakpoint = 18;
-// Counter modes: occurrences (skip counts), extended mode off.
-constexpr std::int32_t kCountOccurrences = 0;
-constexpr std::int32_t kPlainCounter = 0;
 
 // Where the two cores' jobs differ.
 template <typename Build>
@@ -41,11 +33,8 @@ struct BreakpointJobCore;
 template <>
 struct BreakpointJobCore<Q5Build> {
     using StateRecord = Q5EvxStateEvent;
-    static constexpr const char* kClass = "TargetQ5_t";
-    static constexpr bool kApplicationContext = false;
     static constexpr bool kWatchesData = true;
     static constexpr bool kChainedByItsLocations = true;
-    static constexpr std::int32_t kCountCycles = 2;
     static constexpr const char* kPreciseFailed = "Error encountered while setting HWBP";
     // Reported with code 0 after the block's own report.
     static constexpr const char* kPcEventFailed = "Error encountered while setting HWBP";
@@ -55,54 +44,21 @@ struct BreakpointJobCore<Q5Build> {
 template <>
 struct BreakpointJobCore<Q9Build> {
     using StateRecord = Q9EvxStateEvent;
-    static constexpr const char* kClass = "TargetQ9_t";
-    static constexpr bool kApplicationContext = true;
     static constexpr bool kWatchesData = false;
     static constexpr bool kChainedByItsLocations = false;
-    static constexpr std::int32_t kCountCycles = 1;
     static constexpr const char* kPreciseFailed = "Define PreciseBP failed";
     static constexpr const char* kPcEventFailed = nullptr;
     static constexpr const char* kSkipCounterFailed = nullptr;
 };
 
-// One job of a hook: its driver calls, its number once added, and the
-// steps every job is built from. A step that fails reports once and answers
-// false.
+// One breakpoint job of a hook, on the job frame; its own steps report
+// once and answer false.
 template <typename Build>
-class BreakpointJob_t {
+class BreakpointJob_t : public DspJob_t<Build> {
 public:
     using Core = BreakpointJobCore<Build>;
-    using Calls = typename Build::Calls;
-    using Settings = typename Build::Settings;
-    using Blocks = DspEventBlocks_t<Calls>;
-
-    BreakpointJob_t(JobBase_t& jobs, const Calls& calls, std::uint32_t handle, std::array<CounterOwner_t, 2>& owners,
-                    JobErrorCallback* callback)
-        : jobs_(jobs), calls_(calls), handle_(handle), callback_(callback), blocks_(jobs, calls, handle, owners)
-    {
-    }
-
-    // Runs the hook's body; a failed job or an exception removes the job
-    // from the driver. An exception is logged, not reported.
-    template <typename Body>
-    std::int32_t Run(const char* hook, Body&& body)
-    {
-        const std::string where = std::string(Core::kClass) + "::" + hook;
-        const std::string function = "EvxTrace::Corvane3::" + where;
-        try {
-            const std::int32_t result = body();
-            if (result < 0) {
-                Abandon(function);
-            }
-            return result;
-        } catch (const std::runtime_error& failure) {
-            PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "%s", failure.what());
-        } catch (...) {
-            PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "Unexpected exception encountered in %s", where.c_str());
-        }
-        Abandon(function);
-        return -1;
-    }
+    using typename DspJob_t<Build>::Settings;
+    using DspJob_t<Build>::DspJob_t;
 
     std::int32_t HardwareBreakpoint(IProperty* root)
     {
@@ -117,14 +73,15 @@ public:
         }
         if (IsHaltOnlyAction(settings) && settings.startLocation == settings.endLocation &&
             settings.cycleCount == 0) {
-            const std::int32_t result = calls_.set_precise_bp(handle_, settings.startLocation,
-                                                              static_cast<std::uint32_t>(settings.skipCount), job_);
+            const std::int32_t result = calls_.set_precise_bp(
+                handle_, settings.startLocation, static_cast<std::uint32_t>(settings.skipCount), this->Number());
             if (result == 0) {
                 // A precise breakpoint is armed as it is set.
-                return job_;
+                return this->Number();
             }
             if (result != kNoPreciseBreakpoint) {
-                return Failed(result, Core::kPreciseFailed);
+                Failed(result, Core::kPreciseFailed);
+                return -1;
             }
         }
         std::int32_t event = -1;
@@ -207,7 +164,7 @@ public:
         // value.
         std::int32_t counter = -1;
         CounterActions_t actions{};
-        if (blocks_.DefineCounterEvent(counter, settings, actions, job_, kCountOccurrences, kPlainCounter,
+        if (blocks_.DefineCounterEvent(counter, settings, actions, this->Number(), kCountOccurrences, kPlainCounter,
                                        callback_) != 0) {
             return -1;
         }
@@ -244,68 +201,26 @@ public:
     }
 
 private:
-    void ReadContext(IProperty* root, Settings& settings)
-    {
-        if constexpr (Core::kApplicationContext) {
-            ReadContextSettings(jobs_, root, settings);
-        }
-    }
-
-    bool Add()
-    {
-        const std::int32_t result = calls_.add_job(handle_, &job_);
-        if (result != 0) {
-            job_ = -1;
-            jobs_.ProcessError(result, "Add job failed", callback_);
-            return false;
-        }
-        added_ = true;
-        return true;
-    }
-
-    // Takes the job back out of the driver; its result does not matter, and
-    // an exception of the removal is only logged.
-    void Abandon(const std::string& function)
-    {
-        if (!added_) {
-            return;
-        }
-        added_ = false;
-        try {
-            calls_.remove_job(handle_, job_);
-        } catch (...) {
-            PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "Exception while removing job %d", job_);
-        }
-    }
-
-    std::int32_t Failed(std::int32_t code, const char* text)
-    {
-        jobs_.ProcessError(code, text, callback_);
-        return -1;
-    }
-
-    bool Check(std::int32_t result, const char* text)
-    {
-        if (result == 0) {
-            return true;
-        }
-        Failed(result, text);
-        return false;
-    }
-
-    bool Bind(std::int32_t id) { return Check(calls_.define_job(handle_, id, job_), "Define job failed"); }
-
-    bool Action(std::int32_t& id, std::int32_t action, std::int32_t argument)
-    {
-        return Check(calls_.define_action(handle_, &id, action, argument), "Define action failed");
-    }
+    using DspJob_t<Build>::jobs_;
+    using DspJob_t<Build>::calls_;
+    using DspJob_t<Build>::handle_;
+    using DspJob_t<Build>::callback_;
+    using DspJob_t<Build>::blocks_;
+    using DspJob_t<Build>::Action;
+    using DspJob_t<Build>::Add;
+    using DspJob_t<Build>::Bind;
+    using DspJob_t<Build>::Checked;
+    using DspJob_t<Build>::Failed;
+    using DspJob_t<Build>::InApplicationContext;
+    using DspJob_t<Build>::Program;
+    using DspJob_t<Build>::ReadContext;
 
     bool DefineState(std::int32_t& id, std::int32_t state)
     {
         typename Core::StateRecord record{};
         record.two_machines = 1;
         record.state_flag = 1;
-        return Check(calls_.define_state_event(handle_, &id, &record, state), "Define dual state failed");
+        return Checked(calls_.define_state_event(handle_, &id, &record, state), "Define dual state failed");
     }
 
     // id = left AND state: the event counts only in that state.
@@ -313,24 +228,7 @@ private:
     {
         const std::int32_t result = calls_.define_expr(handle_, &id, kEvxAnd, left, state);
         if (result != 0 || id == -1) {
-            Failed(result, "Define AND expression failed for assigned state");
-            return false;
-        }
-        return true;
-    }
-
-    // On the vector DSP an event with a VMID or debug context matches only
-    // in that application context.
-    bool InApplicationContext(std::int32_t& id, const Settings& settings)
-    {
-        if constexpr (Core::kApplicationContext) {
-            if (settings.vmidEnabled || settings.debugContext) {
-                std::int32_t context = -1;
-                if (blocks_.DefineAppCtxtEvent(context, settings, callback_) != 0) {
-                    return false;
-                }
-                return Check(calls_.define_expr(handle_, &id, kEvxAnd, id, context), "Define AND expression failed");
-            }
+            return Failed(result, "Define AND expression failed for assigned state");
         }
         return true;
     }
@@ -340,52 +238,12 @@ private:
     // trigger; bound and programmed.
     std::int32_t CountedJob(std::int32_t event, Settings& settings, const char* skipCounterFailed)
     {
-        if (!InApplicationContext(event, settings)) {
-            return -1;
-        }
-        std::int32_t final = event;
-        if (settings.skipCount != 0 || settings.cycleCount != 0) {
-            const bool skips = settings.skipCount != 0;
-            settings.counterValue = skips ? settings.skipCount : settings.cycleCount;
-            std::int32_t counter = -1;
-            CounterActions_t actions{};
-            if (blocks_.DefineCounterEvent(counter, settings, actions, job_,
-                                           skips ? kCountOccurrences : Core::kCountCycles, kPlainCounter,
-                                           callback_) != 0) {
-                if (skips && skipCounterFailed != nullptr) {
-                    jobs_.ProcessError(0, skipCounterFailed, callback_);
-                }
-                return -1;
-            }
-            // The event starts the counter.
-            const std::int32_t result = calls_.define_action(handle_, &event, actions[skips ? 0 : 2], event);
-            if (result != 0 || event == -1) {
-                return Failed(result, "Define start counter action failed");
-            }
-            if (!Bind(event)) {
-                return -1;
-            }
-            final = counter;
-        }
-        if (blocks_.DefineJobAction(settings, final, callback_) != 0 || !Bind(final)) {
+        if (!InApplicationContext(event, settings) || !this->DelayByCount(event, settings, skipCounterFailed) ||
+            blocks_.DefineJobAction(settings, event, callback_) != 0 || !Bind(event)) {
             return -1;
         }
         return Program();
     }
-
-    std::int32_t Program()
-    {
-        const std::int32_t result = calls_.program_job(handle_, job_);
-        return result == 0 ? job_ : Failed(result, "Program job failed");
-    }
-
-    JobBase_t& jobs_;
-    const Calls& calls_;
-    const std::uint32_t handle_;
-    JobErrorCallback* const callback_;
-    Blocks blocks_;
-    std::int32_t job_ = -1;
-    bool added_ = false;
 };
 
 }  // namespace

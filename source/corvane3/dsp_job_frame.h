@@ -1,7 +1,8 @@
 // The frame of a DSP core target's job hook: one job's driver calls, its
-// number once the driver gave one, and how the hook ends when the job
-// fails. The counting and core-trace hooks build their jobs on it
-// (dsp_profile_jobs.cpp, dsp_trace_jobs.cpp).
+// number once the driver gave one, the steps several kinds of job share,
+// and how the hook ends when the job fails. The breakpoint, counting and
+// core-trace hooks build their jobs on it (dsp_breakpoint_jobs.cpp,
+// dsp_profile_jobs.cpp, dsp_trace_jobs.cpp).
 //
 // A job that fails after add_job, by a report or by an exception, is
 // removed from the driver again: the framework never learns its number, so
@@ -48,6 +49,9 @@ inline constexpr bool kIsVectorDsp = std::is_same_v<Build, Q9Build>;
 
 // Expression operation 1: always true, on the operands 0 and 0.
 inline constexpr std::uint32_t kEvxAlwaysTrue = 1;
+// Counter modes: occurrences, not an extended mode.
+inline constexpr std::int32_t kCountOccurrences = 0;
+inline constexpr std::int32_t kPlainCounter = 0;
 
 // One job of a hook. Each step reports its failure once through the job
 // manager's ProcessError and answers false (Program: -1).
@@ -104,10 +108,10 @@ public:
     {
         return Checked(calls_.define_expr(handle_, &id, operation, left, right), failure);
     }
-    // The descriptor becomes the action chained onto it.
-    bool ChainAction(std::int32_t& id, std::int32_t action)
+    // The action on the argument's event; id becomes the action.
+    bool Action(std::int32_t& id, std::int32_t action, std::int32_t argument)
     {
-        return Checked(calls_.define_action(handle_, &id, action, id), "Define action failed");
+        return Checked(calls_.define_action(handle_, &id, action, argument), "Define action failed");
     }
     // The counter's start action chained onto the trigger; a trigger of -1
     // afterwards fails too.
@@ -125,6 +129,62 @@ public:
     // A report of the hook's own, with code 0.
     void Report(const char* text) { jobs_.ProcessError(0, text, callback_); }
 
+    // The vector DSP's application context ("Debug Context", "VMID").
+    void ReadContext(TargetOperations::IProperty* root, Settings& settings)
+    {
+        if constexpr (kIsVectorDsp<Build>) {
+            ReadContextSettings(jobs_, root, settings);
+        }
+    }
+    // On the vector DSP an event with a VMID or debug context matches only
+    // in that context: the context is ANDed into the event, or is the event
+    // when there is none yet (-1).
+    bool InApplicationContext(std::int32_t& id, const Settings& settings)
+    {
+        if constexpr (kIsVectorDsp<Build>) {
+            if (settings.vmidEnabled || settings.debugContext) {
+                std::int32_t context = -1;
+                if (blocks_.DefineAppCtxtEvent(context, settings, callback_) != 0) {
+                    return false;
+                }
+                if (id == -1) {
+                    id = context;
+                    return true;
+                }
+                return Expression(id, kEvxAnd, id, context, "Define AND expression failed");
+            }
+        }
+        return true;
+    }
+    // A skip count (occurrences) wins over a cycle count; with either, a
+    // counter loaded with it is started by the trigger, which is bound to
+    // the job, and the counter event becomes the trigger. A failing skip
+    // counter is followed by the report skipCounterFailed (code 0), when
+    // given.
+    bool DelayByCount(std::int32_t& trigger, Settings& settings, const char* skipCounterFailed)
+    {
+        if (settings.skipCount == 0 && settings.cycleCount == 0) {
+            return true;
+        }
+        const bool skips = settings.skipCount != 0;
+        settings.counterValue = skips ? settings.skipCount : settings.cycleCount;
+        std::int32_t counter = -1;
+        CounterActions_t actions{};
+        if (blocks_.DefineCounterEvent(counter, settings, actions, job_,
+                                       skips ? kCountOccurrences : DspJobKind<Build>::kCycleCounterMode,
+                                       kPlainCounter, callback_) != 0) {
+            if (skips && skipCounterFailed != nullptr) {
+                Report(skipCounterFailed);
+            }
+            return false;
+        }
+        if (!ChainCounterStart(trigger, actions[skips ? 0 : 2]) || !Bind(trigger)) {
+            return false;
+        }
+        trigger = counter;
+        return true;
+    }
+
 protected:
     JobBase_t& jobs_;
     const Calls& calls_;
@@ -132,13 +192,15 @@ protected:
     JobErrorCallback* const callback_;
     Blocks blocks_;
 
-private:
+    // Reports a failed call; false.
     bool Failed(std::int32_t code, const char* text)
     {
         jobs_.ProcessError(code, text, callback_);
         return false;
     }
     bool Checked(std::int32_t result, const char* failure) { return result == 0 || Failed(result, failure); }
+
+private:
 
     // Takes the job back out of the driver; its result does not matter, and
     // an exception of the removal is only logged.

@@ -16,9 +16,6 @@ namespace {
 constexpr std::uint32_t kCounterStart = 0xFFFFFFFFu;
 // The counter's status word when it overflowed.
 constexpr std::uint32_t kCounterOverflowed = 1;
-// Occurrences, not an extended mode.
-constexpr std::int32_t kCountOccurrences = 0;
-constexpr std::int32_t kPlainCounter = 0;
 
 template <typename Build>
 class ProfileJob_t : public DspJob_t<Build> {
@@ -31,7 +28,7 @@ public:
         Settings settings;
         ClearJobSettings(settings);
         ReadLocationSettings(this->jobs_, root, settings);
-        ReadContext(root, settings);
+        this->ReadContext(root, settings);
         if (!this->Add()) {
             return -1;
         }
@@ -39,7 +36,7 @@ public:
         std::int32_t trigger = -1;
         if ((settings.startLocation != settings.endLocation &&
              this->blocks_.DefinePcBusEvent(trigger, settings, this->callback_) != 0) ||
-            !InApplicationContext(trigger, settings)) {
+            !this->InApplicationContext(trigger, settings)) {
             return -1;
         }
         return CountFrom(trigger, settings);
@@ -51,7 +48,7 @@ public:
         ClearJobSettings(settings);
         ReadLocationSettings(this->jobs_, root, settings);
         ReadEventCategories(this->jobs_, root, settings);
-        ReadContext(root, settings);
+        this->ReadContext(root, settings);
         // Nothing to count: no job, and nothing to report.
         if (settings.eventList.empty()) {
             return -1;
@@ -70,7 +67,7 @@ public:
                 return -1;
             }
         }
-        if (!InApplicationContext(trigger, settings)) {
+        if (!this->InApplicationContext(trigger, settings)) {
             return -1;
         }
         return CountFrom(trigger, settings);
@@ -82,47 +79,20 @@ public:
         ClearJobSettings(settings);
         ReadLocationSettings(this->jobs_, root, settings);
         ReadAccessWidth(this->jobs_, root, settings);
-        ReadContext(root, settings);
+        this->ReadContext(root, settings);
         if (!this->Add()) {
             return -1;
         }
         // No data settings are read: only the addresses are compared.
         std::int32_t trigger = -1;
         if (this->blocks_.DefineDataBusEvent(trigger, settings, this->callback_) != 0 ||
-            !InApplicationContext(trigger, settings)) {
+            !this->InApplicationContext(trigger, settings)) {
             return -1;
         }
         return CountFrom(trigger, settings);
     }
 
 private:
-    void ReadContext(IProperty* root, Settings& settings)
-    {
-        if constexpr (kIsVectorDsp<Build>) {
-            ReadContextSettings(this->jobs_, root, settings);
-        }
-    }
-
-    // On the vector DSP a VMID or debug context is ANDed into the trigger,
-    // or is the trigger when there is none yet.
-    bool InApplicationContext(std::int32_t& trigger, const Settings& settings)
-    {
-        if constexpr (kIsVectorDsp<Build>) {
-            if (settings.vmidEnabled || settings.debugContext) {
-                std::int32_t context = -1;
-                if (this->blocks_.DefineAppCtxtEvent(context, settings, this->callback_) != 0) {
-                    return false;
-                }
-                if (trigger == -1) {
-                    trigger = context;
-                    return true;
-                }
-                return this->Expression(trigger, kEvxAnd, trigger, context, "Define AND expression failed");
-            }
-        }
-        return true;
-    }
-
     // The tail of every counting job: a counter from all ones that the
     // trigger (-1: always true) starts, both chains bound, the job
     // programmed.

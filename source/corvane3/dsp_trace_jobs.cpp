@@ -213,7 +213,8 @@ public:
             ReadSettings(root, settings, kind);
         }
         std::int32_t anchor = DefineTrigger(root, settings);
-        if (!Delay(anchor, settings) || !ChainTraceActions(anchor, settings, kind) ||
+        if (!this->DelayByCount(anchor, settings, "Error encountered while setting skip count") ||
+            !ChainTraceActions(anchor, settings, kind) ||
             (kind.tracesEvents && !BindCategoryEvents(settings))) {
             return -1;
         }
@@ -260,42 +261,17 @@ private:
         return trigger;
     }
 
-    // A skip count wins over a cycle count. The trigger starts the counter
-    // and is bound; the anchor becomes the counter event.
-    bool Delay(std::int32_t& anchor, Settings& settings)
-    {
-        if (settings.skipCount == 0 && settings.cycleCount == 0) {
-            return true;
-        }
-        const bool skips = settings.skipCount != 0;
-        settings.counterValue = skips ? settings.skipCount : settings.cycleCount;
-        std::int32_t counter = -1;
-        CounterActions_t actions{};
-        if (this->blocks_.DefineCounterEvent(counter, settings, actions, this->Number(),
-                                             skips ? 0 : DspJobKind<Build>::kCycleCounterMode, 0,
-                                             this->callback_) != 0) {
-            if (skips) {
-                this->Report("Error encountered while setting skip count");
-            }
-            return false;
-        }
-        if (!this->ChainCounterStart(anchor, actions[skips ? 0 : 2]) || !this->Bind(anchor)) {
-            return false;
-        }
-        anchor = counter;
-        return true;
-    }
-
     bool ChainTraceActions(std::int32_t& anchor, const Settings& settings, const CoreTraceJobKind_t& kind)
     {
         if (kind.single != kNoSingleAction) {
-            return this->ChainAction(anchor, kind.single == kTriggerMarkerAction ? TraceActions<Build>::kTriggerMarker
-                                                                                 : TraceActions<Build>::kEndAllTrace);
+            const std::int32_t action = kind.single == kTriggerMarkerAction ? TraceActions<Build>::kTriggerMarker
+                                                                            : TraceActions<Build>::kEndAllTrace;
+            return this->Action(anchor, action, anchor);
         }
         for (std::size_t position = 0; position < kind.orderLength; ++position) {
             const TraceStream stream = kind.order[position];
             const std::int32_t action = TraceActions<Build>::kStreams[stream].*kind.column;
-            if (action != 0 && StreamSet(settings, stream) && !this->ChainAction(anchor, action)) {
+            if (action != 0 && StreamSet(settings, stream) && !this->Action(anchor, action, anchor)) {
                 return false;
             }
         }

@@ -6,7 +6,9 @@
 // The DSP core and the vector-DSP core are one design: DspEventBlocks_t is
 // written once over a small per-core description (DspEventCore, keyed by
 // the core's call table), which names the records, the counter actions,
-// the data-qualifier codes and the rules that decode a packed event code.
+// the data-qualifier codes and the rules that decode a packed event code;
+// beside them, what the job hooks take from it: the class their logs name,
+// the cycle counter mode and the trace action numbers.
 //
 // A block reports its own failure once, through the target's ProcessError
 // with the driver's code and a fixed text, and answers -1; the descriptors
@@ -45,6 +47,30 @@ struct DataQualifierCodes_t {
     std::int32_t withDataOther;
 };
 
+// The trace streams a core-trace job switches, in the order of the action
+// tables.
+enum DspTraceStream {
+    kProgramAddress,
+    kTimeStamp,
+    kStreamingBuffer,
+    kReadAddress,
+    kWriteAddress,
+    kReadData,
+    kWriteData,
+    kPcWithData,
+    kAllData,
+    kTraceStreamCount
+};
+
+// The action of a trace stream for each kind of core-trace job; 0 where
+// that kind has none.
+struct TraceStreamActions_t {
+    std::int32_t on;  // trace on and start trace
+    std::int32_t include;
+    std::int32_t stop;
+    std::int32_t exclude;
+};
+
 template <typename Calls>
 struct DspEventCore;
 
@@ -68,6 +94,26 @@ struct DspEventCore<Q5EvxCalls> {
     };
     // A data range defines its comparators bus by bus, each pair ANDed at once.
     static constexpr bool kRangeBusByBus = true;
+
+    // The class the hooks' logs name, and the counter mode that counts
+    // cycles.
+    static constexpr const char* kClassName = "TargetQ5_t";
+    static constexpr std::int32_t kCycleCounterMode = 2;
+    // The trace actions, one row per stream; the trigger marker and end all
+    // trace.
+    static constexpr std::array<TraceStreamActions_t, kTraceStreamCount> kTraceStreams = {{
+        /* program address */ {28, 18, 34, 24},
+        /* time stamp */ {27, 17, 35, 25},
+        /* streaming buffer */ {0, 0, 0, 0},
+        /* read address */ {29, 19, 0, 0},
+        /* write address */ {30, 20, 0, 0},
+        /* read data */ {31, 21, 0, 0},
+        /* write data */ {32, 22, 0, 0},
+        /* PC with data */ {33, 23, 0, 0},
+        /* all data */ {0, 0, 36, 26},
+    }};
+    static constexpr std::int32_t kTriggerMarker = 37;
+    static constexpr std::int32_t kEndAllTrace = 38;
 
     static void SetPrivilegeModes(BusRecord&, const Settings&) {}
     // Bits 20 to 23 and 24 to 27 of a packed event code.
@@ -95,6 +141,22 @@ struct DspEventCore<Q9EvxCalls> {
     // A data range defines both greater-or-equal comparators, then both
     // less-or-equal ones, then the two ANDs.
     static constexpr bool kRangeBusByBus = false;
+
+    static constexpr const char* kClassName = "TargetQ9_t";
+    static constexpr std::int32_t kCycleCounterMode = 1;
+    static constexpr std::array<TraceStreamActions_t, kTraceStreamCount> kTraceStreams = {{
+        /* program address */ {30, 18, 37, 25},
+        /* time stamp */ {29, 17, 38, 26},
+        /* streaming buffer */ {35, 24, 40, 28},
+        /* read address */ {31, 19, 0, 0},
+        /* write address */ {32, 20, 0, 0},
+        /* read data */ {33, 21, 0, 0},
+        /* write data */ {34, 22, 0, 0},
+        /* PC with data */ {36, 23, 0, 0},
+        /* all data */ {0, 0, 39, 27},
+    }};
+    static constexpr std::int32_t kTriggerMarker = 41;
+    static constexpr std::int32_t kEndAllTrace = 42;
 
     static void SetPrivilegeModes(BusRecord& record, const Settings& settings);
     static void DecodeSignalKind(Q5EvxSignalEvent& record, std::uint32_t classBits, std::uint32_t kindBits);

@@ -25,22 +25,9 @@
 namespace EvxTrace {
 namespace Corvane3 {
 
-// The facts of a core kind its job hooks need beyond its traits.
+// The core kind's description (dsp_event_blocks.h).
 template <typename Build>
-struct DspJobKind;
-
-template <>
-struct DspJobKind<Q5Build> {
-    static constexpr const char* kClassName = "TargetQ5_t";
-    // The counter mode that counts cycles.
-    static constexpr std::int32_t kCycleCounterMode = 2;
-};
-
-template <>
-struct DspJobKind<Q9Build> {
-    static constexpr const char* kClassName = "TargetQ9_t";
-    static constexpr std::int32_t kCycleCounterMode = 1;
-};
+using DspJobKind = DspEventCore<typename Build::Calls>;
 
 // Whether the build is the vector-DSP core's, which adds the application
 // context and a trace stream.

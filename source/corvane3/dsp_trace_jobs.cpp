@@ -20,28 +20,6 @@ namespace Corvane3 {
 
 namespace {
 
-// The trace streams, in the order of the action tables.
-enum TraceStream {
-    kProgramAddress,
-    kTimeStamp,
-    kStreamingBuffer,
-    kReadAddress,
-    kWriteAddress,
-    kReadData,
-    kWriteData,
-    kPcWithData,
-    kAllData,
-    kTraceStreamCount
-};
-
-// The action of a stream for each kind of job; 0 where that kind has none.
-struct StreamActions_t {
-    std::int32_t on;  // trace on and start trace
-    std::int32_t include;
-    std::int32_t stop;
-    std::int32_t exclude;
-};
-
 // The one unconditional action of the marker and end-all jobs.
 enum SingleTraceAction { kNoSingleAction, kTriggerMarkerAction, kEndAllTraceAction };
 
@@ -55,61 +33,23 @@ struct CoreTraceJobKind_t {
     // On, start and include also trace the event categories.
     bool tracesEvents;
     // The stream actions: their column and the order they are chained in.
-    std::int32_t StreamActions_t::*column;
-    const TraceStream* order;
+    std::int32_t TraceStreamActions_t::*column;
+    const DspTraceStream* order;
     std::size_t orderLength;
     SingleTraceAction single;
-};
-
-// The trace actions of each core kind, one row per stream.
-template <typename Build>
-struct TraceActions;
-
-template <>
-struct TraceActions<Q5Build> {
-    static constexpr std::array<StreamActions_t, kTraceStreamCount> kStreams = {{
-        /* program address */ {28, 18, 34, 24},
-        /* time stamp */ {27, 17, 35, 25},
-        /* streaming buffer */ {0, 0, 0, 0},
-        /* read address */ {29, 19, 0, 0},
-        /* write address */ {30, 20, 0, 0},
-        /* read data */ {31, 21, 0, 0},
-        /* write data */ {32, 22, 0, 0},
-        /* PC with data */ {33, 23, 0, 0},
-        /* all data */ {0, 0, 36, 26},
-    }};
-    static constexpr std::int32_t kTriggerMarker = 37;
-    static constexpr std::int32_t kEndAllTrace = 38;
-};
-
-template <>
-struct TraceActions<Q9Build> {
-    static constexpr std::array<StreamActions_t, kTraceStreamCount> kStreams = {{
-        /* program address */ {30, 18, 37, 25},
-        /* time stamp */ {29, 17, 38, 26},
-        /* streaming buffer */ {35, 24, 40, 28},
-        /* read address */ {31, 19, 0, 0},
-        /* write address */ {32, 20, 0, 0},
-        /* read data */ {33, 21, 0, 0},
-        /* write data */ {34, 22, 0, 0},
-        /* PC with data */ {36, 23, 0, 0},
-        /* all data */ {0, 0, 39, 27},
-    }};
-    static constexpr std::int32_t kTriggerMarker = 41;
-    static constexpr std::int32_t kEndAllTrace = 42;
 };
 
 // The orders in which the set streams' actions are chained. Trace on takes
 // reads before writes, start and include writes before reads; stop and
 // exclude end whole stream classes.
-constexpr TraceStream kTraceOnOrder[] = {kProgramAddress, kTimeStamp,    kStreamingBuffer, kReadAddress,
-                                         kReadData,       kWriteAddress, kWriteData,       kPcWithData};
-constexpr TraceStream kTraceStartOrder[] = {kProgramAddress, kTimeStamp,   kStreamingBuffer, kWriteAddress,
-                                            kWriteData,      kReadAddress, kReadData,        kPcWithData};
-constexpr TraceStream kTraceEndOrder[] = {kProgramAddress, kTimeStamp, kStreamingBuffer, kAllData};
+constexpr DspTraceStream kTraceOnOrder[] = {kProgramAddress, kTimeStamp,    kStreamingBuffer, kReadAddress,
+                                            kReadData,       kWriteAddress, kWriteData,       kPcWithData};
+constexpr DspTraceStream kTraceStartOrder[] = {kProgramAddress, kTimeStamp,   kStreamingBuffer, kWriteAddress,
+                                               kWriteData,      kReadAddress, kReadData,        kPcWithData};
+constexpr DspTraceStream kTraceEndOrder[] = {kProgramAddress, kTimeStamp, kStreamingBuffer, kAllData};
 
 template <typename Settings>
-bool StreamSet(const Settings& settings, TraceStream stream)
+bool StreamSet(const Settings& settings, DspTraceStream stream)
 {
     switch (stream) {
     case kProgramAddress:
@@ -140,22 +80,22 @@ bool StreamSet(const Settings& settings, TraceStream stream)
 
 template <std::size_t Length>
 constexpr CoreTraceJobKind_t StreamJob(const char* hook, bool readsBeforeAdding, bool tracesEvents,
-                                       std::int32_t StreamActions_t::*column,
-                                       const TraceStream (&order)[Length])
+                                       std::int32_t TraceStreamActions_t::*column,
+                                       const DspTraceStream (&order)[Length])
 {
     return {hook, true, readsBeforeAdding, tracesEvents, column, order, Length, kNoSingleAction};
 }
 
 constexpr CoreTraceJobKind_t kTraceOn =
-    StreamJob("_JobCoreTraceOn", true, true, &StreamActions_t::on, kTraceOnOrder);
+    StreamJob("_JobCoreTraceOn", true, true, &TraceStreamActions_t::on, kTraceOnOrder);
 constexpr CoreTraceJobKind_t kStartTrace =
-    StreamJob("_JobCoreTraceStart", true, true, &StreamActions_t::on, kTraceStartOrder);
+    StreamJob("_JobCoreTraceStart", true, true, &TraceStreamActions_t::on, kTraceStartOrder);
 constexpr CoreTraceJobKind_t kIncludeTrace =
-    StreamJob("_JobCoreTraceInclude", true, true, &StreamActions_t::include, kTraceStartOrder);
+    StreamJob("_JobCoreTraceInclude", true, true, &TraceStreamActions_t::include, kTraceStartOrder);
 constexpr CoreTraceJobKind_t kStopTrace =
-    StreamJob("_JobCoreTraceStop", true, false, &StreamActions_t::stop, kTraceEndOrder);
+    StreamJob("_JobCoreTraceStop", true, false, &TraceStreamActions_t::stop, kTraceEndOrder);
 constexpr CoreTraceJobKind_t kExcludeTrace =
-    StreamJob("_JobCoreTraceExclude", false, false, &StreamActions_t::exclude, kTraceEndOrder);
+    StreamJob("_JobCoreTraceExclude", false, false, &TraceStreamActions_t::exclude, kTraceEndOrder);
 constexpr CoreTraceJobKind_t kInsertTriggerMarker = {
     "_JobCoreTraceInsertTriggerMarker", false, false, false, nullptr, nullptr, 0, kTriggerMarkerAction};
 constexpr CoreTraceJobKind_t kEndAllTrace = {"_JobCoreTraceEndAll", false, true, false, nullptr, nullptr, 0,
@@ -264,13 +204,13 @@ private:
     bool ChainTraceActions(std::int32_t& anchor, const Settings& settings, const CoreTraceJobKind_t& kind)
     {
         if (kind.single != kNoSingleAction) {
-            const std::int32_t action = kind.single == kTriggerMarkerAction ? TraceActions<Build>::kTriggerMarker
-                                                                            : TraceActions<Build>::kEndAllTrace;
+            const std::int32_t action = kind.single == kTriggerMarkerAction ? DspJobKind<Build>::kTriggerMarker
+                                                                            : DspJobKind<Build>::kEndAllTrace;
             return this->Action(anchor, action, anchor);
         }
         for (std::size_t position = 0; position < kind.orderLength; ++position) {
-            const TraceStream stream = kind.order[position];
-            const std::int32_t action = TraceActions<Build>::kStreams[stream].*kind.column;
+            const DspTraceStream stream = kind.order[position];
+            const std::int32_t action = DspJobKind<Build>::kTraceStreams[stream].*kind.column;
             if (action != 0 && StreamSet(settings, stream) && !this->Action(anchor, action, anchor)) {
                 return false;
             }

@@ -14,6 +14,7 @@
 #include "target_armv8a.h"
 #include "target_atbrep.h"
 #include "target_bwt2.h"
+#include "target_cs_stm_500.h"
 #include "target_cscti.h"
 #include "target_cstf.h"
 #include "target_cv3_export_clock.h"
@@ -26,6 +27,7 @@
 #include "target_tallyset2.h"
 #include "target_tpiu.h"
 #include "target_tbr.h"
+#include "target_trace_aggr.h"
 #include "trace_receiver_vanta.h"
 
 namespace EvxTrace {
@@ -293,6 +295,12 @@ TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, s
             return new TargetBwt2_t(this, componentName, kNoAggregatorMaster);
         case TargetRingAccelerator:
             return new TargetRingAcc_t(this, componentName, kNoAggregatorMaster);
+        // The system-trace sources: interim, until creation also takes the
+        // system STM's name setting.
+        case TargetAggregator:
+            return new TargetTraceAggr_t(this, componentName);
+        case TargetStm:
+            return new TargetCsStm500_t(this, componentName);
         case TargetTpiu:
             return new TargetTpiu_t(this, componentName);
         case TargetExportClockPll:

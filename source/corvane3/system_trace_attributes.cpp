@@ -87,6 +87,24 @@ std::string JoinIds(const Ids& ids)
     return text;
 }
 
+// The fixed rows of an STP source's attributes.
+constexpr struct {
+    const char* name;
+    const char* value;
+    int32_t type;
+} kStpSourceAttributes[] = {
+    {"STM_STP_Version",      "2", kNumberAttributeType},
+    {"STP_Global_Timestamp", "1", kFlagAttributeType},
+    {"Needs_Preprocess",     "1", kFlagAttributeType},
+    {"STM_data_flip",        "0", kFlagAttributeType},
+    {"HEAD_Present_0",       "0", kFlagAttributeType},
+    {"HEAD_Present_1",       "0", kFlagAttributeType},
+    {"HEAD_Pointer_0",       "0", kNumberAttributeType},
+    {"HEAD_Pointer_1",       "0", kNumberAttributeType},
+    {"Trace Data Frequency", "1", kFrequencyAttributeType},
+    {"Protocol",             "1", kNumberAttributeType},
+};
+
 bool AnswerText(const std::string& text, std::string& value, int32_t& valueType)
 {
     value = text;
@@ -127,6 +145,23 @@ bool GetSystemTraceMasterAttribute(const SplitGrayMasterMap_t* splitGrayMasters,
     }
     if (name == kStpWorkaroundMastersAttribute && workaroundMasters != nullptr && !workaroundMasters->empty()) {
         return AnswerText(JoinIds(*workaroundMasters), value, valueType);
+    }
+    return false;
+}
+
+bool GetStpSourceAttribute(const std::string& name, uint32_t atid, std::string& value, int32_t& valueType)
+{
+    if (name == "ATBID") {
+        value = std::to_string(atid);
+        valueType = kNumberAttributeType;
+        return true;
+    }
+    for (const auto& row : kStpSourceAttributes) {
+        if (name == row.name) {
+            value = row.value;
+            valueType = row.type;
+            return true;
+        }
     }
     return false;
 }

@@ -1,6 +1,7 @@
-// The trace attributes that the routes of the trace aggregator answer for
-// the system-trace decoders, whatever the sink, and the memory attributes
-// that the core routes answer when neither sink nor core does.
+// The trace attributes that the system-trace sources (the trace
+// aggregators, the STM-500) and the routes of the trace aggregator answer
+// for the system-trace decoders, whatever the sink, and the memory
+// attributes that the core routes answer when neither sink nor core does.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,13 @@ namespace Corvane3 {
 constexpr int32_t kFlagAttributeType = 0;
 constexpr int32_t kNumberAttributeType = 2;
 constexpr int32_t kTextAttributeType = 5;
+constexpr int32_t kFrequencyAttributeType = 6;
+
+// What every STP source of the SoC tells the decoders about its stream: the
+// STP version 2 form with global time stamps, no data flip and no heads, the
+// frequency and protocol, and its ATB id as "ATBID". False, with value and
+// type untouched, for any other name; exact, case-sensitive names.
+bool GetStpSourceAttribute(const std::string& name, uint32_t atid, std::string& value, int32_t& valueType);
 
 // After the sink and the aggregator, in this order:
 // - a name holding "BWT2_" (or "RA_"): the rest of the name, read as an

@@ -20,6 +20,8 @@ constexpr uint32_t kFamilyWeight = 100;
 // The revision field of a processor's identification word, bits 9:3.
 constexpr uint32_t kRevisionShift = 3;
 constexpr uint32_t kRevisionMask = 0x7F;
+// The kind of a processor the target adapter described.
+constexpr uint32_t kAdapterProcessorKind = 5;
 
 }  // namespace
 
@@ -136,6 +138,20 @@ void SplitProcessorIdWord(CpuInfo_t& info, uint32_t word)
     info.family = QX_KEL::ProcessorId::kFamily.Get(word);
     info.subfamily = QX_KEL::ProcessorId::kSubfamily.Get(word);
     info.revision = (word >> kRevisionShift) & kRevisionMask;
+}
+
+bool DescribeAdapterProcessor(TargetBase_t& target, char (&name)[1024], CpuInfo_t& info)
+{
+    Qx::Kel::Lumen::TargetAdapter* adapter = target.GetTargetAdapter();
+    Qx::Kel::Lumen::ProcessorInfo* processor = nullptr;
+    if (adapter == nullptr || adapter->GetProcessorInfo(&processor) != 0 || processor == nullptr) {
+        return false;
+    }
+    info.cpuId = processor->GetIdWord();
+    SplitProcessorIdWord(info, info.cpuId);
+    info.kind = kAdapterProcessorKind;
+    processor->GetName(name, sizeof name);
+    return true;
 }
 
 void DescribeCellProcessor(TargetBase_t& target, uint32_t defaultFamily, uint32_t defaultSubfamily,

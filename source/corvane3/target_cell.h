@@ -175,6 +175,12 @@ private:
 // processor's identification word.
 void SplitProcessorIdWord(CpuInfo_t& info, uint32_t word);
 
+// When the target's adapter describes its processor: the processor's name
+// into the buffer, its identification word as the CPU id and split into
+// its fields, kind 5 (the adapter supplied it); true. Else info is left as
+// it was; false.
+bool DescribeAdapterProcessor(TargetBase_t& target, char (&name)[1024], CpuInfo_t& info);
+
 // The processor description of a cell that answers the CPU-information
 // query of the device (the counter blocks, the thread schedulers): with a
 // target adapter that describes the processor, its name, the fields of its

@@ -31,9 +31,6 @@ constexpr int32_t kFlagAttribute = 0;
 constexpr int32_t kNumberAttribute = 2;
 constexpr int kBytesPerWord = 4;
 
-// The processor record's kind when the adapter described the processor.
-constexpr uint32_t kAdapterProcessorKind = 5;
-
 TbrConfig_t ConfigOf(const TbrTraceSettings_t& settings)
 {
     TbrConfig_t config = kTbrDefaultConfig;
@@ -53,12 +50,6 @@ TbrConfig_t ConfigOf(const TbrTraceSettings_t& settings)
     config.output_level_high = 0;
     config.output_level_low = 63;
     return config;
-}
-
-void SplitIdWord(CpuInfo_t& info, uint32_t word)
-{
-    info.cpuId = word;
-    SplitProcessorIdWord(info, word);
 }
 
 }  // namespace
@@ -367,16 +358,12 @@ void TargetTbr_t::_GetCpuInfo(CpuInfo_t& info)
 {
     info.name = cpuName_;
     info.extra = 0;
-    Qx::Kel::Lumen::TargetAdapter* adapter = GetTargetAdapter();
-    Qx::Kel::Lumen::ProcessorInfo* processor = nullptr;
-    if (adapter != nullptr && adapter->GetProcessorInfo(&processor) == 0 && processor != nullptr) {
-        SplitIdWord(info, processor->GetIdWord());
-        info.kind = kAdapterProcessorKind;
-        processor->GetName(cpuName_, sizeof cpuName_);
+    if (DescribeAdapterProcessor(*this, cpuName_, info)) {
         return;
     }
     // A router without an adapter of its own tells the id of its kind.
-    SplitIdWord(info, kTbrProcessorId);
+    info.cpuId = kTbrProcessorId;
+    SplitProcessorIdWord(info, kTbrProcessorId);
     info.kind = 0;
     std::strncpy(cpuName_, Name().c_str(), sizeof cpuName_ - 1);
     cpuName_[sizeof cpuName_ - 1] = '\0';

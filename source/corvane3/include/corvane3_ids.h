@@ -70,6 +70,13 @@ constexpr uint32_t kQ9xSubfamily = QX_KEL::ProcessorId::kSubfamily.Get(kQ9xProce
 constexpr uint32_t kQ9xCpuIdBase = kQ9xSubfamily * 100;
 constexpr uint32_t kQ9xDefaultExtra = kQ9xFamily * 100 + kQ9xSubfamily;
 
+// The system-trace sources' identification in their CPU information when no
+// adapter describes them: the family and subfamily of their host processor
+// id, CPU id family x 100 + subfamily, revision 0.
+constexpr uint32_t kSystemTraceFamily = QX_KEL::ProcessorId::kFamily.Get(kSystemTraceProcessorId);
+constexpr uint32_t kSystemTraceSubfamily = QX_KEL::ProcessorId::kSubfamily.Get(kSystemTraceProcessorId);
+constexpr uint32_t kSystemTraceCpuId = kSystemTraceFamily * 100 + kSystemTraceSubfamily;
+
 // The family the TPIU reports in its CPU information; a placeholder until
 // checked against what the host reports for it.
 constexpr uint32_t kTpiuFamily = kSocInfrastructureFamily;

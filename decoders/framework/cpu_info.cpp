@@ -1,5 +1,8 @@
 #include "cpu_info.h"
 
+#include <cstdio>
+
+#include "chip_id_lookup.h"
 #include "host_cpu_ids.h"
 
 namespace Qx {
@@ -38,6 +41,22 @@ std::uint32_t CpuInfo::GetFamilyId(std::uint32_t cpuId)
         }
     }
     return cpuId;
+}
+
+std::optional<std::uint32_t> FindAtbId(const CpuInfo& cpu)
+{
+    if (cpu.chipIdLookup == nullptr) {
+        return std::nullopt;
+    }
+    ChipIdEntry* entry = cpu.chipIdLookup->FindEntry(cpu.cpuName);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    unsigned id = 0;
+    if (std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &id) != 1) {
+        return std::nullopt;
+    }
+    return id;
 }
 
 }  // namespace Trace

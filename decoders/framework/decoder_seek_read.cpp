@@ -80,13 +80,7 @@ void Main::SeekRead(eTraceSeek seekPosition, unsigned percentage, const TracePos
 void Main::TposCompare(const TracePosition* a, const TracePosition* b, int* result)
 {
     LogDecoderMessage("Trace Decoder: Tpos Compare");
-    if (a->sampleNumber != b->sampleNumber) {
-        *result = a->sampleNumber < b->sampleNumber ? -1 : 1;
-    } else if (a->sampleOffset != b->sampleOffset) {
-        *result = a->sampleOffset < b->sampleOffset ? -1 : 1;
-    } else {
-        *result = 0;
-    }
+    *result = CompareTracePositions(*a, *b);
 }
 
 void Main::DataSourceReset()

@@ -1,12 +1,10 @@
 #include "packaging_support.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "chip_id_lookup.h"
 #include "cpu_info.h"
 #include "decoder_errors.h"
 #include "decoder_records.h"
@@ -17,12 +15,7 @@ namespace Trace {
 
 std::uint32_t ReadAtbId(const CpuInfo* cpuInfo)
 {
-    if (!cpuInfo || !cpuInfo->chipIdLookup) return 0;
-    ChipIdEntry* entry = cpuInfo->chipIdLookup->FindEntry(cpuInfo->cpuName);
-    if (!entry) return 0;
-    unsigned id = 0;
-    if (std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &id) != 1) return 0;
-    return id;
+    return cpuInfo ? FindAtbId(*cpuInfo).value_or(0) : 0;
 }
 
 std::uint8_t* StageMessageRecords(std::vector<std::uint8_t>& staging, const MessageRecordFields& fields,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace Qx {
@@ -54,6 +55,11 @@ struct CpuInfo {
     // id (host_cpu_ids.h), every other id stands for itself.
     static std::uint32_t GetFamilyId(std::uint32_t cpuId);
 };
+
+// The CPU's trace-bus id: "DEV_CHAR_ATB_ID" of its entry in the
+// chip-identification object, read as one hexadecimal number. None when the
+// CPU has no lookup or entry, or the text does not parse.
+std::optional<std::uint32_t> FindAtbId(const CpuInfo& cpu);
 
 inline bool IsUnitMode(const CpuInfo& cpu)
 {

@@ -17,6 +17,19 @@ struct TracePosition {
 
 static_assert(sizeof(TracePosition) == 16, "trace positions cross library boundaries");
 
+// -1, 0 or 1 as a is before, at or after b: by sample number, then by
+// sample offset.
+inline int CompareTracePositions(const TracePosition& a, const TracePosition& b)
+{
+    if (a.sampleNumber != b.sampleNumber) {
+        return a.sampleNumber < b.sampleNumber ? -1 : 1;
+    }
+    if (a.sampleOffset != b.sampleOffset) {
+        return a.sampleOffset < b.sampleOffset ? -1 : 1;
+    }
+    return 0;
+}
+
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx

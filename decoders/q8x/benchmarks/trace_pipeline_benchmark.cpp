@@ -277,37 +277,11 @@ private:
     const std::vector<uint8_t> bytes_ = q8xtesting::LoopProgramBytes();
 };
 
-// The loop program's trace: a PC sync at the loop's start (PC stream only;
-// branch decisions padded with 0 bits, so that a byte of taken branches
-// keeps all eight), then bytes of taken branch decisions: each page goes
-// round the loop eight times per byte. The last page ends at a sync of its
-// own.
+// The loop program's trace: each page goes round the loop eight times per
+// byte of branch decisions.
 const std::vector<uint8_t>& LoopTrace()
 {
-    static const std::vector<uint8_t> capture = [] {
-        q8xtesting::OpcodePacker packer;
-        packer.AddAlignment();
-        uint8_t id = 1;
-        const auto addSync = [&packer, &id] {
-            q8xtesting::OpcodeSequence sync;
-            sync.PcSync(0x08A, 0x12, id, q8xtesting::LowBytes(q8xtesting::kLoopStart, 7));
-            for (const uint16_t opcode : sync.Opcodes()) {
-                packer.Add(opcode);
-            }
-            id = q8x::NextSyncId(id);
-        };
-        const std::vector<uint16_t> taken = q8xtesting::OpcodeSequence().BranchBits(0xFF).Opcodes();
-        while (packer.BitCount() < 8 * kLoopCaptureBytes) {
-            addSync();
-            for (int branchByte = 0; branchByte < kBranchBytesBetweenSyncs; ++branchByte) {
-                for (const uint16_t opcode : taken) {
-                    packer.Add(opcode);
-                }
-            }
-        }
-        addSync();
-        return packer.Bytes();
-    }();
+    static const std::vector<uint8_t> capture = q8xtesting::LoopTrace(kLoopCaptureBytes, kBranchBytesBetweenSyncs);
     return capture;
 }
 

@@ -1,10 +1,13 @@
 // The vector-DSP decoder library's hooks of the decoder framework
-// (decoder_library_hooks.h): its numbered error texts, its status texts and
-// its CPU-info filler.
+// (decoder_library_hooks.h): its numbered error texts, its status texts, its
+// CPU-info filler and its sample manager.
+#include <new>
+
 #include "cpu_descriptor.h"
 #include "cpu_info.h"
 #include "decoder_library_hooks.h"
 #include "host_cpu_ids.h"
+#include "q8x_sample_manager.h"
 #include "status_text_set.h"
 
 namespace Qx {
@@ -157,6 +160,20 @@ void FillCpuInfo(const CpuDescriptor& cpu, CpuInfo& info)
     if (info.cpuId == HostCpuId::kQ8xFamily) {
         FillVectorDspColumns(info);
     }
+}
+
+Decoder* CreateSampleManager(const CpuDescriptor*)
+{
+    try {
+        return new Q8xSampleManager;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void DestroySampleManager(Decoder* manager)
+{
+    delete dynamic_cast<Q8xSampleManager*>(manager);
 }
 
 }  // namespace Trace

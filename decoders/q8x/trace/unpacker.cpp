@@ -25,8 +25,9 @@ uint32_t PatternBit(uint64_t position)
 
 }  // namespace
 
-Unpacker_t::Unpacker_t(PipelineQueue_t<TracePage_t>* pages, PipelineQueue_t<OpcodeRecord_t>* opcodes)
-    : pages_(pages), opcodes_(opcodes)
+Unpacker_t::Unpacker_t(PipelineQueue_t<TracePage_t>* pages, PipelineQueue_t<OpcodeRecord_t>* opcodes,
+                       uint64_t syncFrequency)
+    : pages_(pages), opcodes_(opcodes), syncFrequency_(syncFrequency)
 {
     if (pages_ == nullptr) {
         throw std::runtime_error("Null input queue");

@@ -55,6 +55,9 @@ public:
     // waits for the previous run to end first.
     void Start();
 
+    int32_t ProtocolMode() const { return protocolMode_; }
+    int32_t EventGenerators() const { return eventGenerators_; }
+
 protected:
     // The walk of a page with the PC stream: packets from the starting PC
     // sync until the page's end condition or the first decode error, whose

@@ -22,8 +22,14 @@ public:
     // oldest are dropped beyond it and never cut.
     static constexpr std::size_t kHuntingByteLimit = 65536;
 
-    // Borrows both queues. A null queue throws std::runtime_error.
-    Unpacker_t(PipelineQueue_t<TracePage_t>* pages, PipelineQueue_t<OpcodeRecord_t>* opcodes);
+    // The sync frequency the trace was recorded with, when the
+    // configuration gives none.
+    static constexpr uint64_t kDefaultSyncFrequency = 1024;
+
+    // Borrows both queues. A null queue throws std::runtime_error. The sync
+    // frequency is kept; cutting does not depend on it.
+    Unpacker_t(PipelineQueue_t<TracePage_t>* pages, PipelineQueue_t<OpcodeRecord_t>* opcodes,
+               uint64_t syncFrequency = kDefaultSyncFrequency);
     // Stops a run in progress with an End page of its own and waits for it.
     ~Unpacker_t();
 
@@ -35,6 +41,8 @@ public:
     // kept, and no opcode cut before the first alignment sequence. Without
     // `hunt`, the grid starts at bit 0 of the run's first byte instead.
     void Start(bool hunt);
+
+    uint64_t SyncFrequency() const { return syncFrequency_; }
 
 private:
     struct ByteEntry {
@@ -56,6 +64,7 @@ private:
 
     PipelineQueue_t<TracePage_t>* pages_;
     PipelineQueue_t<OpcodeRecord_t>* opcodes_;
+    const uint64_t syncFrequency_;
     uint64_t matchState_ = 0;  // bits of the alignment pattern matched, 0-30
     bool hunting_ = true;
     uint64_t gridStart_ = 0;  // bit index, from bit 0 of the first byte kept, where the next opcode begins

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "memory_access_pds.h"
-#include "q8x_trace_testing/byte_map_program_source.h"
+#include "decoder_testing/byte_map_program_source.h"
 
 namespace {
 
-using q8xtesting::ByteMapProgramSource;
+using DecoderTesting::ByteMapProgramSource;
 
 struct ReadResult {
     bool read;

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "memory_access_pds.h"
-#include "q8x_trace_testing/byte_map_program_source.h"
+#include "decoder_testing/byte_map_program_source.h"
 #include "q8x_trace_testing/loop_program.h"
 #include "trace_decode_stage.h"
 
 namespace {
 
 using namespace q8xtesting;
+using DecoderTesting::ByteMapProgramSource;
 
 TEST(TraceDecodeImage, LoopPageDecodesIntoItsPackets)
 {

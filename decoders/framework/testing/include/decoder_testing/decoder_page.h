@@ -57,6 +57,17 @@ public:
     const Qx::Kel::Trace::TracePosition& Position(unsigned row) const { return positions_.at(row); }
     // The first validity byte of the row.
     std::uint8_t Valid(unsigned row) const { return valid_.at(static_cast<std::size_t>(row) * validBytes_); }
+    // Whether the row has a value for the n-th added column.
+    bool Present(unsigned row, std::size_t added) const
+    {
+        return (valid_.at(static_cast<std::size_t>(row) * validBytes_ + added / 8) >> (added % 8) & 1) != 0;
+    }
+    // The bytes of the n-th added column's cell, as the row holds them.
+    std::vector<std::uint8_t> CellBytes(unsigned row, std::size_t added) const
+    {
+        const std::uint8_t* cell = Cell(row, added);
+        return std::vector<std::uint8_t>(cell, cell + sizes_.at(added));
+    }
     // The value cell of the n-th added column, little-endian.
     std::uint64_t Value(unsigned row, std::size_t added) const
     {

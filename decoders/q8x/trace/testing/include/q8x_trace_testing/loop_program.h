@@ -6,6 +6,7 @@
 //   0x100C  VABSB_VV_S1S                      (after the loop)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,5 +21,12 @@ constexpr uint32_t kLoopBranchWord = 0x0000005E;  // relative branch to the 64-b
 
 // The program's bytes from kLoopStart, little-endian.
 std::vector<uint8_t> LoopProgramBytes();
+
+// The PC trace of the program going round the loop: an alignment sequence
+// and a PC sync at kLoopStart (sync ids 1, 2, ... as the core counts them),
+// then `branchBytesPerSync` bytes of taken branch decisions (eight rounds of
+// the loop each), again and again until the trace holds at least
+// `minimumBytes` bytes; a last alignment and sync end it.
+std::vector<uint8_t> LoopTrace(std::size_t minimumBytes, int branchBytesPerSync);
 
 }  // namespace q8xtesting

@@ -1,9 +1,9 @@
-#include "q8x_trace_testing/byte_map_program_source.h"
+#include "decoder_testing/byte_map_program_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace q8xtesting {
+namespace DecoderTesting {
 
 ByteMapProgramSource& ByteMapProgramSource::Map(uint64_t address, const std::vector<uint8_t>& bytes)
 {
@@ -20,6 +20,12 @@ ByteMapProgramSource& ByteMapProgramSource::SetLoadOffset(uint64_t offset)
 ByteMapProgramSource& ByteMapProgramSource::SetFailing(bool failing)
 {
     failing_ = failing;
+    return *this;
+}
+
+ByteMapProgramSource& ByteMapProgramSource::SetEndianness(std::optional<uint8_t> byte)
+{
+    endianness_ = byte;
     return *this;
 }
 
@@ -57,4 +63,4 @@ bool ByteMapProgramSource::ReadMemory(uint64_t address, uint32_t byteCount, uint
     return ReadProgramMemory(address, byteCount, 0, 0, &status, &loadAddress, bytesRead, buffer);
 }
 
-}  // namespace q8xtesting
+}  // namespace DecoderTesting

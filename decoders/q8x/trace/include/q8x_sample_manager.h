@@ -1,0 +1,151 @@
+// The sample manager of the vector-DSP decoder library: turns the raw trace
+// of the data source into the rows of the host's reads. It runs the
+// decoding pipeline (unpacker, protocol decode, synchroniser and trace
+// decode, each on its own thread) and an output thread that appends one
+// sample per decoded execute packet to the sample array. Reads are answered
+// from the array; when it does not hold what is asked, the pipeline starts
+// over and the data source's pages are fed through it one at a time, each
+// waited for until the output thread has taken all it produced.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "dcm_endian_decorator.h"
+#include "memory_access_pds.h"
+#include "pipeline_queue.h"
+#include "pipeline_records.h"
+#include "protocol_decode.h"
+#include "sample_array.h"
+#include "sample_manager.h"
+#include "sync_page.h"
+#include "synchronize.h"
+#include "trace_decode.h"
+#include "trace_events.h"
+#include "trace_records.h"
+#include "unpacker.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+class CDataSource;
+class CProgramDataSourceCoffIF;
+
+class Q8xSampleManager : public Decoder, private q8x::TraceRecordSink {
+public:
+    static constexpr std::uint32_t kRawBufferBytes = 0x20000;
+    static constexpr std::uint32_t kReadBytes = 0x10000;  // asked of the data source per read
+
+    // Raises decoder error 5 when the buffers cannot be had.
+    Q8xSampleManager();
+    ~Q8xSampleManager() override;
+    Q8xSampleManager(const Q8xSampleManager&) = delete;
+    Q8xSampleManager& operator=(const Q8xSampleManager&) = delete;
+
+    void SetProgramData(DecoderIsaInfo* isaInfo, CProgramDataSource* programData) override;
+    // Wraps the manager, reads the decoder's settings and initialises the
+    // data source for 8-bit packets of the trace id. Decoder error 25 for a
+    // null manager or before Init.
+    void SetDeviceConfigManager(CDeviceConfigManager* manager) override;
+    // Decoder error 25 for a null data source or CPU information.
+    void Init(CDecodeRouterIF* decodeRouter, CDecodeRouterIF* preprocessRouter, CDataSourceBillow* dataSource,
+              CBinFmtr* columnTable, DecoderConfiguration* configuration, CpuInfo* cpuInfo,
+              int sampleBytes) override;
+    void Preprocess(std::uint64_t*, std::uint64_t*) override {}
+    CFileCompanion* GetFileCompanion() override { return nullptr; }
+    // Reading starts over; the pipeline is left as it is.
+    void Reset() override;
+    // Start, Percentage, TPos and NextPage; the others raise decoder error 4.
+    bool SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition position, unsigned count) override;
+    void GetInfoText(std::string&) override {}
+    bool GetParameter(const std::string& name, TracePropertyValue& value) override;
+    CDecodeRouterIF* GetDecodeRouter() override { return nullptr; }
+
+    // Empties the sample array and runs the pipeline, built on first use,
+    // with a Start page first when asked. False, after a log line, when it
+    // cannot run: no program data source, or a stage or thread that cannot
+    // be made.
+    bool Start(bool sendStartPage);
+    // Sends an End through the pipeline and waits until it has passed every
+    // stage; leftover queue items are freed.
+    void Stop();
+    // Feeds the records of one data-source read (the page of each data
+    // record waited for); an end-of-data record stops the pipeline.
+    void Feed(const std::uint8_t* records, std::uint32_t byteCount);
+
+    // What the settings and the CPU's description gave.
+    int ProtocolMode() const { return protocolMode_; }
+    std::uint64_t SyncFrequency() const { return syncFrequency_; }
+    std::uint32_t EventGeneratorCount() const { return eventGenerators_; }
+    std::uint32_t TraceId() const { return traceId_; }
+    const DCMWithEndianDecorator* ConfigManager() const { return configManager_.get(); }
+    // The stages, once built.
+    const q8x::Unpacker_t* Unpacker() const { return unpacker_.get(); }
+    const q8x::TraceDecode_t* TraceDecoder() const { return traceDecode_.get(); }
+    bool PipelineRunning() const { return outputThread_.joinable(); }
+    // The samples, for tests: call only while no page is in the pipeline.
+    const q8x::SampleArray_t& Samples() const { return samples_; }
+
+private:
+    void OnPosition(std::uint32_t position) override;
+    void OnData(const std::uint8_t* bytes, std::uint32_t count) override;
+
+    bool BuildPipeline();
+    void DestroyPipeline();
+    void StartThreads();
+    void DrainQueues();
+    void OutputLoop();
+    void Acknowledge();
+
+    // The sample array under the lock the output thread appends with.
+    std::uint64_t OfferSamples(unsigned wanted);
+    bool FindSample(const TracePosition& target);
+    bool PassSamplesBelow(const TracePosition& target);
+    void SkipSamples(std::uint64_t& count);
+    void ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted, std::uint64_t skipCount,
+                  const TracePosition* passBelow);
+
+    CProgramDataSourceCoffIF* programData_ = nullptr;
+    CDataSource* dataSource_ = nullptr;
+    std::unique_ptr<DCMWithEndianDecorator> configManager_;
+    CBinFmtr* columnTable_ = nullptr;
+    CpuInfo* cpuInfo_ = nullptr;
+    DecoderConfiguration* configuration_ = nullptr;  // kept, not read
+    std::uint32_t traceId_ = 0;
+    std::unique_ptr<std::uint8_t[]> raw_;
+    bool stopped_ = false;
+    std::uint32_t pagePosition_ = 0;
+
+    q8x::PipelineQueue_t<q8x::TracePage_t> pages_;
+    q8x::PipelineQueue_t<q8x::OpcodeRecord_t> opcodes_;
+    q8x::PipelineQueue_t<q8x::TraceEvent_t> events_;
+    q8x::PipelineQueue_t<q8x::SyncPage_t> syncPages_;
+    q8x::PipelineQueue_t<q8x::DecodeOutput_t> output_;
+
+    std::uint64_t syncFrequency_ = q8x::Unpacker_t::kDefaultSyncFrequency;
+    int protocolMode_ = 0;
+    std::uint32_t eventGenerators_ = 0;
+    // The memory access outlives the trace decode, which borrows it.
+    std::unique_ptr<q8x::MemoryAccessPds_t> memoryAccess_;
+    std::unique_ptr<q8x::Unpacker_t> unpacker_;
+    std::unique_ptr<q8x::ProtocolDecode_t> protocolDecode_;
+    std::unique_ptr<q8x::Synchronize_t> synchronize_;
+    std::unique_ptr<q8x::TraceDecode_t> traceDecode_;
+    std::thread outputThread_;
+
+    // The page handshake: the output thread appends to the array and sets
+    // the flag under this lock; the host's thread waits on it.
+    std::mutex sampleLock_;
+    std::condition_variable pageDone_;
+    bool pageAcknowledged_ = false;
+    q8x::SampleArray_t samples_;
+};
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

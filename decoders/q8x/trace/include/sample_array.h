@@ -1,0 +1,58 @@
+// The rows a vector-DSP read is answered from: one sample per decoded
+// execute packet, kept in one contiguous array. Samples already handed out
+// stay until the array runs full, so that going back within it costs no
+// decoding; then the unread tail moves to the front, and only when that
+// leaves too little room does the array grow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pipeline_records.h"
+
+namespace q8x {
+
+// The sample's trace status word for a cycle record's status word: each
+// status field of the record becomes the sample's field of the same meaning.
+uint64_t RecodeStatus(uint64_t recordStatus);
+
+class SampleArray_t {
+public:
+    static constexpr uint64_t kCapacityStep = 0x20000;
+
+    // Room for kCapacityStep samples; std::bad_alloc when there is none.
+    SampleArray_t();
+
+    // Appends one sample built from the records of one execute packet
+    // (count at least 1). False, and the sample dropped, when the array
+    // would have to grow and cannot.
+    bool Append(const CycleRecord_t* records, std::size_t count);
+    // Appends a start- or end-of-trace mark: a sample of nothing but the
+    // trace status, at trace position (0, 0, 0). `markStatus` is a cycle
+    // record's status word.
+    bool AppendMark(uint64_t markStatus);
+    // Read index and count back to 0; the room stays.
+    void Clear();
+
+    uint64_t Count() const { return count_; }
+    uint64_t Capacity() const { return capacity_; }
+    uint64_t ReadIndex() const { return readIndex_; }
+    uint64_t Unread() const { return count_ - readIndex_; }
+    void SetReadIndex(uint64_t index) { readIndex_ = index; }
+    // Moves the read index on by `count` samples (at most the unread ones).
+    void Advance(uint64_t count) { readIndex_ += count < Unread() ? count : Unread(); }
+    const Sample_t& At(uint64_t index) const { return samples_[index]; }
+
+private:
+    // Room for `count` more samples at the end; false when the array would
+    // have to grow and cannot.
+    bool MakeRoom(std::size_t count);
+
+    std::unique_ptr<Sample_t[]> samples_;
+    uint64_t capacity_ = 0;
+    uint64_t readIndex_ = 0;
+    uint64_t count_ = 0;
+};
+
+}  // namespace q8x

@@ -1,0 +1,491 @@
+#include "q8x_sample_manager.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "bin_fmtr.h"
+#include "data_source.h"
+#include "decoder_errors.h"
+#include "device_config_manager.h"
+#include "program_data_source.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+namespace {
+
+constexpr int kErrorCorruptData = 25;
+constexpr std::uint32_t kPacketBits = 8;
+constexpr int kDecoderType = 6;
+constexpr std::uint32_t kDecoderTypeKind = 2;
+
+// Status words of the mark samples (receiver status start and end of
+// trace).
+constexpr std::uint64_t kStartOfTraceStatus = 0x8000000;
+constexpr std::uint64_t kEndOfTraceStatus = 0x10000000;
+
+// The configuration's trace mode and encoding mode give the protocol mode of
+// the trace.
+int ProtocolModeOf(std::uint32_t traceMode, std::uint32_t encodingMode)
+{
+    constexpr std::uint32_t kCompressedEncoding = 2;
+    switch (traceMode) {
+    case 2: return encodingMode == kCompressedEncoding ? 5 : 4;
+    case 3: return 2;
+    case 4: return encodingMode == kCompressedEncoding ? 7 : 6;
+    default: return 0;
+    }
+}
+
+bool IsEndOfTraceMark(const q8x::Sample_t& sample)
+{
+    return sample.traceStatus == q8x::RecodeStatus(kEndOfTraceStatus) && sample.present == kSampleTraceStatus &&
+           sample.position.sampleNumber == 0 && sample.position.sampleOffset == 0;
+}
+
+template <typename Stage, typename... Arguments>
+std::unique_ptr<Stage> MakeStage(const char* failure, Arguments&&... arguments)
+{
+    try {
+        return std::make_unique<Stage>(std::forward<Arguments>(arguments)...);
+    } catch (...) {
+        throw std::runtime_error(failure);
+    }
+}
+
+}  // namespace
+
+Q8xSampleManager::Q8xSampleManager()
+try : raw_(new std::uint8_t[kRawBufferBytes]) {
+} catch (const std::bad_alloc&) {
+    RaiseDecoderError(kErrorMemory);
+}
+
+Q8xSampleManager::~Q8xSampleManager()
+{
+    Stop();
+    DestroyPipeline();
+    DrainQueues();
+}
+
+void Q8xSampleManager::SetProgramData(DecoderIsaInfo*, CProgramDataSource* programData)
+{
+    programData_ = dynamic_cast<CProgramDataSourceCoffIF*>(programData);
+}
+
+void Q8xSampleManager::Init(CDecodeRouterIF*, CDecodeRouterIF*, CDataSourceBillow* dataSource, CBinFmtr* columnTable,
+                            DecoderConfiguration* configuration, CpuInfo* cpuInfo, int)
+{
+    dataSource_ = dataSource;
+    columnTable_ = columnTable;
+    configuration_ = configuration;
+    cpuInfo_ = cpuInfo;
+    if (dataSource_ == nullptr) {
+        LogDecoderError("Trace Decoder: Init without a trace data source.");
+        RaiseDecoderError(kErrorCorruptData);
+    }
+    if (cpuInfo_ == nullptr) {
+        LogDecoderError("Trace Decoder: Init without CPU information.");
+        RaiseDecoderError(kErrorCorruptData);
+    }
+    if (const std::optional<std::uint32_t> atbId = FindAtbId(*cpuInfo_)) {
+        traceId_ = *atbId;
+    }
+}
+
+void Q8xSampleManager::SetDeviceConfigManager(CDeviceConfigManager* manager)
+{
+    if (cpuInfo_ == nullptr) {
+        LogDecoderError("Trace Decoder: configuration manager set before the CPU information.");
+        RaiseDecoderError(kErrorCorruptData);
+    }
+    if (manager == nullptr) {
+        LogDecoderError("Trace Decoder: no configuration manager.");
+        RaiseDecoderError(kErrorCorruptData);
+    }
+    const std::uint8_t* byteOrder = programData_ != nullptr ? programData_->GetEndianness() : nullptr;
+    configManager_.reset();
+    configManager_ = std::make_unique<DCMWithEndianDecorator>(manager, byteOrder);
+
+    const auto setting = [this](const char* key, auto apply) {
+        TracePropertyValue value;
+        if (configManager_->GetProperty(key, value)) {
+            apply(value.number);
+        }
+    };
+    std::uint32_t traceMode = 0;
+    std::uint32_t encodingMode = 0;
+    setting("Trace Mode", [&traceMode](std::uint32_t value) { traceMode = value < 5 ? value : 0; });
+    setting("Encoding Mode", [&encodingMode](std::uint32_t value) { encodingMode = value < 3 ? value : 0; });
+    setting("Sync Frequency", [this](std::uint32_t value) { syncFrequency_ = value; });
+    setting("Number of XEG", [this](std::uint32_t value) { eventGenerators_ = value; });
+    protocolMode_ = ProtocolModeOf(traceMode, encodingMode);
+    dataSource_->Init(kPacketBits, traceId_);
+}
+
+bool Q8xSampleManager::GetParameter(const std::string& name, TracePropertyValue& value)
+{
+    value = TracePropertyValue{0, "NONE", 0};
+    if (name != "Decoder_Type") {
+        return false;
+    }
+    value = TracePropertyValue{kDecoderTypeKind, "Decoder_Type", kDecoderType};
+    return true;
+}
+
+void Q8xSampleManager::Reset()
+{
+    std::lock_guard<std::mutex> lock(sampleLock_);
+    samples_.Clear();
+    stopped_ = false;
+}
+
+// ---- The pipeline ----------------------------------------------------------
+
+bool Q8xSampleManager::BuildPipeline()
+{
+    if (traceDecode_) {
+        return true;
+    }
+    if (programData_ == nullptr) {
+        LogDecoderError("Trace Decoder: no program data source; the trace cannot be decoded.");
+        return false;
+    }
+    try {
+        unpacker_ = MakeStage<q8x::Unpacker_t>("Failed to create unpacker object", &pages_, &opcodes_, syncFrequency_);
+        protocolDecode_ = MakeStage<q8x::ProtocolDecode_t>("Failed to create protocol decode object", protocolMode_,
+                                                           &opcodes_, &events_);
+        synchronize_ = MakeStage<q8x::Synchronize_t>("Failed to create synchronize object", &events_, &syncPages_);
+        memoryAccess_ = MakeStage<q8x::MemoryAccessPds_t>("Failed to create memory access object");
+        if (!memoryAccess_->AddSource(programData_, 0, 0)) {
+            throw std::runtime_error("Failed to create memory access object");
+        }
+        traceDecode_ = MakeStage<q8x::TraceDecode_t>("Failed to create trace decoder object", protocolMode_,
+                                                     static_cast<std::int32_t>(eventGenerators_),
+                                                     memoryAccess_.get(), &syncPages_, &output_);
+    } catch (const std::runtime_error& failure) {
+        LogDecoderError("Trace Decoder: %s", failure.what());
+        DestroyPipeline();
+        return false;
+    }
+    return true;
+}
+
+void Q8xSampleManager::DestroyPipeline()
+{
+    // Each stage ends its own thread, if it still has one, as it goes.
+    unpacker_.reset();
+    protocolDecode_.reset();
+    synchronize_.reset();
+    traceDecode_.reset();
+    memoryAccess_.reset();
+}
+
+void Q8xSampleManager::DrainQueues()
+{
+    const auto drain = [](auto& queue) {
+        while (queue.Count() != 0) {
+            queue.Pop();
+        }
+    };
+    drain(pages_);
+    drain(opcodes_);
+    drain(events_);
+    drain(syncPages_);
+    drain(output_);
+}
+
+void Q8xSampleManager::StartThreads()
+{
+    unpacker_->Start(true);
+    protocolDecode_->Start();
+    synchronize_->Start();
+    traceDecode_->Start();
+}
+
+bool Q8xSampleManager::Start(bool sendStartPage)
+{
+    stopped_ = false;
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        samples_.Clear();
+    }
+    if (!BuildPipeline()) {
+        return false;
+    }
+    if (!outputThread_.joinable()) {
+        try {
+            outputThread_ = std::thread(&Q8xSampleManager::OutputLoop, this);
+        } catch (const std::system_error&) {
+            LogDecoderError("Trace Decoder: Failed to create trace decode thread");
+            return false;
+        }
+        try {
+            StartThreads();
+        } catch (const std::system_error&) {
+            // The stages that run end at the End page; the output thread,
+            // whose stage may not run, ends at an End of its own.
+            LogDecoderError("Trace Decoder: Failed to start a pipeline stage");
+            auto end = std::make_unique<q8x::TracePage_t>();
+            end->kind = q8x::TracePage_t::End;
+            pages_.Push(std::move(end));
+            auto outputEnd = std::make_unique<q8x::DecodeOutput_t>();
+            outputEnd->kind = q8x::DecodeOutput_t::End;
+            output_.Push(std::move(outputEnd));
+            outputThread_.join();
+            DestroyPipeline();
+            DrainQueues();
+            return false;
+        }
+    }
+    if (sendStartPage) {
+        auto start = std::make_unique<q8x::TracePage_t>();
+        start->kind = q8x::TracePage_t::Start;
+        pages_.Push(std::move(start));
+    }
+    return true;
+}
+
+void Q8xSampleManager::Stop()
+{
+    stopped_ = true;
+    if (outputThread_.joinable()) {
+        auto end = std::make_unique<q8x::TracePage_t>();
+        end->position = pagePosition_;
+        end->kind = q8x::TracePage_t::End;
+        pages_.Push(std::move(end));
+        outputThread_.join();
+    }
+    DrainQueues();
+}
+
+void Q8xSampleManager::Acknowledge()
+{
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        pageAcknowledged_ = true;
+    }
+    pageDone_.notify_one();
+}
+
+void Q8xSampleManager::OutputLoop()
+{
+    for (;;) {
+        const std::unique_ptr<q8x::DecodeOutput_t> item = output_.Pop();
+        switch (item->kind) {
+        case q8x::DecodeOutput_t::Samples:
+            if (!item->records.empty()) {
+                std::lock_guard<std::mutex> lock(sampleLock_);
+                samples_.Append(item->records.data(), item->records.size());
+            }
+            break;
+        case q8x::DecodeOutput_t::TraceStart: {
+            std::lock_guard<std::mutex> lock(sampleLock_);
+            samples_.AppendMark(kStartOfTraceStatus);
+            break;
+        }
+        case q8x::DecodeOutput_t::PageDone: Acknowledge(); break;
+        case q8x::DecodeOutput_t::End:
+            {
+                std::lock_guard<std::mutex> lock(sampleLock_);
+                samples_.AppendMark(kEndOfTraceStatus);
+            }
+            Acknowledge();
+            return;
+        default: break;
+        }
+    }
+}
+
+// ---- Feeding ---------------------------------------------------------------
+
+void Q8xSampleManager::Feed(const std::uint8_t* records, std::uint32_t byteCount)
+{
+    if (q8x::ReadTraceRecords(records, byteCount, *this) == q8x::TraceRecordsEnd::kEndOfData) {
+        Stop();
+    }
+}
+
+void Q8xSampleManager::OnPosition(std::uint32_t position)
+{
+    pagePosition_ = position;
+}
+
+void Q8xSampleManager::OnData(const std::uint8_t* bytes, std::uint32_t count)
+{
+    // Without the output thread no page would ever be acknowledged.
+    if (!PipelineRunning()) {
+        return;
+    }
+    std::unique_ptr<q8x::TracePage_t> page;
+    try {
+        page = std::make_unique<q8x::TracePage_t>();
+        page->data.assign(bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    page->position = pagePosition_;
+    page->kind = q8x::TracePage_t::Continue;
+    page->length = count;
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        pageAcknowledged_ = false;
+    }
+    pages_.Push(std::move(page));
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    pageDone_.wait(lock, [this] { return pageAcknowledged_; });
+}
+
+// ---- Reading ---------------------------------------------------------------
+
+std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
+{
+    std::lock_guard<std::mutex> lock(sampleLock_);
+    const std::uint64_t available = std::min<std::uint64_t>(samples_.Unread(), wanted);
+    if (available == 0) {
+        return 0;
+    }
+    std::uint32_t taken = 0;
+    columnTable_->FormatSamples(static_cast<std::uint32_t>(available), &samples_.At(samples_.ReadIndex()), &taken);
+    samples_.Advance(taken);
+    return taken;
+}
+
+bool Q8xSampleManager::FindSample(const TracePosition& target)
+{
+    std::lock_guard<std::mutex> lock(sampleLock_);
+    const std::uint64_t count = samples_.Count();
+    // The last sample is left out of the range: a seek to it decodes anew.
+    if (count < 2 || CompareTracePositions(target, samples_.At(0).position) < 0 ||
+        CompareTracePositions(target, samples_.At(count - 2).position) > 0) {
+        return false;
+    }
+    for (std::uint64_t index = 0; index < count; ++index) {
+        if (CompareTracePositions(samples_.At(index).position, target) == 0) {
+            samples_.SetReadIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Q8xSampleManager::PassSamplesBelow(const TracePosition& target)
+{
+    std::lock_guard<std::mutex> lock(sampleLock_);
+    while (samples_.Unread() > 0) {
+        const q8x::Sample_t& sample = samples_.At(samples_.ReadIndex());
+        if (CompareTracePositions(sample.position, target) >= 0 || IsEndOfTraceMark(sample)) {
+            return true;
+        }
+        samples_.Advance(1);
+    }
+    return false;
+}
+
+void Q8xSampleManager::SkipSamples(std::uint64_t& count)
+{
+    std::lock_guard<std::mutex> lock(sampleLock_);
+    const std::uint64_t skipped = std::min(count, samples_.Unread());
+    samples_.Advance(skipped);
+    count -= skipped;
+}
+
+void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted,
+                                std::uint64_t skipCount, const TracePosition* passBelow)
+{
+    while (wanted > 0 && !stopped_ && PipelineRunning()) {
+        std::uint32_t written = 0;
+        dataSource_->SeekReadTraceData(mode, seekValue, raw_.get(), kReadBytes, &written, 0, traceId_);
+        mode = DataSeekNext;
+        seekValue = 0;
+        if (written == 0) {
+            // A source that has nothing more to give would be asked forever.
+            break;
+        }
+        Feed(raw_.get(), std::min(written, kReadBytes));
+        if (skipCount > 0) {
+            SkipSamples(skipCount);
+            if (skipCount > 0) {
+                continue;
+            }
+        }
+        if (passBelow != nullptr) {
+            if (!PassSamplesBelow(*passBelow)) {
+                continue;
+            }
+            passBelow = nullptr;
+        }
+        wanted -= static_cast<unsigned>(OfferSamples(wanted));
+    }
+}
+
+bool Q8xSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition position, unsigned count)
+{
+    std::uint32_t mode = DataSeekStart;
+    std::uint32_t sourceValue = 0;
+    TracePosition target;
+    std::uint64_t skipCount = 0;
+    bool searchArray = true;
+    bool continues = false;
+    bool positionRestart = false;
+    switch (seekKind) {
+    case eTraceSeekStart: break;
+    case eTraceSeekPercentage:
+        if (seekValue != 0) {
+            mode = DataSeekPercentage;
+            sourceValue = seekValue;
+            searchArray = false;
+        }
+        break;
+    case eTraceSeekTPos:
+        target.sampleNumber = position.sampleNumber;
+        target.sampleOffset = position.sampleOffset;
+        if (position.sampleNumber == 0) {
+            skipCount = position.sampleOffset;
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(sampleLock_);
+            const std::uint64_t readIndex = samples_.ReadIndex();
+            continues = readIndex > 0 && CompareTracePositions(samples_.At(readIndex - 1).position, target) == 0;
+        }
+        mode = DataSeekPosition;
+        sourceValue = position.sampleNumber;
+        positionRestart = true;
+        break;
+    case eTraceSeekNextPage: continues = true; break;
+    default:
+        LogDecoderError("Trace Decoder: SeekRead of kind %d is not supported by the vector-DSP decoder.",
+                        static_cast<int>(seekKind));
+        RaiseDecoderError(kErrorUnsupportedSeek);
+    }
+    if (columnTable_ == nullptr || dataSource_ == nullptr) {
+        RaiseDecoderError(kErrorNotInitialized);
+    }
+
+    unsigned wanted = count;
+    if (continues) {
+        wanted -= static_cast<unsigned>(OfferSamples(wanted));
+        ReadLoop(DataSeekNext, 0, wanted, 0, nullptr);
+        return true;
+    }
+    if (searchArray && FindSample(target)) {
+        wanted -= static_cast<unsigned>(OfferSamples(wanted));
+        ReadLoop(DataSeekNext, 0, wanted, 0, nullptr);
+        return true;
+    }
+    Stop();
+    if (!Start(mode == DataSeekStart)) {
+        // Start has said why; no page is fed, since none would be taken.
+        return true;
+    }
+    ReadLoop(mode, sourceValue, wanted, skipCount, positionRestart ? &target : nullptr);
+    return true;
+}
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -1,0 +1,271 @@
+// Q8xDecoder bound by name and read as the host reads it: the rows of a
+// capture of the loop program, paged out and sought in every way the
+// decoder serves.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "decoder_testing/byte_map_program_source.h"
+#include "decoder_testing/decoder_host.h"
+#include "decoder_testing/decoder_page.h"
+#include "decoder_testing/file_record_source.h"
+#include "decoder_testing/map_config_manager.h"
+#include "host_cpu_ids.h"
+#include "lumenToolsError.h"
+#include "q8x_trace_testing/loop_program.h"
+
+namespace {
+
+using namespace Qx::Kel::Trace;
+using namespace DecoderTesting;
+
+constexpr std::uint32_t kBlockBytes = 512;
+constexpr std::uint64_t kLoadOffset = 0x40000;
+
+// What a test compares of a row.
+struct Row {
+    TracePosition position;
+    std::string status;
+    std::uint64_t programAddress;
+    std::uint64_t programData;
+
+    bool operator==(const Row& other) const
+    {
+        return CompareTracePositions(position, other.position) == 0 && status == other.status &&
+               programAddress == other.programAddress && programData == other.programData;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row)
+{
+    return out << row.position.sampleNumber << ":" << row.position.sampleOffset << " '" << row.status << "' 0x"
+               << std::hex << row.programAddress << " 0x" << row.programData << std::dec;
+}
+
+// Q8xDecoder over the loop program's capture, in blocks of kBlockBytes.
+class LoopDecoder {
+public:
+    LoopDecoder()
+    {
+        image_.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes()).SetLoadOffset(kLoadOffset);
+        config_.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
+        DecoderSetup setup;
+        setup.cpu.name = "Q8x_0";
+        setup.cpu.cpuId = HostCpuId::kQ8xFamily;
+        setup.dataSource = &source_;
+        setup.programData = &image_;
+        setup.configManager = &config_;
+        decoder_ = &host_.Open(setup);
+        int count = 0;
+        decoder_->GetNumberOfColumns(&count);
+        for (int column = 0; column < count; ++column) {
+            int input = 0, bits = 0;
+            bool text = false;
+            std::string name, shortName, description;
+            decoder_->GetColumnInfo(column, &input, &bits, &text, name, shortName, description);
+            if (name == "Trace Status") status_ = added_.size();
+            if (name == "Program Address") address_ = added_.size();
+            if (name == "Program Data") data_ = added_.size();
+            added_.push_back(AddedColumn{column, name == "Trace Status"});
+        }
+        AddColumns(*decoder_, added_);
+    }
+
+    std::vector<Row> Read(unsigned rows, eTraceSeek kind, unsigned value = 0, TracePosition position = {})
+    {
+        DecoderPage page(*decoder_, added_, rows);
+        const unsigned returned = page.Read(kind, value, position);
+        std::vector<Row> read;
+        for (unsigned row = 0; row < returned; ++row) {
+            read.push_back(Row{page.Position(row), page.Present(row, status_) ? page.Text(row, status_) : "",
+                               page.Present(row, address_) ? page.Value(row, address_) : ~0ull,
+                               page.Present(row, data_) ? page.Value(row, data_) : ~0ull});
+        }
+        return read;
+    }
+
+    // Every row of the capture, one read from the start and reads on to
+    // the end.
+    std::vector<Row> ReadAll(unsigned rowsPerRead)
+    {
+        std::vector<Row> all;
+        for (std::vector<Row> more = Read(rowsPerRead, eTraceSeekStart); !more.empty();
+             more = Read(rowsPerRead, eTraceSeekNextPage)) {
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
+    }
+
+    // The data-source seeks other than reads on since the mark.
+    std::vector<std::string> SeeksSince(std::size_t mark) const
+    {
+        std::vector<std::string> seeks;
+        for (std::size_t i = mark; i < source_.Calls().size(); ++i) {
+            if (source_.Calls()[i].rfind("SeekReadTraceData 6", 0) != 0) seeks.push_back(source_.Calls()[i]);
+        }
+        return seeks;
+    }
+    std::size_t Mark() const { return source_.Calls().size(); }
+
+    const std::vector<std::uint8_t> trace_ = q8xtesting::LoopTrace(8 * kBlockBytes, 16);
+
+private:
+    FileRecordSource source_{trace_, kBlockBytes};
+    ByteMapProgramSource image_;
+    MapConfigManager config_;
+    DecoderHost host_{"Q8xDecoder"};
+    CFmtrInInit* decoder_ = nullptr;
+    std::vector<AddedColumn> added_;
+    std::size_t status_ = 0, address_ = 0, data_ = 0;
+};
+
+class Q8xDecoderReads : public ::testing::Test {
+protected:
+    // The whole capture, read by a decoder of its own.
+    static const std::vector<Row>& All() { return Reference().rows; }
+    // The samples the first block gives: the array after the first read.
+    static std::size_t FirstBlockRows() { return Reference().firstBlockRows; }
+
+    LoopDecoder decoder_;
+
+private:
+    struct ReferenceRead {
+        std::vector<Row> rows;
+        std::size_t firstBlockRows = 0;
+    };
+    static const ReferenceRead& Reference()
+    {
+        static const ReferenceRead reference = [] {
+            ReferenceRead read;
+            read.rows = LoopDecoder().ReadAll(1000);
+            // Row by row until a row needs the second block.
+            LoopDecoder stepper;
+            stepper.Read(1, eTraceSeekStart);
+            const std::size_t firstBlockReads = stepper.Mark();
+            read.firstBlockRows = 1;
+            while (stepper.Read(1, eTraceSeekNextPage).size() == 1 && stepper.Mark() == firstBlockReads) {
+                ++read.firstBlockRows;
+            }
+            return read;
+        }();
+        return reference;
+    }
+};
+
+TEST_F(Q8xDecoderReads, StartOfTraceThenTheLoopUntilTheEndOfTrace)
+{
+    const std::vector<Row> all = decoder_.ReadAll(333);
+    ASSERT_GT(all.size(), 1000u);
+    EXPECT_EQ(all.front().status, "Start of trace");
+    EXPECT_EQ(all.front().position.sampleNumber, 0u);
+    EXPECT_EQ(all.back().status, "End of trace");
+    // The loop's two packets: the load with its vector partner, and the
+    // branch back.
+    for (std::size_t i = 1; i + 1 < all.size(); ++i) {
+        const bool atStart = all[i].programAddress == q8xtesting::kLoopStart;
+        ASSERT_TRUE(atStart || all[i].programAddress == q8xtesting::kLoopBranch) << i << " " << all[i];
+        EXPECT_EQ(all[i].programData, atStart ? q8xtesting::kLoopLoadWord : q8xtesting::kLoopBranchWord) << i;
+        if (!atStart) {
+            EXPECT_EQ(all[i - 1].programAddress, q8xtesting::kLoopStart) << i;
+        }
+    }
+    EXPECT_TRUE(decoder_.Read(10, eTraceSeekNextPage).empty());
+    // Reads of any size give the same rows.
+    EXPECT_EQ(all, All());
+}
+
+TEST_F(Q8xDecoderReads, TposWithinTheArrayDeliversFromTheSampleWithoutDecoding)
+{
+    const std::vector<Row> first = decoder_.Read(20, eTraceSeekStart);
+    ASSERT_EQ(first.size(), 20u);
+    ASSERT_GT(FirstBlockRows(), 30u);
+    const std::size_t mark = decoder_.Mark();
+
+    // To the sample just before the read index: on with the next ones.
+    const std::vector<Row> on = decoder_.Read(5, eTraceSeekTPos, 0, first.back().position);
+    ASSERT_EQ(on.size(), 5u);
+    EXPECT_EQ(on.front(), All()[20]);
+    // To another sample in the array: from that sample.
+    const std::vector<Row> back = decoder_.Read(5, eTraceSeekTPos, 0, All()[3].position);
+    ASSERT_EQ(back.size(), 5u);
+    EXPECT_EQ(back.front(), All()[3]);
+    EXPECT_TRUE(decoder_.SeeksSince(mark).empty());
+}
+
+TEST_F(Q8xDecoderReads, TposToTheArraysLastSampleRestartsThere)
+{
+    ASSERT_EQ(decoder_.Read(10, eTraceSeekStart).size(), 10u);
+    const Row& last = All()[FirstBlockRows() - 1];
+    const std::size_t mark = decoder_.Mark();
+    const std::vector<Row> fromLast = decoder_.Read(3, eTraceSeekTPos, 0, last.position);
+    EXPECT_EQ(decoder_.SeeksSince(mark),
+              std::vector<std::string>{"SeekReadTraceData 5 " + std::to_string(last.position.sampleNumber)});
+    ASSERT_EQ(fromLast.size(), 3u);
+    EXPECT_EQ(fromLast.front(), last);
+}
+
+TEST_F(Q8xDecoderReads, TposBeyondTheArrayRestartsAtItsPlace)
+{
+    ASSERT_EQ(decoder_.Read(10, eTraceSeekStart).size(), 10u);
+    const auto later = std::find_if(All().begin() + All().size() / 2, All().end(), [](const Row& row) {
+        return row.position.sampleOffset == 2 && row.position.sampleNumber % kBlockBytes >= 16;
+    });
+    ASSERT_NE(later, All().end());
+    const std::size_t mark = decoder_.Mark();
+    const std::vector<Row> there = decoder_.Read(4, eTraceSeekTPos, 0, later->position);
+    EXPECT_EQ(decoder_.SeeksSince(mark),
+              std::vector<std::string>{"SeekReadTraceData 5 " + std::to_string(later->position.sampleNumber)});
+    EXPECT_EQ(there, std::vector<Row>(later, later + 4));
+}
+
+TEST_F(Q8xDecoderReads, PercentageRestartsAtThatPlace)
+{
+    const std::size_t mark = decoder_.Mark();
+    const std::vector<Row> half = decoder_.Read(10, eTraceSeekPercentage, 50);
+    EXPECT_EQ(decoder_.SeeksSince(mark), std::vector<std::string>{"SeekReadTraceData 4 50"});
+    ASSERT_EQ(half.size(), 10u);
+    EXPECT_NE(half.front().status, "Start of trace");
+    EXPECT_GE(half.front().position.sampleNumber, decoder_.trace_.size() / 2 / kBlockBytes * kBlockBytes);
+    // From the first sync found there on, the rows are those of the whole
+    // read.
+    const auto found = std::find(All().begin(), All().end(), half.back());
+    ASSERT_NE(found, All().end());
+}
+
+TEST_F(Q8xDecoderReads, PreviousPageAndEndAreNotServed)
+{
+    ASSERT_FALSE(decoder_.Read(10, eTraceSeekStart).empty());
+    for (const eTraceSeek kind : {eTraceSeekPreviousPage, eTraceSeekEnd}) {
+        try {
+            decoder_.Read(10, kind);
+            ADD_FAILURE() << kind;
+        } catch (const Qx::Kel::Lumen::lumenToolsError& error) {
+            EXPECT_STREQ(error.GetErrorText(), "Trace Decoder: Data seek method is not supported by this decoder.");
+        }
+    }
+}
+
+TEST(Q8xDecoderWithoutImage, NoRowsAndNoPageFed)
+{
+    FileRecordSource source{q8xtesting::LoopTrace(1024, 4), kBlockBytes};
+    MapConfigManager config;
+    config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
+    DecoderHost host("Q8xDecoder");
+    DecoderSetup setup;
+    setup.cpu.name = "Q8x_0";
+    setup.cpu.cpuId = HostCpuId::kQ8xFamily;
+    setup.dataSource = &source;
+    setup.configManager = &config;
+    CFmtrInInit& decoder = host.Open(setup);
+    AddColumns(decoder, {{0, false}});
+    DecoderPage page(decoder, {{0, false}}, 10);
+    EXPECT_EQ(page.Read(eTraceSeekStart), 0u);
+    for (const std::string& call : source.Calls()) {
+        EXPECT_EQ(call.rfind("SeekReadTraceData", 0), std::string::npos) << call;
+    }
+}
+
+}  // namespace

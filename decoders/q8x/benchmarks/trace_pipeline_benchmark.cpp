@@ -5,7 +5,9 @@
 // what the last stage hands on. Beside each, a plain single-thread loop cuts
 // the same bytes into 10-bit values and sums them. Last, all four stages
 // over the trace of a loop program decoded with the real opcode table,
-// beside the bare packet fetch of the same program.
+// beside the bare packet fetch of the same program. And rows paged out of
+// Q8xDecoder.so, bound by name, over a capture of the loop program some
+// megabytes long, beside a plain cut of the same bytes.
 // The program counts its heap allocations, so that the unpacker reports
 // them per opcode.
 #include <benchmark/benchmark.h>
@@ -19,7 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "decoder_testing/byte_map_program_source.h"
+#include "decoder_testing/decoder_host.h"
+#include "decoder_testing/decoder_page.h"
+#include "decoder_testing/file_record_source.h"
+#include "decoder_testing/map_config_manager.h"
 #include "execute_packet_fetch.h"
+#include "host_cpu_ids.h"
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
 #include "protocol_decode.h"
@@ -333,6 +341,61 @@ void LoopFetchExecutePacket(benchmark::State& state)
 }
 BENCHMARK(LoopFetchExecutePacket);
 
+// ---- Rows through the decoder library ------------------------------------------
+
+constexpr std::size_t kDecoderCaptureBytes = 2 << 20;
+// A sync after every two bytes of branch decisions (32 rows): a capture of
+// some megabytes reads in seconds.
+constexpr int kDecoderBranchBytesBetweenSyncs = 2;
+constexpr unsigned kRowsPerRead = 1000;
+// What the decoder asks of the data source per read.
+constexpr uint32_t kSourceBlockBytes = 0x10000 - 64;
+
+const std::vector<uint8_t>& DecoderCapture()
+{
+    static const std::vector<uint8_t> capture = q8xtesting::LoopTrace(kDecoderCaptureBytes, kDecoderBranchBytesBetweenSyncs);
+    return capture;
+}
+
+// Reads of 1,000 rows from the start to the end of the capture, each run
+// through a decoder of its own (made outside the timing), so that every row
+// is decoded.
+void DecoderSeekRead(benchmark::State& state)
+{
+    using namespace Qx::Kel::Trace;
+    const std::vector<uint8_t>& capture = DecoderCapture();
+    DecoderTesting::ByteMapProgramSource image;
+    image.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes());
+    DecoderTesting::MapConfigManager config;
+    config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
+    DecoderTesting::DecoderHost host("Q8xDecoder");
+    uint64_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DecoderTesting::FileRecordSource source(capture, kSourceBlockBytes);
+        DecoderTesting::DecoderSetup setup;
+        setup.cpu.name = "Q8x_0";
+        setup.cpu.cpuId = HostCpuId::kQ8xFamily;
+        setup.dataSource = &source;
+        setup.programData = &image;
+        setup.configManager = &config;
+        CFmtrInInit& decoder = host.Open(setup);
+        const std::vector<DecoderTesting::AddedColumn> columns = {{0, false}, {1, false}, {13, true}};
+        DecoderTesting::AddColumns(decoder, columns);
+        DecoderTesting::DecoderPage page(decoder, columns, kRowsPerRead);
+        state.ResumeTiming();
+        for (unsigned read = page.Read(eTraceSeekStart); read > 0; read = page.Read(eTraceSeekNextPage)) {
+            rows += read;
+        }
+        state.PauseTiming();
+        host.Close();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
+    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DecoderSeekRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PlainScan(benchmark::State& state, Capture makeCapture)
 {
     const std::vector<uint8_t>& capture = makeCapture();
@@ -358,5 +421,6 @@ void PlainScan(benchmark::State& state, Capture makeCapture)
 }
 BENCHMARK_CAPTURE(PlainScan, random_opcodes, &RandomOpcodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PlainScan, protocol_sequences, &ProtocolSequences)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PlainScan, decoder_capture, &DecoderCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -43,6 +43,8 @@ public:
     class operation_t;
     class sync_mode_t;
     class step_past_bp_t;
+    // The device's channel server (device_channel_server.h).
+    class channel_server_t;
 
     // The kinds of operation server.
     static constexpr int32_t kEvxServer = 0;

@@ -17,14 +17,112 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "receiver_plugin.h"
 
 namespace Qx {
 namespace Kel {
 namespace Trace {
 
 class CChannelDriver;
-class ChannelClient;
 struct CpuDescriptor;
+
+// The channel status codes that channel clients receive.
+enum eTraceChannelStatus : int32_t {
+    traceChannelNone = 0,
+    traceChannelInitialized = 1,
+    traceChannelShowConfig = 2,
+    traceChannelInitializing = 3,
+    traceChannelPortSetup = 4,
+    traceChannelDeskewing = 5,
+    traceChannelRecording = 6,
+    traceChannelReading = 7,
+    traceChannelStoppedFull = 8,
+    traceChannelStoppedTrigger = 9,
+    traceChannelStoppedError = 10,
+    traceChannelStoppedUserRequest = 11,
+    traceChannelReset = 12,
+    traceChannelRemoved = 13,
+    traceChannelUserCancelled = 14,
+    traceChannelError = 15,
+    traceChannelReady = 16,
+    traceChannelStoppedTraceTrigger = 17,
+    traceChannelStoppedPCContextChanged = 18,
+    traceChannelStoppedTraceJobModified = 19,
+    traceChannelCPUAdded = 20,
+};
+
+// The display name of a channel status code, as the logs show it;
+// "Undefined" for a value outside the codes.
+inline const char* ChannelStatusName(int code)
+{
+    static const char* const kNames[] = {"None",
+                                         "Initialized",
+                                         "ShowCOnfig",
+                                         "Initializing",
+                                         "PortSetup",
+                                         "Deskewing",
+                                         "Recording",
+                                         "Reading",
+                                         "Stopped Full",
+                                         "Stopped Trigger",
+                                         "Stopped Error",
+                                         "Stopped User Request",
+                                         "Reset",
+                                         "Removed",
+                                         "User Cancelled",
+                                         "Channel Error",
+                                         "Ready",
+                                         "Stopped Trace Trigger",
+                                         "Stopped PC Context Changed",
+                                         "Stopped Trace Job Modified",
+                                         "CPU Added"};
+    return code >= traceChannelNone && code <= traceChannelCPUAdded ? kNames[code] : "Undefined";
+}
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx
+
+namespace EvxTrace {
+
+// The record that comes with every channel event: a channel status code, its
+// text, and the flags configured, can start, idle, can stop and
+// canUpLoadData, in that order.
+using channel_status_t = Qx::Kel::Trace::ChannelStatus;
+
+}  // namespace EvxTrace
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+// The event sink of channel servers: a host registers one to hear about the
+// channels of every CPU. The operations are virtual slots in declaration
+// order; each does nothing unless a client overrides it.
+class QX_EXPORT ChannelClient {
+public:
+    virtual void OnChannelEvent(const std::string& /*cpuName*/, EvxTrace::channel_status_t /*status*/) {}
+    virtual void OnTraceOperationStart(const std::string& /*cpuName*/, int32_t /*operation*/,
+                                       const std::string& /*operationText*/)
+    {
+    }
+    virtual void OnTraceOperationProgress(const std::string& /*cpuName*/, int32_t /*operation*/,
+                                          const std::string& /*operationText*/, int32_t /*percent*/)
+    {
+    }
+    virtual void OnTraceOperationEnd(const std::string& /*cpuName*/, int32_t /*operation*/,
+                                     const std::string& /*operationText*/)
+    {
+    }
+    // The CPU's program file was loaded; the second text is its folder.
+    virtual void OnFileLoaded(const std::string& /*cpuName*/, const std::string& /*file*/,
+                              const std::string& /*secondText*/)
+    {
+    }
+    // The device's trace system goes away: the client hears nothing more.
+    virtual void OnTraceSystemShutdown() {}
+    virtual ~ChannelClient() = default;
+};
 
 class QX_EXPORT CChannelServer {
 public:

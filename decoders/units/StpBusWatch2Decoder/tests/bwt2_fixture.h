@@ -14,15 +14,15 @@
 #include "chip_id_lookup_testing/chip_id_database.h"
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/output_items.h"
+#include "decode_unit_testing/test_profile.h"
 #include "decode_unit_testing/unit_library.h"
 #include "decoder_testing/map_config_manager.h"
-#include "qx_testing/scoped_environment.h"
-#include "qx_testing/temporary_folder.h"
 
 namespace Bwt2Tests {
 
 using Bytes = std::vector<std::uint8_t>;
 using DecodeUnitTesting::MessageRecord;
+using DecodeUnitTesting::TestProfile;
 
 constexpr std::uint32_t kFirstColumn = 14;
 constexpr std::uint8_t kMaster = 0xE0;
@@ -30,26 +30,6 @@ constexpr const char* kCpu = "SYS_STM";
 // A valid "BWT2_224": the name, then 14 numbers, the second one the
 // sampling period (1000).
 constexpr const char* kMasterSettings = "CPU0;1;1000;0;0;0;0;0;0;0;0;0;0;0;0";
-
-// The trace folders of the units made in a test lie in a profile folder of
-// its own, with the trace log off; the variables come back afterwards.
-class TestProfile {
-public:
-    TestProfile()
-    {
-        environment_.Set("USERPROFILE", folder_.Path().string());
-        for (const char* variable : {"QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR", "QX_TRACE_DATA_DIR",
-                                     "QX_TRACE_SETTINGS_DIR", "QX_TRACE_DEBUGCLIENT_PID"}) {
-            environment_.Unset(variable);
-        }
-    }
-    QxTesting::ScopedEnvironment& Environment() { return environment_; }
-    const QxTesting::TemporaryFolder& Folder() const { return folder_; }
-
-private:
-    QxTesting::TemporaryFolder folder_;
-    QxTesting::ScopedEnvironment environment_;
-};
 
 // Tags of the output: the standard columns a row head uses, then the unit's.
 inline DecodeUnitTesting::ItemLayout OutputLayout()

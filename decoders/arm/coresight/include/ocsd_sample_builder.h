@@ -1,0 +1,82 @@
+// Turns the generic trace elements that OpenCSD emits into the sample
+// records the column table takes, in one flat array reused from the front.
+//
+// The slot at the sample count is the pending slot: prepared, filled by the
+// elements that precede an instruction (trace on, time stamp) and not yet a
+// sample. Until the trace has ended, the last sample is held back as well,
+// since an exception number, cycle count or time stamp that follows it may
+// still belong to it; so the rows do not depend on where blocks end.
+#pragma once
+
+#include <opencsd/c_api/ocsd_c_api_types.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sample_record.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+class CProgramDataSourceCoffIF;
+
+class OcsdSampleBuilder {
+public:
+    // The array grows in steps of this many samples.
+    static constexpr std::size_t kGrowthStep = 131072;
+
+    OcsdSampleBuilder();
+
+    // The program image instructions are read from (not owned; may be null).
+    void SetProgramSource(CProgramDataSourceCoffIF* programSource) { programSource_ = programSource; }
+    // Program memory for OpenCSD and for instruction sizes: the bytes read,
+    // 0 when there is no image, it fails or it throws; never more than asked.
+    std::uint32_t ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount, std::uint8_t* buffer);
+
+    // Applies one element; OCSD_RESP_FATAL_SYS_ERR when the array cannot grow.
+    ocsd_datapath_resp_t OnTraceElement(const ocsd_generic_trace_elem& element);
+
+    // Empties the buffer (pending slot included) and counts positions from 0.
+    void Reset();
+    void ClearRunningCount() { runningCount_ = 0; }
+
+    // Samples that may be handed out: all once the trace has ended, else all
+    // but the last.
+    std::uint64_t Ready(bool traceEnded) const;
+    const SampleRecord* NextReady() const { return &samples_[readIndex_]; }
+    // Marks `count` ready samples handed out (or skipped); once none is left
+    // to hand out, the samples kept back move to the front of the array.
+    void Consume(std::uint64_t count, bool traceEnded);
+
+    std::uint64_t SampleCount() const { return sampleCount_; }
+    const SampleRecord& Sample(std::uint64_t index) const { return samples_[index]; }
+    const SampleRecord& Pending() const { return samples_[sampleCount_]; }
+    std::uint64_t RunningCount() const { return runningCount_; }
+    std::uint32_t PositionCounter() const { return positionCounter_; }
+    // The data source's position of the trace that follows.
+    void SetPositionCounter(std::uint32_t position) { positionCounter_ = position; }
+    std::size_t Capacity() const { return samples_.size(); }
+    // The most samples the array may hold; growing beyond fails as a failed
+    // allocation does (decoder error 5). Unlimited unless a test sets it.
+    void SetCapacityLimit(std::uint64_t samples) { capacityLimit_ = samples; }
+
+private:
+    void AddInstructionRange(const ocsd_generic_trace_elem& element);
+    void SetStatusField(SampleRecord& sample, std::size_t field, std::uint32_t value);
+    SampleRecord* LastSample();
+    void CommitPending();
+    void PrepareSlot(std::uint64_t index);
+
+    CProgramDataSourceCoffIF* programSource_ = nullptr;
+    std::vector<SampleRecord> samples_;
+    std::uint64_t sampleCount_ = 0;
+    std::uint64_t readIndex_ = 0;
+    std::uint64_t runningCount_ = 0;
+    std::uint32_t positionCounter_ = 0;
+    std::uint64_t capacityLimit_ = UINT64_MAX;
+};
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

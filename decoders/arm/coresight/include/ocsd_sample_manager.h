@@ -1,0 +1,83 @@
+// The sample manager of CoresightDecoder: decodes one ETMv3, PTM or ETMv4
+// instruction-trace stream with an OpenCSD decode tree (C API), reading raw
+// trace block by block from the data source and handing the samples its
+// elements make to the column table.
+#pragma once
+
+#include <opencsd/c_api/ocsd_c_api_types.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ocsd_callbacks.h"
+#include "ocsd_sample_builder.h"
+#include "sample_manager.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+class CProgramDataSourceCoffIF;
+
+class OCSDSampleManager : public Decoder {
+public:
+    // Block parse result once the data has ended.
+    static constexpr std::uint32_t kEndOfData = 71;
+    // Raw bytes offered to each data-source read.
+    static constexpr std::uint32_t kReadBytes = 0x10000;
+
+    OCSDSampleManager();
+    ~OCSDSampleManager() override;
+    OCSDSampleManager(const OCSDSampleManager&) = delete;
+    OCSDSampleManager& operator=(const OCSDSampleManager&) = delete;
+
+    void SetProgramData(DecoderIsaInfo* isaInfo, CProgramDataSource* programData) override;
+    void SetDeviceConfigManager(CDeviceConfigManager* manager) override;
+    void Init(CDecodeRouterIF* decodeRouter, CDecodeRouterIF* preprocessRouter, CDataSourceBillow* dataSource,
+              CBinFmtr* columnTable, DecoderConfiguration* configuration, CpuInfo* cpuInfo,
+              int sampleBytes) override;
+    void Preprocess(std::uint64_t* firstTimeStamp, std::uint64_t* lastTimeStamp) override;
+    CFileCompanion* GetFileCompanion() override { return nullptr; }
+    void Reset() override;
+    bool SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition position, unsigned count) override;
+    void GetInfoText(std::string& text) override;
+    bool GetParameter(const std::string& name, TracePropertyValue& value) override;
+    CDecodeRouterIF* GetDecodeRouter() override { return nullptr; }
+
+    // Walks the records of the last read (the bytes in the raw buffer).
+    void ParseDataBlock();
+    // Feeds a run of raw trace to the tree: 1 after a fatal response, else 0.
+    std::uint32_t FeedTraceData(const std::uint8_t* bytes, std::uint32_t size);
+
+    OcsdSampleBuilder& Samples() { return builder_; }
+    std::uint32_t TraceId() const { return traceId_; }
+    std::uint32_t LastBlockResult() const { return lastBlockResult_; }
+
+private:
+    std::uint32_t Property(const char* key);
+    template <typename Config>
+    Config EtmV3StyleConfig(ocsd_core_profile_t profile);
+    void BuildDecoder(std::uint32_t protocol);
+    bool CreateDecoder(const char* name, const void* configuration);
+    void ReadBlock(std::uint32_t dataSeekType, std::uint32_t seekValue);
+    bool TraceEnded() const { return lastBlockResult_ == kEndOfData; }
+    std::uint64_t FormatBufferedSamples(std::uint64_t count);
+
+    CProgramDataSourceCoffIF* programData_ = nullptr;
+    CDataSourceBillow* dataSource_ = nullptr;
+    CDeviceConfigManager* configManager_ = nullptr;
+    CBinFmtr* columnTable_ = nullptr;
+    CpuInfo* cpuInfo_ = nullptr;
+    dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;
+    OcsdSampleBuilder builder_;
+    std::uint32_t traceId_ = 0;
+    OcsdCallbackContext context_;
+    std::vector<std::uint8_t> raw_;
+    std::uint32_t bytesRead_ = 0;
+    std::uint32_t lastBlockResult_ = 0;
+    bool decoderBuilt_ = false;
+};
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -1,0 +1,362 @@
+#include "ocsd_sample_manager.h"
+
+#include <opencsd/c_api/opencsd_c_api.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "bin_fmtr.h"
+#include "chip_id_lookup.h"
+#include "cpu_info.h"
+#include "data_source.h"
+#include "decoder_errors.h"
+#include "device_config_manager.h"
+#include "little_endian.h"
+#include "program_data_source.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
+namespace {
+
+constexpr std::uint32_t kRawBufferBytes = 0x20000;
+constexpr std::uint32_t kDataSourcePacketBits = 32;
+constexpr std::uint32_t kDecoderTypeOcsd = 2;
+constexpr int kErrorDecoderEngine = 17;
+
+// "Protocol" values of the configuration manager.
+constexpr std::uint32_t kProtocolEtmV3 = 3;
+constexpr std::uint32_t kProtocolPtm = 6;
+constexpr std::uint32_t kProtocolEtmV4 = 7;
+
+constexpr std::uint32_t kPositionPayloadBytes = 8;
+constexpr std::uint32_t kFatalFeed = 1;
+
+bool IsContinue(ocsd_datapath_resp_t response) { return response < OCSD_RESP_WAIT; }
+bool IsWait(ocsd_datapath_resp_t response) { return response >= OCSD_RESP_WAIT && response < OCSD_RESP_FATAL_NOT_INIT; }
+
+}  // namespace
+
+OCSDSampleManager::OCSDSampleManager() : raw_(kRawBufferBytes)
+{
+    context_.builder = &builder_;
+}
+
+OCSDSampleManager::~OCSDSampleManager()
+{
+    if (tree_ != C_API_INVALID_TREE_HANDLE) {
+        ocsd_destroy_dcd_tree(tree_);
+    }
+}
+
+void OCSDSampleManager::SetProgramData(DecoderIsaInfo*, CProgramDataSource* programData)
+{
+    programData_ = dynamic_cast<CProgramDataSourceCoffIF*>(programData);
+    builder_.SetProgramSource(programData_);
+}
+
+void OCSDSampleManager::Init(CDecodeRouterIF*, CDecodeRouterIF*, CDataSourceBillow* dataSource,
+                             CBinFmtr* columnTable, DecoderConfiguration*, CpuInfo* cpuInfo, int)
+{
+    dataSource_ = dataSource;
+    columnTable_ = columnTable;
+    cpuInfo_ = cpuInfo;
+    if (dataSource_ == nullptr) {
+        LogDecoderError("OCSD Decode: Null trace data source");
+        RaiseDecoderError(kErrorDecodeUnits);
+    }
+    if (cpuInfo_ == nullptr) {
+        LogDecoderError("OCSD Decode: Null Cpu Config");
+        RaiseDecoderError(kErrorDecodeUnits);
+    }
+    if (cpuInfo_->chipIdLookup == nullptr) {
+        return;
+    }
+    ChipIdEntry* entry = cpuInfo_->chipIdLookup->FindEntry(cpuInfo_->cpuName);
+    unsigned atbId = 0;
+    if (entry != nullptr && std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &atbId) == 1) {
+        traceId_ = atbId;
+    }
+}
+
+void OCSDSampleManager::SetDeviceConfigManager(CDeviceConfigManager* manager)
+{
+    if (cpuInfo_ == nullptr) {
+        LogDecoderError("OCSD Decode: Null Cpu Config");
+        RaiseDecoderError(kErrorDecodeUnits);
+    }
+    if (manager == nullptr) {
+        LogDecoderError("OSCD Decode: Null Device Config Manager");
+        RaiseDecoderError(kErrorDecodeUnits);
+    }
+    configManager_ = manager;
+    BuildDecoder(Property("Protocol"));
+    if (!decoderBuilt_) {
+        LogDecoderError("OCSD Decode: OCSD decode tree not instantiated");
+        RaiseDecoderError(kErrorDecoderEngine);
+    }
+    dataSource_->Init(kDataSourcePacketBits, traceId_);
+}
+
+std::uint32_t OCSDSampleManager::Property(const char* key)
+{
+    TracePropertyValue value;
+    return configManager_->GetProperty(key, value) ? value.number : 0;
+}
+
+// ETMv3 and PTM describe themselves by the same three registers.
+template <typename Config>
+Config OCSDSampleManager::EtmV3StyleConfig(ocsd_core_profile_t profile)
+{
+    Config config{};
+    config.reg_idr = Property("ETMID");
+    config.reg_ctrl = Property("ETMControl");
+    config.reg_ccer = Property("ETMConfigurationCodeEx");
+    config.reg_trc_id = traceId_;
+    config.arch_ver = ARCH_CUSTOM;
+    config.core_prof = profile;
+    return config;
+}
+
+void OCSDSampleManager::BuildDecoder(std::uint32_t protocol)
+{
+    switch (protocol) {
+    case kProtocolEtmV3: {
+        if (decoderBuilt_) return;
+        const auto config = EtmV3StyleConfig<ocsd_etmv3_cfg>(profile_CortexR);
+        decoderBuilt_ = CreateDecoder(OCSD_BUILTIN_DCD_ETMV3, &config);
+        return;
+    }
+    case kProtocolPtm: {
+        if (decoderBuilt_) return;
+        const auto config = EtmV3StyleConfig<ocsd_ptm_cfg>(profile_CortexA);
+        decoderBuilt_ = CreateDecoder(OCSD_BUILTIN_DCD_PTM, &config);
+        return;
+    }
+    case kProtocolEtmV4: {
+        if (decoderBuilt_) return;
+        ocsd_etmv4_cfg config{};
+        config.reg_idr0 = Property("ETMVTrcIdr0");
+        config.reg_idr1 = Property("ETMVTrcIdr1");
+        config.reg_idr2 = Property("ETMVTrcIdr2");
+        config.reg_idr8 = Property("ETMVTrcIdr8");
+        config.reg_idr9 = Property("ETMVTrcIdr9");
+        config.reg_idr10 = Property("ETMVTrcIdr10");
+        config.reg_idr11 = Property("ETMVTrcIdr11");
+        config.reg_idr12 = Property("ETMVTrcIdr12");
+        config.reg_idr13 = Property("ETMVTrcIdr13");
+        config.reg_configr = Property("ETMTrcConfigR");
+        config.reg_traceidr = traceId_;
+        config.arch_ver = ARCH_V7;
+        config.core_prof = profile_CortexA;
+        decoderBuilt_ = CreateDecoder(OCSD_BUILTIN_DCD_ETMV4I, &config);
+        return;
+    }
+    default:
+        LogDecoderError("OSCD Decode: Protcol not supported (%d)", static_cast<int>(protocol));
+        RaiseDecoderError(kErrorDecodeUnits);
+    }
+}
+
+bool OCSDSampleManager::CreateDecoder(const char* name, const void* configuration)
+{
+    if (tree_ == C_API_INVALID_TREE_HANDLE) {
+        tree_ = ocsd_create_dcd_tree(OCSD_TRC_SRC_SINGLE, OCSD_DFRMTR_FRAME_MEM_ALIGN);
+        if (tree_ == C_API_INVALID_TREE_HANDLE) return false;
+    }
+    unsigned char sourceId = 0;
+    if (ocsd_dt_create_decoder(tree_, name, OCSD_CREATE_FLG_FULL_DECODER, configuration, &sourceId) != OCSD_OK) {
+        return false;
+    }
+    if (ocsd_dt_add_callback_mem_acc(tree_, 0, std::numeric_limits<ocsd_vaddr_t>::max(), OCSD_MEM_SPACE_ANY,
+                                     MemoryAccessCallback, &context_) != OCSD_OK ||
+        ocsd_dt_set_gen_elem_outfn(tree_, ElementCallback, &context_) != OCSD_OK) {
+        ocsd_dt_remove_decoder(tree_, sourceId);
+        return false;
+    }
+    return true;
+}
+
+void OCSDSampleManager::Preprocess(std::uint64_t*, std::uint64_t*) {}
+
+void OCSDSampleManager::GetInfoText(std::string&) {}
+
+bool OCSDSampleManager::GetParameter(const std::string& name, TracePropertyValue& value)
+{
+    if (name == "Decoder_Type") {
+        value.text = "Decoder_Type";
+        value.kind = TracePropertyValue::kNumber;
+        value.number = kDecoderTypeOcsd;
+        return true;
+    }
+    value.text = "NONE";
+    value.kind = 0;
+    value.number = 0;
+    return false;
+}
+
+void OCSDSampleManager::Reset()
+{
+    builder_.Reset();
+    lastBlockResult_ = 0;
+    if (tree_ != C_API_INVALID_TREE_HANDLE) {
+        std::uint32_t processed = 0;
+        ocsd_dt_process_data(tree_, OCSD_OP_RESET, 0, 0, nullptr, &processed);
+    }
+}
+
+void OCSDSampleManager::ReadBlock(std::uint32_t dataSeekType, std::uint32_t seekValue)
+{
+    bytesRead_ = 0;
+    dataSource_->SeekReadTraceData(dataSeekType, seekValue, raw_.data(), kReadBytes, &bytesRead_, 0, traceId_);
+    bytesRead_ = std::min(bytesRead_, kReadBytes);
+}
+
+void OCSDSampleManager::ParseDataBlock()
+{
+    std::uint32_t result = 0;
+    std::uint64_t offset = 0;
+    while (offset < bytesRead_ && result == 0) {
+        const std::uint8_t type = raw_[offset++];
+        std::uint64_t length = 0;
+        if (bytesRead_ - offset >= 4) {
+            length = ReadU32(&raw_[offset]);
+            offset += 4;
+        }
+        const std::uint64_t payloadBytes = bytesRead_ - std::min<std::uint64_t>(offset, bytesRead_);
+        const std::uint8_t* payload = raw_.data() + offset;
+        switch (type) {
+        case DataRecordPosition:
+            if (length == kPositionPayloadBytes && payloadBytes >= 4) {
+                builder_.SetPositionCounter(ReadU32(payload));
+            }
+            break;
+        case DataRecordData:
+            if (length >= 4 && payloadBytes >= 4) {
+                const std::uint64_t count = std::min<std::uint64_t>(ReadU32(payload), payloadBytes - 4);
+                if (count != 0) {
+                    result = FeedTraceData(payload + 4, static_cast<std::uint32_t>(count));
+                }
+            }
+            break;
+        case DataRecordMore:
+            lastBlockResult_ = 0;
+            return;
+        case DataRecordEnd: {
+            std::uint32_t processed = 0;
+            if (tree_ != C_API_INVALID_TREE_HANDLE) {
+                ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+            }
+            lastBlockResult_ = kEndOfData;
+            return;
+        }
+        default:
+            break;
+        }
+        offset += length;
+    }
+    lastBlockResult_ = result;
+}
+
+std::uint32_t OCSDSampleManager::FeedTraceData(const std::uint8_t* bytes, std::uint32_t size)
+{
+    if (tree_ == C_API_INVALID_TREE_HANDLE) return size == 0 ? 0 : kFatalFeed;
+    ocsd_datapath_resp_t response = OCSD_RESP_CONT;
+    std::uint32_t consumed = 0;
+    while (consumed < size) {
+        if (IsContinue(response)) {
+            std::uint32_t processed = 0;
+            response = ocsd_dt_process_data(tree_, OCSD_OP_DATA, consumed, size - consumed, bytes + consumed,
+                                            &processed);
+            // A tree that takes nothing and asks for no wait would be asked
+            // again forever.
+            if (processed == 0 && IsContinue(response)) break;
+            consumed += processed;
+        } else if (IsWait(response)) {
+            std::uint32_t processed = 0;
+            response = ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
+        } else {
+            break;
+        }
+    }
+    return IsContinue(response) || IsWait(response) ? 0 : kFatalFeed;
+}
+
+std::uint64_t OCSDSampleManager::FormatBufferedSamples(std::uint64_t count)
+{
+    const std::uint64_t offered =
+        std::min<std::uint64_t>({count, builder_.Ready(TraceEnded()), std::numeric_limits<std::uint32_t>::max()});
+    if (offered == 0) return 0;
+    std::uint32_t taken = 0;
+    columnTable_->FormatSamples(static_cast<std::uint32_t>(offered), builder_.NextReady(), &taken);
+    builder_.Consume(taken, TraceEnded());
+    return std::min<std::uint64_t>(taken, offered);
+}
+
+bool OCSDSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition position, unsigned count)
+{
+    std::uint64_t remaining = count;
+    std::uint64_t skip = 0;
+    switch (seekKind) {
+    case eTraceSeekStart:
+        // From the start means from a clean decoder: nothing buffered before
+        // and no half-decoded packet in the tree.
+        Reset();
+        builder_.ClearRunningCount();
+        ReadBlock(DataSeekStart, 0);
+        break;
+    case eTraceSeekPercentage:
+        ReadBlock(DataSeekPercentage, seekValue);
+        break;
+    case eTraceSeekTPos:
+        ReadBlock(DataSeekPosition, position.sampleNumber);
+        skip = position.sampleOffset;
+        break;
+    case eTraceSeekNextPage: {
+        const std::uint64_t handed = FormatBufferedSamples(remaining);
+        if (handed >= remaining) return true;
+        remaining -= handed;
+        ReadBlock(DataSeekNext, 0);
+        break;
+    }
+    case eTraceSeekPreviousPage:
+        ReadBlock(DataSeekPrevious, 0);
+        break;
+    case eTraceSeekEnd:
+        LogDecoderError("OCSD Decode: eTraceSeekEnd not supported.");
+        RaiseDecoderError(kErrorUnsupportedSeek);
+    case eTraceSeekTimeStamp:
+        LogDecoderError("OCSD Decode: eTraceSeekTimeStamp not supported.");
+        RaiseDecoderError(kErrorUnsupportedSeek);
+    default:
+        LogDecoderError("OCSD Decode: unrecognized SeekPosition value.");
+        RaiseDecoderError(kErrorUnsupportedSeek);
+    }
+    ParseDataBlock();
+
+    while (remaining != 0) {
+        const std::uint64_t ready = builder_.Ready(TraceEnded());
+        if (ready == 0) {
+            if (TraceEnded()) break;
+            ReadBlock(DataSeekNext, 0);
+            if (bytesRead_ == 0) break;
+            ParseDataBlock();
+        } else if (skip != 0) {
+            const std::uint64_t dropped = std::min(skip, ready);
+            builder_.Consume(dropped, TraceEnded());
+            skip -= dropped;
+        } else {
+            const std::uint64_t handed = FormatBufferedSamples(remaining);
+            // A column table that takes nothing has no room left.
+            if (handed == 0) break;
+            remaining -= handed;
+        }
+    }
+    return true;
+}
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

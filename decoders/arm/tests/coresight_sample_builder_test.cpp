@@ -1,0 +1,313 @@
+// The element rules of the CoreSight decoder: synthetic OpenCSD elements
+// through the sample builder, over a small program image.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "decoder_records.h"
+#include "ocsd_callbacks.h"
+#include "ocsd_sample_builder.h"
+#include "q8x_trace_testing/byte_map_program_source.h"
+
+namespace {
+
+using Qx::Kel::Trace::OcsdSampleBuilder;
+using Qx::Kel::Trace::SampleRecord;
+
+constexpr std::uint64_t kArmLoop = 0x1000;
+constexpr std::uint64_t kThumbBlock = 0x2000;
+
+constexpr std::uint64_t kStartOfTrace = std::uint64_t{1} << 14;
+constexpr std::uint64_t kEndOfTrace = std::uint64_t{3} << 14;
+constexpr std::uint64_t kEnteringSecure = 1;
+std::uint64_t ArmException(std::uint64_t number) { return number << 20; }
+
+ocsd_generic_trace_elem Element(ocsd_gen_trc_elem_t type)
+{
+    ocsd_generic_trace_elem element{};
+    element.elem_type = type;
+    return element;
+}
+
+ocsd_generic_trace_elem Range(std::uint64_t start, std::uint64_t end, ocsd_isa isa = ocsd_isa_arm,
+                              std::optional<std::uint32_t> cycles = std::nullopt)
+{
+    ocsd_generic_trace_elem element = Element(OCSD_GEN_TRC_ELEM_INSTR_RANGE);
+    element.st_addr = start;
+    element.en_addr = end;
+    element.isa = isa;
+    element.has_cc = cycles.has_value();
+    element.cycle_count = cycles.value_or(0);
+    return element;
+}
+
+ocsd_generic_trace_elem WithCycles(ocsd_gen_trc_elem_t type, std::optional<std::uint32_t> cycles,
+                                   std::uint64_t timestamp = 0)
+{
+    ocsd_generic_trace_elem element = Element(type);
+    element.has_cc = cycles.has_value();
+    element.cycle_count = cycles.value_or(0);
+    element.timestamp = timestamp;
+    return element;
+}
+
+ocsd_generic_trace_elem Exception(std::uint32_t number)
+{
+    ocsd_generic_trace_elem element = Element(OCSD_GEN_TRC_ELEM_EXCEPTION);
+    element.exception_number = number;
+    return element;
+}
+
+ocsd_generic_trace_elem Inaccessible(std::uint64_t address)
+{
+    ocsd_generic_trace_elem element = Element(OCSD_GEN_TRC_ELEM_ADDR_NACC);
+    element.st_addr = address;
+    return element;
+}
+
+// A sample as the rows show it; absent values are nullopt. The position is
+// the element count when the sample's slot was prepared, that is when the
+// sample before it was made.
+struct Expected {
+    std::optional<std::uint64_t> address;
+    std::uint32_t dataLength;
+    std::optional<std::uint64_t> cycles;
+    std::uint64_t status;
+    std::optional<std::uint64_t> timestamp;
+    std::uint32_t position;
+};
+
+std::string Describe(const SampleRecord& sample)
+{
+    using namespace Qx::Kel::Trace;
+    std::string text;
+    auto value = [&](const char* name, std::uint32_t bit, std::uint64_t number) {
+        if (sample.present & bit) {
+            text += std::string(name) + "=" + std::to_string(number) + " ";
+        }
+    };
+    value("address", kSampleProgramAddress, sample.programAddress);
+    value("length", kSampleProgramData, sample.programDataLength);
+    value("cycles", kSampleCycles, sample.cycles);
+    value("status", kSampleTraceStatus, sample.traceStatus);
+    value("timestamp", kSampleGlobalTimeStamp, sample.globalTimeStamp);
+    return text + "@" + std::to_string(sample.position.sampleNumber);
+}
+
+std::string Describe(const Expected& expected)
+{
+    std::string text;
+    auto value = [&](const char* name, std::optional<std::uint64_t> number) {
+        if (number) {
+            text += std::string(name) + "=" + std::to_string(*number) + " ";
+        }
+    };
+    value("address", expected.address);
+    value("length", expected.address && expected.dataLength ? std::optional<std::uint64_t>(expected.dataLength)
+                                                            : std::nullopt);
+    value("cycles", expected.cycles);
+    value("status", expected.status ? std::optional<std::uint64_t>(expected.status) : std::nullopt);
+    value("timestamp", expected.timestamp);
+    return text + "@" + std::to_string(expected.position);
+}
+
+class CoresightSampleBuilder : public ::testing::Test {
+protected:
+    CoresightSampleBuilder()
+    {
+        // A32: three instructions ending in a conditional backward branch.
+        image_.Map(kArmLoop, {0x01, 0x00, 0x80, 0xE2, 0x0A, 0x00, 0x50, 0xE3, 0xFC, 0xFF, 0xFF, 0x1A});
+        // Thumb: a 16-bit BX LR, a 32-bit BL (first halfword 0xF000), a 16-bit
+        // B (0xE7FE, just below the 32-bit encodings).
+        image_.Map(kThumbBlock, {0x70, 0x47, 0x00, 0xF0, 0x00, 0xB8, 0xFE, 0xE7});
+        builder_.SetProgramSource(&image_);
+    }
+
+    std::vector<std::string> Buffered() const
+    {
+        std::vector<std::string> samples;
+        for (std::uint64_t index = 0; index < builder_.SampleCount(); ++index) {
+            samples.push_back(Describe(builder_.Sample(index)));
+        }
+        return samples;
+    }
+
+    q8xtesting::ByteMapProgramSource image_;
+    OcsdSampleBuilder builder_;
+};
+
+TEST_F(CoresightSampleBuilder, ElementSequencesBecomeSamples)
+{
+    const struct {
+        const char* name;
+        std::vector<ocsd_generic_trace_elem> elements;
+        std::vector<Expected> samples;
+    } cases[] = {
+        {"trace on, then a range",
+         {Element(OCSD_GEN_TRC_ELEM_TRACE_ON), Range(kArmLoop, kArmLoop + 12)},
+         {{kArmLoop, 4, 1, kStartOfTrace, {}, 0}, {kArmLoop + 4, 4, 2, 0, {}, 1}, {kArmLoop + 8, 4, 3, 0, {}, 2}}},
+        {"end of trace twice adds one end sample; none before any sample",
+         {Element(OCSD_GEN_TRC_ELEM_EO_TRACE), Range(kArmLoop, kArmLoop + 4), Element(OCSD_GEN_TRC_ELEM_EO_TRACE),
+          Element(OCSD_GEN_TRC_ELEM_EO_TRACE)},
+         {{kArmLoop, 4, 1, 0, {}, 0}, {{}, 0, {}, kEndOfTrace, {}, 2}}},
+        {"Thumb sizes follow each first halfword",
+         {Range(kThumbBlock, kThumbBlock + 8, ocsd_isa_thumb2)},
+         {{kThumbBlock, 2, 1, 0, {}, 0}, {kThumbBlock + 2, 4, 2, 0, {}, 1}, {kThumbBlock + 6, 2, 3, 0, {}, 2}}},
+        {"a range with a cycle count puts the sum on its last instruction",
+         {Range(kArmLoop, kArmLoop + 8), Range(kArmLoop, kArmLoop + 8, ocsd_isa_arm, 10)},
+         {{kArmLoop, 4, 1, 0, {}, 0},
+          {kArmLoop + 4, 4, 2, 0, {}, 1},
+          {kArmLoop, 4, {}, 0, {}, 2},
+          {kArmLoop + 4, 4, 12, 0, {}, 3}}},
+        {"cycle counts before any sample are dropped; after, the last sample takes the count so far",
+         {WithCycles(OCSD_GEN_TRC_ELEM_CYCLE_COUNT, 7), Range(kArmLoop, kArmLoop + 4, ocsd_isa_arm, 5),
+          WithCycles(OCSD_GEN_TRC_ELEM_CYCLE_COUNT, 3), Range(kArmLoop + 4, kArmLoop + 8)},
+         {{kArmLoop, 4, 5, 0, {}, 0}, {kArmLoop + 4, 4, 9, 0, {}, 1}}},
+        {"a time stamp goes to the next sample; its cycle count closes the last one",
+         {WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, 4, 1000), Range(kArmLoop, kArmLoop + 4),
+          WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, 4, 2000), Range(kArmLoop + 4, kArmLoop + 8)},
+         {{kArmLoop, 4, 1, 0, 1000, 0}, {kArmLoop + 4, 4, 6, 0, 2000, 2}}},
+        {"inaccessible memory",
+         {Inaccessible(0x8000), Range(kArmLoop, kArmLoop + 4)},
+         {{0x8000, 0, {}, kEnteringSecure, {}, 0}, {kArmLoop, 4, 1, 0, {}, 1}}},
+        {"exceptions 1 to 15 mark the last sample",
+         {Exception(1), Range(kArmLoop, kArmLoop + 4), Exception(0), Range(kArmLoop, kArmLoop + 4), Exception(15),
+          Range(kArmLoop, kArmLoop + 4), Exception(16)},
+         {{kArmLoop, 4, 1, 0, {}, 0}, {kArmLoop, 4, 2, ArmException(15), {}, 2}, {kArmLoop, 4, 3, 0, {}, 4}}},
+        {"ranges without a path, contexts and events add no sample",
+         {Element(OCSD_GEN_TRC_ELEM_I_RANGE_NOPATH), Element(OCSD_GEN_TRC_ELEM_PE_CONTEXT),
+          Element(OCSD_GEN_TRC_ELEM_EVENT), Range(kArmLoop, kArmLoop + 4)},
+         {{kArmLoop, 4, 1, 0, {}, 0}}},
+    };
+    for (const auto& sequence : cases) {
+        SCOPED_TRACE(sequence.name);
+        OcsdSampleBuilder builder;
+        builder.SetProgramSource(&image_);
+        for (const auto& element : sequence.elements) {
+            EXPECT_EQ(builder.OnTraceElement(element), OCSD_RESP_CONT);
+        }
+        std::vector<std::string> actual, expected;
+        for (std::uint64_t index = 0; index < builder.SampleCount(); ++index) {
+            actual.push_back(Describe(builder.Sample(index)));
+        }
+        for (const auto& sample : sequence.samples) {
+            expected.push_back(Describe(sample));
+        }
+        EXPECT_EQ(actual, expected);
+    }
+}
+
+TEST_F(CoresightSampleBuilder, InstructionBytesAreTheProgramDataAndUnmappedOnesReadAsZero)
+{
+    builder_.OnTraceElement(Range(kArmLoop + 8, kArmLoop + 16));
+    ASSERT_EQ(builder_.SampleCount(), 2u);
+    const std::vector<std::uint8_t> branch(builder_.Sample(0).programData, builder_.Sample(0).programData + 4);
+    EXPECT_EQ(branch, (std::vector<std::uint8_t>{0xFC, 0xFF, 0xFF, 0x1A}));
+    const std::vector<std::uint8_t> unmapped(builder_.Sample(1).programData, builder_.Sample(1).programData + 4);
+    EXPECT_EQ(unmapped, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+// A source that claims more bytes than asked, or throws.
+class MisbehavingProgramSource : public q8xtesting::ByteMapProgramSource {
+public:
+    bool throws = false;
+    bool ReadMemory(std::uint64_t, std::uint32_t byteCount, std::uint32_t* bytesRead, std::uint8_t*) override
+    {
+        if (throws) {
+            throw std::runtime_error("image reader failed");
+        }
+        *bytesRead = byteCount + 16;
+        return true;
+    }
+};
+
+TEST_F(CoresightSampleBuilder, ProgramReadsNeverAnswerMoreThanAskedNorLetAnExceptionOut)
+{
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(builder_.ReadProgramMemory(kArmLoop + 8, 8, buffer), 4u);
+    image_.SetFailing(true);
+    EXPECT_EQ(builder_.ReadProgramMemory(kArmLoop, 4, buffer), 0u);
+
+    MisbehavingProgramSource source;
+    builder_.SetProgramSource(&source);
+    EXPECT_EQ(builder_.ReadProgramMemory(kArmLoop, 4, buffer), 4u);
+    source.throws = true;
+    EXPECT_EQ(builder_.ReadProgramMemory(kArmLoop, 4, buffer), 0u);
+    builder_.SetProgramSource(nullptr);
+    EXPECT_EQ(builder_.ReadProgramMemory(kArmLoop, 4, buffer), 0u);
+}
+
+TEST_F(CoresightSampleBuilder, CallbacksUseOnlyAContextWithTheTag)
+{
+    using Qx::Kel::Trace::ElementCallback;
+    using Qx::Kel::Trace::MemoryAccessCallback;
+    Qx::Kel::Trace::OcsdCallbackContext context;
+    context.builder = &builder_;
+    Qx::Kel::Trace::OcsdCallbackContext foreign = context;
+    foreign.tag = 0x12345678;
+    const ocsd_generic_trace_elem range = Range(kArmLoop, kArmLoop + 4);
+    std::uint8_t buffer[4] = {};
+
+    EXPECT_EQ(ElementCallback(&foreign, 0, 0, &range), OCSD_RESP_FATAL_SYS_ERR);
+    EXPECT_EQ(ElementCallback(nullptr, 0, 0, &range), OCSD_RESP_FATAL_SYS_ERR);
+    EXPECT_EQ(MemoryAccessCallback(&foreign, kArmLoop, OCSD_MEM_SPACE_ANY, 4, buffer), 0u);
+    EXPECT_EQ(builder_.SampleCount(), 0u);
+
+    EXPECT_EQ(ElementCallback(&context, 0, 0, &range), OCSD_RESP_CONT);
+    EXPECT_EQ(builder_.SampleCount(), 1u);
+    EXPECT_EQ(MemoryAccessCallback(&context, kArmLoop, OCSD_MEM_SPACE_ANY, 4, buffer), 4u);
+    EXPECT_EQ(buffer[3], 0xE2);
+}
+
+TEST_F(CoresightSampleBuilder, TheLastSampleWaitsUntilTheTraceEndsAndKeepsWhatFollowsIt)
+{
+    builder_.OnTraceElement(WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, 500));
+    builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 8));
+    ASSERT_EQ(builder_.Ready(false), 1u);
+    EXPECT_EQ(builder_.NextReady()->programAddress, kArmLoop);
+    builder_.Consume(1, false);
+    // Emptied up to the held-back sample, which moved to the front.
+    EXPECT_EQ(builder_.SampleCount(), 1u);
+    EXPECT_EQ(builder_.Ready(false), 0u);
+
+    builder_.OnTraceElement(Exception(3));
+    builder_.OnTraceElement(WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, 900));
+    builder_.OnTraceElement(Element(OCSD_GEN_TRC_ELEM_EO_TRACE));
+    ASSERT_EQ(builder_.Ready(true), 2u);
+    EXPECT_EQ(Describe(*builder_.NextReady()), Describe(Expected{kArmLoop + 4, 4, 2, ArmException(3), {}, 2}));
+    EXPECT_EQ(Describe(builder_.Sample(1)), Describe(Expected{{}, 0, {}, kEndOfTrace, 900, 3}));
+    builder_.Consume(2, true);
+    EXPECT_EQ(builder_.SampleCount(), 0u);
+    EXPECT_EQ(builder_.Ready(true), 0u);
+}
+
+TEST_F(CoresightSampleBuilder, TheArrayGrowsInStepsAndAFailedGrowthIsAFatalResponse)
+{
+    const std::uint64_t step = OcsdSampleBuilder::kGrowthStep;
+    builder_.OnTraceElement(Range(0x100000, 0x100000 + 4 * step));
+    EXPECT_EQ(builder_.SampleCount(), step);
+    EXPECT_EQ(builder_.Capacity(), 2 * step);
+    EXPECT_EQ(builder_.Sample(step - 1).programAddress, 0x100000 + 4 * (step - 1));
+
+    builder_.SetCapacityLimit(2 * step);
+    EXPECT_EQ(builder_.OnTraceElement(Range(0x100000, 0x100000 + 4 * step)), OCSD_RESP_FATAL_SYS_ERR);
+    EXPECT_EQ(builder_.Capacity(), 2 * step);
+}
+
+TEST_F(CoresightSampleBuilder, ResetEmptiesTheBufferButKeepsTheRunningCount)
+{
+    builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 8));
+    builder_.Reset();
+    EXPECT_EQ(builder_.SampleCount(), 0u);
+    EXPECT_EQ(builder_.PositionCounter(), 0u);
+    EXPECT_EQ(builder_.RunningCount(), 2u);
+    builder_.ClearRunningCount();
+    builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4));
+    EXPECT_EQ(Buffered(), std::vector<std::string>{Describe(Expected{kArmLoop, 4, 1, 0, {}, 0})});
+}
+
+}  // namespace

@@ -71,6 +71,13 @@ public:
     StreamDecoderLibrary(const StreamDecoderLibrary&) = delete;
     StreamDecoderLibrary& operator=(const StreamDecoderLibrary&) = delete;
 
+    // The CPU the decoder is set up for (before Decoder()).
+    void SetCpuId(std::uint32_t cpuId)
+    {
+        cpu_.cpuId = cpuId;
+        configManager_.SetCpu(cpu_.cpuId, cpu_.kind, cpu_.name);
+    }
+
     // CreateFmtrIn and the set-up calls in the order the hosts make them.
     Qx::Kel::Trace::CFmtrInInit& Decoder()
     {

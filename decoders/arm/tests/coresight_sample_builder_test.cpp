@@ -11,7 +11,7 @@
 #include "decoder_records.h"
 #include "ocsd_callbacks.h"
 #include "ocsd_sample_builder.h"
-#include "q8x_trace_testing/byte_map_program_source.h"
+#include "decoder_testing/byte_map_program_source.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ protected:
         return samples;
     }
 
-    q8xtesting::ByteMapProgramSource image_;
+    DecoderTesting::ByteMapProgramSource image_;
     OcsdSampleBuilder builder_;
 };
 
@@ -212,7 +212,7 @@ TEST_F(CoresightSampleBuilder, InstructionBytesAreTheProgramDataAndUnmappedOnesR
 }
 
 // A source that claims more bytes than asked, or throws.
-class MisbehavingProgramSource : public q8xtesting::ByteMapProgramSource {
+class MisbehavingProgramSource : public DecoderTesting::ByteMapProgramSource {
 public:
     bool throws = false;
     bool ReadMemory(std::uint64_t, std::uint32_t byteCount, std::uint32_t* bytesRead, std::uint8_t*) override

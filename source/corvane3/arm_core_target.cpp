@@ -315,5 +315,16 @@ bool ArmCoreTarget_t::SetTraceAttribute(const std::string& name, const std::stri
     return true;
 }
 
+bool ArmCoreTarget_t::AcquireEtmResource(uint32_t kind, arm_debug_resource_t& id)
+{
+    // Only a granted id is kept: the job gives back every id it holds.
+    arm_debug_resource_t granted = 0;
+    if (ArmDebug().etm_acquire_rsc(armHandle_, kind, &granted) != 0) {
+        return false;
+    }
+    id = granted;
+    return true;
+}
+
 }  // namespace Corvane3
 }  // namespace EvxTrace

@@ -163,6 +163,9 @@ protected:
     // opened (error set) or the read fails (readFailed true).
     bool ReadEtmRegister(const char* registerName, uint64_t& value, std::string& error, bool& readFailed);
 
+    // A trace-unit resource of the kind; the id is set only when granted.
+    bool AcquireEtmResource(uint32_t kind, arm_debug_resource_t& id);
+
     // The next job number, taken by a job the driver granted.
     int32_t TakeJobNumber() { return static_cast<int32_t>(nextJobId_++); }
 

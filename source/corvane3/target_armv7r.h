@@ -107,8 +107,6 @@ private:
     // Acquires a context-ID comparator holding the job's "Context ID".
     bool ProgramContextComparator(IProperty* root, TraceResources_t& acquired,
                                   arm_debug_etm_resource_ref_t& comparator);
-    // A trace-unit resource of the kind; the id is set only when granted.
-    bool Acquire(uint32_t kind, arm_debug_resource_t& id);
 };
 
 }  // namespace Corvane3

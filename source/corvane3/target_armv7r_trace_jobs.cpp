@@ -193,22 +193,11 @@ bool TargetArmV7r_t::HasLocationRange(IProperty* root)
     return PropertyFind(root, "Start Location") != nullptr && PropertyFind(root, "End Location") != nullptr;
 }
 
-bool TargetArmV7r_t::Acquire(uint32_t kind, arm_debug_resource_t& id)
-{
-    // Only a granted id is kept: the job gives back every id it holds.
-    arm_debug_resource_t granted = 0;
-    if (ArmDebug().etm_acquire_rsc(armHandle_, kind, &granted) != 0) {
-        return false;
-    }
-    id = granted;
-    return true;
-}
-
 bool TargetArmV7r_t::ProgramContextComparator(IProperty* root, TraceResources_t& acquired,
                                               arm_debug_etm_resource_ref_t& comparator)
 {
     arm_debug_resource_t& context = acquired[kContextComparator];
-    if (!Acquire(e_ETM_RSC_CONTEXT_ID_COMPARATOR, context)) {
+    if (!AcquireEtmResource(e_ETM_RSC_CONTEXT_ID_COMPARATOR, context)) {
         return false;
     }
     // Mask 0: every bit of the context ID is compared.
@@ -221,7 +210,7 @@ bool TargetArmV7r_t::ProgramTraceComparator(IProperty* root, JobErrorCallback* c
                                             TraceResources_t& acquired)
 {
     arm_debug_resource_t& address = acquired[kAddressComparator];
-    if (!Acquire(range ? e_ETM_RSC_ADDRESS_RANGE : e_ETM_RSC_ADDRESS_COMPARATOR, address)) {
+    if (!AcquireEtmResource(range ? e_ETM_RSC_ADDRESS_RANGE : e_ETM_RSC_ADDRESS_COMPARATOR, address)) {
         return false;
     }
     arm_debug_etm_addrcompare_t point{};
@@ -252,7 +241,7 @@ bool TargetArmV7r_t::ProgramTraceJob(IProperty* root, JobErrorCallback* callback
 {
     const ArmDebugCalls_t& driver = ArmDebug();
     arm_debug_resource_t& enable = acquired[kTraceEnable];
-    if (!Acquire(e_ETM_RSC_TRACE_ENABLE, enable)) {
+    if (!AcquireEtmResource(e_ETM_RSC_TRACE_ENABLE, enable)) {
         return false;
     }
     if (job.comparator != Comparator::kNone &&
@@ -283,7 +272,7 @@ bool TargetArmV7r_t::ProgramTraceJob(IProperty* root, JobErrorCallback* callback
     }
     if (what.Data()) {
         arm_debug_resource_t& viewData = acquired[kViewData];
-        if (!Acquire(e_ETM_RSC_VIEW_DATA, viewData)) {
+        if (!AcquireEtmResource(e_ETM_RSC_VIEW_DATA, viewData)) {
             return false;
         }
         if (job.viewDataA != 0 &&

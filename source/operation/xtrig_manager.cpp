@@ -604,6 +604,21 @@ bool XTriggerManager_t::AcknowledgeTrigger(XTrigger_t* component, int32_t group)
     return true;
 }
 
+bool XTriggerManager_t::ReapplyTrigger(XTrigger_t* component, int32_t group)
+{
+    for (const XTriggerActiveRoute_t& record : activeRoutes_) {
+        const XTriggerChannel_t* channel = ChannelOf(record);
+        if (channel == nullptr || channel->triggerGroup != group || !StartsAt(record, component)) {
+            continue;
+        }
+        std::string ignored;
+        if (Program(record, true, ignored) != Programmed::Done) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool XTriggerManager_t::IsTriggerOutActive(XTrigger_t* component, int32_t group, bool& active, bool bySyncGroup,
                                            std::string& error)
 {

@@ -112,6 +112,10 @@ public:
                           std::string& error);
     void DeconfigureTrigger(int32_t group, std::string& error);
     bool AcknowledgeTrigger(XTrigger_t* component, int32_t group);
+    // Programs again the channel of each active route of the trigger group
+    // that starts at the component, so that a trigger that fired is armed
+    // anew; false at the first route that cannot be programmed.
+    bool ReapplyTrigger(XTrigger_t* component, int32_t group);
     // The state of the component's first trigger output on the channel of the
     // trigger group (or sync group); false when it cannot be read.
     bool IsTriggerOutActive(XTrigger_t* component, int32_t group, bool& active, bool bySyncGroup,

@@ -502,6 +502,30 @@ TEST_F(XtrigTrigger, AcknowledgeAndTriggerOutStateByGroupAndBySyncGroup)
     EXPECT_EQ(Channel(kCti, 0), "free") << "the routes go all the same";
 }
 
+TEST_F(XtrigTrigger, ReapplyProgramsAgainOnlyTheGroupsRoutesFromTheComponent)
+{
+    MakeInfrastructure();
+    std::string error;
+    int32_t first = -1;
+    int32_t second = -1;
+    Manager().ConfigureTrigger({Source("ArmCore_0"), Source("Tbr_0")}, 2, first, error);
+    Manager().ConfigureTrigger({Source("ArmCore_1")}, 4, second, error);
+    ASSERT_EQ(error, "");
+    calls->Clear();
+
+    EXPECT_TRUE(Manager().ReapplyTrigger(Source("Tbr_0"), first));
+    EXPECT_THAT(InfraCalls(), ElementsAre("target Cti_2 program on channel 0 trigger-out 2"));
+    calls->Clear();
+    EXPECT_TRUE(Manager().ReapplyTrigger(Source("Tbr_0"), second)) << "no route of that group starts there";
+    EXPECT_TRUE(Manager().ReapplyTrigger(Source("ArmCore_1"), first));
+    EXPECT_THAT(InfraCalls(), IsEmpty());
+
+    Infra("Cti_2")->Script().programFailure = "CSCTI driver error";
+    EXPECT_FALSE(Manager().ReapplyTrigger(Source("Tbr_0"), first));
+    DestroyTarget("Cti_2");
+    EXPECT_FALSE(Manager().ReapplyTrigger(Source("Tbr_0"), first)) << "its infrastructure is gone";
+}
+
 TEST_F(XtrigTrigger, FailedProgrammingReleasesTheRoutesAndKeepsTheGroup)
 {
     MakeInfrastructure();

@@ -222,6 +222,16 @@ TEST_F(CortexAJobs, AWatchpointTakesItsWidthSecurityAndVirtualMachine)
     EXPECT_EQ(Scripted::watchpoints[0].vmid_match, 1u);
     EXPECT_EQ(Scripted::watchpoints[0].vmid, 9u);
 
+    // The database's mask choices carry the number of low bits ignored.
+    const int database = target_.LoadEvxDatabase();
+    ASSERT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
+    Held<IProperty> masked = EvxFrameworkTesting::DatabaseJob(database, "Watchpoint");
+    EvxFrameworkTesting::Choose(database, masked.get(), "Location Mask", "16 Bytes");
+    ASSERT_EQ(Add(masked.get()), 1) << ::testing::PrintToString(errors_.Messages());
+    EXPECT_EQ(Scripted::watchpoints[1].mask, 4u);
+    EXPECT_EQ(Scripted::watchpoints[1].size, 32u);
+    EXPECT_EQ(Scripted::watchpoints[1].privilege, 7u);
+
     Scripted::addResult = 51;
     EXPECT_EQ(Add(wide.get()), -1);
     ASSERT_EQ(errors_.Messages().size(), 1u);

@@ -3,11 +3,10 @@
 #include <opencsd/c_api/opencsd_c_api.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "bin_fmtr.h"
-#include "chip_id_lookup.h"
 #include "cpu_info.h"
 #include "data_source.h"
 #include "decoder_errors.h"
@@ -71,13 +70,8 @@ void OCSDSampleManager::Init(CDecodeRouterIF*, CDecodeRouterIF*, CDataSourceBill
         LogDecoderError("OCSD Decode: Null Cpu Config");
         RaiseDecoderError(kErrorDecodeUnits);
     }
-    if (cpuInfo_->chipIdLookup == nullptr) {
-        return;
-    }
-    ChipIdEntry* entry = cpuInfo_->chipIdLookup->FindEntry(cpuInfo_->cpuName);
-    unsigned atbId = 0;
-    if (entry != nullptr && std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &atbId) == 1) {
-        traceId_ = atbId;
+    if (std::optional<std::uint32_t> atbId = FindAtbId(*cpuInfo_)) {
+        traceId_ = *atbId;
     }
 }
 

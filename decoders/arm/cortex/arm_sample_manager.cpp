@@ -3,10 +3,8 @@
 #include "arm_sample_manager.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "bin_fmtr.h"
-#include "chip_id_lookup.h"
 #include "cpu_descriptor.h"
 #include "cpu_info.h"
 #include "data_source.h"
@@ -23,17 +21,6 @@ constexpr int kErrorEngineLibrary = 17;
 constexpr int kErrorHistoryInfo = 19;
 constexpr int kErrorNullInput = 25;
 constexpr std::uint32_t kTraceSourceBits = 32;
-
-std::uint32_t ReadAtbId(const CpuInfo& cpuInfo)
-{
-    if (cpuInfo.chipIdLookup == nullptr)
-        return 0;
-    ChipIdEntry* entry = cpuInfo.chipIdLookup->FindEntry(cpuInfo.cpuName);
-    unsigned id = 0;
-    if (entry == nullptr || std::sscanf(entry->GetCharacteristic("DEV_CHAR_ATB_ID").c_str(), "%x", &id) != 1)
-        return 0;
-    return id;
-}
 
 }  // namespace
 
@@ -84,7 +71,7 @@ void ArmSampleManager::Init(CDecodeRouterIF*, CDecodeRouterIF*, CDataSourceBillo
     setUpCount_ = static_cast<std::uint32_t>(count);
     pendingCount_ = 0;
     endOfHistory_ = false;
-    traceId_ = ReadAtbId(*cpuInfo);
+    traceId_ = FindAtbId(*cpuInfo).value_or(0);
     dataSource_->Init(kTraceSourceBits, traceId_);
 }
 

@@ -129,7 +129,8 @@ struct Q5xDetail_t {
     // Register accesses through the core itself.
     uint8_t regPage;
     int32_t coreComponentId;
-    // The core's trace unit.
+    // The base of the core's trace formatter (ADTF); the trace unit itself
+    // sits at a fixed address.
     uint32_t traceBase;
     // The memory-access path.
     uint8_t memPage;

@@ -10,6 +10,7 @@
 #include "data_source.h"
 #include "decoder_errors.h"
 #include "device_config_manager.h"
+#include "program_data_source.h"
 
 namespace Qx {
 namespace Kel {
@@ -46,13 +47,17 @@ void ArmSampleManager::SetDeviceConfigManager(CDeviceConfigManager* manager)
         LogDecoderError("ARM Decode: Null Device Config Manager");
         RaiseDecoderError(kErrorNullInput);
     }
-    configManager_ = manager;
-    // A second set-up restarts the engine: the handle of the first goes.
+    // A second set-up restarts the engine: the handle of the first goes
+    // before the decorator it was handed.
     if (handle_ != nullptr) {
         engine_.Entry().destroy(handle_);
         handle_ = nullptr;
     }
-    handle_ = engine_.Entry().init(dataSource_, programData_, configManager_, setUpCount_, traceId_);
+    // Only the object-file reader knows the image's byte order.
+    auto* imageReader = dynamic_cast<CProgramDataSourceCoffIF*>(programData_);
+    const std::uint8_t* byteOrder = imageReader != nullptr ? imageReader->GetEndianness() : nullptr;
+    configManager_ = std::make_unique<DCMWithEndianDecorator>(manager, byteOrder);
+    handle_ = engine_.Entry().init(dataSource_, programData_, configManager_.get(), setUpCount_, traceId_);
 }
 
 void ArmSampleManager::Init(CDecodeRouterIF*, CDecodeRouterIF*, CDataSourceBillow* dataSource, CBinFmtr* columnTable,

@@ -3,8 +3,11 @@
 // paging, and the null inputs and repeated set-up it survives.
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "cortex_fixture.h"
 #include "decoder_records.h"
+#include "decoder_testing/byte_map_program_source.h"
 #include "decoder_testing/trace_log_capture.h"
 
 namespace ArmDecoderTesting {
@@ -51,11 +54,36 @@ TEST_F(CortexConstruction, EachEngineRowLoadsItsLibraryAndOtherIdsRaiseError2)
         ASSERT_TRUE(call.called);
         EXPECT_STREQ(call.libraryName, row.library);
         EXPECT_EQ(call.traceSource, dataSource_.get());
-        EXPECT_EQ(call.configManager, &configManager_);
+        EXPECT_NE(call.configManager, nullptr);
         EXPECT_EQ(call.count, 4u);
     }
     cpu_.cpuId = HostCpuId::kCortexM4;
     EXPECT_EQ(RaisedText([&] { delete CreateSampleManager(&cpu_); }), ErrorText(2));
+}
+
+TEST_F(CortexConstruction, TheEngineAsksTheHostsManagerBehindTheImagesByteOrder)
+{
+    const struct {
+        std::optional<std::uint8_t> imageByteOrder;
+        std::uint32_t endianity;
+    } cases[] = {{0, 1}, {1, 0}, {std::nullopt, 7}};
+    configManager_.SetTraceProperty("TargetEndianity", TracePropertyValue{TracePropertyValue::kNumber, "", 7});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endianity);
+        Start(HistoryStreamWriter(), 0x1004);
+        DecoderTesting::ByteMapProgramSource image;
+        image.SetEndianness(c.imageByteOrder);
+        Manager().SetProgramData(nullptr, &image);
+        Manager().SetDeviceConfigManager(&configManager_);
+        const FlowEngineTesting::InitCall call = *Engine().lastInit;
+        EXPECT_EQ(call.programSource, &image);
+        auto* handed = static_cast<CDeviceConfigManager*>(const_cast<void*>(call.configManager));
+        TracePropertyValue value;
+        ASSERT_TRUE(handed->GetProperty("TargetEndianity", value));
+        EXPECT_EQ(value.number, c.endianity);
+        ASSERT_TRUE(handed->GetProperty("ETMControl", value));
+        EXPECT_EQ(value.number, 0x1004u);
+    }
 }
 
 TEST_F(CortexConstruction, AnUnloadableEngineRaisesError17)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dcm_endian_decorator.h"
 #include "flow_engine.h"
 #include "flow_engine_library.h"
 #include "sample_manager.h"
@@ -80,7 +81,9 @@ private:
     void* handle_ = nullptr;
     CProgramDataSource* programData_ = nullptr;
     CDataSourceBillow* dataSource_ = nullptr;
-    CDeviceConfigManager* configManager_ = nullptr;
+    // The host's manager behind the program image's byte order; what the
+    // engine and "ETMControl" are asked through.
+    std::unique_ptr<DCMWithEndianDecorator> configManager_;
     CBinFmtr* columnTable_ = nullptr;
     const DataTraceSampleRecord* outputCursor_ = nullptr;
     std::uint32_t pendingCount_ = 0;

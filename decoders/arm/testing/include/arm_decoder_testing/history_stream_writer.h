@@ -34,6 +34,9 @@ public:
                                 std::uint64_t data, std::uint32_t kind = 1);
 
     std::size_t RecordCount() const;
+    // The records joined, as an engine reads them out of the data records:
+    // also a raw trace file whose blocks a file data source serves as such.
+    const std::vector<std::uint8_t>& Bytes() const { return history_; }
     // The records as data records of up to chunkBytes of history each (so a
     // record may span two), chunksPerBuffer of them a buffer; each buffer
     // ends with a continuation record, the last with the end record.

@@ -9,6 +9,7 @@
 #include "decoder_records.h"
 #include "decoder_testing/byte_map_program_source.h"
 #include "decoder_testing/trace_log_capture.h"
+#include "platform/dynamic_library.h"
 
 namespace ArmDecoderTesting {
 namespace {
@@ -57,8 +58,13 @@ TEST_F(CortexConstruction, EachEngineRowLoadsItsLibraryAndOtherIdsRaiseError2)
         EXPECT_NE(call.configManager, nullptr);
         EXPECT_EQ(call.count, 4u);
     }
+    // Error 2 comes before any load is tried.
+    setenv(Platform::kUnloadableLibrariesVariable, "Etmv3FlowEngineQX,EtmFlowEngineQX,PtmFlowEngine", 1);
+    const int refusedBefore = Platform::RefusedLoadCount();
     cpu_.cpuId = HostCpuId::kCortexM4;
     EXPECT_EQ(RaisedText([&] { delete CreateSampleManager(&cpu_); }), ErrorText(2));
+    EXPECT_EQ(Platform::RefusedLoadCount(), refusedBefore);
+    unsetenv(Platform::kUnloadableLibrariesVariable);
 }
 
 TEST_F(CortexConstruction, TheEngineAsksTheHostsManagerBehindTheImagesByteOrder)
@@ -275,6 +281,26 @@ TEST_F(CortexConversion, DataAccessesFillReadOrWriteFieldsValidByEtmControl)
         EXPECT_EQ(StatusField(samples[1], kStatusFieldExecutionState), 5u);  // value 10 at offset 8
         EXPECT_EQ(samples[2].present & (kSampleReadAddress | kSampleWriteAddress), 0u);
     }
+}
+
+TEST_F(CortexConversion, Mode0RecordsAreDataAndEventRecords)
+{
+    HistoryRecordFields read;
+    read.stamp = 1;
+    read.kind = 1;
+    read.address = 0x2000;
+    read.size = 0x55;
+    read.eventFlags = 1;
+    HistoryRecordFields marker;
+    marker.stamp = 2;
+    marker.kind = FlowEngine::kEventRecordKind;
+    marker.eventFlags = 74;
+    Start(HistoryStreamWriter().Record(read).Record(marker).Instruction(3, 0x100, 4, 0), kDataTraced);
+    const auto samples = Read(eTraceSeekStart, 10);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[0].readAddress, 0x2000u);
+    EXPECT_EQ(samples[0].readData, 0x55u);
+    EXPECT_EQ(StatusField(samples[1], kStatusFieldTraceMarker), 1u);
 }
 
 TEST_F(CortexConversion, InstructionsWithoutBytesMarkFlowEventsOutsideCycleRuns)

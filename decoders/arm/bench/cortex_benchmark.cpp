@@ -19,6 +19,7 @@
 #include "decoder_testing/map_config_manager.h"
 #include "flow_engine.h"
 #include "host_cpu_ids.h"
+#include "lumenToolsError.h"
 #include "uDll.h"
 
 namespace {
@@ -95,18 +96,22 @@ void BM_ConvertHistory(benchmark::State& state)
     CpuInfo cpuInfo;
     cpuInfo.cpuName = "Cortex";
     CountingTable table;
-    std::unique_ptr<Decoder> manager(CreateSampleManager(&cpu));
-    manager->Init(nullptr, nullptr, &source, &table, nullptr, &cpuInfo, 1);
-    manager->SetDeviceConfigManager(&configManager);
-
-    for (auto _ : state) {
-        eTraceSeek kind = eTraceSeekStart;
-        std::uint64_t before = 0;
-        do {
-            before = table.samples;
-            manager->SeekRead(kind, 0, TracePosition{}, page);
-            kind = eTraceSeekNextPage;
-        } while (table.samples != before);
+    try {
+        std::unique_ptr<Decoder> manager(CreateSampleManager(&cpu));
+        manager->Init(nullptr, nullptr, &source, &table, nullptr, &cpuInfo, 1);
+        manager->SetDeviceConfigManager(&configManager);
+        for (auto _ : state) {
+            eTraceSeek kind = eTraceSeekStart;
+            std::uint64_t before = 0;
+            do {
+                before = table.samples;
+                manager->SeekRead(kind, 0, TracePosition{}, page);
+                kind = eTraceSeekNextPage;
+            } while (table.samples != before);
+        }
+    } catch (const Qx::Kel::Lumen::lumenToolsError& error) {
+        state.SkipWithError(error.GetErrorText());
+        return;
     }
     state.SetItemsProcessed(state.iterations() * RecordCount());
     state.counters["samples"] = static_cast<double>(table.samples) / static_cast<double>(state.iterations());

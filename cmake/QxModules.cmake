@@ -21,6 +21,8 @@ function(_qx_module_rules target output_dir runpath)
   if(kind STREQUAL "SHARED_LIBRARY" OR kind STREQUAL "MODULE_LIBRARY")
     set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
     target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  elseif(kind STREQUAL "EXECUTABLE" AND QX_SANITIZE MATCHES "address")
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/lsan_default_suppressions.cpp)
   endif()
 endfunction()
 

@@ -9,6 +9,7 @@
 #include "bin_fmtr.h"
 #include "cpu_info.h"
 #include "data_source.h"
+#include "dcm_endian_decorator.h"
 #include "decoder_errors.h"
 #include "device_config_manager.h"
 #include "little_endian.h"
@@ -85,7 +86,11 @@ void OCSDSampleManager::SetDeviceConfigManager(CDeviceConfigManager* manager)
         LogDecoderError("OSCD Decode: Null Device Config Manager");
         RaiseDecoderError(kErrorDecodeUnits);
     }
-    configManager_ = manager;
+    // A fresh decorator on every call: the image's byte order answers
+    // "TargetEndianity", the given manager everything else.
+    const std::uint8_t* byteOrder = programData_ != nullptr ? programData_->GetEndianness() : nullptr;
+    configManager_.reset();
+    configManager_ = std::make_unique<DCMWithEndianDecorator>(manager, byteOrder);
     BuildDecoder(Property("Protocol"));
     if (!decoderBuilt_) {
         LogDecoderError("OCSD Decode: OCSD decode tree not instantiated");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cpu_info.h"
+#include "decoder_testing/byte_map_program_source.h"
 #include "decoder_testing/call_journal.h"
 #include "decoder_testing/map_config_manager.h"
 #include "decoder_testing/scripted_data_source.h"
@@ -94,6 +95,34 @@ TEST_F(CoresightSetup, ASecondConfigurationManagerKeepsTheDecoderAndInitialisesT
     other.SetNumber("Protocol", 3);
     manager_.SetDeviceConfigManager(&other);
     EXPECT_THAT(journal_.Lines(), ElementsAre("Init 32 0", "Init 32 0"));
+}
+
+TEST_F(CoresightSetup, TheImageByteOrderAnswersTargetEndianityAndEachCallDecoratesItsOwnManager)
+{
+    DecoderTesting::ByteMapProgramSource image;
+    manager_.SetProgramData(nullptr, &image);
+    config_.SetNumber("Protocol", 7);
+    config_.SetNumber("TargetEndianity", 5);
+    const auto endianity = [this] {
+        TracePropertyValue value;
+        EXPECT_TRUE(manager_.ConfigManager()->GetProperty("TargetEndianity", value));
+        return value.number;
+    };
+
+    manager_.SetDeviceConfigManager(&config_);
+    EXPECT_EQ(endianity(), 5u);  // no byte order in the image: the manager's answer
+
+    image.SetEndianness(0);
+    manager_.SetDeviceConfigManager(&config_);
+    EXPECT_EQ(endianity(), 1u);
+
+    NumberConfigManager other;
+    other.SetNumber("Protocol", 7);
+    other.SetNumber("ETMID", 0x41);
+    manager_.SetDeviceConfigManager(&other);
+    TracePropertyValue value;
+    ASSERT_TRUE(manager_.ConfigManager()->GetProperty("ETMID", value));
+    EXPECT_EQ(value.number, 0x41u);
 }
 
 TEST_F(CoresightSetup, ANullConfigurationManagerIsError25)

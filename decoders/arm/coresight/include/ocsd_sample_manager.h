@@ -7,8 +7,10 @@
 #include <opencsd/c_api/ocsd_c_api_types.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "dcm_endian_decorator.h"
 #include "ocsd_callbacks.h"
 #include "ocsd_sample_builder.h"
 #include "sample_manager.h"
@@ -52,6 +54,8 @@ public:
     OcsdSampleBuilder& Samples() { return builder_; }
     std::uint32_t TraceId() const { return traceId_; }
     std::uint32_t LastBlockResult() const { return lastBlockResult_; }
+    // The decorator around the last configuration manager; null before one.
+    CDeviceConfigManager* ConfigManager() const { return configManager_.get(); }
 
 private:
     std::uint32_t Property(const char* key);
@@ -65,7 +69,7 @@ private:
 
     CProgramDataSourceCoffIF* programData_ = nullptr;
     CDataSourceBillow* dataSource_ = nullptr;
-    CDeviceConfigManager* configManager_ = nullptr;
+    std::unique_ptr<DCMWithEndianDecorator> configManager_;
     CBinFmtr* columnTable_ = nullptr;
     CpuInfo* cpuInfo_ = nullptr;
     dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;

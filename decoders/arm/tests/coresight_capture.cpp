@@ -1,0 +1,421 @@
+#include "coresight_capture.h"
+
+#include <opencsd/c_api/opencsd_c_api.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "chip_id_lookup_testing/chip_id_database.h"
+#include "decoder_testing/decoder_host.h"
+#include "decoder_testing/decoder_page.h"
+#include "decoder_testing/file_record_source.h"
+#include "decoder_testing/map_config_manager.h"
+#include "host_cpu_ids.h"
+
+namespace CoresightTesting {
+
+using ArmTraceTesting::Etmv3Encoder;
+using ArmTraceTesting::Etmv4Encoder;
+using ArmTraceTesting::ProgramImage;
+using ArmTraceTesting::Protocol;
+using ArmTraceTesting::PtmEncoder;
+
+namespace {
+
+Capture Etmv4Capture(bool cycleCounting)
+{
+    Etmv4Encoder trace;
+    trace.Async().TraceInfo(cycleCounting).TraceOn();
+    // The A32 loop four times, then an IRQ before the instruction after it:
+    // the vector branches back into the loop, which runs once.
+    trace.AddressWithContext32(ProgramImage::kA32Loop, false).Timestamp(100, cycleCounting ? std::optional(5u) : std::nullopt);
+    trace.Atom(true).Atom(true).Atom(true).Atom(false);
+    if (cycleCounting) trace.CycleCount(7);
+    trace.Exception(0x0E).LongAddress32(ProgramImage::kA32AfterLoop, false);
+    trace.LongAddress32(ProgramImage::kIrqVector, false).Atom(true).Atom(false);
+    // Thumb twice round, then the A64 loop twice round and once more from a
+    // long address.
+    trace.AddressWithContext32(ProgramImage::kThumbBlock, true).Atom(true).Atom(false);
+    trace.Timestamp(200);
+    trace.AddressWithContext64(ProgramImage::kA64Loop).Atom(true).Atom(false);
+    trace.LongAddress64(ProgramImage::kA64Loop).Atom(false);
+    if (cycleCounting) trace.CycleCount(3);
+    // Into the range the image leaves unmapped.
+    trace.LongAddress32(ProgramImage::kUnmapped, false).Atom(true);
+    return {cycleCounting ? "Etmv4CycleCounting" : "Etmv4", Protocol::Etmv4, cycleCounting, trace.Bytes(),
+            trace.Packets()};
+}
+
+Capture PtmCapture()
+{
+    PtmEncoder trace;
+    trace.Async().ISync(ProgramImage::kA32Loop, false).Atom(true).Atom(true).Atom(false);
+    trace.ISync(ProgramImage::kThumbBlock, true).Atom(true).Atom(false);
+    trace.Async().ISync(ProgramImage::kUnmapped, false).Atom(true);
+    return {"Ptm", Protocol::Ptm, false, trace.Bytes(), trace.Packets()};
+}
+
+Capture Etmv3Capture()
+{
+    Etmv3Encoder trace;
+    // ETMv3 atoms count every instruction: the A32 loop three times round and
+    // its branch not taken, the Thumb block twice round.
+    trace.Async().ISync(ProgramImage::kA32Loop, false).Atoms(11, true);
+    trace.ISync(ProgramImage::kThumbBlock, true).Atoms(11, true);
+    trace.Async().ISync(ProgramImage::kUnmapped, false).Atoms(1, false);
+    return {"Etmv3", Protocol::Etmv3, false, trace.Bytes(), trace.Packets()};
+}
+
+std::map<std::string, std::uint32_t> SettingsOf(const Capture& capture)
+{
+    std::map<std::string, std::uint32_t> settings;
+    for (const auto& [key, value] : ArmTraceTesting::CoresightSettings(capture.protocol, capture.cycleCounting)) {
+        settings[key] = value;
+    }
+    return settings;
+}
+
+// One decode tree over the capture's protocol, configured from the same
+// settings the decoder library is given.
+class Tree {
+public:
+    Tree(const Capture& capture, std::uint32_t flags) : protocol_(capture.protocol)
+    {
+        tree_ = ocsd_create_dcd_tree(OCSD_TRC_SRC_SINGLE, OCSD_DFRMTR_FRAME_MEM_ALIGN);
+        if (tree_ == C_API_INVALID_TREE_HANDLE) throw std::runtime_error("no decode tree");
+        std::map<std::string, std::uint32_t> settings = SettingsOf(capture);
+        ocsd_err_t result = OCSD_OK;
+        if (capture.protocol == Protocol::Etmv4) {
+            ocsd_etmv4_cfg config{};
+            config.reg_idr0 = settings["ETMVTrcIdr0"];
+            config.reg_idr1 = settings["ETMVTrcIdr1"];
+            config.reg_idr2 = settings["ETMVTrcIdr2"];
+            config.reg_configr = settings["ETMTrcConfigR"];
+            config.reg_traceidr = ArmTraceTesting::kTraceId;
+            config.arch_ver = ARCH_V7;
+            config.core_prof = profile_CortexA;
+            result = ocsd_dt_create_decoder(tree_, OCSD_BUILTIN_DCD_ETMV4I, flags, &config, &sourceId_);
+        } else {
+            const bool ptm = capture.protocol == Protocol::Ptm;
+            ocsd_etmv3_cfg config{};  // the PTM record has the same fields
+            config.reg_idr = settings["ETMID"];
+            config.reg_ctrl = settings["ETMControl"];
+            config.reg_ccer = settings["ETMConfigurationCodeEx"];
+            config.reg_trc_id = ArmTraceTesting::kTraceId;
+            config.arch_ver = ARCH_CUSTOM;
+            config.core_prof = ptm ? profile_CortexA : profile_CortexR;
+            if (ptm) {
+                ocsd_ptm_cfg ptmConfig{config.reg_idr, config.reg_ctrl, config.reg_ccer, config.reg_trc_id,
+                                       config.arch_ver, config.core_prof};
+                result = ocsd_dt_create_decoder(tree_, OCSD_BUILTIN_DCD_PTM, flags, &ptmConfig, &sourceId_);
+            } else {
+                result = ocsd_dt_create_decoder(tree_, OCSD_BUILTIN_DCD_ETMV3, flags, &config, &sourceId_);
+            }
+        }
+        if (result != OCSD_OK) throw std::runtime_error("decoder not created: " + std::to_string(result));
+    }
+    ~Tree() { ocsd_destroy_dcd_tree(tree_); }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
+    void Decode(const std::vector<std::uint8_t>& bytes)
+    {
+        std::uint32_t offset = 0;
+        while (offset < bytes.size()) {
+            std::uint32_t processed = 0;
+            const ocsd_datapath_resp_t response =
+                ocsd_dt_process_data(tree_, OCSD_OP_DATA, offset, static_cast<std::uint32_t>(bytes.size()) - offset,
+                                     bytes.data() + offset, &processed);
+            if (response >= OCSD_RESP_FATAL_NOT_INIT) throw std::runtime_error("fatal response");
+            if (response >= OCSD_RESP_WAIT) ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
+            offset += processed;
+        }
+        std::uint32_t processed = 0;
+        ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+    }
+
+    dcd_tree_handle_t Handle() const { return tree_; }
+    unsigned char SourceId() const { return sourceId_; }
+    ocsd_trace_protocol_t PacketProtocol() const
+    {
+        switch (protocol_) {
+        case Protocol::Etmv3: return OCSD_PROTOCOL_ETMV3;
+        case Protocol::Ptm: return OCSD_PROTOCOL_PTM;
+        case Protocol::Etmv4: break;
+        }
+        return OCSD_PROTOCOL_ETMV4I;
+    }
+
+private:
+    Protocol protocol_;
+    dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;
+    unsigned char sourceId_ = 0;
+};
+
+struct PacketSink {
+    ocsd_trace_protocol_t protocol;
+    std::vector<std::string> names;
+};
+
+ocsd_datapath_resp_t CollectPacket(const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t,
+                                   const void* packet)
+{
+    auto* sink = static_cast<PacketSink*>(const_cast<void*>(context));
+    if (op != OCSD_OP_DATA || packet == nullptr) return OCSD_RESP_CONT;
+    char text[512] = {};
+    ocsd_pkt_str(sink->protocol, packet, text, sizeof(text));
+    std::string name(text);
+    name = name.substr(0, name.find_first_of(" :"));
+    sink->names.push_back(name);
+    return OCSD_RESP_CONT;
+}
+
+struct ElementSink {
+    std::vector<ocsd_generic_trace_elem> elements;
+    std::vector<std::string>* printed;
+};
+
+ocsd_datapath_resp_t CollectElement(const void* context, const ocsd_trc_index_t, const std::uint8_t,
+                                    const ocsd_generic_trace_elem* element)
+{
+    auto* sink = static_cast<ElementSink*>(const_cast<void*>(context));
+    sink->elements.push_back(*element);
+    sink->elements.back().ptr_extended_data = nullptr;
+    if (sink->printed != nullptr) {
+        char text[512] = {};
+        ocsd_gen_elem_str(element, text, sizeof(text));
+        sink->printed->emplace_back(text);
+    }
+    return OCSD_RESP_CONT;
+}
+
+std::uint32_t ReadImage(const void* context, const ocsd_vaddr_t address, const ocsd_mem_space_acc_t,
+                        const std::uint32_t byteCount, std::uint8_t* buffer)
+{
+    auto* image = static_cast<DecoderTesting::ByteMapProgramSource*>(const_cast<void*>(context));
+    std::uint32_t read = 0;
+    return image->ReadMemory(address, byteCount, &read, buffer) ? read : 0;
+}
+
+std::uint64_t InstructionWord(DecoderTesting::ByteMapProgramSource& image, std::uint64_t address)
+{
+    std::uint8_t bytes[4] = {};
+    std::uint32_t read = 0;
+    image.ReadMemory(address, 4, &read, bytes);
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint64_t>(bytes[3]) << 24;
+}
+
+// The status column's texts of the fields the rules set, keyed by the
+// field's place in the status word, which orders them in the text.
+constexpr std::size_t kSecureNoticeField = 0;
+constexpr std::size_t kRecordingStateField = 5;
+constexpr std::size_t kCpuEventField = 8;
+const char* const kStartOfTrace = "Start of trace";
+const char* const kEndOfTrace = "End of trace";
+const char* const kEnteringSecure = "Trace collection disabled, entering secure code";
+const std::map<unsigned, std::string> kExceptionTexts = {{14, "Normal interrupt (IRQ)"},
+                                                         {15, "Fast interrupt (FIQ)"}};
+
+struct RowInMaking {
+    Row row;
+    std::map<std::size_t, std::string> statusFields;
+
+    Row Made() const
+    {
+        Row made = row;
+        for (const auto& field : statusFields) {
+            made.status += (made.status.empty() ? "" : ", ") + field.second;
+        }
+        return made;
+    }
+};
+
+}  // namespace
+
+std::vector<Capture> EncoderCaptures()
+{
+    return {Etmv4Capture(false), Etmv4Capture(true), PtmCapture(), Etmv3Capture()};
+}
+
+bool Row::operator==(const Row& other) const
+{
+    return address == other.address && data == other.data && cycles == other.cycles && status == other.status &&
+           timeStamp == other.timeStamp;
+}
+
+std::string Describe(const Row& row)
+{
+    std::ostringstream text;
+    text << std::hex << "0x" << row.address;
+    if (row.data) text << " data=0x" << *row.data;
+    if (row.cycles) text << std::dec << " cycles=" << *row.cycles;
+    if (!row.status.empty()) text << " status=\"" << row.status << '"';
+    if (row.timeStamp) text << std::dec << " ts=" << *row.timeStamp;
+    return text.str();
+}
+
+std::vector<std::string> OpencsdPacketNames(const Capture& capture)
+{
+    Tree tree(capture, OCSD_CREATE_FLG_PACKET_PROC);
+    PacketSink sink{tree.PacketProtocol(), {}};
+    if (ocsd_dt_attach_packet_callback(tree.Handle(), tree.SourceId(), OCSD_C_API_CB_PKT_SINK,
+                                       reinterpret_cast<void*>(&CollectPacket), &sink) != OCSD_OK) {
+        throw std::runtime_error("packet sink not attached");
+    }
+    tree.Decode(capture.bytes);
+    return sink.names;
+}
+
+std::vector<ocsd_generic_trace_elem> OpencsdElements(const Capture& capture,
+                                                    DecoderTesting::ByteMapProgramSource& image,
+                                                    std::vector<std::string>* printed)
+{
+    Tree tree(capture, OCSD_CREATE_FLG_FULL_DECODER);
+    ElementSink sink{{}, printed};
+    if (ocsd_dt_add_callback_mem_acc(tree.Handle(), 0, std::numeric_limits<ocsd_vaddr_t>::max(), OCSD_MEM_SPACE_ANY,
+                                     ReadImage, &image) != OCSD_OK ||
+        ocsd_dt_set_gen_elem_outfn(tree.Handle(), CollectElement, &sink) != OCSD_OK) {
+        throw std::runtime_error("callbacks not registered");
+    }
+    tree.Decode(capture.bytes);
+    return sink.elements;
+}
+
+std::vector<Row> ExpectedRows(const std::vector<ocsd_generic_trace_elem>& elements,
+                              DecoderTesting::ByteMapProgramSource& image)
+{
+    std::vector<RowInMaking> rows;
+    RowInMaking pending;
+    std::uint64_t running = 0;
+    const auto commit = [&] {
+        rows.push_back(pending);
+        pending = RowInMaking();
+    };
+    for (const ocsd_generic_trace_elem& element : elements) {
+        switch (element.elem_type) {
+        case OCSD_GEN_TRC_ELEM_TRACE_ON:
+            pending.statusFields[kRecordingStateField] = kStartOfTrace;
+            break;
+        case OCSD_GEN_TRC_ELEM_INSTR_RANGE:
+            for (std::uint64_t address = element.st_addr; address < element.en_addr;) {
+                const std::uint64_t word = InstructionWord(image, address);
+                const bool shortThumb = element.isa == ocsd_isa_thumb2 && (word & 0xFFFF) < 0xE800;
+                pending.row.address = address;
+                pending.row.data = shortThumb ? word & 0xFFFF : word;
+                if (!element.has_cc) pending.row.cycles = ++running;
+                commit();
+                address += shortThumb ? 2 : 4;
+            }
+            if (element.has_cc && !rows.empty()) {
+                running += element.cycle_count;
+                rows.back().row.cycles = running;
+            }
+            break;
+        case OCSD_GEN_TRC_ELEM_ADDR_NACC:
+            pending.row.address = element.st_addr;
+            pending.statusFields[kSecureNoticeField] = kEnteringSecure;
+            commit();
+            break;
+        case OCSD_GEN_TRC_ELEM_EXCEPTION:
+            if (!rows.empty() && kExceptionTexts.count(element.exception_number) != 0) {
+                rows.back().statusFields[kCpuEventField] = kExceptionTexts.at(element.exception_number);
+            }
+            break;
+        case OCSD_GEN_TRC_ELEM_TIMESTAMP:
+            pending.row.timeStamp = element.timestamp;
+            if (!rows.empty() && element.has_cc) {
+                rows.back().row.cycles = running;
+                running += element.cycle_count;
+            }
+            break;
+        case OCSD_GEN_TRC_ELEM_CYCLE_COUNT:
+            if (!rows.empty() && element.has_cc) {
+                rows.back().row.cycles = running;
+                running += element.cycle_count;
+            }
+            break;
+        case OCSD_GEN_TRC_ELEM_EO_TRACE:
+            if (!rows.empty() && rows.back().Made().status != kEndOfTrace) {
+                pending.statusFields[kRecordingStateField] = kEndOfTrace;
+                commit();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    std::vector<Row> made;
+    for (const RowInMaking& row : rows) made.push_back(row.Made());
+    return made;
+}
+
+std::vector<Row> DecoderRows(const Capture& capture, std::uint32_t blockBytes, unsigned pageRows)
+{
+    using namespace Qx::Kel::Trace;
+    DecoderTesting::FileRecordSource source(capture.bytes, blockBytes);
+    DecoderTesting::ByteMapProgramSource image;
+    ProgramImage().MapInto(image);
+    const std::string cpuName = "Cpu_0";
+    ChipIdLookupTesting::ChipIdDatabase lookup;
+    lookup.AddDevice(cpuName).SetCharacteristic("DEV_CHAR_ATB_ID", "10");
+    DecoderTesting::MapConfigManager manager;
+    manager.SetCpu(HostCpuId::kCortexA53, 0, cpuName);
+    for (const auto& [key, value] : SettingsOf(capture)) {
+        manager.SetTraceProperty(key, TracePropertyValue{TracePropertyValue::kNumber, "", value});
+    }
+    DecoderTesting::DecoderHost host("CoresightDecoder");
+    DecoderTesting::DecoderSetup setup;
+    setup.cpu.name = cpuName.c_str();
+    setup.cpu.cpuId = HostCpuId::kCortexA53;
+    setup.dataSource = &source;
+    setup.programData = &image;
+    setup.lookup = &lookup;
+    setup.configManager = &manager;
+    CFmtrInInit& decoder = host.Open(setup);
+
+    int count = 0;
+    decoder.GetNumberOfColumns(&count);
+    std::map<std::string, std::size_t> place;
+    std::vector<DecoderTesting::AddedColumn> added;
+    for (const char* wanted : {"Program Address", "Program Data", "Cycles", "Trace Status", "Global Time Stamp"}) {
+        for (int column = 0; column < count; ++column) {
+            int inputCode = 0, bitSize = 0;
+            bool text = false;
+            std::string name, shortName, description;
+            decoder.GetColumnInfo(column, &inputCode, &bitSize, &text, name, shortName, description);
+            if (name == wanted) {
+                place[name] = added.size();
+                added.push_back({column, name == "Trace Status"});
+            }
+        }
+    }
+    if (added.size() != 5) throw std::runtime_error("CoresightDecoder lacks a compared column");
+    DecoderTesting::AddColumns(decoder, added);
+    DecoderTesting::DecoderPage page(decoder, added, pageRows);
+
+    std::vector<Row> rows;
+    for (eTraceSeek seek = eTraceSeekStart;; seek = eTraceSeekNextPage) {
+        const unsigned returned = page.Read(seek);
+        for (unsigned index = 0; index < returned; ++index) {
+            Row row;
+            const auto value = [&](const char* name) -> std::optional<std::uint64_t> {
+                if (!page.Present(index, place[name])) return std::nullopt;
+                return page.Value(index, place[name]);
+            };
+            row.address = value("Program Address").value_or(0);
+            row.data = value("Program Data");
+            if (row.data) *row.data &= 0xFFFFFFFF;
+            row.cycles = value("Cycles");
+            if (page.Present(index, place["Trace Status"])) row.status = page.Text(index, place["Trace Status"]);
+            row.timeStamp = value("Global Time Stamp");
+            rows.push_back(row);
+        }
+        if (returned < pageRows) break;
+    }
+    return rows;
+}
+
+}  // namespace CoresightTesting

@@ -45,13 +45,6 @@ std::string ErrorText(int code)
     return DecoderErrorText(code);
 }
 
-void SampleCollector::FormatSamples(std::uint32_t count, const SampleRecord* records, std::uint32_t* taken)
-{
-    const std::uint32_t free = room - static_cast<std::uint32_t>(samples.size());
-    *taken = std::min(count, free);
-    samples.insert(samples.end(), records, records + *taken);
-}
-
 CortexManagerSetup::CortexManagerSetup()
 {
     cpu_.name = "Cortex";

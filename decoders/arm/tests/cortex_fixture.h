@@ -13,6 +13,7 @@
 
 #include "arm_decoder_testing/history_stream_writer.h"
 #include "arm_sample_manager.h"
+#include "arm_sample_collector.h"
 #include "bin_fmtr.h"
 #include "cpu_descriptor.h"
 #include "decoder_errors.h"
@@ -39,34 +40,6 @@ EngineControls Controls(const std::string& library);
 // The text of the decoder error the call raises; "" when it raises none.
 std::string RaisedText(const std::function<void()>& call);
 std::string ErrorText(int code);
-
-// Keeps what FormatSamples hands it, up to the room of the current read.
-class SampleCollector : public Qx::Kel::Trace::CBinFmtr {
-public:
-    void FormatUnitOutput(std::uint32_t, Qx::Kel::Trace::TracePosition*, const std::uint8_t*, std::uint32_t* consumed,
-                          std::uint32_t*, bool* full) override
-    {
-        *consumed = 0;
-        *full = true;
-    }
-    void FormatSamples(std::uint32_t count, const Qx::Kel::Trace::SampleRecord* samples,
-                       std::uint32_t* taken) override;
-    void FormatSamplesBackward(std::uint32_t, std::uint32_t, const Qx::Kel::Trace::SampleRecord*,
-                               std::uint32_t* taken) override
-    {
-        *taken = 0;
-    }
-    void GetPositionRange(Qx::Kel::Trace::TracePosition*, Qx::Kel::Trace::TracePosition*) override {}
-
-    void NewRead(std::uint32_t roomForRead)
-    {
-        room = roomForRead;
-        samples.clear();
-    }
-
-    std::uint32_t room = 0;
-    std::vector<Qx::Kel::Trace::SampleRecord> samples;
-};
 
 class CortexManagerSetup : public ::testing::Test {
 protected:

@@ -1,10 +1,11 @@
 #include "arm_trace_testing/program_image.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
-#include "decoder_testing/byte_map_program_source.h"
 
 namespace ArmTraceTesting {
 
@@ -78,6 +79,22 @@ std::vector<std::pair<std::string, std::string>> ProgramImage::WriteFiles(const 
         images.emplace_back(address, file);
     }
     return images;
+}
+
+bool ProgramImageSource::ReadMemory(std::uint64_t address, std::uint32_t byteCount, std::uint32_t* bytesRead,
+                                    std::uint8_t* buffer)
+{
+    for (const ImageRegion& region : image_.Regions()) {
+        if (address >= region.address && address - region.address < region.bytes.size()) {
+            const std::uint64_t offset = address - region.address;
+            const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(byteCount, region.bytes.size() - offset));
+            std::memcpy(buffer, region.bytes.data() + offset, count);
+            *bytesRead = count;
+            return true;
+        }
+    }
+    *bytesRead = 0;
+    return false;
 }
 
 }  // namespace ArmTraceTesting

@@ -3,17 +3,13 @@
 #include <opencsd/c_api/opencsd_c_api.h>
 
 #include <cstring>
-#include <limits>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
-#include "chip_id_lookup_testing/chip_id_database.h"
-#include "decoder_testing/decoder_host.h"
+#include "arm_trace_testing/opencsd_tree.h"
+#include "arm_trace_testing/coresight_library.h"
 #include "decoder_testing/decoder_page.h"
-#include "decoder_testing/file_record_source.h"
-#include "decoder_testing/map_config_manager.h"
-#include "host_cpu_ids.h"
 
 namespace CoresightTesting {
 
@@ -69,92 +65,6 @@ Capture Etmv3Capture()
     return {"Etmv3", Protocol::Etmv3, false, trace.Bytes(), trace.Packets()};
 }
 
-std::map<std::string, std::uint32_t> SettingsOf(const Capture& capture)
-{
-    std::map<std::string, std::uint32_t> settings;
-    for (const auto& [key, value] : ArmTraceTesting::CoresightSettings(capture.protocol, capture.cycleCounting)) {
-        settings[key] = value;
-    }
-    return settings;
-}
-
-// One decode tree over the capture's protocol, configured from the same
-// settings the decoder library is given.
-class Tree {
-public:
-    Tree(const Capture& capture, std::uint32_t flags) : protocol_(capture.protocol)
-    {
-        tree_ = ocsd_create_dcd_tree(OCSD_TRC_SRC_SINGLE, OCSD_DFRMTR_FRAME_MEM_ALIGN);
-        if (tree_ == C_API_INVALID_TREE_HANDLE) throw std::runtime_error("no decode tree");
-        std::map<std::string, std::uint32_t> settings = SettingsOf(capture);
-        ocsd_err_t result = OCSD_OK;
-        if (capture.protocol == Protocol::Etmv4) {
-            ocsd_etmv4_cfg config{};
-            config.reg_idr0 = settings["ETMVTrcIdr0"];
-            config.reg_idr1 = settings["ETMVTrcIdr1"];
-            config.reg_idr2 = settings["ETMVTrcIdr2"];
-            config.reg_configr = settings["ETMTrcConfigR"];
-            config.reg_traceidr = ArmTraceTesting::kTraceId;
-            config.arch_ver = ARCH_V7;
-            config.core_prof = profile_CortexA;
-            result = ocsd_dt_create_decoder(tree_, OCSD_BUILTIN_DCD_ETMV4I, flags, &config, &sourceId_);
-        } else {
-            const bool ptm = capture.protocol == Protocol::Ptm;
-            ocsd_etmv3_cfg config{};  // the PTM record has the same fields
-            config.reg_idr = settings["ETMID"];
-            config.reg_ctrl = settings["ETMControl"];
-            config.reg_ccer = settings["ETMConfigurationCodeEx"];
-            config.reg_trc_id = ArmTraceTesting::kTraceId;
-            config.arch_ver = ARCH_CUSTOM;
-            config.core_prof = ptm ? profile_CortexA : profile_CortexR;
-            if (ptm) {
-                ocsd_ptm_cfg ptmConfig{config.reg_idr, config.reg_ctrl, config.reg_ccer, config.reg_trc_id,
-                                       config.arch_ver, config.core_prof};
-                result = ocsd_dt_create_decoder(tree_, OCSD_BUILTIN_DCD_PTM, flags, &ptmConfig, &sourceId_);
-            } else {
-                result = ocsd_dt_create_decoder(tree_, OCSD_BUILTIN_DCD_ETMV3, flags, &config, &sourceId_);
-            }
-        }
-        if (result != OCSD_OK) throw std::runtime_error("decoder not created: " + std::to_string(result));
-    }
-    ~Tree() { ocsd_destroy_dcd_tree(tree_); }
-    Tree(const Tree&) = delete;
-    Tree& operator=(const Tree&) = delete;
-
-    void Decode(const std::vector<std::uint8_t>& bytes)
-    {
-        std::uint32_t offset = 0;
-        while (offset < bytes.size()) {
-            std::uint32_t processed = 0;
-            const ocsd_datapath_resp_t response =
-                ocsd_dt_process_data(tree_, OCSD_OP_DATA, offset, static_cast<std::uint32_t>(bytes.size()) - offset,
-                                     bytes.data() + offset, &processed);
-            if (response >= OCSD_RESP_FATAL_NOT_INIT) throw std::runtime_error("fatal response");
-            if (response >= OCSD_RESP_WAIT) ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
-            offset += processed;
-        }
-        std::uint32_t processed = 0;
-        ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
-    }
-
-    dcd_tree_handle_t Handle() const { return tree_; }
-    unsigned char SourceId() const { return sourceId_; }
-    ocsd_trace_protocol_t PacketProtocol() const
-    {
-        switch (protocol_) {
-        case Protocol::Etmv3: return OCSD_PROTOCOL_ETMV3;
-        case Protocol::Ptm: return OCSD_PROTOCOL_PTM;
-        case Protocol::Etmv4: break;
-        }
-        return OCSD_PROTOCOL_ETMV4I;
-    }
-
-private:
-    Protocol protocol_;
-    dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;
-    unsigned char sourceId_ = 0;
-};
-
 struct PacketSink {
     ocsd_trace_protocol_t protocol;
     std::vector<std::string> names;
@@ -190,14 +100,6 @@ ocsd_datapath_resp_t CollectElement(const void* context, const ocsd_trc_index_t,
         sink->printed->emplace_back(text);
     }
     return OCSD_RESP_CONT;
-}
-
-std::uint32_t ReadImage(const void* context, const ocsd_vaddr_t address, const ocsd_mem_space_acc_t,
-                        const std::uint32_t byteCount, std::uint8_t* buffer)
-{
-    auto* image = static_cast<DecoderTesting::ByteMapProgramSource*>(const_cast<void*>(context));
-    std::uint32_t read = 0;
-    return image->ReadMemory(address, byteCount, &read, buffer) ? read : 0;
 }
 
 std::uint64_t InstructionWord(DecoderTesting::ByteMapProgramSource& image, std::uint64_t address)
@@ -259,7 +161,7 @@ std::string Describe(const Row& row)
 
 std::vector<std::string> OpencsdPacketNames(const Capture& capture)
 {
-    Tree tree(capture, OCSD_CREATE_FLG_PACKET_PROC);
+    ArmTraceTesting::OpencsdTree tree(capture.protocol, capture.cycleCounting, OCSD_CREATE_FLG_PACKET_PROC);
     PacketSink sink{tree.PacketProtocol(), {}};
     if (ocsd_dt_attach_packet_callback(tree.Handle(), tree.SourceId(), OCSD_C_API_CB_PKT_SINK,
                                        reinterpret_cast<void*>(&CollectPacket), &sink) != OCSD_OK) {
@@ -273,12 +175,11 @@ std::vector<ocsd_generic_trace_elem> OpencsdElements(const Capture& capture,
                                                     DecoderTesting::ByteMapProgramSource& image,
                                                     std::vector<std::string>* printed)
 {
-    Tree tree(capture, OCSD_CREATE_FLG_FULL_DECODER);
+    ArmTraceTesting::OpencsdTree tree(capture.protocol, capture.cycleCounting, OCSD_CREATE_FLG_FULL_DECODER);
     ElementSink sink{{}, printed};
-    if (ocsd_dt_add_callback_mem_acc(tree.Handle(), 0, std::numeric_limits<ocsd_vaddr_t>::max(), OCSD_MEM_SPACE_ANY,
-                                     ReadImage, &image) != OCSD_OK ||
-        ocsd_dt_set_gen_elem_outfn(tree.Handle(), CollectElement, &sink) != OCSD_OK) {
-        throw std::runtime_error("callbacks not registered");
+    tree.ReadProgramFrom(image);
+    if (ocsd_dt_set_gen_elem_outfn(tree.Handle(), CollectElement, &sink) != OCSD_OK) {
+        throw std::runtime_error("element output not registered");
     }
     tree.Decode(capture.bytes);
     return sink.elements;
@@ -355,46 +256,18 @@ std::vector<Row> ExpectedRows(const std::vector<ocsd_generic_trace_elem>& elemen
 std::vector<Row> DecoderRows(const Capture& capture, std::uint32_t blockBytes, unsigned pageRows)
 {
     using namespace Qx::Kel::Trace;
-    DecoderTesting::FileRecordSource source(capture.bytes, blockBytes);
-    DecoderTesting::ByteMapProgramSource image;
-    ProgramImage().MapInto(image);
-    const std::string cpuName = "Cpu_0";
-    ChipIdLookupTesting::ChipIdDatabase lookup;
-    lookup.AddDevice(cpuName).SetCharacteristic("DEV_CHAR_ATB_ID", "10");
-    DecoderTesting::MapConfigManager manager;
-    manager.SetCpu(HostCpuId::kCortexA53, 0, cpuName);
-    for (const auto& [key, value] : SettingsOf(capture)) {
-        manager.SetTraceProperty(key, TracePropertyValue{TracePropertyValue::kNumber, "", value});
-    }
-    DecoderTesting::DecoderHost host("CoresightDecoder");
-    DecoderTesting::DecoderSetup setup;
-    setup.cpu.name = cpuName.c_str();
-    setup.cpu.cpuId = HostCpuId::kCortexA53;
-    setup.dataSource = &source;
-    setup.programData = &image;
-    setup.lookup = &lookup;
-    setup.configManager = &manager;
-    CFmtrInInit& decoder = host.Open(setup);
-
-    int count = 0;
-    decoder.GetNumberOfColumns(&count);
+    ArmTraceTesting::CoresightLibrary library(capture.bytes, capture.protocol, capture.cycleCounting, blockBytes);
+    const std::vector<std::string> names = {"Program Address", "Program Data", "Cycles", "Trace Status",
+                                            "Global Time Stamp"};
+    const std::vector<int> columns = library.AddColumns(names);
+    if (columns.size() != names.size()) throw std::runtime_error("CoresightDecoder lacks a compared column");
     std::map<std::string, std::size_t> place;
     std::vector<DecoderTesting::AddedColumn> added;
-    for (const char* wanted : {"Program Address", "Program Data", "Cycles", "Trace Status", "Global Time Stamp"}) {
-        for (int column = 0; column < count; ++column) {
-            int inputCode = 0, bitSize = 0;
-            bool text = false;
-            std::string name, shortName, description;
-            decoder.GetColumnInfo(column, &inputCode, &bitSize, &text, name, shortName, description);
-            if (name == wanted) {
-                place[name] = added.size();
-                added.push_back({column, name == "Trace Status"});
-            }
-        }
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        place[names[index]] = index;
+        added.push_back({columns[index], names[index] == "Trace Status"});
     }
-    if (added.size() != 5) throw std::runtime_error("CoresightDecoder lacks a compared column");
-    DecoderTesting::AddColumns(decoder, added);
-    DecoderTesting::DecoderPage page(decoder, added, pageRows);
+    DecoderTesting::DecoderPage page(library.Decoder(), added, pageRows);
 
     std::vector<Row> rows;
     for (eTraceSeek seek = eTraceSeekStart;; seek = eTraceSeekNextPage) {

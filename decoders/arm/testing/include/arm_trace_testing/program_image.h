@@ -13,9 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace DecoderTesting {
-class ByteMapProgramSource;
-}
+#include "decoder_testing/byte_map_program_source.h"
 
 namespace ArmTraceTesting {
 
@@ -45,6 +43,18 @@ public:
 
 private:
     std::vector<ImageRegion> regions_;
+};
+
+// The program image as a program source whose ReadMemory records nothing,
+// for reads once an instruction (benchmarks); it answers as
+// ByteMapProgramSource does.
+class ProgramImageSource : public DecoderTesting::ByteMapProgramSource {
+public:
+    bool ReadMemory(std::uint64_t address, std::uint32_t byteCount, std::uint32_t* bytesRead,
+                    std::uint8_t* buffer) override;
+
+private:
+    ProgramImage image_;
 };
 
 }  // namespace ArmTraceTesting

@@ -3,6 +3,7 @@
 #include "bus_watch_unit.h"
 #include "chip_catalog_access.h"
 #include "decoder_records.h"
+#include "little_endian.h"
 #include "systrace_device_config_manager.h"
 #include "unit_log.h"
 
@@ -35,12 +36,6 @@ constexpr std::uint32_t kShowAverageAccessSizeBit = 2;
 constexpr std::uint32_t kShowUtilisationBit = 3;
 constexpr std::uint32_t kShowContentionBit = 4;
 constexpr std::uint32_t kShowLatencyBit = 5;
-
-std::uint32_t Little32(const std::uint8_t* bytes)
-{
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
 
 BusWatchUseCase CopyUseCase(const BWUsecaseInfoIF& info)
 {
@@ -144,7 +139,7 @@ bool StmBusWatchDecoder::GetWordFromInputBuffer(const std::uint8_t* record, std:
         UnitLog::Line(UnitLog::kError, 3, "StmBusWatchDecoder: Input Buffer size is too small 0x%x", total);
         throw DecodeError{kDecodeErrorMalformed, 0};
     }
-    word = Little32(record + offset);
+    word = ReadU32(record + offset);
     offset += kWordItemSize;
     return true;
 }
@@ -152,7 +147,7 @@ bool StmBusWatchDecoder::GetWordFromInputBuffer(const std::uint8_t* record, std:
 void StmBusWatchDecoder::ProcessBusWatchData(const std::uint8_t* record, UnitOutput& output)
 {
     const std::uint8_t master = record[kMasterOffset];
-    const std::uint32_t total = Little32(record + kLengthOffset);
+    const std::uint32_t total = ReadU32(record + kLengthOffset);
     std::uint32_t offset = kDataOffset;
     for (std::uint32_t index = 0; index < total; index += kItemBytes) {
         std::uint32_t word = 0;

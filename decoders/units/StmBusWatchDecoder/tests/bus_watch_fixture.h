@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chip_id_lookup_testing/chip_id_database.h"
+#include "decode_unit_testing/decode_calls.h"
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/output_items.h"
 #include "decode_unit_testing/test_profile.h"
@@ -71,10 +72,15 @@ inline std::string Summary(const OutputRow& row)
     return text;
 }
 
-// A host with one unit; the profile comes first, so that the manager's
-// settings folder is the test's own.
+// A host with one unit; the profile comes first and publishes its trace
+// folders, so that the manager's settings folder is the test's own.
 struct BusWatchHost {
-    BusWatchHost() : library("StmBusWatchDecoder"), unit(library.Create()), manager(kCpu) {}
+    // traceLogging: as TestProfile's.
+    explicit BusWatchHost(const char* traceLogging = nullptr)
+        : profile(traceLogging), library("StmBusWatchDecoder"), unit(library.Create()), manager(kCpu)
+    {
+        profile.PublishTraceFolders();
+    }
 
     void Connect(Qx::Kel::Trace::CDeviceConfigManager* configManager)
     {
@@ -86,11 +92,7 @@ struct BusWatchHost {
 
     Bytes Decode(const Bytes& record, std::uint32_t room = 2048)
     {
-        Bytes out(room);
-        std::uint32_t written = 0;
-        unit->Decode(1, record.data(), room, out.data(), &written);
-        out.resize(written);
-        return out;
+        return DecodeUnitTesting::DecodeInto(*unit, record, room);
     }
     std::vector<OutputRow> Rows(const Bytes& record)
     {

@@ -105,8 +105,6 @@ TEST(BusWatchRows, WordsAndUseCasesGiveTheirRows)
          {Row("Throughput Counter0", 5000), Row("Throughput Counter1", 3000), Row("Total Wait Time Counter", 400),
           Row("Total Granted Counter", 100)}},
     };
-    // One host for the table: the manager's settings folder is the first
-    // profile's for the whole process.
     BusWatchHost host;
     host.Connect(&host.manager);
     for (const RowCase& rowCase : cases) {
@@ -163,13 +161,10 @@ TEST(BusWatchRows, AnItemThatIsNotAWordEndsTheRecordAfterTheRowsBeforeIt)
 
     // A word whose bytes run past the data length.
     const Bytes pastTheData = MessageRecord(kMaster).Words({Access(2, 4, 0, 0, 0)}).DataLength(3).Bytes();
-    try {
-        host.Decode(pastTheData);
-        FAIL() << "a word past the data is refused";
-    } catch (const Qx::Kel::Trace::DecodeError& error) {
-        EXPECT_EQ(error.code, 2u);
-        EXPECT_EQ(error.value, 0u);
-    }
+    const auto error = DecodeUnitTesting::DecodeErrorOf(*host.unit, pastTheData);
+    ASSERT_TRUE(error) << "a word past the data is refused";
+    EXPECT_EQ(error->code, 2u);
+    EXPECT_EQ(error->value, 0u);
 }
 
 TEST(BusWatchRows, EveryRoomBelowTheOutputRaisesCode0AndWritesNothingPastIt)
@@ -177,35 +172,19 @@ TEST(BusWatchRows, EveryRoomBelowTheOutputRaisesCode0AndWritesNothingPastIt)
     BusWatchHost host;
     host.manager.AddBusWatchUsecase(2, 1000, 200, 1, 1, 0);
     host.Connect(&host.manager);
-    std::vector<std::uint32_t> words = CounterGroup();
     MessageRecord builder(kMaster);
     builder.Words({Access(1, 4, 0x2A, 1, 0x10)});
-    for (std::uint32_t word : words) {
+    for (std::uint32_t word : CounterGroup()) {
         builder.Words({word});
     }
-    const Bytes record = builder.Bytes();
-    const Bytes full = host.Decode(record);
-    ASSERT_GT(full.size(), 10u);
-    constexpr std::size_t kGuard = 16;
-    for (std::uint32_t room = 0; room < full.size(); ++room) {
-        SCOPED_TRACE(room);
-        host.unit->Reset();
-        Bytes out(room + kGuard, 0xAB);
-        std::uint32_t written = 0;
-        try {
-            host.unit->Decode(1, record.data(), room, out.data(), &written);
-            ADD_FAILURE() << "no error";
-        } catch (const Qx::Kel::Trace::DecodeError& error) {
-            EXPECT_EQ(error.code, 0u);
-            EXPECT_LE(error.value, room);
-            EXPECT_TRUE(std::equal(out.begin(), out.begin() + error.value, full.begin()));
-        }
-        for (std::size_t guard = room; guard < out.size(); ++guard) {
-            ASSERT_EQ(out[guard], 0xAB);
-        }
+    // The instances keep their counters and pending status: each room starts
+    // afresh.
+    const std::vector<std::uint32_t> reported = DecodeUnitTesting::ExpectEveryRoomBelowTheOutputRaisesCode0(
+        *host.unit, builder.Bytes(), [&host] { host.unit->Reset(); });
+    ASSERT_GT(reported.size(), 10u);
+    for (std::uint32_t room = 0; room < reported.size(); ++room) {
+        EXPECT_LE(reported[room], room) << "the text check reports the bytes written";
     }
-    host.unit->Reset();
-    EXPECT_EQ(host.Decode(record), full);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "bwt2_columns.h"
 #include "chip_id_lookup_testing/chip_id_database.h"
+#include "decode_unit_testing/decode_calls.h"
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/output_items.h"
 #include "decode_unit_testing/test_profile.h"
@@ -75,11 +76,7 @@ public:
 
     Bytes Decode(const Bytes& record, std::uint32_t room = 1024)
     {
-        Bytes out(room);
-        std::uint32_t written = 0;
-        unit_->Decode(1, record.data(), room, out.data(), &written);
-        out.resize(written);
-        return out;
+        return DecodeUnitTesting::DecodeInto(*unit_, record, room);
     }
 
     std::vector<DecodeUnitTesting::OutputRow> Rows(const Bytes& record)

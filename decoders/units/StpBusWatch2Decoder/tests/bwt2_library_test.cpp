@@ -2,26 +2,21 @@
 // its units share, and its hold on the chip catalogue.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "bwt2_fixture.h"
 #include "chip_catalog_access_testing.h"
+#include "decode_unit_testing/trace_log.h"
 #include "evx_property_kit_testing/cast_cases.h"
 #include "qx_testing/in_child_process.h"
 
 namespace Bwt2Tests {
 namespace {
 
+using DecodeUnitTesting::LinesWith;
+using DecodeUnitTesting::TraceLogs;
 using DecodeUnitTesting::UnitLibrary;
 using QxTesting::ChildRequire;
-
-// The linker's name of a view export: "CastX(TargetOperations::IProperty*)".
-std::string LinkerName(const char* name)
-{
-    return "_Z" + std::to_string(std::strlen(name)) + name + "PN16TargetOperations9IPropertyE";
-}
 
 using Bwt2Casts = EvxPropertyKitTesting::KitTest;
 
@@ -29,11 +24,7 @@ TEST_F(Bwt2Casts, TheTenViewsAreTheLibrarysOwn)
 {
     TestProfile profile;
     UnitLibrary library("StpBusWatch2Decoder");
-    EvxPropertyKitTesting::ExpectCastsBehave([&](const EvxPropertyKitTesting::CastRow& row) {
-        void* own = library.Symbol(LinkerName(row.name).c_str());
-        EXPECT_NE(own, row.kitAddress) << row.name << " is the kit's";
-        return own;
-    });
+    EvxPropertyKitTesting::ExpectOwnCastsBehave([&](const char* name) { return library.Symbol(name); });
 }
 
 // A throughput row of master 0xE0 without a configuration manager.
@@ -53,40 +44,10 @@ void RequireThroughputRow(UnitLibrary::Unit& unit)
                  "the throughput row");
 }
 
-// The trace-side log files in the profile's trace folder.
-std::vector<std::filesystem::path> TraceLogs(const TestProfile& profile)
-{
-    std::vector<std::filesystem::path> logs;
-    const auto folder = profile.Folder().Path() / ".QX-trace";
-    if (std::filesystem::exists(folder)) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().filename().string().rfind("qx_trace_log_", 0) == 0) {
-                logs.push_back(entry.path());
-            }
-        }
-    }
-    return logs;
-}
-
-std::size_t LinesWith(const std::vector<std::string>& lines, const std::string& text)
-{
-    return static_cast<std::size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-}
-
-// Switches the trace log on at the QX_TRACE_LOGGING value, on a disk that
-// never counts as full.
-void SwitchTheLogOn(TestProfile& profile, const char* logging)
-{
-    profile.Environment().Set("QX_TRACE_LOGGING", logging);
-    profile.Environment().Set("QX_TEST_FREE_DISK_BYTES", "1000000000");
-}
-
 TEST(Bwt2TraceLog, UnitsOfTheLibraryShareOneLogAndWriteCreationFromLevel3)
 {
     QxTesting::InFreshProcess([] {
-        TestProfile profile;
-        SwitchTheLogOn(profile, "6");  // level 3
+        TestProfile profile("6");  // level 3
         UnitLibrary library("StpBusWatch2Decoder");
         UnitLibrary::Unit first = library.Create();
         const std::string clientId = Platform::GetEnvironmentVariable("QX_TRACE_DEBUGCLIENT_PID").value_or("");
@@ -122,8 +83,7 @@ TEST(Bwt2TraceLog, UnitsOfTheLibraryShareOneLogAndWriteCreationFromLevel3)
 TEST(Bwt2TraceLog, BelowLevel3NoCreationLineAndWithoutLoggingNoLog)
 {
     QxTesting::InFreshProcess([] {
-        TestProfile profile;
-        SwitchTheLogOn(profile, "3");  // level 2
+        TestProfile profile("3");  // level 2
         UnitLibrary library("StpBusWatch2Decoder");
         UnitLibrary::Unit unit = library.Create();
         const auto logs = TraceLogs(profile);

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "bwt2_fixture.h"
-#include "decoder_records.h"
 
 namespace Bwt2Tests {
 namespace {
@@ -129,43 +128,21 @@ TEST_F(Bwt2Rows, AnItemPastTheDataIsMalformed)
 {
     for (const Bytes& record : {MessageRecord(kMaster).Words({1}).Raw({4, 1, 2}).Bytes(),
                                 MessageRecord(kMaster).Words({1, 2}).DataLength(9).Bytes()}) {
-        try {
-            Decode(record);
-            ADD_FAILURE() << "no error";
-        } catch (const Qx::Kel::Trace::DecodeError& error) {
-            EXPECT_EQ(error.code, 2u);
-            EXPECT_EQ(error.value, 0u);
-        }
+        const auto error = DecodeUnitTesting::DecodeErrorOf(*unit_, record);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, 2u);
+        EXPECT_EQ(error->value, 0u);
     }
 }
 
 TEST_F(Bwt2Rows, EveryRoomBelowTheRowNeedsMoreAndWritesNothingPastIt)
 {
     const Bytes record = MessageRecord(kMaster).Words({0x89ABCDEF, 0x1234, 5, 6, 7, 8}).Bytes();
-    const Bytes full = Decode(record);
-    ASSERT_EQ(full.back(), Qx::Kel::Trace::kOutputEndOfRow);
-    constexpr std::uint8_t kGuard = 0xA5;
-    for (std::uint32_t room = 0; room < full.size(); ++room) {
-        SCOPED_TRACE("room " + std::to_string(room));
-        Bytes out(room + 16, kGuard);
-        std::uint32_t written = 0;
-        try {
-            unit_->Decode(1, record.data(), room, out.data(), &written);
-            ADD_FAILURE() << "no error";
-        } catch (const Qx::Kel::Trace::DecodeError& error) {
-            EXPECT_EQ(error.code, 0u);
-            // The value is the bytes written, or for a text that does not
-            // fit the bytes written and the text's length.
-            if (error.value <= room) {
-                EXPECT_TRUE(std::equal(out.begin(), out.begin() + error.value, full.begin())) << "the bytes written";
-            }
-            if (room == 20) {
-                EXPECT_EQ(error.value, 16u) << "the text \"Value\" does not fit";
-            }
-        }
-        EXPECT_TRUE(std::all_of(out.begin() + room, out.end(), [](std::uint8_t b) { return b == kGuard; }));
-    }
-    EXPECT_EQ(Decode(record, static_cast<std::uint32_t>(full.size())), full);
+    const std::vector<std::uint32_t> reported = DecodeUnitTesting::ExpectEveryRoomBelowTheOutputRaisesCode0(*unit_, record);
+    ASSERT_GT(reported.size(), 20u);
+    // The value is the bytes written, or for a text that does not fit the
+    // bytes written and the text's length.
+    EXPECT_EQ(reported[20], 16u) << "the text \"Value\" does not fit";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // answered from a map; every other call goes to a real manager made by the
 // SystraceDeviceConfigManager library, bound by name, so that the use-case
 // records are the real ones. The real manager reads and writes its settings
-// in the folder QX_TRACE_SETTINGS_DIR names.
+// in the folder QX_TRACE_SETTINGS_DIR names: in a test, the test profile's
+// (TestProfile::PublishTraceFolders).
 #pragma once
 
 #include <map>

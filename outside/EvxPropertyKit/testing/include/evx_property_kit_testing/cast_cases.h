@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,6 +197,21 @@ inline void ExpectCastsBehave(const std::function<void*(const CastRow&)>& resolv
         EXPECT_EQ(foreign.View(row.id)->references, row.concrete ? 1u : 2u) << "the view's reference";
         EXPECT_EQ(foreign.asked, std::vector<ReferenceCounting::_ClassID>{row.id});
     }
+}
+
+// Checks the ten exports of another library that carries its own copies:
+// `symbol` finds an export of the library by its linker name, and each must
+// be the library's, not the kit's.
+inline void ExpectOwnCastsBehave(const std::function<void*(const char*)>& symbol)
+{
+    ExpectCastsBehave([&](const CastRow& row) {
+        // "CastX(TargetOperations::IProperty*)".
+        const std::string linkerName =
+            "_Z" + std::to_string(std::strlen(row.name)) + row.name + "PN16TargetOperations9IPropertyE";
+        void* own = symbol(linkerName.c_str());
+        EXPECT_NE(own, row.kitAddress) << row.name << " is the kit's";
+        return own;
+    });
 }
 
 }  // namespace EvxPropertyKitTesting

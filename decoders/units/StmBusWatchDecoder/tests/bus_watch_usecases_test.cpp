@@ -44,6 +44,19 @@ TEST(BusWatchUsecases, AnInstanceMadeWithoutUseCaseKeepsCounterRowsUntilReset)
     EXPECT_EQ(host.Summaries(CounterRecord(2)).front(), kModeTwoFirstRow);
 }
 
+TEST(BusWatchUsecases, ASecondHostOfTheProcessReadsItsOwnUseCases)
+{
+    // The library stays loaded between the hosts and is set up only once:
+    // the second profile's settings folder must still be the one used.
+    for (const std::int32_t mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        BusWatchHost host;
+        host.manager.AddBusWatchUsecase(2, 1000, 200, 1, mode, 0);
+        host.Connect(&host.manager);
+        EXPECT_EQ(host.Summaries(CounterRecord(2)).front(), mode == 2 ? kModeTwoFirstRow : kFirstCounterRow);
+    }
+}
+
 TEST(BusWatchUsecases, AManagerOfAnotherClassGivesCounterRows)
 {
     BusWatchHost host;

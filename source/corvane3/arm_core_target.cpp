@@ -126,6 +126,19 @@ void ArmCoreTarget_t::AddJobEtmResource(int32_t job, arm_debug_resource_t id)
     AddJobResource(job, id, &ArmDebugCalls_t::etm_release_rsc);
 }
 
+int32_t ArmCoreTarget_t::FinishResourceJob(int result, arm_debug_resource_t id, JobRecord_t record,
+                                           const char* failure, const char* function, JobErrorCallback* callback)
+{
+    if (result != 0) {
+        ProcessError(result, failure, callback);
+        return -1;
+    }
+    const int32_t jobId = TakeJobNumber();
+    (this->*record)(jobId, id);
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, function, "my_jobid = %d", jobId);
+    return jobId;
+}
+
 int32_t ArmCoreTarget_t::_JobRemove(int32_t jobId, JobErrorCallback* callback)
 {
     PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::_JobRemove");

@@ -169,6 +169,14 @@ protected:
     // The next job number, taken by a job the driver granted.
     int32_t TakeJobNumber() { return static_cast<int32_t>(nextJobId_++); }
 
+    // The end of a job of one driver resource: a refusal (result not 0) is
+    // reported with the failure text and gives -1; a grant takes the next job
+    // number, which records the id (AddJobBreakpoint, ...) and is logged as
+    // the function's "my_jobid".
+    using JobRecord_t = void (ArmCoreTarget_t::*)(int32_t job, arm_debug_resource_t id);
+    int32_t FinishResourceJob(int result, arm_debug_resource_t id, JobRecord_t record, const char* failure,
+                              const char* function, JobErrorCallback* callback);
+
     // The reads of a job's counter: (counter id, out count, out overflow) ->
     // driver code.
     using CounterRead_t = std::function<int(arm_debug_resource_t, uint32_t&, bool&)>;

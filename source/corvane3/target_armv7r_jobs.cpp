@@ -125,14 +125,8 @@ int32_t TargetArmV7r_t::_JobHardwareBreakpoint(IProperty* root, JobErrorCallback
         ReadBreakpointSettings(root, request);
         arm_debug_resource_t id = 0;
         const int result = ArmDebug().R5_core_add_breakpoint(armHandle_, &request, &id);
-        if (result != 0) {
-            ProcessError(result, "Add breakpoint failed", callback);
-            return -1;
-        }
-        const int32_t jobId = TakeJobNumber();
-        AddJobBreakpoint(jobId, id);
-        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
-        return jobId;
+        return FinishResourceJob(result, id, &ArmCoreTarget_t::AddJobBreakpoint, "Add breakpoint failed", kFunction,
+                                 callback);
     });
 }
 
@@ -150,14 +144,8 @@ int32_t TargetArmV7r_t::_JobHardwareWatchpoint(IProperty* root, JobErrorCallback
         ReadWatchpointSettings(root, request);
         arm_debug_resource_t id = 0;
         const int result = ArmDebug().R5_core_add_watchpoint(armHandle_, &request, &id);
-        if (result != 0) {
-            ProcessError(result, "Add watchpoint failed", callback);
-            return -1;
-        }
-        const int32_t jobId = TakeJobNumber();
-        AddJobWatchpoint(jobId, id);
-        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
-        return jobId;
+        return FinishResourceJob(result, id, &ArmCoreTarget_t::AddJobWatchpoint, "Add watchpoint failed", kFunction,
+                                 callback);
     });
 }
 
@@ -170,14 +158,7 @@ int32_t TargetArmV7r_t::_JobProfileEvent(IProperty* root, JobErrorCallback* call
         ReadPmuEventSettings(root, request);
         arm_debug_resource_t id = 0;
         const int result = ArmDebug().pmu_add(armHandle_, &request, &id);
-        if (result != 0) {
-            ProcessError(result, "Add PMU failed", callback);
-            return -1;
-        }
-        const int32_t jobId = TakeJobNumber();
-        AddJobCounter(jobId, id);
-        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
-        return jobId;
+        return FinishResourceJob(result, id, &ArmCoreTarget_t::AddJobCounter, "Add PMU failed", kFunction, callback);
     });
 }
 

@@ -147,20 +147,12 @@ int32_t TargetArmV8a_t::_JobHardwareBreakpoint(IProperty* root, JobErrorCallback
         }
         arm_debug_resource_t id = 0;
         const int result = ArmDebug().A53_core_add_breakpoint(armHandle_, &request, &id);
-        if (result != 0) {
-            ProcessError(result,
-                         result == kNoBreakpointUnitFree
-                             ? "Add breakpoint failed as there are no more HWBP resources available. Imprecise "
-                               "breakpoint (uses ETM and CTI) can be used instead by setting the 'Imprecise' "
-                               "option in the Breakpoint Properties to 'true'."
-                             : "Add breakpoint failed",
-                         callback);
-            return -1;
-        }
-        const int32_t jobId = TakeJobNumber();
-        AddJobBreakpoint(jobId, id);
-        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
-        return jobId;
+        const char* failure = result == kNoBreakpointUnitFree
+                                  ? "Add breakpoint failed as there are no more HWBP resources available. Imprecise "
+                                    "breakpoint (uses ETM and CTI) can be used instead by setting the 'Imprecise' "
+                                    "option in the Breakpoint Properties to 'true'."
+                                  : "Add breakpoint failed";
+        return FinishResourceJob(result, id, &ArmCoreTarget_t::AddJobBreakpoint, failure, kFunction, callback);
     });
 }
 
@@ -178,14 +170,8 @@ int32_t TargetArmV8a_t::_JobHardwareWatchpoint(IProperty* root, JobErrorCallback
         ReadWatchpointSettings(root, request);
         arm_debug_resource_t id = 0;
         const int result = ArmDebug().A53_core_add_watchpoint(armHandle_, &request, &id);
-        if (result != 0) {
-            ProcessError(result, "Add watchpoint failed", callback);
-            return -1;
-        }
-        const int32_t jobId = TakeJobNumber();
-        AddJobWatchpoint(jobId, id);
-        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "my_jobid = %d", jobId);
-        return jobId;
+        return FinishResourceJob(result, id, &ArmCoreTarget_t::AddJobWatchpoint, "Add watchpoint failed", kFunction,
+                                 callback);
     });
 }
 
@@ -194,14 +180,7 @@ int32_t TargetArmV8a_t::AddCounterJob(const arm_debug_pmu_config_t& request, con
 {
     arm_debug_resource_t id = 0;
     const int result = ArmDebug().pmu_add(armHandle_, &request, &id);
-    if (result != 0) {
-        ProcessError(result, failure, callback);
-        return -1;
-    }
-    const int32_t jobId = TakeJobNumber();
-    AddJobCounter(jobId, id);
-    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, function, "my_jobid = %d", jobId);
-    return jobId;
+    return FinishResourceJob(result, id, &ArmCoreTarget_t::AddJobCounter, failure, function, callback);
 }
 
 int32_t TargetArmV8a_t::_JobProfileCycle(IProperty* root, JobErrorCallback* callback)
@@ -273,6 +252,7 @@ int32_t TargetArmV8a_t::AddImpreciseBreakpoint(const arm_debug_a5x_core_breakpoi
     bool acquiredControl = false;
     bool acquiredSelector = false;
     bool acquiredOutput = false;
+    bool inControl = false;
     const auto steps = [&]() -> bool {
         arm_debug_etm_addrcompare_t comparator{};
         comparator.address = request.address;
@@ -293,6 +273,7 @@ int32_t TargetArmV8a_t::AddImpreciseBreakpoint(const arm_debug_a5x_core_breakpoi
         if (driver.etm_set_single_shot_cmp(armHandle_, singleShotControl_, {holdings.addressId, false}) != 0) {
             return false;
         }
+        inControl = true;
         if (first) {
             acquiredSelector = AcquireEtmResource(e_ETM_RSC_SELECTOR, haltSelector_);
             arm_debug_etm_rscsel_t selection{};
@@ -322,6 +303,11 @@ int32_t TargetArmV8a_t::AddImpreciseBreakpoint(const arm_debug_a5x_core_breakpoi
         return jobId;
     }
     // What this call acquired goes back; what earlier breakpoints share stays.
+    // The comparator leaves the control first: the comparator's number, given
+    // to another job later, would otherwise halt the core through it.
+    if (inControl) {
+        driver.etm_clear_single_shot_cmp(armHandle_, singleShotControl_, holdings.addressId);
+    }
     for (const auto& shared : {std::make_pair(acquiredOutput, &haltOutput_),
                                std::make_pair(acquiredSelector, &haltSelector_),
                                std::make_pair(acquiredControl, &singleShotControl_)}) {

@@ -12,9 +12,8 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "arm_debug_calls.h"
-#include "arm_debug_testing/id_register_presets.h"
-#include "arm_debug_testing/unit_models.h"
 #include "corvane3_testing/cell_fixture.h"
+#include "cortex_a_etm_testing.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
@@ -34,66 +33,15 @@ using EvxFrameworkTesting::NewJob;
 using ReferenceCounting::Held;
 using TargetOperations::IProperty;
 using Testing::CellFixture;
-
-constexpr uint8_t kPage = 1;
-constexpr uint64_t kEtmBase = 0x90440000;
-constexpr uint64_t kTrcconfigr = kEtmBase + 0x010;
-
-constexpr uint32_t kAddressKind = 1;
-constexpr uint32_t kRangeKind = 2;
-constexpr uint32_t kContextKind = 7;
-constexpr uint32_t kUnitKind = 15;
-constexpr uint32_t kVmidKind = 16;
-constexpr uint32_t kSelectorKind = 20;
-
-uint32_t KindOf(arm_debug_resource_t id)
-{
-    return id >> 22 & 0x3F;
-}
-
-// What the recording entries saw; each forwards to the real driver unless
-// told to fail.
-struct Seen {
-    static inline std::vector<uint32_t> acquiredKinds;
-    static inline std::vector<uint32_t> releasedKinds;
-    static inline std::vector<arm_debug_etm_addrcompare_t> comparators;
-    // A kind the unit refuses as if none were free; 0 none.
-    static inline uint32_t refusedKind = 0;
-    static inline int addressCompareResult = 0;
-
-    static void Reset()
-    {
-        acquiredKinds.clear();
-        releasedKinds.clear();
-        comparators.clear();
-        refusedKind = 0;
-        addressCompareResult = 0;
-    }
-    static int Acquire(int handle, uint32_t kind, arm_debug_resource_t* id)
-    {
-        acquiredKinds.push_back(kind);
-        return kind == refusedKind ? 70 : ARM_DEBUG_etm_acquire_rsc(handle, kind, id);
-    }
-    static int Release(int handle, arm_debug_resource_t id)
-    {
-        releasedKinds.push_back(KindOf(id));
-        return ARM_DEBUG_etm_release_rsc(handle, id);
-    }
-    static int AddressCompare(int handle, arm_debug_resource_t id, arm_debug_etm_addrcompare_t compare)
-    {
-        comparators.push_back(compare);
-        return addressCompareResult != 0 ? addressCompareResult : ARM_DEBUG_etm_set_addrcompare(handle, id, compare);
-    }
-};
-
-ArmDebugCalls_t SeeingCalls()
-{
-    ArmDebugCalls_t calls;
-    calls.etm_acquire_rsc = &Seen::Acquire;
-    calls.etm_release_rsc = &Seen::Release;
-    calls.etm_set_addrcompare = &Seen::AddressCompare;
-    return calls;
-}
+using Testing::CortexAEtmModel;
+using Testing::kAddressKind;
+using Testing::kContextKind;
+using Testing::KindOf;
+using Testing::kRangeKind;
+using Testing::kTrueSelectorKind;
+using Testing::kUnitKind;
+using Testing::kVmidKind;
+using Seen = Testing::EtmCalls;
 
 struct TraceOptions {
     bool returnStack = false;
@@ -104,9 +52,7 @@ struct TraceOptions {
 
 class CortexATraceJobs : public EvxPropertyKitTesting::KitTest {
 protected:
-    static constexpr const char* kDap = CellFixture::kDapProcessor;
-
-    CortexATraceJobs() : override_(SeeingCalls()) { Seen::Reset(); }
+    CortexATraceJobs() : override_(Seen::Table()) { Seen::Reset(); }
 
     // A trace job of the action with "Program Address" and the four options.
     static Held<IProperty> TraceJob(const char* action, bool program = true, const TraceOptions& options = {})
@@ -143,7 +89,6 @@ protected:
         return job;
     }
     int32_t Add(IProperty* job) { return target_.AddJob(job, nullptr, false, 0, errors_.Callback()); }
-    static uint32_t Word(uint64_t address) { return CellFixture::Word(kPage, address); }
     std::vector<uint32_t> RecordedKinds(int32_t job) const
     {
         std::vector<uint32_t> kinds;
@@ -154,20 +99,7 @@ protected:
     }
 
     CellFixture cells_;
-    const std::unique_ptr<ArmDebugTesting::ReadOnlyBits> configuration_ =
-        ArmDebugTesting::Etmv4IdRegister4({}).InMemory(kDap, kPage, kEtmBase + 0x1F0);
-    const std::unique_ptr<ArmDebugTesting::ReadOnlyBits> identification_ =
-        ArmDebugTesting::Etmv4IdRegister0(4).InMemory(kDap, kPage, kEtmBase + 0x1E0);
-    const ArmDebugTesting::CoreSightLock lock_{kDap, kPage, kEtmBase + 0xFB0, kEtmBase + 0xFB4};
-    ArmDebugTesting::OsLock osLock_{kDap, kPage, kEtmBase + 0x300, kEtmBase + 0x304,
-                                    ArmDebugTesting::OsLock::kLockedBit, 1};
-    ArmDebugTesting::StatusFollowsControl programming_{kDap,
-                                                       kPage,
-                                                       kEtmBase + 0x004,
-                                                       1u << 0,
-                                                       kEtmBase + 0x00C,
-                                                       1u << 1,
-                                                       ArmDebugTesting::StatusFollowsControl::kSetWhileClear};
+    CortexAEtmModel etm_;
     ArmDebugCallsOverride_t override_;
     TargetArmV8a_t target_{&cells_.Device(), "Armv8a_0"};
     ErrorRecorder errors_;
@@ -195,7 +127,8 @@ TEST_F(CortexATraceJobs, SettingsDecideWhetherTheJobReachesTheDriver)
 
     TraceOptions returnStack;
     returnStack.returnStack = true;
-    const arm_debug_etm_trace_options_t options = target_.ReadTraceOptions(TraceJob("Trace On", true, returnStack).get());
+    const arm_debug_etm_trace_options_t options =
+        target_.ReadTraceOptions(TraceJob("Trace On", true, returnStack).get());
     uint32_t word = 0;
     static_assert(sizeof(options) == sizeof(word), "one byte per option");
     std::memcpy(&word, &options, sizeof(word));
@@ -207,18 +140,18 @@ TEST_F(CortexATraceJobs, TraceOnWritesTheOptionsIntoTheUnitsConfiguration)
     const uint32_t kOptionBits = 1u << 6 | 1u << 7 | 1u << 11 | 1u << 12;
     Held<IProperty> all = TraceJob("Trace On", true, {true, true, true, true});
     ASSERT_EQ(Add(all.get()), 0) << ::testing::PrintToString(errors_.Messages());
-    EXPECT_EQ(Word(kTrcconfigr) & kOptionBits, kOptionBits);
-    EXPECT_EQ(RecordedKinds(0), (std::vector<uint32_t>{kSelectorKind, kUnitKind}));
+    EXPECT_EQ(etm_.Word(etm_.kTrcconfigr) & kOptionBits, kOptionBits);
+    EXPECT_EQ(RecordedKinds(0), (std::vector<uint32_t>{kTrueSelectorKind, kUnitKind}));
 
     Held<IProperty> none = TraceJob("Trace On");
     ASSERT_EQ(Add(none.get()), 1);
-    EXPECT_EQ(Word(kTrcconfigr) & kOptionBits, 0u) << "the last job programmed decides";
+    EXPECT_EQ(etm_.Word(etm_.kTrcconfigr) & kOptionBits, 0u) << "the last job programmed decides";
     EXPECT_TRUE(target_.TraceStartJobs().empty());
 }
 
 TEST_F(CortexATraceJobs, AStartJobRecordsItsComparatorsBeforeTheSelectorAndUnitAndReleasesThemSo)
 {
-    const std::vector<uint32_t> order{kContextKind, kVmidKind, kAddressKind, kSelectorKind, kUnitKind};
+    const std::vector<uint32_t> order{kContextKind, kVmidKind, kAddressKind, kTrueSelectorKind, kUnitKind};
     Held<IProperty> start = PointJob("Start Trace", true, true);
     ASSERT_EQ(Add(start.get()), 0) << ::testing::PrintToString(errors_.Messages());
     EXPECT_EQ(RecordedKinds(0), order);
@@ -271,10 +204,10 @@ TEST_F(CortexATraceJobs, IncludeAndExcludeTakeOnlyARange)
 
     Held<IProperty> exclude = RangeJob("Don't Trace in Range");
     ASSERT_EQ(Add(exclude.get()), 0) << ::testing::PrintToString(errors_.Messages());
-    EXPECT_EQ(RecordedKinds(0), (std::vector<uint32_t>{kRangeKind, kSelectorKind, kUnitKind}));
+    EXPECT_EQ(RecordedKinds(0), (std::vector<uint32_t>{kRangeKind, kTrueSelectorKind, kUnitKind}));
     Held<IProperty> include = RangeJob("Trace in Range");
     ASSERT_EQ(Add(include.get()), 1) << ::testing::PrintToString(errors_.Messages());
-    EXPECT_EQ(RecordedKinds(1), (std::vector<uint32_t>{kRangeKind, kSelectorKind, kUnitKind}));
+    EXPECT_EQ(RecordedKinds(1), (std::vector<uint32_t>{kRangeKind, kTrueSelectorKind, kUnitKind}));
 
     arm_debug_etm_rangeaddrcompare_t range{};
     target_.ReadTraceRangeSettings(exclude.get(), range);

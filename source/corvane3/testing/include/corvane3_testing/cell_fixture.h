@@ -40,14 +40,24 @@ public:
 
     // Without the adapter, CsDap_0 has no global name and no cell reaches
     // an adapter.
-    explicit CellFixture(bool dapAdapter = true)
-        : device_(new Corvane3Device_t(kDeviceName, nullptr, static_cast<int>(kVell2DeviceId)))
+    explicit CellFixture(bool dapAdapter = true) : CellFixture(NewDevice<Corvane3Device_t>(), dapAdapter) {}
+
+    // A device of the test's own class (a vell2 device, from
+    // NewDevice<Device>()); the fixture owns it.
+    CellFixture(Corvane3Device_t* device, bool dapAdapter) : device_(device)
     {
         if (dapAdapter) {
             ready_ = EmuTgtLinkTesting::SimulateProcessor(kDapProcessor, false, true) &&
                      EmuTgtLinkTesting::Reset(kDapProcessor);
             device_->RegisterGlobalComponent(kDapProcessor, kDapProcessorId, 0, 0, 0);
         }
+    }
+
+    // A vell2 device of the class, named kDeviceName.
+    template <typename Device>
+    static Device* NewDevice()
+    {
+        return new Device(kDeviceName, nullptr, kVell2);
     }
 
     // Whether the simulated processor is set up.
@@ -93,6 +103,8 @@ public:
     std::vector<std::string> Writes(std::size_t from = 0) const { return IpTesting::MemoryWrites(AccessLog(from)); }
 
 private:
+    static constexpr int kVell2 = static_cast<int>(kVell2DeviceId);
+
     struct ReleaseDevice {
         void operator()(Corvane3Device_t* device) const { device->Release(); }
     };

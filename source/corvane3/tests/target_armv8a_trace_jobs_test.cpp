@@ -6,11 +6,9 @@
 
 #include <cstring>
 #include <list>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
 #include "arm_debug_calls.h"
 #include "corvane3_testing/cell_fixture.h"
 #include "cortex_a_etm_testing.h"

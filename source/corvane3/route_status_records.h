@@ -51,6 +51,12 @@ inline void SetStoppedStatus(TraceStatus_t& record, int32_t stopReason, const st
     record.dataAvailable = hasData;
 }
 
+// A step that fails with the route's own text: the text becomes the error,
+// and so the route's error status; the cell's reason is logged under the
+// step's function. False.
+bool FailWithRouteText(const char* function, const std::string& text, const std::string& reason,
+                       std::string& error);
+
 // The calibration of a route that needs none: done at once, so that the
 // route is never asked again.
 inline bool CalibrateRoute(TraceStatus_t& record)

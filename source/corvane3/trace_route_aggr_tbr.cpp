@@ -1,0 +1,262 @@
+#include "trace_route_aggr_tbr.h"
+
+#include "aggregator_route_masters.h"
+#include "corvane3_device.h"
+#include "platform_log.h"
+#include "route_construction.h"
+#include "route_status_records.h"
+#include "route_undo_list.h"
+#include "system_trace_attributes.h"
+#include "target_atbrep.h"
+#include "target_gtc.h"
+#include "target_tbr.h"
+#include "target_trace_aggr.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+namespace {
+
+constexpr const char* kConnect = "EvxTrace::Corvane3::TraceRouteAggrTbr_t::_Connect";
+constexpr const char* kDisconnect = "EvxTrace::Corvane3::TraceRouteAggrTbr_t::_Disconnect";
+constexpr const char* kEnable = "EvxTrace::Corvane3::TraceRouteAggrTbr_t::_Enable";
+constexpr const char* kDisable = "EvxTrace::Corvane3::TraceRouteAggrTbr_t::_Disable";
+
+constexpr TbrStopTexts_t kStopTexts = {kDisable, "AGGR_TBR", kStopReasonBufferFull, ": bytes of data available", true};
+
+}  // namespace
+
+TraceRouteAggrTbr_t* TraceRouteAggrTbr_t::Construct(Corvane3Device_t* device, const std::string& cpuName,
+                                                    std::string& error)
+{
+    return ConstructRoute<TraceRouteAggrTbr_t>(device, cpuName, error);
+}
+
+TraceRouteAggrTbr_t::TraceRouteAggrTbr_t(Corvane3Device_t* device, const std::string& cpuName)
+    : TraceRouteBase_t(device, cpuName, "ETB"), soc_(*device), capture_(kStopTexts)
+{
+    std::string error;
+    gtc_ = RequireTarget<TargetGtc_t>(soc_.GetConnectedTarget(cpuName, TargetGtc, error), error,
+                                      "Internal Error: target object returned was not a GTC");
+    aggregator_ = RequireTarget<TargetTraceAggr_t>(soc_.GetConnectedTarget(cpuName, TargetAggregator, error), error,
+                                                   "Internal Error: target object returned was not an aggregator");
+    replicator_ = RequireTarget<TargetAtbRep_t>(soc_.GetConnectedTarget(cpuName, TargetAtbReplicator, error), error,
+                                                "Internal Error: target object returned was not a replicator");
+    tbr_ = RequireTarget<TargetTbr_t>(soc_.GetConnectedTarget(cpuName, TargetTbr, error), error,
+                                      "Internal Error: target object returned was not a TBR");
+    masters_ = FindAggregatorMasters(soc_, *aggregator_);
+    source = aggregator_;
+    sink = tbr_;
+}
+
+TraceRouteAggrTbr_t::~TraceRouteAggrTbr_t()
+{
+    DisconnectAll();
+}
+
+bool TraceRouteAggrTbr_t::_CreateTraceProperties(TargetOperations::IProperty* property)
+{
+    tbr_->AddTraceProperties(property);
+    return true;
+}
+
+bool TraceRouteAggrTbr_t::_RefreshTraceProperties(TargetOperations::IProperty* property)
+{
+    tbr_->RefreshTraceProperties(property);
+    return true;
+}
+
+XTrigger_t* TraceRouteAggrTbr_t::FindTriggerSource()
+{
+    const std::string name = aggregator_->GetXTriggerSource().componentName;
+    if (name == "none") {
+        return nullptr;
+    }
+    // The empty name of an aggregator without an event-trace job finds
+    // nothing: the route then has no flush trigger.
+    std::string error;
+    return dynamic_cast<XTrigger_t*>(soc_.GetTarget(name, error));
+}
+
+bool TraceRouteAggrTbr_t::_Connect(TraceStatus_t& record, std::string& error)
+{
+    PLATFORM_LOG_ENTRY(kConnect);
+    RouteUndoList_t undo;
+    uint32_t atid = 0;
+    if (!tbr_->AllocateAtid(&atid, error)) {
+        return false;
+    }
+    undo.Add([this, atid] { tbr_->ReleaseAtid(atid); });
+    if (!gtc_->ConnectTrace(error)) {
+        return false;
+    }
+    undo.Add([this] { gtc_->DisconnectTrace(); });
+    aggregator_->SetAtid(atid);
+    if (!aggregator_->ConnectTrace(error)) {
+        return false;
+    }
+    undo.Add([this] { aggregator_->DisconnectTrace(); });
+    if (!replicator_->ConnectTrace(error)) {
+        return false;
+    }
+    undo.Add([this] { replicator_->DisconnectTrace(); });
+    for (TargetBase_t* master : masters_) {
+        if (!master->ConnectTrace(error)) {
+            return false;
+        }
+        undo.Add([master] { master->DisconnectTrace(); });
+    }
+    XTrigger_t* triggerSource = FindTriggerSource();
+    if (triggerSource != nullptr && !flushTrigger_.Configure(soc_, *triggerSource, *tbr_, undo, error)) {
+        return false;
+    }
+    if (!tbr_->ConnectTrace(error)) {
+        return false;
+    }
+    undo.Keep();
+    SetConnectedStatus(record);
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kConnect, nullptr);
+    return true;
+}
+
+void TraceRouteAggrTbr_t::DisconnectCell(TargetBase_t& cell)
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Disconnecting trace for %s", cell.Name().c_str());
+    cell.DisconnectTrace();
+}
+
+void TraceRouteAggrTbr_t::_Disconnect(TraceStatus_t& record)
+{
+    PLATFORM_LOG_ENTRY(kDisconnect);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Disconnecting system TBR route.");
+    const uint32_t atid = aggregator_->GetAtid();
+    DisconnectCell(*aggregator_);
+    for (TargetBase_t* master : masters_) {
+        DisconnectCell(*master);
+    }
+    DisconnectCell(*replicator_);
+    DisconnectCell(*gtc_);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Releasing ATID %d", static_cast<int>(atid));
+    tbr_->ReleaseAtid(atid);
+    DisconnectCell(*tbr_);
+    flushTrigger_.Remove(soc_, *tbr_);
+    record.code = TraceStatusCode::Disconnected;
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisconnect, nullptr);
+}
+
+bool TraceRouteAggrTbr_t::_Enable(TraceStatus_t& record, bool resetBuffer, std::string& error)
+{
+    PLATFORM_LOG_ENTRY(kEnable);
+    std::string reason;
+    if (!gtc_->EnableTrace(reason)) {
+        return FailWithRouteText(kEnable, "Error enabling global timestamp counter", reason, error);
+    }
+    if (!tbr_->StartCapture(resetBuffer, reason)) {
+        return FailWithRouteText(kEnable, "Error enabling trace on ETB.", reason, error);
+    }
+    if (!aggregator_->EnableTrace(reason)) {
+        return FailWithRouteText(kEnable, "Error enabling trace on trace aggregator.", reason, error);
+    }
+    if (!SwitchMastersTrace(masters_, true, error)) {
+        return false;
+    }
+    SetRecordingStatus(record);
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kEnable, nullptr);
+    return true;
+}
+
+bool TraceRouteAggrTbr_t::_Disable(TraceStatus_t& record, std::string& error)
+{
+    PLATFORM_LOG_ENTRY(kDisable);
+    if (!SwitchMastersTrace(masters_, false, error)) {
+        // Also when the status thread stops the route.
+        _SetErrorStatus(error);
+        return false;
+    }
+    bool stopped = aggregator_->DisableTrace(error);
+    if (!capture_.StopCapture(*tbr_, flushTrigger_.Reapply(soc_, *tbr_), record, error)) {
+        stopped = false;
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisable, nullptr);
+    return stopped;
+}
+
+bool TraceRouteAggrTbr_t::_Reset(TraceStatus_t&, bool, std::string& error)
+{
+    return tbr_->ResetCapture(false, error);
+}
+
+bool TraceRouteAggrTbr_t::_SetConfiguration(const std::string&, std::string&)
+{
+    return true;
+}
+
+bool TraceRouteAggrTbr_t::_SaveConfiguration(const std::string&, std::string&)
+{
+    return true;
+}
+
+bool TraceRouteAggrTbr_t::_ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer,
+                                    uint64_t& samplesRead, std::string& error)
+{
+    return tbr_->ReadData(firstSample, sampleCount, buffer, &samplesRead, error);
+}
+
+void TraceRouteAggrTbr_t::_CheckRecordingStatus(TraceStatus_t& record)
+{
+    capture_.CheckRecordingStatus(
+        *tbr_, flushTrigger_.Reapply(soc_, *tbr_),
+        [this](TraceStatus_t& stopRecord, std::string& error) { return _Disable(stopRecord, error); }, record);
+}
+
+bool TraceRouteAggrTbr_t::_Calibrate(TraceStatus_t& record, std::string&)
+{
+    return CalibrateRoute(record);
+}
+
+bool TraceRouteAggrTbr_t::_Initialize(std::string&)
+{
+    return true;
+}
+
+uint64_t TraceRouteAggrTbr_t::_DataAvailable()
+{
+    return capture_.SamplesAvailable();
+}
+
+bool TraceRouteAggrTbr_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
+                                             std::string& error)
+{
+    if (tbr_->GetTraceAttribute(name, value, valueType, error) ||
+        aggregator_->GetTraceAttribute(name, value, valueType, error)) {
+        return true;
+    }
+    // The aggregator's ATB id, as the aggregator answers it.
+    if (name == "STM_ATB_Id" && aggregator_->GetTraceAttribute("ATBID", value, valueType, error)) {
+        return true;
+    }
+    if (GetSystemTraceMasterAttribute(soc_.GetSplitGrayTimestampMap(), soc_.GetQuirkMasters(), masters_, name, value,
+                                      valueType)) {
+        return true;
+    }
+    error = "Unknown attribute";
+    return false;
+}
+
+bool TraceRouteAggrTbr_t::_SetTraceAttribute(const std::string& name, const std::string& value, std::string& error)
+{
+    if (tbr_->SetTraceAttribute(name, value, error) || aggregator_->SetTraceAttribute(name, value, error)) {
+        return true;
+    }
+    error = "Unknown or read only attribute";
+    return false;
+}
+
+bool TraceRouteAggrTbr_t::_GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataFormat, std::string& decoderName,
+                                                   std::string&)
+{
+    dataFormat = 2;
+    return aggregator_->GetDecoderInfo(dataType, decoderName);
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

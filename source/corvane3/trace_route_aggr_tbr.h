@@ -1,0 +1,85 @@
+// The route of a trace aggregator's system trace into the on-chip trace
+// buffer router ("ETB"): the aggregator and its masters (bus-traffic monitor
+// probes, ring-accelerator trace) feed the router through the ATB
+// replicator, with the global timestamp counter's time stamps. The router
+// gives the ATB id and captures; the aggregator's job names the core whose
+// halt flushes the router. The route answers the system-trace decoders'
+// attributes of the stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tbr_flush_trigger.h"
+#include "trace_route_base.h"
+#include "trace_route_tbr_capture.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+class Corvane3Device_t;
+class TargetAtbRep_t;
+class TargetGtc_t;
+class TargetTbr_t;
+class TargetTraceAggr_t;
+
+// Not final: the tests reach the steps through a class of their own.
+class TraceRouteAggrTbr_t : public TraceRouteBase_t {
+public:
+    // The route of the aggregator cpuName, or null with the reason.
+    static TraceRouteAggrTbr_t* Construct(Corvane3Device_t* device, const std::string& cpuName, std::string& error);
+
+    // Throws std::runtime_error: "NULL device", the device's text for a
+    // cell it cannot give, "Internal Error: target object returned was not
+    // an aggregator" (a replicator, a TBR, a GTC) for one of another class.
+    TraceRouteAggrTbr_t(Corvane3Device_t* device, const std::string& cpuName);
+    ~TraceRouteAggrTbr_t() override;
+
+protected:
+    bool _CreateTraceProperties(TargetOperations::IProperty* property) override;
+    bool _RefreshTraceProperties(TargetOperations::IProperty* property) override;
+    // ATB id, timestamp counter, aggregator, replicator, masters, flush
+    // trigger, router; a failure gives back every step that succeeded.
+    bool _Connect(TraceStatus_t& record, std::string& error) override;
+    void _Disconnect(TraceStatus_t& record) override;
+    bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
+    bool _Disable(TraceStatus_t& record, std::string& error) override;
+    // Rewinds the router's pointers whatever the option.
+    bool _Reset(TraceStatus_t& record, bool option, std::string& error) override;
+    // The route keeps no settings of its own.
+    bool _SetConfiguration(const std::string& settingsPath, std::string& error) override;
+    bool _SaveConfiguration(const std::string& settingsPath, std::string& error) override;
+    bool _ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead,
+                   std::string& error) override;
+    void _CheckRecordingStatus(TraceStatus_t& record) override;
+    bool _Calibrate(TraceStatus_t& record, std::string& error) override;
+    bool _Initialize(std::string& error) override;
+    uint64_t _DataAvailable() override;
+    // The router's, the aggregator's, "STM_ATB_Id", then the master and
+    // time-stamp rules of the system-trace decoders.
+    bool _GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
+                            std::string& error) override;
+    bool _SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;
+    bool _GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataFormat, std::string& decoderName,
+                                  std::string& error) override;
+
+private:
+    // The component the aggregator's job names as the flush trigger's
+    // source; null for "none" or a name the device cannot give.
+    XTrigger_t* FindTriggerSource();
+    // Logs "Disconnecting trace for <name>" and disconnects the cell.
+    void DisconnectCell(TargetBase_t& cell);
+
+    Corvane3Device_t& soc_;
+    TargetGtc_t* gtc_ = nullptr;
+    TargetTraceAggr_t* aggregator_ = nullptr;
+    TargetAtbRep_t* replicator_ = nullptr;
+    TargetTbr_t* tbr_ = nullptr;
+    std::vector<TargetBase_t*> masters_;
+    TbrFlushTrigger_t flushTrigger_;
+    TbrCaptureControl_t capture_;
+};
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -32,7 +32,7 @@ TraceRouteAggrTbr_t* TraceRouteAggrTbr_t::Construct(Corvane3Device_t* device, co
 }
 
 TraceRouteAggrTbr_t::TraceRouteAggrTbr_t(Corvane3Device_t* device, const std::string& cpuName)
-    : TraceRouteBase_t(device, cpuName, "ETB"), soc_(*device), capture_(kStopTexts)
+    : TraceRouteTbr_t(device, cpuName, kStopTexts)
 {
     std::string error;
     gtc_ = RequireTarget<TargetGtc_t>(soc_.GetConnectedTarget(cpuName, TargetGtc, error), error,
@@ -41,11 +41,10 @@ TraceRouteAggrTbr_t::TraceRouteAggrTbr_t(Corvane3Device_t* device, const std::st
                                                    "Internal Error: target object returned was not an aggregator");
     replicator_ = RequireTarget<TargetAtbRep_t>(soc_.GetConnectedTarget(cpuName, TargetAtbReplicator, error), error,
                                                 "Internal Error: target object returned was not a replicator");
-    tbr_ = RequireTarget<TargetTbr_t>(soc_.GetConnectedTarget(cpuName, TargetTbr, error), error,
-                                      "Internal Error: target object returned was not a TBR");
+    SetRouter(RequireTarget<TargetTbr_t>(soc_.GetConnectedTarget(cpuName, TargetTbr, error), error,
+                                         "Internal Error: target object returned was not a TBR"));
     masters_ = FindAggregatorMasters(soc_, *aggregator_);
     source = aggregator_;
-    sink = tbr_;
 }
 
 TraceRouteAggrTbr_t::~TraceRouteAggrTbr_t()
@@ -173,7 +172,7 @@ bool TraceRouteAggrTbr_t::_Disable(TraceStatus_t& record, std::string& error)
         return false;
     }
     bool stopped = aggregator_->DisableTrace(error);
-    if (!capture_.StopCapture(*tbr_, flushTrigger_.Reapply(soc_, *tbr_), record, error)) {
+    if (!StopCapture(record, error)) {
         stopped = false;
     }
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisable, nullptr);
@@ -193,34 +192,6 @@ bool TraceRouteAggrTbr_t::_SetConfiguration(const std::string&, std::string&)
 bool TraceRouteAggrTbr_t::_SaveConfiguration(const std::string&, std::string&)
 {
     return true;
-}
-
-bool TraceRouteAggrTbr_t::_ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer,
-                                    uint64_t& samplesRead, std::string& error)
-{
-    return tbr_->ReadData(firstSample, sampleCount, buffer, &samplesRead, error);
-}
-
-void TraceRouteAggrTbr_t::_CheckRecordingStatus(TraceStatus_t& record)
-{
-    capture_.CheckRecordingStatus(
-        *tbr_, flushTrigger_.Reapply(soc_, *tbr_),
-        [this](TraceStatus_t& stopRecord, std::string& error) { return _Disable(stopRecord, error); }, record);
-}
-
-bool TraceRouteAggrTbr_t::_Calibrate(TraceStatus_t& record, std::string&)
-{
-    return CalibrateRoute(record);
-}
-
-bool TraceRouteAggrTbr_t::_Initialize(std::string&)
-{
-    return true;
-}
-
-uint64_t TraceRouteAggrTbr_t::_DataAvailable()
-{
-    return capture_.SamplesAvailable();
 }
 
 bool TraceRouteAggrTbr_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tbr_flush_trigger.h"
-#include "trace_route_base.h"
-#include "trace_route_tbr_capture.h"
+#include "trace_route_tbr.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -21,11 +19,10 @@ namespace Corvane3 {
 class Corvane3Device_t;
 class TargetAtbRep_t;
 class TargetGtc_t;
-class TargetTbr_t;
 class TargetTraceAggr_t;
 
 // Not final: the tests reach the steps through a class of their own.
-class TraceRouteAggrTbr_t : public TraceRouteBase_t {
+class TraceRouteAggrTbr_t : public TraceRouteTbr_t {
 public:
     // The route of the aggregator cpuName, or null with the reason.
     static TraceRouteAggrTbr_t* Construct(Corvane3Device_t* device, const std::string& cpuName, std::string& error);
@@ -50,12 +47,6 @@ protected:
     // The route keeps no settings of its own.
     bool _SetConfiguration(const std::string& settingsPath, std::string& error) override;
     bool _SaveConfiguration(const std::string& settingsPath, std::string& error) override;
-    bool _ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead,
-                   std::string& error) override;
-    void _CheckRecordingStatus(TraceStatus_t& record) override;
-    bool _Calibrate(TraceStatus_t& record, std::string& error) override;
-    bool _Initialize(std::string& error) override;
-    uint64_t _DataAvailable() override;
     // The router's, the aggregator's, "STM_ATB_Id", then the master and
     // time-stamp rules of the system-trace decoders.
     bool _GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
@@ -71,14 +62,10 @@ private:
     // Logs "Disconnecting trace for <name>" and disconnects the cell.
     void DisconnectCell(TargetBase_t& cell);
 
-    Corvane3Device_t& soc_;
     TargetGtc_t* gtc_ = nullptr;
     TargetTraceAggr_t* aggregator_ = nullptr;
     TargetAtbRep_t* replicator_ = nullptr;
-    TargetTbr_t* tbr_ = nullptr;
     std::vector<TargetBase_t*> masters_;
-    TbrFlushTrigger_t flushTrigger_;
-    TbrCaptureControl_t capture_;
 };
 
 }  // namespace Corvane3

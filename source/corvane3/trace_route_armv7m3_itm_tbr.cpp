@@ -71,7 +71,7 @@ TraceRouteArmv7mItmTbr_t* TraceRouteArmv7mItmTbr_t::Construct(Corvane3Device_t* 
 }
 
 TraceRouteArmv7mItmTbr_t::TraceRouteArmv7mItmTbr_t(Corvane3Device_t* device, const std::string& cpuName)
-    : TraceRouteBase_t(device, cpuName, "ETB"), soc_(*device), capture_(kStopTexts)
+    : TraceRouteTbr_t(device, cpuName, kStopTexts)
 {
     const std::string coreName = FindComponent(
         soc_, [&] { return soc_.GetComponentId(cpuName); }, TargetArmv7m, "", cpuName);
@@ -83,13 +83,12 @@ TraceRouteArmv7mItmTbr_t::TraceRouteArmv7mItmTbr_t(Corvane3Device_t* device, con
     std::string error;
     core_ = RequireTarget<TargetArmV7m_t>(soc_.GetTarget(coreName, error), error,
                                           "Internal Error: target object returned was not a Cortex-M core");
-    tbr_ = RequireTarget<TargetTbr_t>(soc_.GetTarget(tbrName, error), error,
-                                      "Internal Error: target object returned was not a TBR");
+    SetRouter(RequireTarget<TargetTbr_t>(soc_.GetTarget(tbrName, error), error,
+                                         "Internal Error: target object returned was not a TBR"));
     replicator_ = RequireTarget<TargetAtbRep_t>(soc_.GetTarget(replicatorName, error), error,
                                                 "Internal Error: target object returned was not a replicator");
     gtc_ = dynamic_cast<TargetGtc_t*>(soc_.GetConnectedTarget(cpuName, TargetGtc, error));
     source = core_;
-    sink = tbr_;
 }
 
 TraceRouteArmv7mItmTbr_t::~TraceRouteArmv7mItmTbr_t()
@@ -191,7 +190,7 @@ bool TraceRouteArmv7mItmTbr_t::_Disable(TraceStatus_t& record, std::string& erro
     if (gtc_ != nullptr && !gtc_->DisableTrace(error)) {
         return false;
     }
-    if (!capture_.StopCapture(*tbr_, flushTrigger_.Reapply(soc_, *tbr_), record, error)) {
+    if (!StopCapture(record, error)) {
         stopped = false;
     }
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisable, nullptr);
@@ -227,34 +226,6 @@ bool TraceRouteArmv7mItmTbr_t::_SaveConfiguration(const std::string& settingsPat
             settings.Write();
         },
         error);
-}
-
-bool TraceRouteArmv7mItmTbr_t::_ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer,
-                                         uint64_t& samplesRead, std::string& error)
-{
-    return tbr_->ReadData(firstSample, sampleCount, buffer, &samplesRead, error);
-}
-
-void TraceRouteArmv7mItmTbr_t::_CheckRecordingStatus(TraceStatus_t& record)
-{
-    capture_.CheckRecordingStatus(
-        *tbr_, flushTrigger_.Reapply(soc_, *tbr_),
-        [this](TraceStatus_t& stopRecord, std::string& error) { return _Disable(stopRecord, error); }, record);
-}
-
-bool TraceRouteArmv7mItmTbr_t::_Calibrate(TraceStatus_t& record, std::string&)
-{
-    return CalibrateRoute(record);
-}
-
-bool TraceRouteArmv7mItmTbr_t::_Initialize(std::string&)
-{
-    return true;
-}
-
-uint64_t TraceRouteArmv7mItmTbr_t::_DataAvailable()
-{
-    return capture_.SamplesAvailable();
 }
 
 bool TraceRouteArmv7mItmTbr_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tbr_flush_trigger.h"
-#include "trace_route_base.h"
-#include "trace_route_tbr_capture.h"
+#include "trace_route_tbr.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -20,10 +18,9 @@ class Corvane3Device_t;
 class TargetArmV7m_t;
 class TargetAtbRep_t;
 class TargetGtc_t;
-class TargetTbr_t;
 
 // Not final: the tests reach the steps through a class of their own.
-class TraceRouteArmv7mItmTbr_t : public TraceRouteBase_t {
+class TraceRouteArmv7mItmTbr_t : public TraceRouteTbr_t {
 public:
     // The route of the core cpuName, or null with the reason.
     static TraceRouteArmv7mItmTbr_t* Construct(Corvane3Device_t* device, const std::string& cpuName,
@@ -49,12 +46,6 @@ protected:
     bool _Reset(TraceStatus_t& record, bool option, std::string& error) override;
     bool _SetConfiguration(const std::string& settingsPath, std::string& error) override;
     bool _SaveConfiguration(const std::string& settingsPath, std::string& error) override;
-    bool _ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead,
-                   std::string& error) override;
-    void _CheckRecordingStatus(TraceStatus_t& record) override;
-    bool _Calibrate(TraceStatus_t& record, std::string& error) override;
-    bool _Initialize(std::string& error) override;
-    uint64_t _DataAvailable() override;
     // The router's, the core's, then the core memory's fall-backs.
     bool _GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                             std::string& error) override;
@@ -63,17 +54,13 @@ protected:
                                   std::string& error) override;
 
 private:
-    Corvane3Device_t& soc_;
     TargetArmV7m_t* core_ = nullptr;
-    TargetTbr_t* tbr_ = nullptr;
     TargetAtbRep_t* replicator_ = nullptr;
     // Null when the SoC has none.
     TargetGtc_t* gtc_ = nullptr;
     // The ATB id taken from the router at connect; given back at disconnect
     // even when the core's ITM refused it.
     uint32_t atid_ = 0;
-    TbrFlushTrigger_t flushTrigger_;
-    TbrCaptureControl_t capture_;
 };
 
 }  // namespace Corvane3

@@ -294,6 +294,9 @@ TEST(AggregatorTbrRoute, StartStopAndReadBack)
     EXPECT_EQ(soc.router->Ctrl() & 1, 1u);
     EXPECT_EQ(soc.router->Word(TbrModel::kRamWPtr), 0u) << "the buffer was reset first";
     EXPECT_TRUE(soc.aggregator->Enabled());
+    EXPECT_EQ(soc.aggregator->Word(TraceAggrModel::kStpTraceId),
+              soc.cells.Get<TargetTraceAggr_t>(kAggregator)->GetAtid())
+        << "the router's ATB id reached the aggregator";
     EXPECT_EQ(soc.gtc->Cntcr() & 1, 1u);
     EXPECT_TRUE(Probe(soc, "Q5x0_MDMA").Running());
     EXPECT_EQ(soc.ring.Gcfg() & RingAccModel::kTraceEnable, RingAccModel::kTraceEnable);

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 
+#include "device_channel_driver.h"
+#include "lumenToolsError.h"
 #include "platform_log.h"
+#include "receiver_database.h"
 
 // SERVER_LOG(level, "Operation", "format", args...)
 #define SERVER_LOG(level, operation, ...) \
     PLATFORM_LOG(level, "EvxTrace::DeviceSupported_t::channel_server_t::" operation, __VA_ARGS__)
 
 namespace EvxTrace {
+
+namespace {
+
+constexpr const char* kNoReceiver = "None";
+
+}  // namespace
 
 channel_status_t convert_status(const TraceStatus_t& status)
 {
@@ -70,7 +79,8 @@ int32_t operation_of_status(const TraceStatus_t& status)
     }
 }
 
-DeviceSupported_t::channel_server_t::channel_server_t(DeviceSupported_t* device) : device_(device)
+DeviceSupported_t::channel_server_t::channel_server_t(DeviceSupported_t* device)
+    : device_(device), receiverDatabase_(std::make_unique<ReceiverDatabase_t>())
 {
     SERVER_LOG(PLATFORM_LOG_PLATFORM, "channel_server_t", "created channel server %p", static_cast<void*>(this));
 }
@@ -92,6 +102,54 @@ void DeviceSupported_t::channel_server_t::UnRegister(Qx::Kel::Trace::ChannelClie
     clients_.UnRegisterClient(client);
 }
 
+void DeviceSupported_t::channel_server_t::channel_error(const std::string& cpuName, const std::string& text)
+{
+    channel_status_t error;
+    error.code = Qx::Kel::Trace::traceChannelError;
+    error.text = text;
+    clients_.OnChannelEvent(cpuName, error);
+    SERVER_LOG(PLATFORM_LOG_ERROR, "channel_error", "%s", text.c_str());
+    throw Qx::Kel::Lumen::lumenToolsError(text, Qx::Kel::Lumen::lumenToolsError::Error);
+}
+
+void DeviceSupported_t::channel_server_t::LoadReceivers()
+{
+    if (receivers_.empty()) {
+        receivers_ = receiverDatabase_->GetReceivers();
+    }
+}
+
+int DeviceSupported_t::channel_server_t::GetNumRcvrs()
+{
+    LoadReceivers();
+    const int count = static_cast<int>(receivers_.size());
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "GetNumRcvrs", "returning %d receivers", count);
+    return count;
+}
+
+void DeviceSupported_t::channel_server_t::GetRcvrInfo(int receiverIndex, std::string& name, std::string& secondText,
+                                                      std::vector<std::string>& cpuNames)
+{
+    if (receiverIndex >= 0 && static_cast<size_t>(receiverIndex) < receivers_.size()) {
+        name = receivers_[receiverIndex].displayName;
+        // The database keeps no description.
+        secondText.clear();
+    } else {
+        SERVER_LOG(PLATFORM_LOG_ERROR, "GetRcvrInfo", "Invalid receiver index");
+    }
+    std::vector<std::string> tracing;
+    GetTracingCpus(tracing);
+    for (const std::string& cpu : tracing) {
+        std::string error;
+        TraceRoute_t* route = device_->GetTraceRoute(cpu, name, error);
+        if (route != nullptr && route->IsConnected()) {
+            cpuNames.push_back(cpu);
+        }
+    }
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "GetRcvrInfo", "returning %d attached cpu names for %s",
+               static_cast<int>(cpuNames.size()), name.c_str());
+}
+
 void DeviceSupported_t::channel_server_t::RegisterCPUForTrace(const char* cpuName)
 {
     channel_status_t added;
@@ -99,6 +157,62 @@ void DeviceSupported_t::channel_server_t::RegisterCPUForTrace(const char* cpuNam
     added.text = "Tracing CPU Added";
     OnChannelEvent(cpuName, added);
     SERVER_LOG(PLATFORM_LOG_PLATFORM, "RegisterCPUForTrace", "registered %s", cpuName);
+}
+
+void DeviceSupported_t::channel_server_t::RetireChannel(const std::string& cpuName)
+{
+    const auto channel = channels_.find(cpuName);
+    if (channel != channels_.end()) {
+        // A host may still hold the driver: it stays until the server goes.
+        retiredChannels_.push_back(std::move(channel->second));
+        channels_.erase(channel);
+    }
+}
+
+DeviceSupported_t::channel_driver_t* DeviceSupported_t::channel_server_t::NewChannel(const std::string& cpuName,
+                                                                                     const std::string& receiverName)
+{
+    RetireChannel(cpuName);
+    auto& channel = channels_[cpuName];
+    channel = std::make_unique<channel_driver_t>(device_, cpuName, receiverName);
+    return channel.get();
+}
+
+void DeviceSupported_t::channel_server_t::SelectRcvr(const char* cpuName, std::uint32_t receiverIndex)
+{
+    LoadReceivers();
+    // The index comes as the host's int: -1 is as invalid as the count.
+    const auto index = static_cast<int32_t>(receiverIndex);
+    if (index < 0 || static_cast<size_t>(index) >= receivers_.size()) {
+        channel_error(cpuName, "Invalid receiver selected");
+    }
+    const std::string receiver = receivers_[index].displayName;
+    SERVER_LOG(PLATFORM_LOG_COMMON, "SelectRcvr", "Receiver %s selected for %s", receiver.c_str(), cpuName);
+
+    const auto channel = channels_.find(cpuName);
+    if (channel != channels_.end() && channel->second != nullptr) {
+        std::string error;
+        TraceRoute_t* route = channel->second->GetTraceRoute(error);
+        if (route != nullptr) {
+            const std::string current = route->GetReceiverType();
+            if (current != receiver && current != kNoReceiver) {
+                route->Disconnect();
+                RetireChannel(cpuName);
+            }
+        }
+    }
+
+    if (receiver != kNoReceiver) {
+        std::string error;
+        TraceRoute_t* route = device_->GetTraceRoute(cpuName, receiver, error);
+        if (route != nullptr && !route->IsConnected()) {
+            if (!route->Connect(error)) {
+                channel_error(cpuName, error);
+            }
+            NewChannel(cpuName, receiver);
+        }
+    }
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "SelectRcvr", "receiver %s selected for %s", receiver.c_str(), cpuName);
 }
 
 void DeviceSupported_t::channel_server_t::PrepCPUForTrace(const char* cpuName, std::uint32_t, std::uintptr_t,
@@ -118,6 +232,39 @@ void DeviceSupported_t::channel_server_t::KillJob(const char* cpuName, std::uint
 {
     SERVER_LOG(PLATFORM_LOG_PLATFORM, "KillJob", "kill trace job %d on %s - not implemented",
                static_cast<int>(jobNumber), cpuName);
+}
+
+TraceRoute_t& DeviceSupported_t::channel_server_t::ChannelRoute(const std::string& cpuName)
+{
+    const auto channel = channels_.find(cpuName);
+    std::string error;
+    TraceRoute_t* route =
+        channel != channels_.end() && channel->second != nullptr ? channel->second->GetTraceRoute(error) : nullptr;
+    if (route == nullptr) {
+        channel_error(cpuName, "Channel does not exist");
+    }
+    return *route;
+}
+
+void DeviceSupported_t::channel_server_t::ConfigureChannel(const char* cpuName, const char* settingsFile)
+{
+    const std::string file = settingsFile != nullptr ? settingsFile : "";
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "ConfigureChannel", "Configuring %s with %s", cpuName, file.c_str());
+    TraceRoute_t& route = ChannelRoute(cpuName);
+    std::string error;
+    if (!route.SetConfiguration(file, error) || !route.Enable(false, error)) {
+        channel_error(cpuName, error);
+    }
+}
+
+void DeviceSupported_t::channel_server_t::StopTrace(const char* cpuName)
+{
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "StopTrace", "Stop trace for cpu %s", cpuName);
+    TraceRoute_t& route = ChannelRoute(cpuName);
+    std::string error;
+    if (!route.Disable(error)) {
+        channel_error(cpuName, error);
+    }
 }
 
 void DeviceSupported_t::channel_server_t::GetPinListForFunction(const char* cpuName, std::uint32_t function,
@@ -144,6 +291,52 @@ void DeviceSupported_t::channel_server_t::GetTracingCpus(std::vector<std::string
 {
     std::lock_guard<std::mutex> lock(tracingLock_);
     cpuNames = tracingCpus_;
+}
+
+void DeviceSupported_t::channel_server_t::GetTracingCpuInfo(const char* cpuName, Qx::Kel::Trace::CpuDescriptor* record)
+{
+    CpuInfo_t info;
+    std::string error;
+    if (!device_->GetCpuInfo(cpuName, info, error)) {
+        channel_error(cpuName, error);
+    }
+    if (record != nullptr) {
+        *record = info;
+    }
+}
+
+void DeviceSupported_t::channel_server_t::GetChannelDriver(const char* cpuName,
+                                                           Qx::Kel::Trace::CChannelDriver** driver)
+{
+    if (driver == nullptr) {
+        channel_error(cpuName, "Internal error: Bad parameter: channel driver pointer is NULL");
+    }
+    channel_driver_t* answer = nullptr;
+    const auto channel = channels_.find(cpuName);
+    if (channel != channels_.end() && channel->second != nullptr) {
+        std::string error;
+        TraceRoute_t* route = channel->second->GetTraceRoute(error);
+        if (route != nullptr && route->IsConnected()) {
+            answer = channel->second.get();
+        } else {
+            RetireChannel(cpuName);
+        }
+    }
+    if (answer == nullptr) {
+        LoadReceivers();
+        for (const ReceiverEntry_t& receiver : receivers_) {
+            std::string error;
+            TraceRoute_t* route = device_->GetTraceRoute(cpuName, receiver.displayName, error);
+            if (route != nullptr && route->IsConnected()) {
+                answer = NewChannel(cpuName, receiver.displayName);
+                break;
+            }
+        }
+    }
+    if (answer == nullptr) {
+        channel_error(cpuName, "Channel not found");
+    }
+    *driver = answer;
 }
 
 void DeviceSupported_t::channel_server_t::GetAttachedCores(std::vector<std::string>& cpuNames)

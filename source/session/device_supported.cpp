@@ -4,9 +4,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "device_channel_server.h"
 #include "device_operations.h"
 #include "device_platform.h"
 #include "device_sync.h"
+#include "device_trace_route.h"
 #include "operation_server_device.h"
 #include "platform_log.h"
 #include "platform_names.h"
@@ -82,6 +84,10 @@ DeviceSupported_t::~DeviceSupported_t()
     targetAdapters_.ClearTargetEventConsumer();
     session_->OnDeviceDestroyed(name_, this);
     platform_->SetChannelServer(nullptr);
+    // The server's clients hear the shutdown while the device and its routes
+    // are still whole.
+    channelServer_.reset();
+    routes_.clear();
     // The platform's objects, whose code lives in its library, go before the
     // device and the library.
     evxServers_.clear();
@@ -263,10 +269,6 @@ SyncSetup::IStepPastBp* DeviceSupported_t::GetStepPastBp(const std::string& cpu,
     return new step_past_bp_t(this, cpu);
 }
 
-void DeviceSupported_t::GetTraceRoutesForCpu(const std::string&, RouteList&) {}
-
-void DeviceSupported_t::GetTraceRoutes(RouteList&) {}
-
 void DeviceSupported_t::RegisterGlobalComponent(const std::string& component, const std::string&,
                                                 uint32_t processorId, uint32_t instance, uint64_t address,
                                                 uint32_t traceId)
@@ -308,11 +310,6 @@ void DeviceSupported_t::GetLocalName(const std::string& name, std::string& local
     }
 }
 
-TraceRoute_t* DeviceSupported_t::GetTraceRoute(const std::string&, const std::string&, std::string&)
-{
-    return nullptr;
-}
-
 std::string DeviceSupported_t::GetProgramFile(const std::string& cpu)
 {
     std::lock_guard<std::mutex> lock(programMutex_);
@@ -331,11 +328,6 @@ Qx::Kel::Trace::CChipIdLookup* DeviceSupported_t::GetChipIdLookup()
     return nullptr;
 }
 
-Qx::Kel::Trace::CChannelServer* DeviceSupported_t::GetChannelServer()
-{
-    return nullptr;
-}
-
 bool DeviceSupported_t::GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, std::string& error)
 {
     std::string local;
@@ -346,12 +338,6 @@ bool DeviceSupported_t::GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, 
 bool DeviceSupported_t::IsLive()
 {
     return live_;
-}
-
-bool DeviceSupported_t::GetTraceAttribute(const std::string&, const std::string&, const std::string&, std::string&,
-                                          int32_t&, std::string&)
-{
-    return false;
 }
 
 bool DeviceSupported_t::GetProbeConnection(std::string& driver, std::string& port)
@@ -384,8 +370,6 @@ Qx::Kel::Trace::CProgramDataSourceCoffIF* DeviceSupported_t::GetProgramDataSourc
 }
 
 void DeviceSupported_t::OnSessionNotify() {}
-
-void DeviceSupported_t::Disconnect() {}
 
 TraceDecoder_t* DeviceSupported_t::CreateTraceDecoder(Qx::Kel::Trace::CChannelDriver*, const std::string&,
                                                       const CpuInfo_t&, const std::string&, void*, std::string&)
@@ -429,6 +413,14 @@ void DeviceSupported_t::OnProgramLoaded(const char* cpuName, const char* file)
     if (source != programSources_.end()) {
         source->second->Reset();
         source->second->SetFileName(programFile.c_str());
+    }
+    if (channelServer_ != nullptr) {
+        std::string::size_type last = programFile.rfind('/');
+        if (last == std::string::npos) {
+            last = programFile.rfind('\\');
+        }
+        const std::string folder = last == std::string::npos ? "" : programFile.substr(0, last);
+        channelServer_->OnFileLoaded(cpuName, programFile, folder);
     }
 }
 

@@ -4,15 +4,17 @@
 // device, which this object forwards to. It hands the host session-side
 // operation servers, sync-mode and step-past-breakpoint objects over the
 // platform's per-CPU objects (cached here, one per CPU and kind), keeps the
-// CPUs' program files and program data sources, and receives the target
-// events of the target-access library.
+// CPUs' program files and program data sources, receives the target events
+// of the target-access library, shows the platform's trace routes through
+// wrappers of its own and serves one channel server until it disconnects.
 //
-// Routes, the channel server, trace attributes, the device identifier and
-// decoders are not served yet: those calls answer as a legacy device does.
+// The device identifier and decoders are not served yet: those calls answer
+// as a legacy device does.
 //
 // Callers serialise their calls on one device, but for the target events,
-// which arrive on the target-access library's thread: the program files and
-// program data sources they change are guarded by the device's mutex.
+// which arrive on the target-access library's thread: the program files,
+// program data sources and the channel server they reach are guarded by the
+// device's mutex.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "program_data_source_coff.h"
 #include "receiver_plugin.h"
@@ -43,8 +46,12 @@ public:
     class operation_t;
     class sync_mode_t;
     class step_past_bp_t;
-    // The device's channel server (device_channel_server.h).
+    // The device's channel server (device_channel_server.h), the wrappers of
+    // the platform's routes (device_trace_route.h) and the channel drivers
+    // (device_channel_driver.h).
     class channel_server_t;
+    class trace_route_t;
+    class channel_driver_t;
 
     // The kinds of operation server.
     static constexpr int32_t kEvxServer = 0;
@@ -57,9 +64,9 @@ public:
     static DeviceSupported_t* Construct(SessionBase_t* session, const std::string& name, uint32_t id,
                                         std::string& error);
 
-    // Stops the target events, leaves the session's table, ends the cached
-    // per-CPU objects and the platform device, then the program data
-    // sources.
+    // Stops the target events, leaves the session's table, ends the channel
+    // server, the cached per-CPU objects and the platform device, then the
+    // program data sources.
     ~DeviceSupported_t() override;
 
     DeviceSupported_t(const DeviceSupported_t&) = delete;
@@ -84,6 +91,7 @@ public:
     // null otherwise.
     SyncSetup::ISyncMode* GetSyncMode(const std::string& cpu, std::string& error) override;
     SyncSetup::IStepPastBp* GetStepPastBp(const std::string& cpu, std::string& error) override;
+    // Append the wrappers of the routes (of the CPU, by its session name).
     void GetTraceRoutesForCpu(const std::string& cpu, RouteList& routes) override;
     void GetTraceRoutes(RouteList& routes) override;
     void RegisterGlobalComponent(const std::string& component, const std::string& parent, uint32_t processorId,
@@ -94,14 +102,18 @@ public:
     // The registered local name, else the platform's (kept when not empty),
     // else the name itself.
     void GetLocalName(const std::string& name, std::string& local) override;
+    // Null with "Route does not exist" when the platform has no such route.
     TraceRoute_t* GetTraceRoute(const std::string& cpu, const std::string& receiver, std::string& error) override;
     std::string GetProgramFile(const std::string& cpu) override;
     void SetProgramFile(const std::string& cpu, const std::string& file) override;
 
     Qx::Kel::Trace::CChipIdLookup* GetChipIdLookup() override;
+    // Made on first request and handed to the platform device as its status
+    // sink; null once the device is disconnected.
     Qx::Kel::Trace::CChannelServer* GetChannelServer() override;
     bool GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, std::string& error) override;
     bool IsLive() override;
+    // The platform's answer for the CPU's route to the receiver.
     bool GetTraceAttribute(const std::string& cpuName, const std::string& receiverName,
                            const std::string& attributeName, std::string& value, int32_t& valueType,
                            std::string& error) override;
@@ -112,8 +124,8 @@ public:
     Qx::Kel::Trace::CProgramDataSourceCoffIF* GetProgramDataSource(const std::string& cpu,
                                                                    std::string& error) override;
     void OnSessionNotify() override;
-    // Nothing yet: a disconnect ends the channel server, which is not
-    // served yet.
+    // The channel server's clients hear the shutdown, the platform device
+    // loses its status sink and the server goes; no new one is made.
     void Disconnect() override;
     TraceDecoder_t* CreateTraceDecoder(Qx::Kel::Trace::CChannelDriver* channelDriver, const std::string& receiver,
                                        const CpuInfo_t& cpuInfo, const std::string& programFile, void* reserved,
@@ -126,7 +138,8 @@ public:
     void OnTargetStateChange(const char* cpuName, uint32_t state) override;
     void OnTraceSystemStateChange(const char* cpuName, uint32_t state) override;
     // The CPU's program file becomes the file; its program data source
-    // starts again with it.
+    // starts again with it, and the channel clients hear of the file and its
+    // folder.
     void OnProgramLoaded(const char* cpuName, const char* file) override;
 
     // For the objects the device hands out, which hold a reference of the
@@ -138,6 +151,9 @@ public:
     OperationServerDevice_t* GetOperationServerDevice(const std::string& cpu, int32_t kind, std::string& error);
     SyncModeDevice_t* GetSyncModeDevice(const std::string& cpu, std::string& error);
     StepPastBpDevice_t* GetStepPastBpDevice(const std::string& cpu, std::string& error);
+
+    // The wrappers of the platform's routes, made once when there are none.
+    void BuildTraceRoutes();
 
 private:
     // Throws std::runtime_error with the reason.
@@ -172,11 +188,16 @@ private:
     std::map<std::string, std::unique_ptr<OperationServerDevice_t>> captureServers_;
     std::map<std::string, std::unique_ptr<SyncModeDevice_t>> syncModes_;
     std::map<std::string, std::unique_ptr<StepPastBpDevice_t>> stepPastBps_;
+    // (platform CPU name, receiver) -> the wrapper of the platform's route.
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<trace_route_t>> routes_;
 
-    // Guards the program files and sources, which target events change.
+    // Guards the program files and sources, which target events change, and
+    // the channel server they tell.
     std::mutex programMutex_;
     std::map<std::string, std::string> programFiles_;
     std::map<std::string, std::unique_ptr<ProgramDataSourceCoff_t>> programSources_;
+    std::unique_ptr<channel_server_t> channelServer_;
+    bool disconnected_ = false;
 };
 
 }  // namespace EvxTrace

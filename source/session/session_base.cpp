@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "channel_server.h"
 #include "device_legacy.h"
 #include "device_supported.h"
 #include "platform_log.h"
@@ -11,6 +12,16 @@
 #include "session_wkbxml.h"
 
 namespace EvxTrace {
+
+namespace {
+
+// The channel server of a created device that traces; null otherwise.
+Qx::Kel::Trace::CChannelServer* TraceChannelServer(IDeviceSession_t* device)
+{
+    return device != nullptr && device->SupportsTrace() ? device->GetChannelServer() : nullptr;
+}
+
+}  // namespace
 
 SessionBase_t* SessionBase_t::Construct(SessionManagerImpl_t* manager, int32_t kind, const std::string& file,
                                         std::string& error)
@@ -107,6 +118,11 @@ void SessionBase_t::RegisterForTraceEvents(Qx::Kel::Trace::ChannelClient* client
 {
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::SessionBase_t::RegisterForTraceEvents", "Registering %p for events",
                  static_cast<void*>(client));
+    for (const auto& entry : devices_) {
+        if (Qx::Kel::Trace::CChannelServer* server = TraceChannelServer(entry.second)) {
+            server->RegisterForEvents(client);
+        }
+    }
     traceEventClients_.push_back(client);
 }
 
@@ -114,6 +130,11 @@ void SessionBase_t::UnregisterForTraceEvents(Qx::Kel::Trace::ChannelClient* clie
 {
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::SessionBase_t::UnregisterForTraceEvents",
                  "Unregistering %p for events", static_cast<void*>(client));
+    for (const auto& entry : devices_) {
+        if (Qx::Kel::Trace::CChannelServer* server = TraceChannelServer(entry.second)) {
+            server->UnRegister(client);
+        }
+    }
     traceEventClients_.erase(std::remove(traceEventClients_.begin(), traceEventClients_.end(), client),
                              traceEventClients_.end());
 }
@@ -154,8 +175,17 @@ IDeviceSession_t* SessionBase_t::CreateDevice(const std::string& deviceName, std
 
 void SessionBase_t::OnDeviceAdded(const std::string& deviceName, IDeviceSession_t* device)
 {
-    if (device != nullptr) {
-        devices_[deviceName] = device;
+    if (device == nullptr) {
+        return;
+    }
+    devices_[deviceName] = device;
+    if (traceEventClients_.empty()) {
+        return;
+    }
+    if (Qx::Kel::Trace::CChannelServer* server = TraceChannelServer(device)) {
+        for (Qx::Kel::Trace::ChannelClient* client : traceEventClients_) {
+            server->RegisterForEvents(client);
+        }
     }
 }
 

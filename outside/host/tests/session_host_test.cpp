@@ -1,20 +1,29 @@
 // The host opens the live session: it loads qx_evxt_session by name, binds
 // EVXT_GetSessionManager and lists the devices of a two-board target
-// configuration with the ids their TAPs report, and drives an operation of a
-// CPU whose device the test platform library serves.
+// configuration with the ids their TAPs report, drives an operation of a
+// CPU whose device the test platform library serves, and traces that CPU
+// through the device's channel server.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ReferenceCounting.h"
 #include "TargetOperationsHost.h"
+#include "channel_server.h"
 #include "platform/dynamic_library.h"
+#include "qx_testing/temporary_folder.h"
+#include "receiver_plugin.h"
 #include "session.h"
 #include "session_device.h"
 #include "session_manager.h"
+#include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
 #include "session_testing/target_configuration.h"
+#include "test_soc_controls.h"
+#include "trace_testing/journal_client.h"
 
 namespace {
 
@@ -99,6 +108,71 @@ TEST(HostSession, EnablesAnOperationOnACpuOfASupportedDevice)
 
     manager->DisconnectSession(session);
     EXPECT_FALSE(manager->HasLiveSession());
+}
+
+TEST(HostSession, TracesACpuThroughTheChannelServerOfItsDevice)
+{
+    constexpr uint32_t kArmCoreId = 0x41000400;
+    const InstalledReceivers receivers;
+    ASSERT_TRUE(TestSocTesting::Script("reset", ""));
+    ASSERT_TRUE(SimulateTap("soc/tap", {{"TAPSEL_TAPID", kTestSocIdA}}));
+    TargetConfiguration configuration({Board{"soc", {{"tap", kTapProcessorId, ""}, {"cpu0", kArmCoreId, "tap"}}}});
+    EvxTrace::ISessionManager_t* manager = BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+    TraceTesting::Journal journal;
+    TraceTesting::JournalClient client{"host", journal};
+    session->RegisterForTraceEvents(&client);
+
+    auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(session->GetDevice("soc", error));
+    ASSERT_NE(device, nullptr) << error;
+    Qx::Kel::Trace::CChannelServer* server = device->GetChannelServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(server->GetNumRcvrs(), kReceiverCount);
+    server->SelectRcvr("soc/cpu0", kEtbIndex);
+
+    // The route sets up, then records, as its status thread reports it.
+    EvxTrace::TraceStatus_t status;
+    status.code = 4;
+    status.text = "Configuring Trace";
+    for (const int32_t progress : {30, 60}) {
+        status.progress = progress;
+        ASSERT_TRUE(TestSocTesting::PublishStatus("soc", "ArmCore_0", "ETB", status));
+    }
+    status.code = 8;
+    status.text = "Recording trace data ";
+    status.progress = -1;
+    ASSERT_TRUE(TestSocTesting::PublishStatus("soc", "ArmCore_0", "ETB", status));
+
+    Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+    server->GetChannelDriver("soc/cpu0", &driver);
+    ASSERT_NE(driver, nullptr);
+    TestSocTesting::Script("available", "20");
+    std::vector<uint64_t> samples(20);
+    uint32_t read = 0;
+    driver->SeekReadTraceData(0, 20, samples.data(), &read);
+    ASSERT_EQ(read, 20u);
+    std::vector<uint64_t> expected(20);
+    for (uint64_t index = 0; index < expected.size(); ++index) {
+        expected[index] = index;
+    }
+    EXPECT_EQ(samples, expected) << "sample i of the test SoC's route holds i";
+
+    const QxTesting::TemporaryFolder folder;
+    driver->SaveFile(folder / "trace.bin", 2);
+    const std::string bytes = QxTesting::ReadFile(folder / "trace.bin");
+    EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * sizeof(uint64_t)));
+
+    manager->DisconnectSession(session);
+    EXPECT_THAT(journal.Calls(),
+                ::testing::ElementsAre("host: channel soc/cpu0 20 Tracing CPU Added",
+                                       "host: start soc/cpu0 1 Configuring Trace",
+                                       "host: channel soc/cpu0 3 Configuring Trace",
+                                       "host: progress soc/cpu0 1 Configuring Trace 60",
+                                       "host: end soc/cpu0 1 Configuring Trace",
+                                       "host: channel soc/cpu0 6 Recording trace data ", "host: shutdown"));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "trace_testing/journal_client.h"
@@ -166,6 +169,58 @@ TEST_F(ChannelServerEvents, TracingCpusAreListedOnceAndEveryAdditionIsHeard)
     EXPECT_EQ(Heard(), (Lines{"X: channel C66x_0 20 Tracing CPU Added", "X: channel A15_0 20 Tracing CPU Added",
                               "X: channel C66x_0 20 Tracing CPU Added", "X: channel C66x_9 13 gone",
                               "X: channel C66x_0 13 gone", "X: shutdown"}));
+}
+
+// Route status threads publish while clients come and go: nothing races,
+// every client present hears whole events, and the server ends in bounded
+// time. Run under ThreadSanitizer as well.
+TEST(ChannelServerConcurrency, StatusesPublishedWhileClientsRegisterAndUnregister)
+{
+    const auto started = std::chrono::steady_clock::now();
+    TraceTesting::Journal journal;
+    std::vector<std::unique_ptr<TraceTesting::JournalClient>> clients;
+    for (int index = 0; index < 4; ++index) {
+        clients.push_back(std::make_unique<TraceTesting::JournalClient>("C" + std::to_string(index), journal));
+    }
+    {
+        EvxTrace::DeviceSupported_t::channel_server_t server(nullptr);
+        constexpr int kRoutes = 4;
+        constexpr int kSteps = 2000;
+        std::atomic<int> finished{0};
+        std::vector<std::thread> routes;
+        for (int route = 0; route < kRoutes; ++route) {
+            routes.emplace_back([&, route] {
+                const std::string cpu = "cpu" + std::to_string(route);
+                for (int step = 0; step < kSteps; ++step) {
+                    TraceStatus_t status = RouteStatus(step % 2 == 0 ? 4 : 8);
+                    status.progress = step % 100;
+                    server.OnTraceStatusChange(cpu, "ETB", status);
+                    if (step % 50 == 0) {
+                        server.RegisterCPUForTrace(cpu.c_str());
+                    }
+                }
+                ++finished;
+            });
+        }
+        while (finished < kRoutes) {
+            for (const auto& client : clients) {
+                server.RegisterForEvents(client.get());
+            }
+            std::vector<std::string> cpus;
+            server.GetTracingCpus(cpus);
+            for (const auto& client : clients) {
+                server.UnRegister(client.get());
+            }
+        }
+        for (std::thread& route : routes) {
+            route.join();
+        }
+        server.RegisterForEvents(clients.front().get());
+    }
+    const std::vector<std::string> heard = journal.Calls();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), "C0: shutdown") << "the client still registered hears the shutdown last";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 }  // namespace

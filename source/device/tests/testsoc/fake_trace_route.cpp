@@ -62,6 +62,23 @@ std::string Flag(bool value)
 
 }  // namespace
 
+void FakeRouteScript::Set(const std::string& key, const std::string& value)
+{
+    if (key == "result") {
+        result = value != "false";
+    } else if (key == "refuse") {
+        refused.insert(value);
+    } else if (key == "available") {
+        available = std::stoull(value);
+    } else if (key == "attribute") {
+        attributeValue = value;
+    } else if (key == "attributeType") {
+        attributeType = std::stoi(value);
+    } else if (key == "reset") {
+        *this = FakeRouteScript();
+    }
+}
+
 FakeTraceRoute_t::FakeTraceRoute_t(DeviceBase_t* device, const std::string& cpuLocalName,
                                    const std::string& receiverName, std::shared_ptr<const FakeRouteScript> script,
                                    std::shared_ptr<CallLog> calls)

@@ -54,6 +54,13 @@ struct FakeRouteScript {
     uint64_t available = 4;
     std::string attributeValue = "26";
     int32_t attributeType = 2;
+
+    // Sets a field by its key, for tests that load the library by name:
+    // "result" ("false" refuses), "refuse" (adds an operation), "available"
+    // (samples; sample i holds i), "attribute", "attributeType"; "reset"
+    // restores every default. Other keys are ignored; a number that does
+    // not read throws std::logic_error.
+    void Set(const std::string& key, const std::string& value);
 };
 
 class FakeTraceRoute_t : public TraceRoutePlatform_t {

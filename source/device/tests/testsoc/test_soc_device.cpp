@@ -1,6 +1,9 @@
 #include "test_soc_device.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "fake_receiver.h"
@@ -30,6 +33,19 @@ const struct {
     {"ArmCore_0", "MODULE$MOD_TPIU$MAPPING$pins$0", "4"},
     {"ArmCore_0", "TRACE_FORMAT", "ETMv4"},
 };
+
+// The live devices by name, for PublishStatus; a device leaves it as it is
+// destroyed, which waits for a status being published.
+struct LiveDevices {
+    std::mutex lock;
+    std::map<std::string, TestSocDevice_t*> byName;
+};
+
+LiveDevices& Live()
+{
+    static LiveDevices live;
+    return live;
+}
 
 const char* const kCores[] = {"ArmCore_0", "ArmCore_1", "Q5x_0"};
 const char* const kReceivers[] = {"ETB", "Vanta Trace"};
@@ -74,6 +90,30 @@ TestSocDevice_t::TestSocDevice_t(const std::string& name, PlatformBase_t* platfo
         }
     }
     SetSystemStmName("SystemStm");
+    std::lock_guard<std::mutex> lock(Live().lock);
+    Live().byName[name] = this;
+}
+
+TestSocDevice_t::~TestSocDevice_t()
+{
+    std::lock_guard<std::mutex> lock(Live().lock);
+    const auto entry = Live().byName.find(GetName());
+    if (entry != Live().byName.end() && entry->second == this) {
+        Live().byName.erase(entry);
+    }
+}
+
+bool TestSocDevice_t::PublishStatus(const std::string& deviceName, const std::string& cpuLocalName,
+                                    const std::string& receiverName, const TraceStatus_t& status)
+{
+    std::lock_guard<std::mutex> lock(Live().lock);
+    const auto entry = Live().byName.find(deviceName);
+    if (entry == Live().byName.end()) {
+        return false;
+    }
+    TestSocDevice_t* device = entry->second;
+    std::thread([&] { device->NotifyChannelServer(cpuLocalName, receiverName, status); }).join();
+    return true;
 }
 
 TargetBase_t* TestSocDevice_t::CreateTarget(const std::string& localName, std::string& error)

@@ -60,6 +60,16 @@ public:
     SyncModeDevice_t* GetSyncMode(const std::string& cpuName, std::string& error) override;
     StepPastBpDevice_t* GetStepPastBp(const std::string& cpuName, std::string& error) override;
     void UseCpuObjectScript(std::shared_ptr<CpuObjectScript> script) { cpuScript_ = std::move(script); }
+    // The routes made from now on answer this script.
+    void UseRouteScript(std::shared_ptr<FakeRouteScript> script) { routeScript_ = std::move(script); }
+
+    // Publishes the status of the device's route (CPU by its local name)
+    // from a thread of its own, as a route's status thread does, through
+    // the live test SoC device last made under that name; false when there
+    // is none.
+    static bool PublishStatus(const std::string& deviceName, const std::string& cpuLocalName,
+                              const std::string& receiverName, const TraceStatus_t& status);
+    ~TestSocDevice_t() override;
 
     using DeviceBase_t::SetStmSetting;
 

@@ -28,13 +28,20 @@ std::shared_ptr<EvxTrace::TestSoc::CpuObjectScript> ModuleScript()
     return script;
 }
 
+// One route script for every device of the module.
+std::shared_ptr<EvxTrace::TestSoc::FakeRouteScript> ModuleRouteScript()
+{
+    static const auto script = std::make_shared<EvxTrace::TestSoc::FakeRouteScript>();
+    return script;
+}
+
 }  // namespace
 
 QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName, int deviceId)
 {
     try {
         platform_log_bind();
-        static TestSocPlatform_t platform(ModuleCallLog(), ModuleScript());
+        static TestSocPlatform_t platform(ModuleCallLog(), ModuleScript(), ModuleRouteScript());
         return platform.GetDevice(deviceName, deviceId);
     } catch (const std::exception&) {
         return nullptr;
@@ -50,10 +57,30 @@ QX_EXPORT_C const char* TestSoc_CallLog()
     return text.c_str();
 }
 
-// Sets a key of the per-CPU objects' script (scripted_cpu_objects.h).
+// Sets a key of the per-CPU objects' script (scripted_cpu_objects.h) and
+// of the routes' script (FakeRouteScript::Set); "reset" resets both. A
+// number that does not read leaves the routes' script as it was.
 QX_EXPORT_C void TestSoc_Script(const char* key, const char* value)
 {
-    if (key != nullptr) {
-        ModuleScript()->Set(key, value != nullptr ? value : "");
+    if (key == nullptr) {
+        return;
     }
+    const std::string text = value != nullptr ? value : "";
+    ModuleScript()->Set(key, text);
+    try {
+        ModuleRouteScript()->Set(key, text);
+    } catch (const std::exception&) {
+    }
+}
+
+// Publishes a whole status record of the named device's route (the CPU by
+// its local name), from a thread of the library's own, as a route's status
+// thread does; false when no such device lives or the record is null.
+QX_EXPORT_C bool TestSoc_PublishStatus(const char* deviceName, const char* cpuLocalName, const char* receiverName,
+                                       const EvxTrace::TraceStatus_t* status)
+{
+    if (deviceName == nullptr || cpuLocalName == nullptr || receiverName == nullptr || status == nullptr) {
+        return false;
+    }
+    return EvxTrace::TestSoc::TestSocDevice_t::PublishStatus(deviceName, cpuLocalName, receiverName, *status);
 }

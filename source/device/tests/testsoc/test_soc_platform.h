@@ -17,9 +17,11 @@ namespace TestSoc {
 class TestSocPlatform_t : public PlatformBase_t {
 public:
     // With a script, the devices' per-CPU objects are the script's
-    // (TestSocDevice_t::UseCpuObjectScript).
-    explicit TestSocPlatform_t(std::shared_ptr<CallLog> calls, std::shared_ptr<CpuObjectScript> script = nullptr)
-        : calls_(std::move(calls)), cpuScript_(std::move(script))
+    // (TestSocDevice_t::UseCpuObjectScript); with a route script, every
+    // device's routes answer that one.
+    explicit TestSocPlatform_t(std::shared_ptr<CallLog> calls, std::shared_ptr<CpuObjectScript> script = nullptr,
+                               std::shared_ptr<FakeRouteScript> routeScript = nullptr)
+        : calls_(std::move(calls)), cpuScript_(std::move(script)), routeScript_(std::move(routeScript))
     {
     }
 
@@ -29,6 +31,9 @@ public:
         try {
             auto* device = new TestSocDevice_t(deviceName, this, deviceId, calls_, components_);
             device->UseCpuObjectScript(cpuScript_);
+            if (routeScript_ != nullptr) {
+                device->UseRouteScript(routeScript_);
+            }
             return device;
         } catch (const std::exception& failure) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::TestSoc::TestSocPlatform_t::CreateDevice", "%s",
@@ -43,6 +48,7 @@ public:
 private:
     std::shared_ptr<CallLog> calls_;
     std::shared_ptr<CpuObjectScript> cpuScript_;
+    std::shared_ptr<FakeRouteScript> routeScript_;
     std::vector<ComponentRow> components_ = TestSocComponents();
 };
 

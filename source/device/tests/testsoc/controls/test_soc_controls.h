@@ -1,7 +1,8 @@
 // The controls of the test platform library qx_evxt_testsoc, bound by name
 // the way the session binds the library, so that they reach the instance it
-// loaded: the call log of its fakes and the script of its per-CPU objects
-// (keys in scripted_cpu_objects.h).
+// loaded: the call log of its fakes, the script of its per-CPU objects (keys
+// in scripted_cpu_objects.h) and routes (FakeRouteScript::Set), and the
+// status its routes publish.
 #pragma once
 
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/dynamic_library.h"
+#include "trace_status.h"
 
 namespace TestSocTesting {
 
@@ -19,6 +21,17 @@ template <typename Function>
 Function BindExport(const char* name)
 {
     return reinterpret_cast<Function>(Platform::FindSymbol(Platform::OpenLibrary("qx_evxt_testsoc"), name));
+}
+
+// A route's whole status record, published by the device of that name
+// from a thread of the library's own (the CPU by its local name). False
+// when the library or the device cannot be found.
+inline bool PublishStatus(const std::string& device, const std::string& cpuLocalName,
+                          const std::string& receiver, const EvxTrace::TraceStatus_t& status)
+{
+    using Publish_t = bool (*)(const char*, const char*, const char*, const EvxTrace::TraceStatus_t*);
+    const auto bound = BindExport<Publish_t>("TestSoc_PublishStatus");
+    return bound != nullptr && bound(device.c_str(), cpuLocalName.c_str(), receiver.c_str(), &status);
 }
 
 // False when the library cannot be found.

@@ -284,9 +284,10 @@ TEST_F(SupportedDevice, ClientsOfTheSessionHearEveryDeviceItMakes)
     auto* second = dynamic_cast<DeviceSupported_t*>(session->GetDevice("other", error));
     ASSERT_NE(second, nullptr) << error;
 
+    // Each device delivers on a thread of its own: one after the other.
     first->GetChannelServer()->RegisterCPUForTrace("soc/cpu0");
-    second->GetChannelServer()->RegisterCPUForTrace("other/cpu1");
     first->Disconnect();
+    second->GetChannelServer()->RegisterCPUForTrace("other/cpu1");
     second->Disconnect();
     EXPECT_THAT(journal.Calls(), ElementsAre("X: channel soc/cpu0 20 Tracing CPU Added", "X: shutdown",
                                              "X: channel other/cpu1 20 Tracing CPU Added", "X: shutdown"));

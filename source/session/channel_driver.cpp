@@ -12,10 +12,6 @@
 #include "lumenToolsError.h"
 #include "platform_log.h"
 
-// DRIVER_LOG(level, "Operation", "format", args...)
-#define DRIVER_LOG(level, operation, ...) \
-    PLATFORM_LOG(level, "EvxTrace::DeviceSupported_t::channel_driver_t::" operation, __VA_ARGS__)
-
 namespace EvxTrace {
 
 namespace {

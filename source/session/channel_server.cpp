@@ -17,6 +17,12 @@ namespace {
 
 constexpr const char* kNoReceiver = "None";
 
+// The host's CPU name; a null one names no CPU.
+std::string CpuText(const char* cpuName)
+{
+    return cpuName != nullptr ? cpuName : "";
+}
+
 }  // namespace
 
 channel_status_t convert_status(const TraceStatus_t& status)
@@ -178,18 +184,19 @@ DeviceSupported_t::channel_driver_t* DeviceSupported_t::channel_server_t::NewCha
     return channel.get();
 }
 
-void DeviceSupported_t::channel_server_t::SelectRcvr(const char* cpuName, std::uint32_t receiverIndex)
+void DeviceSupported_t::channel_server_t::SelectRcvr(const char* cpuNameText, std::uint32_t receiverIndex)
 {
+    const std::string cpu = CpuText(cpuNameText);
     LoadReceivers();
     // The index comes as the host's int: -1 is as invalid as the count.
     const auto index = static_cast<int32_t>(receiverIndex);
     if (index < 0 || static_cast<size_t>(index) >= receivers_.size()) {
-        channel_error(cpuName, "Invalid receiver selected");
+        channel_error(cpu, "Invalid receiver selected");
     }
     const std::string receiver = receivers_[index].displayName;
-    SERVER_LOG(PLATFORM_LOG_COMMON, "SelectRcvr", "Receiver %s selected for %s", receiver.c_str(), cpuName);
+    SERVER_LOG(PLATFORM_LOG_COMMON, "SelectRcvr", "Receiver %s selected for %s", receiver.c_str(), cpu.c_str());
 
-    const auto channel = channels_.find(cpuName);
+    const auto channel = channels_.find(cpu);
     if (channel != channels_.end() && channel->second != nullptr) {
         std::string error;
         TraceRoute_t* route = channel->second->GetTraceRoute(error);
@@ -197,22 +204,22 @@ void DeviceSupported_t::channel_server_t::SelectRcvr(const char* cpuName, std::u
             const std::string current = route->GetReceiverType();
             if (current != receiver && current != kNoReceiver) {
                 route->Disconnect();
-                RetireChannel(cpuName);
+                RetireChannel(cpu);
             }
         }
     }
 
     if (receiver != kNoReceiver) {
         std::string error;
-        TraceRoute_t* route = device_->GetTraceRoute(cpuName, receiver, error);
+        TraceRoute_t* route = device_->GetTraceRoute(cpu, receiver, error);
         if (route != nullptr && !route->IsConnected()) {
             if (!route->Connect(error)) {
-                channel_error(cpuName, error);
+                channel_error(cpu, error);
             }
-            NewChannel(cpuName, receiver);
+            NewChannel(cpu, receiver);
         }
     }
-    SERVER_LOG(PLATFORM_LOG_PLATFORM, "SelectRcvr", "receiver %s selected for %s", receiver.c_str(), cpuName);
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "SelectRcvr", "receiver %s selected for %s", receiver.c_str(), cpu.c_str());
 }
 
 void DeviceSupported_t::channel_server_t::PrepCPUForTrace(const char* cpuName, std::uint32_t, std::uintptr_t,
@@ -246,24 +253,26 @@ TraceRoute_t& DeviceSupported_t::channel_server_t::ChannelRoute(const std::strin
     return *route;
 }
 
-void DeviceSupported_t::channel_server_t::ConfigureChannel(const char* cpuName, const char* settingsFile)
+void DeviceSupported_t::channel_server_t::ConfigureChannel(const char* cpuNameText, const char* settingsFile)
 {
+    const std::string cpu = CpuText(cpuNameText);
     const std::string file = settingsFile != nullptr ? settingsFile : "";
-    SERVER_LOG(PLATFORM_LOG_PLATFORM, "ConfigureChannel", "Configuring %s with %s", cpuName, file.c_str());
-    TraceRoute_t& route = ChannelRoute(cpuName);
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "ConfigureChannel", "Configuring %s with %s", cpu.c_str(), file.c_str());
+    TraceRoute_t& route = ChannelRoute(cpu);
     std::string error;
     if (!route.SetConfiguration(file, error) || !route.Enable(false, error)) {
-        channel_error(cpuName, error);
+        channel_error(cpu, error);
     }
 }
 
-void DeviceSupported_t::channel_server_t::StopTrace(const char* cpuName)
+void DeviceSupported_t::channel_server_t::StopTrace(const char* cpuNameText)
 {
-    SERVER_LOG(PLATFORM_LOG_PLATFORM, "StopTrace", "Stop trace for cpu %s", cpuName);
-    TraceRoute_t& route = ChannelRoute(cpuName);
+    const std::string cpu = CpuText(cpuNameText);
+    SERVER_LOG(PLATFORM_LOG_PLATFORM, "StopTrace", "Stop trace for cpu %s", cpu.c_str());
+    TraceRoute_t& route = ChannelRoute(cpu);
     std::string error;
     if (!route.Disable(error)) {
-        channel_error(cpuName, error);
+        channel_error(cpu, error);
     }
 }
 
@@ -293,48 +302,51 @@ void DeviceSupported_t::channel_server_t::GetTracingCpus(std::vector<std::string
     cpuNames = tracingCpus_;
 }
 
-void DeviceSupported_t::channel_server_t::GetTracingCpuInfo(const char* cpuName, Qx::Kel::Trace::CpuDescriptor* record)
+void DeviceSupported_t::channel_server_t::GetTracingCpuInfo(const char* cpuNameText,
+                                                            Qx::Kel::Trace::CpuDescriptor* record)
 {
+    const std::string cpu = CpuText(cpuNameText);
     CpuInfo_t info;
     std::string error;
-    if (!device_->GetCpuInfo(cpuName, info, error)) {
-        channel_error(cpuName, error);
+    if (!device_->GetCpuInfo(cpu, info, error)) {
+        channel_error(cpu, error);
     }
     if (record != nullptr) {
         *record = info;
     }
 }
 
-void DeviceSupported_t::channel_server_t::GetChannelDriver(const char* cpuName,
+void DeviceSupported_t::channel_server_t::GetChannelDriver(const char* cpuNameText,
                                                            Qx::Kel::Trace::CChannelDriver** driver)
 {
+    const std::string cpu = CpuText(cpuNameText);
     if (driver == nullptr) {
-        channel_error(cpuName, "Internal error: Bad parameter: channel driver pointer is NULL");
+        channel_error(cpu, "Internal error: Bad parameter: channel driver pointer is NULL");
     }
     channel_driver_t* answer = nullptr;
-    const auto channel = channels_.find(cpuName);
+    const auto channel = channels_.find(cpu);
     if (channel != channels_.end() && channel->second != nullptr) {
         std::string error;
         TraceRoute_t* route = channel->second->GetTraceRoute(error);
         if (route != nullptr && route->IsConnected()) {
             answer = channel->second.get();
         } else {
-            RetireChannel(cpuName);
+            RetireChannel(cpu);
         }
     }
     if (answer == nullptr) {
         LoadReceivers();
         for (const ReceiverEntry_t& receiver : receivers_) {
             std::string error;
-            TraceRoute_t* route = device_->GetTraceRoute(cpuName, receiver.displayName, error);
+            TraceRoute_t* route = device_->GetTraceRoute(cpu, receiver.displayName, error);
             if (route != nullptr && route->IsConnected()) {
-                answer = NewChannel(cpuName, receiver.displayName);
+                answer = NewChannel(cpu, receiver.displayName);
                 break;
             }
         }
     }
     if (answer == nullptr) {
-        channel_error(cpuName, "Channel not found");
+        channel_error(cpu, "Channel not found");
     }
     *driver = answer;
 }

@@ -148,7 +148,8 @@ TEST_F(EtbChannel, ARawSaveWritesEverySampleInPages)
     driver_->SaveFile(file, 2);
     EXPECT_EQ(RawSamples(file), Samples(20000));
     EXPECT_THAT(RouteCalls("ArmCore_0/ETB"),
-                ElementsAre("Connect", "DataAvailable", "ReadData 0 8192", "ReadData 8192 8192", "ReadData 16384 8192"));
+                ElementsAre("Connect", "DataAvailable", "ReadData 0 8192", "ReadData 8192 8192",
+                            "ReadData 16384 8192"));
 }
 
 TEST_F(EtbChannel, AnyOtherTypeAppendsABinTraceDataSection)

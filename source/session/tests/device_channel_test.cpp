@@ -198,6 +198,7 @@ TEST_F(DeviceChannels, TheChannelDriverIsThatOfTheFirstConnectedReceiver)
 
     Route("Vanta Trace")->Disconnect();
     EXPECT_EQ(Thrown([&] { Driver(); }), "Channel not found");
+    EXPECT_EQ(Thrown([&] { Driver(nullptr); }), "Channel not found") << "a null CPU names none";
 }
 
 TEST_F(DeviceChannels, AChannelIsConfiguredAndStoppedThroughItsRoute)

@@ -83,4 +83,14 @@ CrossTriggerModel::CrossTriggerModel(std::string processor, uint16_t page, uint6
 {
 }
 
+uint32_t CrossTriggerModel::ChannelsRaisedBy(uint32_t triggerIn) const
+{
+    return (Control() & 1) != 0 ? Word(InEn(triggerIn)) : 0;
+}
+
+bool CrossTriggerModel::Reaches(uint32_t channels, uint32_t triggerOut) const
+{
+    return (Control() & 1) != 0 && (Word(OutEn(triggerOut)) & channels) != 0;
+}
+
 }  // namespace IpTesting

@@ -15,6 +15,7 @@ constexpr uint32_t kAllTriggerModes = 0x11F;
 constexpr uint32_t kAllTestModes = 0x3000F;
 
 constexpr uint32_t kEnFtc = 0x1;
+constexpr uint32_t kFlushOnFlushIn = 0x10;
 constexpr uint32_t kManualFlush = 0x40;
 constexpr uint32_t kStopOnFlush = 0x1000;
 
@@ -26,6 +27,24 @@ TpiuModel::TpiuModel(std::string processor, uint16_t page, uint64_t base)
     SetWord(kSupportedPortSizes, kAllPortSizes);
     SetWord(kSupportedTriggerModes, kAllTriggerModes);
     SetWord(kSupportedTestModes, kAllTestModes);
+}
+
+void TpiuModel::WireFlushIn(const CrossTriggerModel* cti, uint32_t triggerOut)
+{
+    flushInCti_ = cti;
+    flushInTrigger_ = triggerOut;
+}
+
+bool TpiuModel::ChannelEvent(uint32_t channels)
+{
+    const uint32_t ffcr = Word(kFfcr);
+    if (flushInCti_ == nullptr || !flushInCti_->Reaches(channels, flushInTrigger_) || (ffcr & kFlushOnFlushIn) == 0) {
+        return false;
+    }
+    if ((ffcr & kStopOnFlush) != 0 && !stuckFlush_) {
+        running_ = false;
+    }
+    return true;
 }
 
 void TpiuModel::OnRead(uint32_t offset, uint32_t& value)

@@ -101,6 +101,13 @@ public:
     static constexpr uint32_t InEn(uint32_t trigger) { return kCtiInEn0 + 4 * trigger; }
     static constexpr uint32_t OutEn(uint32_t trigger) { return kCtiOutEn0 + 4 * trigger; }
     uint32_t Control() const { return Word(kCtiControl); }
+
+    // The channels an event on the trigger input raises: those its CTIINEN
+    // enables, while CTICONTROL enables the CTI.
+    uint32_t ChannelsRaisedBy(uint32_t triggerIn) const;
+    // Whether an event on one of the channels reaches the trigger output
+    // (its CTIOUTEN, while the CTI is enabled).
+    bool Reaches(uint32_t channels, uint32_t triggerOut) const;
 };
 
 }  // namespace IpTesting

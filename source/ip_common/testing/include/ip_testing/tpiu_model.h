@@ -3,7 +3,10 @@
 // written with EnFTC set and StopFl clear, and stops when a flush completes
 // while StopFl is set; a manual flush (FFCR bit 6) completes at once and the
 // bit clears itself. FFSR shows the formatter stopped (bit 1) and a flush in
-// progress (bit 0). The formatter stands stopped at first.
+// progress (bit 0). The formatter stands stopped at first. The flush-in
+// input can be wired to a trigger output of a CTI: a channel event that the
+// CTI's programming routes there flushes the formatter when FFCR flushes on
+// flush-in, and stops it when FFCR stops on flush.
 #pragma once
 
 #include <cstdint>
@@ -47,11 +50,19 @@ public:
     // fail: the start of a configure fails.
     void FailStartWrite() { failStartWrite_ = true; }
 
+    // Drives the flush-in input from the CTI's trigger output.
+    void WireFlushIn(const CrossTriggerModel* cti, uint32_t triggerOut);
+    // An event on the channels of the cross-trigger matrix; true when it
+    // reached the flush-in and FFCR flushes on it.
+    bool ChannelEvent(uint32_t channels);
+
 protected:
     void OnRead(uint32_t offset, uint32_t& value) override;
     void OnWrite(uint32_t offset, uint32_t& value) override;
 
 private:
+    const CrossTriggerModel* flushInCti_ = nullptr;
+    uint32_t flushInTrigger_ = 0;
     bool running_ = false;
     bool flushing_ = false;
     bool stuckStart_ = false;

@@ -1,0 +1,308 @@
+// The Arm core routes to the external receiver.
+#include "trace_route_core_vanta.h"
+
+#include <stdexcept>
+
+#include "arm_core_target.h"
+#include "device_base.h"
+#include "platform_log.h"
+#include "route_undo_list.h"
+#include "system_trace_attributes.h"
+#include "target_atbrep.h"
+#include "target_cstf.h"
+#include "target_cv3_export_clock.h"
+#include "target_gtc.h"
+#include "target_tpiu.h"
+#include "trace_receiver_vanta.h"
+#include "uConfig.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+
+namespace {
+
+constexpr const char* kPreparingReceiver = "Preparing Vanta Trace Reciever";
+
+}  // namespace
+
+TraceRouteCoreVanta_t::TraceRouteCoreVanta_t(DeviceBase_t* device, const std::string& cpuName,
+                                             const CoreVantaRouteKind_t& kind)
+    : TraceRouteTpiuVanta_t(device, cpuName, kind.texts), kind_(kind)
+{
+    std::string error;
+    TargetBase_t* target = device->GetTarget(cpuName, error);
+    if (target == nullptr) {
+        throw std::runtime_error(error);
+    }
+    if (!kind.isCoreOfKind(target)) {
+        throw std::runtime_error("Internal Error: target object returned for " + cpuName + " was not " +
+                                 kind.coreKind);
+    }
+    core = dynamic_cast<ArmCoreTarget_t*>(target);
+    source = core;
+    LookUpReplicator(WrongCellWording::Named);
+    LookUpTpiu(WrongCellWording::Named);
+    LookUpFunnel();
+    LookUpPinManager();
+    LookUpExportClock();
+    if (kind.usesTimestampCounter) {
+        LookUpTimestampCounter();
+    }
+}
+
+bool TraceRouteCoreVanta_t::RouteStateValid(std::string& error) const
+{
+    if (core == nullptr || replicator == nullptr || tpiu == nullptr || funnel == nullptr) {
+        error = "Internal error.  Route state is invalid";
+        return false;
+    }
+    return true;
+}
+
+bool TraceRouteCoreVanta_t::_Connect(TraceStatus_t& record, std::string& error)
+{
+    std::string channelError;
+    if (kind_.channelBeforeCellCheck && GetChannel(channelError) == nullptr) {
+        return FailStep(channelError, error);
+    }
+    if (!RouteStateValid(error)) {
+        return false;
+    }
+    Trace::VantaChannel_t* channel = GetChannel(channelError);
+    if (channel == nullptr) {
+        return FailStep(channelError, error);
+    }
+
+    // A connection that fails part way undoes what it did, last first.
+    RouteUndoList_t undo;
+    uint32_t atid = 0;
+    if (!TakeAtid(atid, error)) {
+        return false;
+    }
+    undo.Add([this, atid] { tpiu->ReleaseAtid(atid); });
+    core->SetAtid(atid);
+    if (!ConnectCell(core, undo, error)) {
+        return false;
+    }
+
+    // The trigger serves the automatic stop on a halt: only while the route
+    // follows the target. Its outcome does not fail the connection; the
+    // port's stop then stops the formatter itself.
+    if (IsSynchronizedWithTarget()) {
+        std::string triggerError;
+        ConfigureFlushTrigger(core, triggerError);
+        undo.Add([this] {
+            DeconfigureFlushTrigger();
+            tpiu->SetCrossTriggerConnected(false);
+        });
+    } else {
+        tpiu->SetCrossTriggerConnected(false);
+    }
+
+    for (TargetBase_t* cell : {static_cast<TargetBase_t*>(replicator), static_cast<TargetBase_t*>(funnel),
+                               static_cast<TargetBase_t*>(tpiu), static_cast<TargetBase_t*>(exportClock),
+                               static_cast<TargetBase_t*>(gtc)}) {
+        if (cell != nullptr && !ConnectCell(cell, undo, error)) {
+            return false;
+        }
+    }
+    if (!channel->Connect(error)) {
+        return false;
+    }
+    undo.Keep();
+    _CheckRecordingStatus(record);
+    return true;
+}
+
+void TraceRouteCoreVanta_t::_Disconnect(TraceStatus_t& record)
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("_Disconnect").c_str(), "Disconnecting vanta receiver channel");
+    if (Trace::VantaChannel_t* channel = Channel()) {
+        std::string error;
+        channel->Disconnect(error);
+        _CheckRecordingStatus(record);
+    } else if (kind_.checksStatusWithoutChannel) {
+        _CheckRecordingStatus(record);
+    }
+    const uint32_t atid = core->GetAtid();
+    DisconnectCell(core, "_Disconnect");
+    DeconfigureFlushTrigger();
+    ReleaseAtid(atid, "_Disconnect");
+    DisconnectCell(tpiu, "_Disconnect");
+    DisconnectCell(replicator, "_Disconnect");
+    DisconnectCell(funnel, "_Disconnect");
+    if (gtc != nullptr) {
+        gtc->DisconnectTrace();
+    }
+    record.code = TraceStatusCode::Disconnected;
+}
+
+bool TraceRouteCoreVanta_t::_Enable(TraceStatus_t& record, bool resetBuffer, std::string& error)
+{
+    Trace::VantaChannel_t* channel = Channel();
+    if (channel == nullptr) {
+        return FailStep(kind_.texts.noChannelText, error);
+    }
+    if (gtc != nullptr && !gtc->EnableTrace(error)) {
+        return false;
+    }
+    record.code = TraceStatusCode::Preparing;
+    record.text = kPreparingReceiver;
+    record.progress = 0;
+    _UpdateStatus(record);
+    if (!channel->Enable(resetBuffer, error)) {
+        _SetErrorStatus(error);
+        return false;
+    }
+    if (kind_.publishesReceiverPrepared) {
+        record.progress = 100;
+        _UpdateStatus(record);
+    }
+    _CheckRecordingStatus(record);
+    return true;
+}
+
+bool TraceRouteCoreVanta_t::_Disable(TraceStatus_t& record, std::string& error)
+{
+    Trace::VantaChannel_t* channel = Channel();
+    if (channel == nullptr) {
+        return FailStep(kind_.texts.noChannelText, error);
+    }
+    const bool disabled = channel->Disable(error);
+    if (disabled) {
+        _CheckRecordingStatus(record);
+    } else {
+        _SetErrorStatus(error);
+    }
+    if (gtc != nullptr) {
+        std::string counterError;
+        if (!gtc->DisableTrace(counterError)) {
+            error = counterError;
+            return false;
+        }
+    }
+    return disabled;
+}
+
+bool TraceRouteCoreVanta_t::_SetConfiguration(const std::string& settingsPath, std::string& error)
+{
+    if (core == nullptr) {
+        error = "Failed to load global settings. Bad internal state.";
+        return false;
+    }
+    // The core's trace settings live in the route's settings file; a file
+    // that cannot be read leaves them as they are.
+    try {
+        QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
+        settings.SetPath(settingsPath.c_str());
+        settings.Read();
+        core->SetTraceConfiguration(settings);
+    } catch (...) {
+    }
+    return ConfigureChannel(settingsPath, error);
+}
+
+bool TraceRouteCoreVanta_t::_ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer,
+                                      uint64_t& samplesRead, std::string& error)
+{
+    return ReadChannelData(firstSample, sampleCount, buffer, samplesRead, error);
+}
+
+void TraceRouteCoreVanta_t::_CheckRecordingStatus(TraceStatus_t& record)
+{
+    ReadChannelStatus(record);
+}
+
+uint64_t TraceRouteCoreVanta_t::_DataAvailable()
+{
+    return ChannelDataAvailable();
+}
+
+void TraceRouteCoreVanta_t::AddProperties(TargetOperations::IProperty* property, bool refresh)
+{
+    AddChannelProperties(property, refresh);
+    for (TraceConfig_t* config : {static_cast<TraceConfig_t*>(core), static_cast<TraceConfig_t*>(tpiu)}) {
+        if (refresh) {
+            config->RefreshTraceProperties(property);
+        } else {
+            config->AddTraceProperties(property);
+        }
+    }
+}
+
+bool TraceRouteCoreVanta_t::_CreateTraceProperties(TargetOperations::IProperty* property)
+{
+    AddProperties(property, false);
+    return true;
+}
+
+bool TraceRouteCoreVanta_t::_RefreshTraceProperties(TargetOperations::IProperty* property)
+{
+    AddProperties(property, true);
+    return true;
+}
+
+bool TraceRouteCoreVanta_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
+                                               std::string& error)
+{
+    if (AskAttribute(tpiu, name, value, valueType, error) || AskAttribute(core, name, value, valueType, error) ||
+        AskChannelAttribute(name, value, valueType, error) || GetCoreMemoryAttribute(name, value, valueType)) {
+        return true;
+    }
+    error = "Unknown attribute";
+    return false;
+}
+
+bool TraceRouteCoreVanta_t::_SetTraceAttribute(const std::string& name, const std::string& value,
+                                               std::string& error)
+{
+    if (TellAttribute(tpiu, name, value, error) || TellAttribute(core, name, value, error) ||
+        TellChannelAttribute(name, value, error)) {
+        return true;
+    }
+    error = "Unknown or read only attribute";
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The port's start and stop
+
+bool TraceRouteCoreVanta_t::EnablePort(std::string& error)
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("EnablePort").c_str(), "Enabling Trace on %s",
+                 core->Name().c_str());
+    return core->EnableTrace(error);
+}
+
+bool TraceRouteCoreVanta_t::DisablePort(std::string& error)
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("DisablePort").c_str(), "Disabling trace for %s",
+                 core->Name().c_str());
+    if (!core->DisableTrace(error)) {
+        return false;
+    }
+    TpiuFormatterState_t state{};
+    std::string stateError;
+    if (!tpiu->GetState(state, stateError)) {
+        state = {};
+    }
+    const bool stopped = state.stopped != 0;
+    if (HasFlushTrigger()) {
+        if (stopped) {
+            ReapplyFlushTrigger();
+        } else {
+            PLATFORM_LOG(PLATFORM_LOG_ERROR, Function("DisablePort").c_str(),
+                         "%s flushin trigger failed to stop formatter. Check cross triggering configuration.",
+                         kind_.flushInRouteName);
+        }
+    }
+    return stopped || tpiu->DisableFormatter(error);
+}
+
+int32_t TraceRouteCoreVanta_t::StopTraceSource(std::string& error)
+{
+    return core->DisableTrace(error) ? 1 : 0;
+}
+
+}  // namespace Corvane3
+}  // namespace EvxTrace

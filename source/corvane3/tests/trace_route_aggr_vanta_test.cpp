@@ -150,6 +150,32 @@ TEST_F(AggrVantaRoute, BeforeAnyJobTheRouteConnectsWithoutAFlushTrigger)
     EXPECT_EQ(atid, 48u) << "the ATB id went back";
 }
 
+TEST_F(AggrVantaRoute, AFailedConnectionGivesBackTheAtidAndTheCells)
+{
+    for (bool channelFails : {false, true}) {
+        SCOPED_TRACE(channelFails ? "the channel" : "the TPIU");
+        device.reset(new ScriptedCellDevice());
+        tpiuModel = Attach<IpTesting::TpiuModel>(kTpiu);
+        VantaRcvrTesting::Reset();
+        auto* route = MakeRoute<AggrRoute>(kAggregator);
+        ASSERT_NE(route, nullptr);
+        if (channelFails) {
+            VantaRcvrTesting::InjectFault("AllocateChannel", kVantaRcvrFaultNullResult);
+        } else {
+            tpiuModel->FailReads(IpTesting::CoreSightCellModel::kDevType);
+        }
+        EXPECT_FALSE(route->Connect(error));
+        EXPECT_FALSE(error.empty());
+        uint32_t atid = 0;
+        ASSERT_TRUE(Get<TargetTpiu_t>(kTpiu)->AllocateAtid(atid, error)) << error;
+        EXPECT_EQ(atid, 48u);
+        Get<TargetTpiu_t>(kTpiu)->ReleaseAtid(atid);
+        // The aggregator's connections are back to 0: it can be enabled only
+        // over a connection of its own.
+        EXPECT_FALSE(Get<TargetTraceAggr_t>(kAggregator)->EnableTrace(error));
+    }
+}
+
 TEST_F(AggrVantaRoute, AFormatterStoppedByTheTriggerEndsTheRecordingWithReason4)
 {
     auto* route = MakeRoute<AggrRoute>(kAggregator);
@@ -192,10 +218,14 @@ TEST_F(AggrVantaRoute, ThePortStartsAndStopsTheAggregatorItsMastersAndTheCounter
     EXPECT_FALSE(tpiuModel->Running());
     EXPECT_EQ(route->StopTraceSource(error), 1) << error;
 
+    // A master that refuses ends the loop with a text that names it.
     masterModels[1]->FailWrites(IpTesting::Bwt2Model::kProbeCntl);
+    EXPECT_FALSE(route->EnablePort(error));
+    EXPECT_THAT(error, StartsWith("Error enabling trace on BWT2 probe ("));
+    EXPECT_EQ(Status(*route).code, TraceStatusCode::Error);
     EXPECT_FALSE(route->DisablePort(error));
     EXPECT_THAT(error, StartsWith("Error disabling trace on BWT2 probe ("));
-    EXPECT_EQ(Status(*route).code, TraceStatusCode::Error);
+    EXPECT_EQ(route->StopTraceSource(error), 0);
     route->Disconnect();
 }
 

@@ -66,7 +66,10 @@ void TraceRouteTpiuVanta_t::ReleaseChannel()
         receiver_->DestroyChannel(channel_);
     }
     channel_ = nullptr;
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("~TraceRoute").c_str(), "Destroyed trace route %p (%s to TPIU)",
+    // The record names the route's destructor.
+    const std::string className = texts_.className;
+    const std::string destructor = "~" + className.substr(className.rfind("::") + 2);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function(destructor.c_str()).c_str(), "Destroyed trace route %p (%s to TPIU)",
                  static_cast<void*>(this), cpuName.c_str());
 }
 
@@ -291,8 +294,8 @@ bool TraceRouteTpiuVanta_t::ReadChannelData(uint64_t firstSample, uint64_t sampl
         _SetErrorStatus(error);
         return false;
     }
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Data successfully read (%d samples) from vanta receiver channel",
-                 static_cast<int>(samplesRead));
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(),
+                 "Data successfully read (%d samples) from vanta receiver channel", static_cast<int>(samplesRead));
     return true;
 }
 

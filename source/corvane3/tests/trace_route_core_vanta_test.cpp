@@ -32,6 +32,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using Cell = ScriptedCellDevice::Cell;
 
 // The routes with their steps reachable from the tests.
@@ -315,6 +316,8 @@ TEST_F(CoreVantaRoute, ThePortStopLogsATriggerThatDidNotStopTheFormatter)
             calls.etm_disable = [](int) { return 0; };
             const ArmDebugCallsOverride_t override(calls);
             route->DisablePort(error);
+            // The child ends with nothing left behind, as the parent would.
+            device.reset();
         });
         std::vector<std::string> lines;
         for (const std::string& line : ArmDebugTesting::LevelsAndMessages(records)) {
@@ -486,6 +489,33 @@ TEST_F(CoreVantaRoute, DestructionGivesTheChannelBackAndSaysSoOnlyWhenThereWasOn
     }
     ASSERT_EQ(destroyed.size(), 1u);
     EXPECT_THAT(destroyed[0], HasSubstr("(Armv7m3_0 to TPIU)"));
+}
+
+TEST_F(CoreVantaRoute, DisconnectionAndTheStepsThatDoNothingSayWhatTheyDo)
+{
+    const std::string replicator = ReplicatorOf(kCortexM);
+    const auto records = ArmDebugTesting::RecordPlatformLog(PLATFORM_LOG_PLATFORM, [&] {
+        auto* route = MakeRoute<CortexMRoute>(kCortexM);
+        route->Connect(error);
+        route->Reset(false, error);
+        route->Disconnect();
+        device.reset();
+    });
+    std::vector<std::string> lines;
+    for (const auto& record : records) {
+        if (record.function.rfind("EvxTrace::Corvane3::TraceRouteArmv7mItmVanta_t::", 0) == 0) {
+            lines.push_back(record.function.substr(record.function.rfind(':') + 1) + " " + record.message);
+        }
+    }
+    EXPECT_THAT(lines, ElementsAre("_CheckRecordingStatus Checking status of vanta receiver channel",
+                                   "_Reset Reset called but it does nothing",
+                                   "_Disconnect Disconnecting vanta receiver channel",
+                                   "_CheckRecordingStatus Checking status of vanta receiver channel",
+                                   "_Disconnect Disconnecting trace for Armv7m3_0", "_Disconnect Releasing ATID 48",
+                                   "_Disconnect Disconnecting trace for Tpiu_0",
+                                   "_Disconnect Disconnecting trace for " + replicator,
+                                   "_Disconnect Disconnecting trace for CsTf_0",
+                                   StartsWith("~TraceRouteArmv7mItmVanta_t Destroyed trace route ")));
 }
 
 }  // namespace

@@ -58,19 +58,9 @@ BusWatchUseCase CopyUseCase(const BWUsecaseInfoIF& info)
 
 }  // namespace
 
-StmBusWatchDecoder::StmBusWatchDecoder() : DecodeUnitFrame(0, kTexts, CatalogUse::kBoundAtConstruction) {}
+StmBusWatchDecoder::StmBusWatchDecoder() : DecodeUnitFrame(0, kTexts, CatalogUse::kBoundAndGivenTheChipIdObject) {}
 
 StmBusWatchDecoder::~StmBusWatchDecoder() = default;
-
-void StmBusWatchDecoder::SetChipIdLookup(CChipIdLookup* lookup)
-{
-    DecodeUnitFrame::SetChipIdLookup(lookup);
-    if (lookup != nullptr) {
-        if (CChipCatalogAccess* catalog = Catalog()) {
-            catalog->SetChipIdLookup(lookup);
-        }
-    }
-}
 
 void StmBusWatchDecoder::RegisterColumns(std::vector<ColumnRef>&, std::uint32_t, std::uint32_t* count)
 {

@@ -37,8 +37,6 @@ public:
     StmBusWatchDecoder();
     ~StmBusWatchDecoder() override;
 
-    // Hands the object to the catalogue as well, when there is one.
-    void SetChipIdLookup(CChipIdLookup* lookup) override;
     void RegisterColumns(std::vector<ColumnRef>&, std::uint32_t, std::uint32_t* count) override;
     void GetColumnInfo(std::uint32_t, std::int32_t*, std::uint32_t*, bool*, std::string&, std::string&,
                        std::string&) override

@@ -4,11 +4,13 @@
 
 #include "chip_catalog_access.h"
 #include "decoder_records.h"
+#include "little_endian.h"
 #include "unit_log.h"
 
 namespace {
 
 using Qx::Kel::Trace::DecodeError;
+using Qx::Kel::Trace::ReadU32;
 using Qx::Kel::Trace::UnitLog::kError;
 using Qx::Kel::Trace::UnitOutput;
 
@@ -37,12 +39,6 @@ constexpr std::uint8_t kKindTag = 9;
 constexpr std::uint8_t kAddressTag = 11;
 
 constexpr const char* kUnknownMaster = "Unknown";
-
-std::uint32_t Little32(const std::uint8_t* bytes)
-{
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
 
 bool IsValid(const Bwt2::Bwt2MasterInfo_t* info)
 {
@@ -148,7 +144,7 @@ bool StpBusWatch2Decoder::Message::AllZero() const
 
 bool StpBusWatch2Decoder::ReadWords(const std::uint8_t* record, Message& message) const
 {
-    const std::uint32_t total = Little32(record + kLengthOffset);
+    const std::uint32_t total = ReadU32(record + kLengthOffset);
     const std::uint8_t* data = record + kDataOffset;
     std::uint64_t consumed = 0;
     while (consumed < total) {
@@ -164,7 +160,7 @@ bool StpBusWatch2Decoder::ReadWords(const std::uint8_t* record, Message& message
             return false;
         }
         if (message.count < 6) {
-            message.words[message.count] = Little32(data + consumed + 1);
+            message.words[message.count] = ReadU32(data + consumed + 1);
         }
         ++message.count;
         consumed += 1 + kWordItemSize;

@@ -1,6 +1,5 @@
-// The StmBusWatchDecoder library as the decoder's host drives it: bound by
-// name, one unit made and given a system-trace configuration manager (a real
-// one behind TestSystraceManager), a device database and its masters.
+// The StmBusWatchDecoder library as the decoder's host drives it
+// (DecodeUnitTesting::UnitHost), and the monitor words it reads.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,9 +13,7 @@
 #include "decode_unit_testing/decode_calls.h"
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/output_items.h"
-#include "decode_unit_testing/test_profile.h"
-#include "decode_unit_testing/test_systrace_manager.h"
-#include "decode_unit_testing/unit_library.h"
+#include "decode_unit_testing/unit_host.h"
 
 namespace BusWatchTests {
 
@@ -72,28 +69,12 @@ inline std::string Summary(const OutputRow& row)
     return text;
 }
 
-// A host with one unit; the profile comes first and publishes its trace
-// folders, so that the manager's settings folder is the test's own.
-struct BusWatchHost {
+struct BusWatchHost : DecodeUnitTesting::UnitHost {
     // traceLogging: as TestProfile's.
-    explicit BusWatchHost(const char* traceLogging = nullptr)
-        : profile(traceLogging), library("StmBusWatchDecoder"), unit(library.Create()), manager(kCpu)
-    {
-        profile.PublishTraceFolders();
-    }
+    explicit BusWatchHost(const char* traceLogging = nullptr) : UnitHost("StmBusWatchDecoder", kCpu, traceLogging) {}
 
-    void Connect(Qx::Kel::Trace::CDeviceConfigManager* configManager)
-    {
-        ASSERT_NE(unit, nullptr);
-        unit->SetDeviceConfigManager(configManager);
-        unit->SetChipIdLookup(&database);
-        unit->SetMasterIds({kMaster});
-    }
-
-    Bytes Decode(const Bytes& record, std::uint32_t room = 2048)
-    {
-        return DecodeUnitTesting::DecodeInto(*unit, record, room);
-    }
+    void Connect(Qx::Kel::Trace::CDeviceConfigManager* configManager) { UnitHost::Connect(configManager, {kMaster}); }
+    Bytes Decode(const Bytes& record, std::uint32_t room = 2048) { return UnitHost::Decode(record, room); }
     std::vector<OutputRow> Rows(const Bytes& record)
     {
         return DecodeUnitTesting::ReadOutput(Decode(record), OutputLayout());
@@ -106,12 +87,6 @@ struct BusWatchHost {
         }
         return summaries;
     }
-
-    DecodeUnitTesting::TestProfile profile;
-    DecodeUnitTesting::UnitLibrary library;
-    DecodeUnitTesting::UnitLibrary::Unit unit;
-    DecodeUnitTesting::TestSystraceManager manager;
-    ChipIdLookupTesting::ChipIdDatabase database;
 };
 
 }  // namespace BusWatchTests

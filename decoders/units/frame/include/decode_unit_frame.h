@@ -12,11 +12,17 @@
 //   line, any other becomes DecodeError {2, 0} after another line), and the
 //   lone 0xFD when the record gave nothing, so the count is never 0;
 // - the exports' bodies (MakeDecodeUnit, DestroyDecodeUnit).
+//
+// A unit whose interface ends at slot 14 derives from DecodeUnitFrameBase
+// (everything above but a destructor slot) as a final class, destroyed
+// through that class (DestroyDecodeUnitOf); the others derive from
+// DecodeUnitFrame, whose virtual destructor follows the interface's slots.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "chip_catalog_binding.h"
@@ -27,9 +33,10 @@ namespace Qx {
 namespace Kel {
 namespace Trace {
 
-// The unit's lines in Decode and the texts of its output writer.
+// The unit's lines in Decode and the texts of its output writer; null for a
+// line the unit does not write.
 struct DecodeUnitTexts {
-    // Message line (level 3) at the end of construction; null for none.
+    // Message line (level 3) at the end of construction.
     const char* creationLine;
     // Warning line (level 3) with the room (%d) when it is below 100 bytes.
     const char* lowRoomLine;
@@ -39,13 +46,25 @@ struct DecodeUnitTexts {
     UnitOutputTexts output;
 };
 
-enum class CatalogUse { kNone, kBoundAtConstruction };
+// The lines of a unit that writes none in the frame's places.
+inline constexpr DecodeUnitTexts kNoFrameLines = {nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr, false, false}};
 
-class DecodeUnitFrame : public CDecoderUnitIF {
+// Whether the unit binds the chip catalogue at construction, and whether the
+// frame hands it the chip-identification object as soon as one is set (the
+// units that hand it later do so themselves).
+enum class CatalogUse { kNone, kBoundAtConstruction, kBoundAndGivenTheChipIdObject };
+
+// What leaves Decode when DecodeRecord throws anything but a DecodeError:
+// DecodeError {2, 0}, or (for a unit whose errors travel to the decoder's
+// caller) the exception itself.
+enum class OtherErrors { kBecomeDecodeError, kPassOn };
+
+class DecodeUnitFrameBase : public CDecoderUnitIF {
 public:
     // 0: stores the manager and, when there is one, the CPU it names.
     void SetDeviceConfigManager(CDeviceConfigManager* manager) override;
-    // 1: stores the host's object.
+    // 1: stores the host's object (and hands a non-null one to the
+    // catalogue, when the unit asked for that).
     void SetChipIdLookup(CChipIdLookup* lookup) override;
     void GetUnitKind(std::uint32_t* kind) override;
     void GetMasterIds(std::vector<std::uint32_t>& ids) override;
@@ -54,12 +73,10 @@ public:
     void Decode(std::uint32_t count, const std::uint8_t* record, std::uint32_t room, std::uint8_t* out,
                 std::uint32_t* written) final;
 
-    // After the interface's slots: the unit is destroyed by its library's
-    // DestroyDecodeUnit.
-    virtual ~DecodeUnitFrame();
-
 protected:
-    DecodeUnitFrame(std::uint32_t unitKind, const DecodeUnitTexts& texts, CatalogUse catalogUse);
+    DecodeUnitFrameBase(std::uint32_t unitKind, const DecodeUnitTexts& texts, CatalogUse catalogUse,
+                        OtherErrors otherErrors = OtherErrors::kBecomeDecodeError);
+    ~DecodeUnitFrameBase();
 
     // Runs first in every Decode, inside the exception mapping (a unit reads
     // its configuration here).
@@ -77,6 +94,8 @@ protected:
 private:
     const std::uint32_t unitKind_;
     const DecodeUnitTexts& texts_;
+    const OtherErrors otherErrors_;
+    const CatalogUse catalogUse_;
     CDeviceConfigManager* manager_ = nullptr;
     CChipIdLookup* chipIdLookup_ = nullptr;
     std::uint32_t cpuId_ = 0;
@@ -84,6 +103,16 @@ private:
     std::string cpuName_;
     std::vector<std::uint32_t> masterIds_;
     std::unique_ptr<ChipCatalogBinding> catalog_;
+};
+
+class DecodeUnitFrame : public DecodeUnitFrameBase {
+public:
+    // After the interface's slots: the unit is destroyed by its library's
+    // DestroyDecodeUnit.
+    virtual ~DecodeUnitFrame();
+
+protected:
+    using DecodeUnitFrameBase::DecodeUnitFrameBase;
 };
 
 // CreateDecoderUnit's body: a new unit, null when it cannot be made. The
@@ -103,6 +132,15 @@ CDecoderUnitIF* MakeDecodeUnit()
 // DestroyDecoderUnit's body for a unit made by MakeDecodeUnit of the same
 // library; null is ignored.
 void DestroyDecodeUnit(CDecoderUnitIF* unit);
+
+// The same for a unit without a destructor slot: deleted through its own
+// (final) class.
+template <typename Unit>
+void DestroyDecodeUnitOf(CDecoderUnitIF* unit)
+{
+    static_assert(std::is_final_v<Unit>, "a unit without a destructor slot is deleted through its own class");
+    delete static_cast<Unit*>(unit);
+}
 
 }  // namespace Trace
 }  // namespace Kel

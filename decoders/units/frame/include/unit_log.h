@@ -16,7 +16,8 @@ constexpr int kMessage = QX_KEL::uLogger::kMessage;
 constexpr int kWarning = QX_KEL::uLogger::kWarning;
 constexpr int kError = QX_KEL::uLogger::kError;
 
-// Writes the line (printf format) when a line of that level is written now.
+// Writes the line (printf format) when a line of that level is written now;
+// a null format writes nothing (a line the unit does not have).
 void Line(int flags, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace UnitLog

@@ -14,23 +14,32 @@ namespace {
 // Below this room a Decode is noted in the log.
 constexpr std::uint32_t kLowRoom = 100;
 
+// A fixed line of the unit at level 3, when the unit has one.
+void FixedLine(int flags, const char* line)
+{
+    if (line != nullptr) {
+        UnitLog::Line(flags, 3, "%s", line);
+    }
+}
+
 }  // namespace
 
-DecodeUnitFrame::DecodeUnitFrame(std::uint32_t unitKind, const DecodeUnitTexts& texts, CatalogUse catalogUse)
-    : unitKind_(unitKind), texts_(texts)
+DecodeUnitFrameBase::DecodeUnitFrameBase(std::uint32_t unitKind, const DecodeUnitTexts& texts,
+                                         CatalogUse catalogUse, OtherErrors otherErrors)
+    : unitKind_(unitKind), texts_(texts), otherErrors_(otherErrors), catalogUse_(catalogUse)
 {
     QX_KEL::SetUpTraceLogging();
-    if (texts_.creationLine != nullptr) {
-        UnitLog::Line(UnitLog::kMessage, 3, "%s", texts_.creationLine);
-    }
-    if (catalogUse == CatalogUse::kBoundAtConstruction) {
+    FixedLine(UnitLog::kMessage, texts_.creationLine);
+    if (catalogUse_ != CatalogUse::kNone) {
         catalog_ = std::make_unique<ChipCatalogBinding>();
     }
 }
 
+DecodeUnitFrameBase::~DecodeUnitFrameBase() = default;
+
 DecodeUnitFrame::~DecodeUnitFrame() = default;
 
-void DecodeUnitFrame::SetDeviceConfigManager(CDeviceConfigManager* manager)
+void DecodeUnitFrameBase::SetDeviceConfigManager(CDeviceConfigManager* manager)
 {
     manager_ = manager;
     if (manager_ == nullptr) {
@@ -43,29 +52,34 @@ void DecodeUnitFrame::SetDeviceConfigManager(CDeviceConfigManager* manager)
     }
 }
 
-void DecodeUnitFrame::SetChipIdLookup(CChipIdLookup* lookup)
+void DecodeUnitFrameBase::SetChipIdLookup(CChipIdLookup* lookup)
 {
     chipIdLookup_ = lookup;
+    if (catalogUse_ == CatalogUse::kBoundAndGivenTheChipIdObject && lookup != nullptr) {
+        if (CChipCatalogAccess* catalog = Catalog()) {
+            catalog->SetChipIdLookup(lookup);
+        }
+    }
 }
 
-void DecodeUnitFrame::GetUnitKind(std::uint32_t* kind)
+void DecodeUnitFrameBase::GetUnitKind(std::uint32_t* kind)
 {
     *kind = unitKind_;
 }
 
-void DecodeUnitFrame::GetMasterIds(std::vector<std::uint32_t>& ids)
+void DecodeUnitFrameBase::GetMasterIds(std::vector<std::uint32_t>& ids)
 {
     ids = masterIds_;
 }
 
-void DecodeUnitFrame::SetMasterIds(const std::vector<std::uint32_t>& ids)
+void DecodeUnitFrameBase::SetMasterIds(const std::vector<std::uint32_t>& ids)
 {
     masterIds_ = ids;
 }
 
-void DecodeUnitFrame::PrepareDecode(std::uint32_t, const std::uint8_t*) {}
+void DecodeUnitFrameBase::PrepareDecode(std::uint32_t, const std::uint8_t*) {}
 
-void DecodeUnitFrame::Decode(std::uint32_t count, const std::uint8_t* record, std::uint32_t room, std::uint8_t* out,
+void DecodeUnitFrameBase::Decode(std::uint32_t count, const std::uint8_t* record, std::uint32_t room, std::uint8_t* out,
                              std::uint32_t* written)
 {
     if (record == nullptr || out == nullptr || written == nullptr) {
@@ -79,10 +93,13 @@ void DecodeUnitFrame::Decode(std::uint32_t count, const std::uint8_t* record, st
         }
         DecodeRecord(count, record, output);
     } catch (const DecodeError&) {
-        UnitLog::Line(UnitLog::kError, 3, "%s", texts_.decodeErrorLine);
+        FixedLine(UnitLog::kError, texts_.decodeErrorLine);
         throw;
     } catch (...) {
-        UnitLog::Line(UnitLog::kError, 3, "%s", texts_.unknownErrorLine);
+        FixedLine(UnitLog::kError, texts_.unknownErrorLine);
+        if (otherErrors_ == OtherErrors::kPassOn) {
+            throw;
+        }
         throw DecodeError{kDecodeErrorMalformed, 0};
     }
     if (output.Written() == 0) {

@@ -12,7 +12,7 @@ namespace UnitLog {
 
 void Line(int flags, int level, const char* format, ...)
 {
-    if (QX_KEL::uLogManager::Instance().Level() < level) {
+    if (format == nullptr || QX_KEL::uLogManager::Instance().Level() < level) {
         return;
     }
     QX_KEL::uLogger* logger = QX_KEL::uLogManager::Instance().CurrentLogger();

@@ -10,7 +10,8 @@ namespace DecodeUnitTesting {
 std::vector<std::uint8_t> DecodeInto(Qx::Kel::Trace::CDecoderUnitIF& unit, const std::vector<std::uint8_t>& record,
                                      std::uint32_t room)
 {
-    std::vector<std::uint8_t> out(room);
+    // A buffer even for no room: the units refuse a null output.
+    std::vector<std::uint8_t> out(std::max<std::uint32_t>(room, 1));
     std::uint32_t written = 0;
     unit.Decode(1, record.data(), room, out.data(), &written);
     out.resize(written);

@@ -32,12 +32,22 @@ TestSystraceManager::~TestSystraceManager()
 
 void TestSystraceManager::SetText(const std::string& key, const std::string& text)
 {
-    texts_[key] = text;
+    answers_[key] = TracePropertyValue{TracePropertyValue::kText, text, 0};
+}
+
+void TestSystraceManager::SetNumber(const std::string& key, std::uint32_t number)
+{
+    answers_[key] = TracePropertyValue{TracePropertyValue::kNumber, std::string(), number};
+}
+
+void TestSystraceManager::SetUnknown(const std::string& key)
+{
+    answers_[key] = std::nullopt;
 }
 
 void TestSystraceManager::Remove(const std::string& key)
 {
-    texts_.erase(key);
+    answers_.erase(key);
 }
 
 void TestSystraceManager::AddBusWatchUsecase(std::int32_t sid, std::int32_t sw, std::int32_t cr, std::int32_t df,
@@ -90,11 +100,14 @@ bool TestSystraceManager::SaveConfiguration(const std::string& file, std::int32_
 
 bool TestSystraceManager::GetProperty(const std::string& key, TracePropertyValue& value)
 {
-    const auto text = texts_.find(key);
-    if (text == texts_.end()) {
+    const auto answer = answers_.find(key);
+    if (answer == answers_.end()) {
         return real_->GetProperty(key, value);
     }
-    value = TracePropertyValue{TracePropertyValue::kText, text->second, 0};
+    if (!answer->second) {
+        return false;
+    }
+    value = *answer->second;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
@@ -44,6 +45,21 @@ public:
     }
 
     QxTesting::ScopedEnvironment& Environment() { return environment_; }
+
+    // The lines of the units' shared trace log in the profile; none before
+    // it is opened.
+    std::vector<std::string> TraceLogLines() const
+    {
+        const auto folder = folder_.Path() / ".QX-trace";
+        if (std::filesystem::is_directory(folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (entry.path().filename().string().rfind("qx_trace_log_", 0) == 0) {
+                    return QxTesting::ReadLines(entry.path());
+                }
+            }
+        }
+        return {};
+    }
     const QxTesting::TemporaryFolder& Folder() const { return folder_; }
 
 private:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "device_config_manager.h"
@@ -25,8 +26,12 @@ public:
     TestSystraceManager(const TestSystraceManager&) = delete;
     TestSystraceManager& operator=(const TestSystraceManager&) = delete;
 
-    // Answered by GetProperty ahead of the real manager.
+    // Answered by GetProperty ahead of the real manager: a text, a number
+    // (kind 2), or not known at all; Remove leaves the key to the real
+    // manager again.
     void SetText(const std::string& key, const std::string& text);
+    void SetNumber(const std::string& key, std::uint32_t number);
+    void SetUnknown(const std::string& key);
     void Remove(const std::string& key);
 
     // Adds one bus-traffic use case and saves it into the live settings, which
@@ -60,7 +65,8 @@ private:
     QX_KEL::uDll library_;
     Qx::Kel::Trace::DestroyDeviceConfigManagerFunction destroy_ = nullptr;
     Qx::Kel::Trace::SystraceDeviceConfigManager* real_ = nullptr;
-    std::map<std::string, std::string> texts_;
+    // Null: the key is not known.
+    std::map<std::string, std::optional<TracePropertyValue>> answers_;
     int busWatchListRequests_ = 0;
 };
 

@@ -20,7 +20,7 @@ ChipIdEntry* DatabaseModuleRecord::GetPresence()
 
 DatabaseEntry& DatabaseEntry::AddModule(const std::string& name)
 {
-    return modules_.emplace_back(name);
+    return modules_.emplace_back(name, counts_);
 }
 
 void DatabaseEntry::AddPropertyItem(const std::string& property, const std::string& key, const std::string& value)
@@ -73,6 +73,9 @@ void DatabaseEntry::GetPropertyItems(std::vector<ChipIdItem*>& items, const std:
 
 std::string DatabaseEntry::GetValueOf(const std::string& key)
 {
+    if (counts_ != nullptr) {
+        ++counts_->valueOf;
+    }
     const auto found = values_.find(key);
     return found != values_.end() ? found->second : std::string();
 }
@@ -84,11 +87,12 @@ DatabaseEntry& ChipIdDatabase::AddDevice(const std::string& name)
             throw std::invalid_argument("device \"" + name + "\" twice");
         }
     }
-    return devices_.emplace_back(name);
+    return devices_.emplace_back(name, &counts_);
 }
 
 ChipIdEntry* ChipIdDatabase::FindEntry(const std::string& name)
 {
+    ++counts_.findEntry;
     if (throwing_.count(name) != 0) {
         throw std::runtime_error("FindEntry of \"" + name + "\" failed as the test asked");
     }

@@ -88,6 +88,8 @@ protected:
     CChipIdLookup* ChipIdObject() const { return chipIdLookup_; }
     // The catalogue, or null.
     CChipCatalogAccess* Catalog() const { return catalog_ ? catalog_->Catalog() : nullptr; }
+    // The CPU the manager named (0 and empty without a manager).
+    std::uint32_t CpuId() const { return cpuId_; }
     const std::string& CpuName() const { return cpuName_; }
     const std::vector<std::uint32_t>& MasterIds() const { return masterIds_; }
 

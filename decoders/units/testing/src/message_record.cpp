@@ -48,4 +48,16 @@ std::vector<std::uint8_t> MessageRecord::Bytes() const
     return bytes;
 }
 
+std::vector<std::uint8_t> ItmPacketRecord(std::uint8_t port, std::uint32_t header, std::uint32_t payload,
+                                          std::uint8_t master, std::uint8_t kind)
+{
+    std::vector<std::uint8_t> bytes{kind, master, port, 0};
+    for (std::uint32_t word : {header, payload}) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        }
+    }
+    return bytes;
+}
+
 }  // namespace DecodeUnitTesting

@@ -1,5 +1,7 @@
 #include "decode_unit_testing/output_items.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "decoder_records.h"
@@ -93,6 +95,45 @@ std::vector<OutputRow> ReadOutput(const std::vector<std::uint8_t>& bytes, const 
         throw std::runtime_error("the output ends inside a row");
     }
     return rows;
+}
+
+std::string ItemsByTag(const OutputRow& row)
+{
+    if (!row.shown) {
+        return "no row";
+    }
+    std::vector<OutputItem> items = row.items;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const OutputItem& a, const OutputItem& b) { return a.tag < b.tag; });
+    std::string text;
+    for (const OutputItem& item : items) {
+        if (!text.empty()) {
+            text += '|';
+        }
+        text += std::to_string(item.tag) + ':';
+        if (item.size == 0) {
+            text += item.text;
+        } else {
+            char number[24];
+            std::snprintf(number, sizeof number, "0x%llx", static_cast<unsigned long long>(item.number));
+            text += number;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> RowsByTag(const std::vector<std::uint8_t>& bytes, const ItemLayout& layout)
+{
+    std::vector<std::string> rows;
+    for (const OutputRow& row : ReadOutput(bytes, layout)) {
+        rows.push_back(ItemsByTag(row));
+    }
+    return rows;
+}
+
+ItemLayout ItmColumnsLayout()
+{
+    return {{0, 0}, {1, 1}, {2, 0}, {3, 8}, {4, 0}, {5, 0}, {6, 0}, {7, 1}, {10, 0}};
 }
 
 }  // namespace DecodeUnitTesting

@@ -35,4 +35,10 @@ private:
     std::uint32_t length_ = 0;
 };
 
+// The routed record of one ITM packet as the ITM units read it: kind,
+// master, port (the channel), a byte not read, the header byte and the
+// payload as 32-bit words.
+std::vector<std::uint8_t> ItmPacketRecord(std::uint8_t port, std::uint32_t header, std::uint32_t payload,
+                                          std::uint8_t master, std::uint8_t kind = Qx::Kel::Trace::kRecordMessage);
+
 }  // namespace DecodeUnitTesting

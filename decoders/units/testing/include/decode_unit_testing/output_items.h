@@ -35,4 +35,16 @@ using ItemLayout = std::map<std::uint8_t, std::uint32_t>;
 // last terminator.
 std::vector<OutputRow> ReadOutput(const std::vector<std::uint8_t>& bytes, const ItemLayout& layout);
 
+// The row's items ordered by tag, "tag:value" joined by "|" (numbers in
+// hexadecimal, "0x1f"); "no row" for a row that is not shown. For tables of
+// expected rows whose item order does not matter.
+std::string ItemsByTag(const OutputRow& row);
+// Every row of the output so.
+std::vector<std::string> RowsByTag(const std::vector<std::uint8_t>& bytes, const ItemLayout& layout);
+
+// The columns of the ITM stream decoder's table that the ITM units write:
+// texts at 0, 2, 4, 5, 6 and 10, the port (1) and size (7) in a byte, the
+// value (3) in eight.
+ItemLayout ItmColumnsLayout();
+
 }  // namespace DecodeUnitTesting

@@ -31,6 +31,14 @@ private:
 
 class DatabaseEntry;
 
+// How often the database was asked for an entry (FindEntry) and for a text
+// by key (GetValueOf of any of its entries), for tests of callers that
+// remember answers.
+struct LookupCounts {
+    int findEntry = 0;
+    int valueOf = 0;
+};
+
 // The module-list record of a module: it counts unless the module is marked
 // absent.
 class DatabaseModuleRecord : public Qx::Kel::Trace::ChipIdModuleRecord {
@@ -46,7 +54,11 @@ private:
 
 class DatabaseEntry : public Qx::Kel::Trace::ChipIdEntry {
 public:
-    explicit DatabaseEntry(std::string name) : name_(std::move(name)) {}
+    // The entry's GetValueOf calls are counted in `counts` when it is given.
+    explicit DatabaseEntry(std::string name, LookupCounts* counts = nullptr)
+        : name_(std::move(name)), counts_(counts)
+    {
+    }
     // Entries stay where they were made: their record points at them.
     DatabaseEntry(const DatabaseEntry&) = delete;
     DatabaseEntry& operator=(const DatabaseEntry&) = delete;
@@ -72,6 +84,7 @@ public:
 
 private:
     std::string name_;
+    LookupCounts* counts_;
     bool present_ = true;
     DatabaseModuleRecord record_{*this};
     // Deques keep the addresses handed out.
@@ -92,6 +105,7 @@ public:
     // Every LoadConfiguration and SaveConfiguration, as "LoadConfiguration
     // <path> <kind>".
     const std::vector<std::string>& Calls() const { return calls_; }
+    const LookupCounts& Counts() const { return counts_; }
 
     Qx::Kel::Trace::ChipIdEntry* FindEntry(const std::string& name) override;
     void GetModuleList(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records) override;
@@ -104,6 +118,7 @@ private:
     DatabaseEntry* selected_ = nullptr;
     std::set<std::string> throwing_;
     std::vector<std::string> calls_;
+    LookupCounts counts_;
 };
 
 // Adds the devices of the text to the database. A malformed line throws

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "decoder_errors.h"
 #include "decoder_records.h"
@@ -30,10 +31,24 @@ constexpr std::uint32_t kRecordingEnded = 3;
 constexpr std::uint16_t kFirstThumb32Halfword = 0xE800;
 constexpr std::uint32_t kInstructionReadBytes = 4;
 
+// Records live in memory from malloc and realloc, which a trivially
+// copyable aggregate may (its objects begin with the storage).
+static_assert(std::is_trivially_copyable_v<SampleRecord> && std::is_trivially_destructible_v<SampleRecord>,
+              "sample records are kept in raw storage");
+
+SampleRecord* Allocate(SampleRecord* storage, std::size_t records)
+{
+    return static_cast<SampleRecord*>(std::realloc(storage, records * sizeof(SampleRecord)));
+}
+
 }  // namespace
 
-OcsdSampleBuilder::OcsdSampleBuilder() : samples_(kGrowthStep)
+OcsdSampleBuilder::OcsdSampleBuilder() : samples_(Allocate(nullptr, kGrowthStep))
 {
+    if (samples_ == nullptr) {
+        throw std::bad_alloc();
+    }
+    capacity_ = kGrowthStep;
     PrepareSlot(0);
 }
 
@@ -172,16 +187,19 @@ SampleRecord* OcsdSampleBuilder::LastSample()
 void OcsdSampleBuilder::CommitPending()
 {
     const std::uint64_t next = sampleCount_ + 1;
-    if (next >= samples_.size()) {
+    if (next >= capacity_) {
         const std::uint64_t capacity = (next / kGrowthStep + 1) * kGrowthStep;
-        if (capacity > capacityLimit_) {
+        if (capacity > capacityLimit_ || capacity > SIZE_MAX / sizeof(SampleRecord)) {
             RaiseDecoderError(kErrorMemory);
         }
-        try {
-            samples_.resize(capacity);
-        } catch (const std::bad_alloc&) {
+        // A failed realloc leaves the array as it was.
+        SampleRecord* grown = Allocate(samples_.get(), static_cast<std::size_t>(capacity));
+        if (grown == nullptr) {
             RaiseDecoderError(kErrorMemory);
         }
+        samples_.release();
+        samples_.reset(grown);
+        capacity_ = static_cast<std::size_t>(capacity);
     }
     sampleCount_ = next;
     PrepareSlot(next);
@@ -222,7 +240,7 @@ void OcsdSampleBuilder::Consume(std::uint64_t count, bool traceEnded)
     }
     // What is left (the held-back sample, the pending slot) moves to the
     // front, so the array is reused from index 0 without losing it.
-    std::copy(samples_.begin() + readIndex_, samples_.begin() + sampleCount_ + 1, samples_.begin());
+    std::copy(samples_.get() + readIndex_, samples_.get() + sampleCount_ + 1, samples_.get());
     sampleCount_ -= readIndex_;
     readIndex_ = 0;
 }

@@ -11,7 +11,8 @@
 #include <opencsd/c_api/ocsd_c_api_types.h>
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "sample_record.h"
 
@@ -56,7 +57,7 @@ public:
     std::uint32_t PositionCounter() const { return positionCounter_; }
     // The data source's position of the trace that follows.
     void SetPositionCounter(std::uint32_t position) { positionCounter_ = position; }
-    std::size_t Capacity() const { return samples_.size(); }
+    std::size_t Capacity() const { return capacity_; }
     // The most samples the array may hold; growing beyond fails as a failed
     // allocation does (decoder error 5). Unlimited unless a test sets it.
     void SetCapacityLimit(std::uint64_t samples) { capacityLimit_ = samples; }
@@ -68,8 +69,17 @@ private:
     void CommitPending();
     void PrepareSlot(std::uint64_t index);
 
+    struct FreeStorage {
+        void operator()(SampleRecord* storage) const { std::free(storage); }
+    };
+
     CProgramDataSourceCoffIF* programSource_ = nullptr;
-    std::vector<SampleRecord> samples_;
+    // Slots are not zeroed when the array is made or grows: a slot is
+    // prepared before it is filled and the column table reads only the
+    // values a sample says it carries, so zeroing would only touch (and
+    // fault in) megabytes of pages long before, or instead of, their use.
+    std::unique_ptr<SampleRecord[], FreeStorage> samples_;
+    std::size_t capacity_ = 0;
     std::uint64_t sampleCount_ = 0;
     std::uint64_t readIndex_ = 0;
     std::uint64_t runningCount_ = 0;

@@ -144,7 +144,7 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
 {
     for (std::uint64_t address = element.st_addr; address < element.en_addr;) {
         std::uint8_t bytes[kInstructionReadBytes] = {};
-        ReadProgramMemory(address, kInstructionReadBytes, bytes);
+        InstructionBytes(address, bytes);
         const bool shortThumb = element.isa == ocsd_isa_thumb2 && ReadU16(bytes) < kFirstThumb32Halfword;
         const std::uint32_t size = shortThumb ? 2 : 4;
 
@@ -169,6 +169,25 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
             last->present |= kSampleCycles;
         }
     }
+}
+
+void OcsdSampleBuilder::InstructionBytes(std::uint64_t address, std::uint8_t* bytes)
+{
+    const auto inWindow = [&] {
+        return windowBytes_ >= kInstructionReadBytes && address >= windowStart_ &&
+               address - windowStart_ <= windowBytes_ - kInstructionReadBytes;
+    };
+    if (!inWindow()) {
+        window_.fill(0);
+        windowStart_ = address;
+        windowBytes_ = ReadProgramMemory(address, kWindowBytes, window_.data());
+    }
+    if (inWindow()) {
+        std::memcpy(bytes, window_.data() + (address - windowStart_), kInstructionReadBytes);
+        return;
+    }
+    // Near the end of what the image maps: the instruction's own read.
+    ReadProgramMemory(address, kInstructionReadBytes, bytes);
 }
 
 void OcsdSampleBuilder::SetStatusField(SampleRecord& sample, std::size_t field, std::uint32_t value)
@@ -221,6 +240,7 @@ void OcsdSampleBuilder::Reset()
     readIndex_ = 0;
     positionCounter_ = 0;
     PrepareSlot(0);
+    ForgetInstructionBytes();
 }
 
 std::uint64_t OcsdSampleBuilder::Ready(bool traceEnded) const

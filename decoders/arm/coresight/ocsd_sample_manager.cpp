@@ -209,6 +209,7 @@ void OCSDSampleManager::Reset()
 void OCSDSampleManager::ReadBlock(std::uint32_t dataSeekType, std::uint32_t seekValue)
 {
     bytesRead_ = 0;
+    builder_.ForgetInstructionBytes();
     dataSource_->SeekReadTraceData(dataSeekType, seekValue, raw_.data(), kReadBytes, &bytesRead_, 0, traceId_);
     bytesRead_ = std::min(bytesRead_, kReadBytes);
 }

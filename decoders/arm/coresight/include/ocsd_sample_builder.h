@@ -10,6 +10,7 @@
 
 #include <opencsd/c_api/ocsd_c_api_types.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -30,7 +31,11 @@ public:
     OcsdSampleBuilder();
 
     // The program image instructions are read from (not owned; may be null).
-    void SetProgramSource(CProgramDataSourceCoffIF* programSource) { programSource_ = programSource; }
+    void SetProgramSource(CProgramDataSourceCoffIF* programSource)
+    {
+        programSource_ = programSource;
+        ForgetInstructionBytes();
+    }
     // Program memory for OpenCSD and for instruction sizes: the bytes read,
     // 0 when there is no image, it fails or it throws; never more than asked.
     std::uint32_t ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount, std::uint8_t* buffer);
@@ -41,6 +46,9 @@ public:
     // Empties the buffer (pending slot included) and counts positions from 0.
     void Reset();
     void ClearRunningCount() { runningCount_ = 0; }
+    // Instruction bytes are read from the image a window at a time and kept
+    // until the next block of trace: the image is read afresh from there.
+    void ForgetInstructionBytes() { windowBytes_ = 0; }
 
     // Samples that may be handed out: all once the trace has ended, else all
     // but the last.
@@ -64,6 +72,9 @@ public:
 
 private:
     void AddInstructionRange(const ocsd_generic_trace_elem& element);
+    // The bytes at an instruction address, as a program read of
+    // kInstructionReadBytes there gives them (unread ones 0).
+    void InstructionBytes(std::uint64_t address, std::uint8_t* bytes);
     void SetStatusField(SampleRecord& sample, std::size_t field, std::uint32_t value);
     SampleRecord* LastSample();
     void CommitPending();
@@ -85,6 +96,11 @@ private:
     std::uint64_t runningCount_ = 0;
     std::uint32_t positionCounter_ = 0;
     std::uint64_t capacityLimit_ = UINT64_MAX;
+
+    static constexpr std::uint32_t kWindowBytes = 256;
+    std::array<std::uint8_t, kWindowBytes> window_{};
+    std::uint64_t windowStart_ = 0;
+    std::uint32_t windowBytes_ = 0;  // bytes of the window the image gave
 };
 
 }  // namespace Trace

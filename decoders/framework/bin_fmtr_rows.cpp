@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "bin_fmtr_table.h"
 #include "column_catalogue.h"
@@ -33,12 +34,52 @@ std::uint32_t ReadLength(const std::uint8_t* bytes)
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// The value's low bytes, one statement each: the compiler merges them into a
+// single store, where a loop over the byte count stored byte by byte.
+template <std::size_t... Byte>
+void StoreBytes(std::uint8_t* cell, std::uint64_t value, std::index_sequence<Byte...>)
+{
+    ((cell[Byte] = static_cast<std::uint8_t>(value >> (8 * Byte))), ...);
+}
+
 void WriteLittleEndian(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
 {
-    for (std::uint32_t i = 0; i < bytes; ++i) {
-        cell[i] = i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+    switch (bytes) {
+    case 8:
+        StoreBytes(cell, value, std::make_index_sequence<8>());
+        return;
+    case 4:
+        StoreBytes(cell, value, std::make_index_sequence<4>());
+        return;
+    default:
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            cell[i] = i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+        }
     }
 }
+
+// Plain values: addresses and data in their cells' sizes, access sizes in
+// bits, event bytes and the target state. A value is read from the sample
+// only for an added column: most tables add none of these, and reading them
+// would pull the sample's far cache lines in for every row.
+struct PlainValue {
+    std::uint32_t column;
+    std::uint32_t present;
+    std::uint64_t (*word)(const SampleRecord&);
+};
+constexpr PlainValue kPlainValues[] = {
+    {kWriteAddress, kSampleWriteAddress, [](const SampleRecord& s) -> std::uint64_t { return s.writeAddress; }},
+    {kWriteData, kSampleWriteData, [](const SampleRecord& s) -> std::uint64_t { return s.writeData; }},
+    {kWriteSize, kSampleWriteSize, [](const SampleRecord& s) -> std::uint64_t { return s.writeSizeBits; }},
+    {kReadAddress, kSampleReadAddress, [](const SampleRecord& s) -> std::uint64_t { return s.readAddress; }},
+    {kReadData, kSampleReadData, [](const SampleRecord& s) -> std::uint64_t { return s.readData; }},
+    {kReadSize, kSampleReadSize, [](const SampleRecord& s) -> std::uint64_t { return s.readSizeBits; }},
+    {kStallCycleData, kSampleStallCycles, [](const SampleRecord& s) -> std::uint64_t { return s.stallCycles; }},
+    {kMemoryCacheEvent, kSampleMemoryCacheEvent,
+     [](const SampleRecord& s) -> std::uint64_t { return s.memoryCacheEvent; }},
+    {kExternalEvent, kSampleExternalEvent, [](const SampleRecord& s) -> std::uint64_t { return s.externalEvent; }},
+    {kTargetStateData, kSampleTargetState, [](const SampleRecord& s) -> std::uint64_t { return s.targetState; }},
+};
 
 }  // namespace
 
@@ -254,27 +295,9 @@ void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) c
             value(column, type);
         }
     };
-    // Plain values: addresses and data in their cells' sizes, access sizes in
-    // bits, event bytes and the target state.
-    const struct {
-        std::uint32_t column;
-        std::uint32_t present;
-        std::uint64_t word;
-    } accesses[] = {
-        {kWriteAddress, kSampleWriteAddress, sample.writeAddress},
-        {kWriteData, kSampleWriteData, sample.writeData},
-        {kWriteSize, kSampleWriteSize, sample.writeSizeBits},
-        {kReadAddress, kSampleReadAddress, sample.readAddress},
-        {kReadData, kSampleReadData, sample.readData},
-        {kReadSize, kSampleReadSize, sample.readSizeBits},
-        {kStallCycleData, kSampleStallCycles, sample.stallCycles},
-        {kMemoryCacheEvent, kSampleMemoryCacheEvent, sample.memoryCacheEvent},
-        {kExternalEvent, kSampleExternalEvent, sample.externalEvent},
-        {kTargetStateData, kSampleTargetState, sample.targetState},
-    };
-    for (const auto& access : accesses) {
-        if (Added(access.column) && has(access.present)) {
-            value(access.column, access.word);
+    for (const PlainValue& plain : kPlainValues) {
+        if (Added(plain.column) && has(plain.present)) {
+            value(plain.column, plain.word(sample));
         }
     }
     if (Added(kWriteType) && has(kSampleWriteType)) {

@@ -211,6 +211,29 @@ TEST_F(CoresightSampleBuilder, InstructionBytesAreTheProgramDataAndUnmappedOnesR
     EXPECT_EQ(unmapped, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
+TEST_F(CoresightSampleBuilder, InstructionBytesAreReadAfreshForANewBlockAndAfterAReset)
+{
+    const auto bytesOf = [&](std::uint64_t index) {
+        const SampleRecord& sample = builder_.Sample(index);
+        return std::vector<std::uint8_t>(sample.programData, sample.programData + 4);
+    };
+    const std::vector<std::uint8_t> add{0x01, 0x00, 0x80, 0xE2};
+    builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4));
+    EXPECT_EQ(bytesOf(0), add);
+
+    // The image stops answering before the next block: its instructions
+    // show what the image gives now.
+    image_.SetFailing(true);
+    builder_.ForgetInstructionBytes();
+    builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4));
+    EXPECT_EQ(bytesOf(1), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+
+    image_.SetFailing(false);
+    builder_.Reset();
+    builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4));
+    EXPECT_EQ(bytesOf(0), add);
+}
+
 // A source that claims more bytes than asked, or throws.
 class MisbehavingProgramSource : public DecoderTesting::ByteMapProgramSource {
 public:

@@ -22,7 +22,6 @@ static_assert(sizeof(off_t) == 8, "trace data files are read and written with 64
 const unsigned char kIdentifier[4] = {'T', 'D', 'F', '2'};
 // Size, version and name length.
 constexpr std::uint32_t kHeaderSize = 12;
-constexpr std::uint32_t kMaxSectionSize = 0x8000000;
 constexpr std::uint32_t kMaxNameLength = 259;
 // Positions are 32-bit signed values, so a file ends at 0x7FFFFFFF at the most.
 constexpr off_t kMaxFileLength = std::numeric_limits<std::int32_t>::max();
@@ -335,7 +334,7 @@ bool TdfFile::FindSection(int file, const char* name, std::uint32_t version, std
         const std::uint32_t size = GetU32(header);
         const std::uint32_t sectionVersion = GetU32(header + 4);
         const std::uint32_t nameLength = GetU32(header + 8);
-        if (size > kMaxSectionSize || nameLength > kMaxNameLength || size < kHeaderSize + nameLength ||
+        if (nameLength > kMaxNameLength || size < kHeaderSize + nameLength ||
             size > status.st_size - sectionStart || read.count < kHeaderSize + nameLength) {
             return false;
         }

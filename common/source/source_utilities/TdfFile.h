@@ -46,7 +46,7 @@ public:
 
     // Walks the sections from the position of the open file (a file
     // descriptor). On a match the file is at the section's data and the
-    // result is true. A section that is too large, has an overlong name, does
+    // result is true. A section that has an overlong name, does
     // not reach past its own header or runs past the end of the file ends the
     // walk with false.
     static bool FindSection(int file, const char* name, std::uint32_t version, std::uint32_t& dataSize);

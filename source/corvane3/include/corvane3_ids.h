@@ -48,8 +48,10 @@ constexpr uint32_t kArmv8aProcessorId = HostProcessorId(kArmFamily, 1);
 constexpr uint32_t kArmv7rProcessorId = HostProcessorId(kArmFamily, 2);
 constexpr uint32_t kArmv7mProcessorId = HostProcessorId(kArmFamily, 3);
 constexpr uint32_t kTbrProcessorId = HostProcessorId(kSocInfrastructureFamily, 1);
-// The system trace macrocell and the trace aggregators share one.
-constexpr uint32_t kSystemTraceProcessorId = HostProcessorId(kSocInfrastructureFamily, 2);
+// The system trace macrocell and the trace aggregators share one. It is in
+// the Arm family, as recorded trace files mark system trace; its subfamily
+// is no family number, so it is never taken for one.
+constexpr uint32_t kSystemTraceProcessorId = HostProcessorId(kArmFamily, 7);
 constexpr uint32_t kDapProcessorId = HostProcessorId(kSocInfrastructureFamily, 3);
 // The counter blocks and the accelerator thread schedulers tell these
 // family and subfamily numbers when no adapter describes them.

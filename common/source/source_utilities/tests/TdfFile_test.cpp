@@ -399,7 +399,7 @@ TEST_F(TdfFileTest, CorruptSectionsEndTheWalkAsNotFound)
     } cases[] = {
         {"size 0", kIdentifier + SectionBytes(0, 1, "ZZZ") + abc},
         {"size smaller than its header", kIdentifier + SectionBytes(14, 1, "ZZZ") + abc},
-        {"size 0x8000001", kIdentifier + SectionBytes(0x8000001, 1, "ZZZ", std::string(64, 'z')) + abc},
+        {"size 0x8000001 running past the end", kIdentifier + SectionBytes(0x8000001, 1, "ZZZ", std::string(64, 'z')) + abc},
         {"name of 260 bytes", kIdentifier + Section(1, std::string(260, 'N')) + abc},
         {"name length 0xFFFFFFF8", kIdentifier + U32(20) + U32(1) + U32(0xFFFFFFF8) + abc},
         {"section past the end of the file", kIdentifier + SectionBytes(12 + 3 + 11, 1, "ABC", kExampleData)},
@@ -424,18 +424,19 @@ TEST_F(TdfFileTest, CorruptSectionsEndTheWalkAsNotFound)
 TEST_F(TdfFileTest, TheWalkPassesSectionsAtTheLimits)
 {
     const std::string longestName(259, 'N');
+    constexpr std::uint32_t kBig = 0x9000000;
     const std::string path = Path("limits.tdf");
-    const std::string head = kIdentifier + Section(1, longestName, "x") + Section(2, "") + SectionBytes(0x8000000, 1, "BIG");
+    const std::string head = kIdentifier + Section(1, longestName, "x") + Section(2, "") + SectionBytes(kBig, 1, "BIG");
     WriteFile(path, head);
-    // The largest section, sparse on disk.
-    std::filesystem::resize_file(path, head.size() - 15 + 0x8000000);
+    // A section of more than 128 MiB, sparse on disk, and one after it.
+    std::filesystem::resize_file(path, head.size() - 15 + kBig);
     std::ofstream(path, std::ios::binary | std::ios::app) << Section(1, "ABC", kExampleData);
 
     const struct {
         std::string name;
         std::uint32_t version;
         std::uint32_t dataSize;
-    } found[] = {{longestName, 1, 1}, {"", 2, 0}, {"BIG", 1, 0x8000000 - 15}, {"ABC", 1, 10}};
+    } found[] = {{longestName, 1, 1}, {"", 2, 0}, {"BIG", 1, kBig - 15}, {"ABC", 1, 10}};
     for (const auto& row : found) {
         SCOPED_TRACE(row.name.size());
         std::uint32_t dataSize = 0;

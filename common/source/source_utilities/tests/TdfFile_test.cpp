@@ -563,3 +563,35 @@ TEST_F(TdfFileTest, WritesStopAtTheLargestFileAPositionReaches)
 }
 
 }  // namespace
+
+TEST_F(TdfFileTest, TheSearchSkipsOtherVersionsAndFindsTheFirstOfEqualSections)
+{
+    const std::string path = Path("versions.tdf");
+    WriteFile(path, kIdentifier + Section(2, "ABC", "v2") + Section(1, "ABC", "first") + Section(1, "ABC", "second!"));
+    std::uint32_t dataSize = 0;
+    TdfFile::GetSectionSize(path.c_str(), "ABC", 1, dataSize);
+    EXPECT_EQ(dataSize, 5u);
+    char buffer[16] = {};
+    std::uint32_t bytesRead = 0;
+    TdfFile::ReadSectionData(path.c_str(), "ABC", 1, buffer, sizeof(buffer), bytesRead);
+    EXPECT_EQ(std::string(buffer, bytesRead), "first");
+}
+
+TEST_F(TdfFileTest, OnlyTheSectionReadChecksTheExtension)
+{
+    const std::string capitals = Path("a.TDF");
+    const std::string other = Path("a.bin");
+    WriteFile(capitals, kIdentifier + Section(1, "ABC", kExampleData));
+    WriteFile(other, kIdentifier + Section(1, "ABC", kExampleData));
+    EXPECT_TRUE(TdfFile::IsTdfFile(capitals.c_str()));
+    EXPECT_FALSE(TdfFile::IsTdfFile(other.c_str()));
+    std::uint32_t dataSize = 0;
+    TdfFile::GetSectionSize(other.c_str(), "ABC", 1, dataSize);
+    EXPECT_EQ(dataSize, 10u);
+    char buffer[16] = {};
+    std::uint32_t bytesRead = 0;
+    EXPECT_EQ(ErrorOf([&] { TdfFile::ReadSectionData(other.c_str(), "ABC", 1, buffer, sizeof(buffer), bytesRead); }),
+              "TDF file extension must be .tdf.");
+    TdfFile::ReadSectionData(capitals.c_str(), "ABC", 1, buffer, sizeof(buffer), bytesRead);
+    EXPECT_EQ(bytesRead, 10u);
+}

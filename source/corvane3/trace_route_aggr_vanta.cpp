@@ -3,17 +3,17 @@
 #include <exception>
 #include <stdexcept>
 
+#include "aggregator_route_masters.h"
 #include "corvane3_device.h"
 #include "device_base.h"
 #include "platform_log.h"
+#include "route_construction.h"
 #include "route_undo_list.h"
 #include "system_trace_attributes.h"
 #include "target_atbrep.h"
-#include "target_bwt2.h"
 #include "target_cstf.h"
 #include "target_cv3_export_clock.h"
 #include "target_gtc.h"
-#include "target_ringacc.h"
 #include "target_tpiu.h"
 #include "target_trace_aggr.h"
 #include "trace_receiver_vanta.h"
@@ -30,18 +30,6 @@ constexpr const char* kBadPointer = "Bad pointer in _DataAvailable().";
 constexpr int32_t kStopReasonTraceTrigger = 4;
 
 const VantaRouteTexts_t kAggregatorRoute = {"EvxTrace::Corvane3::TraceRouteAggrVanta_t", kNoChannel, kNoChannel};
-
-// The master's name and kind as the port's errors name them.
-std::string MasterText(TargetBase_t* master)
-{
-    if (auto* monitor = dynamic_cast<TargetBwt2_t*>(master)) {
-        return "BWT2 probe (" + monitor->GetMasterInfo().masterName + ")";
-    }
-    if (auto* ring = dynamic_cast<TargetRingAcc_t*>(master)) {
-        return "RINGACC source (" + ring->GetMasterInfo().masterName + ")";
-    }
-    return "source (" + master->Name() + ")";
-}
 
 }  // namespace
 
@@ -66,16 +54,7 @@ TraceRouteAggrVanta_t::TraceRouteAggrVanta_t(DeviceBase_t* device, const std::st
     LookUpFunnel();
     LookUpPinManager();
     LookUpExportClock();
-    for (int32_t masterId : aggregator->GetMasterIds()) {
-        try {
-            std::string masterError;
-            if (TargetBase_t* master = device->GetTarget(soc->GetComponentName(masterId), masterError)) {
-                masters.push_back(master);
-            }
-        } catch (const std::exception&) {
-            // A master the SoC's tables do not know is left out.
-        }
-    }
+    masters = FindAggregatorMasters(*soc, *aggregator);
 }
 
 TraceRouteAggrVanta_t::~TraceRouteAggrVanta_t()
@@ -339,12 +318,9 @@ bool TraceRouteAggrVanta_t::EnablePort(std::string& error)
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("EnablePort").c_str(), "Enabling trace for %s",
                  aggregator->Name().c_str());
     const bool aggregatorEnabled = aggregator->EnableTrace(error);
-    for (TargetBase_t* master : masters) {
-        auto* masterSource = dynamic_cast<TraceSource_t*>(master);
-        std::string masterError;
-        if (masterSource != nullptr && !masterSource->EnableTrace(masterError)) {
-            return FailStep("Error enabling trace on " + MasterText(master) + ".", error);
-        }
+    std::string mastersError;
+    if (!SwitchMastersTrace(masters, true, mastersError)) {
+        return FailStep(mastersError, error);
     }
     if (!aggregatorEnabled) {
         return false;
@@ -355,14 +331,8 @@ bool TraceRouteAggrVanta_t::EnablePort(std::string& error)
 
 bool TraceRouteAggrVanta_t::DisableMasters(std::string& error)
 {
-    for (TargetBase_t* master : masters) {
-        auto* masterSource = dynamic_cast<TraceSource_t*>(master);
-        std::string masterError;
-        if (masterSource != nullptr && !masterSource->DisableTrace(masterError)) {
-            return FailStep("Error disabling trace on " + MasterText(master) + ".", error);
-        }
-    }
-    return true;
+    std::string mastersError;
+    return SwitchMastersTrace(masters, false, mastersError) || FailStep(mastersError, error);
 }
 
 bool TraceRouteAggrVanta_t::DisablePort(std::string& error)

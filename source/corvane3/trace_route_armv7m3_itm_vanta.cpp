@@ -1,5 +1,6 @@
 #include "trace_route_armv7m3_itm_vanta.h"
 
+#include "route_construction.h"
 #include "target_armv7m.h"
 
 namespace EvxTrace {

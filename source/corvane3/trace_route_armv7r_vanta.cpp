@@ -1,5 +1,6 @@
 #include "trace_route_armv7r_vanta.h"
 
+#include "route_construction.h"
 #include "target_armv7r.h"
 
 namespace EvxTrace {

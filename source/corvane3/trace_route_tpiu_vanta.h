@@ -98,21 +98,6 @@ protected:
     // device.
     TraceRouteTpiuVanta_t(DeviceBase_t* device, const std::string& cpuName, const VantaRouteTexts_t& texts);
 
-    // The factory of every route of the family: the route, or null with the
-    // text of what its constructor threw.
-    template <typename Route>
-    static Route* ConstructRoute(DeviceBase_t* device, const std::string& cpuName, std::string& error)
-    {
-        try {
-            return new Route(device, cpuName);
-        } catch (const std::runtime_error& failure) {
-            error = failure.what();
-        } catch (...) {
-            error = "Exception occured creating trace route";
-        }
-        return nullptr;
-    }
-
     // The cell lookups through the device's trace topology. A missing cell
     // throws std::runtime_error with the lookup's text, one of the wrong
     // class with the cell's text. The TPIU becomes the sink, the pin

@@ -13,6 +13,7 @@
 #include "ip_identity.h"
 #include "ip_testing/system_trace_master_models.h"
 #include "ip_testing/system_trace_source_models.h"
+#include "route_construction.h"
 #include "target_armv7m.h"
 #include "target_bwt2.h"
 #include "target_gtc.h"

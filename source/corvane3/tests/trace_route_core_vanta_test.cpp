@@ -13,6 +13,7 @@
 #include "arm_debug_testing/recording_logger.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "property_tree_helpers.h"
+#include "route_construction.h"
 #include "target_armv7m.h"
 #include "target_armv7r.h"
 #include "target_pin_manager.h"
@@ -42,7 +43,7 @@ public:
     using Route::Route;
     static Open* Construct(DeviceBase_t* device, const std::string& cpu, std::string& error)
     {
-        return Route::template ConstructRoute<Open>(device, cpu, error);
+        return ConstructRoute<Open>(device, cpu, error);
     }
     using Route::_CheckRecordingStatus;
     using Route::_Disable;

@@ -1,8 +1,11 @@
 // How the platform's routes are made: the factory's Construct turns a
-// construction failure into a null route with a text, and a route's
-// constructor takes each target it needs as its class or throws.
+// construction failure into a null route with a text, a route's constructor
+// finds its components in the SoC's tables and takes each target it needs
+// as its class or throws; and how a route runs a step on its settings file.
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +44,41 @@ Target* RequireTarget(TargetBase_t* target, const std::string& lookupError, cons
         throw std::runtime_error(wrongClass);
     }
     return typed;
+}
+
+// The name of the component that the lookup gives for the CPU when it is of
+// the type; else throws "Internal Error: Could not find appropriate
+// <kind>component for <cpu> in the corvane3 database".
+template <typename Soc, typename Lookup, typename Type>
+std::string FindComponent(const Soc& soc, const Lookup& lookup, Type type, const char* kind,
+                          const std::string& cpuName)
+{
+    try {
+        const int32_t id = lookup();
+        if (id != 0 && soc.GetComponentEntry(id).targetType == type) {
+            return soc.GetComponentName(id);
+        }
+    } catch (const std::runtime_error&) {
+        // Not in the SoC's tables: the text below says so.
+    }
+    throw std::runtime_error(std::string("Internal Error: Could not find appropriate ") + kind + "component for " +
+                             cpuName + " in the corvane3 database");
+}
+
+// Runs a settings-file step: a std::exception appends its text to error,
+// any other gives "exception occured"; false then.
+template <typename Step>
+bool RunSettingsStep(const Step& step, std::string& error)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& failure) {
+        error += failure.what();
+    } catch (...) {
+        error = "exception occured";
+    }
+    return false;
 }
 
 }  // namespace Corvane3

@@ -1,6 +1,5 @@
 #include "trace_route_armv7m3_itm_tbr.h"
 
-#include <exception>
 #include <stdexcept>
 
 #include "corvane3_device.h"
@@ -26,41 +25,6 @@ constexpr const char* kDisable = "EvxTrace::Corvane3::TraceRouteArmv7mItmTbr_t::
 
 constexpr TbrStopTexts_t kStopTexts = {kDisable, "ARMV7M3_ITM_TBR", kStopReasonStopped, ": bytes of data available",
                                        false};
-
-// The name of the component that the lookup gives for the core when it is
-// of the type; else throws "Internal Error: Could not find appropriate
-// <kind>component for <cpu> in the corvane3 database".
-template <typename Lookup>
-std::string FindComponent(const Corvane3Device_t& soc, const Lookup& lookup, TargetType_t type, const char* kind,
-                          const std::string& cpuName)
-{
-    try {
-        const int32_t id = lookup();
-        if (id != 0 && soc.GetComponentEntry(id).targetType == type) {
-            return soc.GetComponentName(id);
-        }
-    } catch (const std::runtime_error&) {
-        // Not in the SoC's tables: the text below says so.
-    }
-    throw std::runtime_error(std::string("Internal Error: Could not find appropriate ") + kind + "component for " +
-                             cpuName + " in the corvane3 database");
-}
-
-// Runs a settings-file step: a std::exception appends its text to error,
-// any other gives "exception occured"; false then.
-template <typename Step>
-bool RunSettingsStep(const Step& step, std::string& error)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception& failure) {
-        error += failure.what();
-    } catch (...) {
-        error = "exception occured";
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -19,6 +19,7 @@ const CoreTbrMember_t kMember = {
     "Error enabling trace on ETB",
     nullptr,
     false,
+    nullptr,
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The route of a Cortex-R core's trace into the on-chip trace buffer router
-// ("ETB"), with the timestamp counter where the core has one; the core
-// member of the router routes (trace_route_core_tbr.h) for TargetArmV7r_t.
+// ("ETB"); the core member of the router routes (trace_route_core_tbr.h) for
+// TargetArmV7r_t.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The route of an Armv8-A core's trace into the on-chip trace buffer router
-// ("ETB"), with the timestamp counter where the core has one; the core
-// member of the router routes (trace_route_core_tbr.h) for TargetArmV8a_t.
+// ("ETB"), with the timestamp counter; the core member of the router routes
+// (trace_route_core_tbr.h) for TargetArmV8a_t.
 #pragma once
 
 #include <string>

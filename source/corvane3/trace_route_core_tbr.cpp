@@ -136,6 +136,10 @@ bool TraceRouteCoreTbr_t::_Enable(TraceStatus_t& record, bool resetBuffer, std::
     LogStep("_Enable", true);
     const std::string function = std::string(member_.routeClass) + "::_Enable";
     std::string reason;
+    std::string failure;
+    if (member_.prepareCapture != nullptr && !member_.prepareCapture(*core_.target, failure, reason)) {
+        return FailWithRouteText(function.c_str(), failure, reason, error);
+    }
     if (!tbr_->StartCapture(resetBuffer, reason)) {
         return FailWithRouteText(function.c_str(), member_.startCaptureFailure, reason, error);
     }

@@ -69,6 +69,9 @@ struct CoreTbrMember_t {
     const char* coreEnableFailure;
     // Whether _Reset only rewinds the buffer whatever its option.
     bool alwaysRewinds;
+    // Null, or what the member does to the core before capture starts:
+    // false with the error status in failure and the core's text in reason.
+    bool (*prepareCapture)(TargetBase_t& core, std::string& failure, std::string& reason);
 };
 
 // Not final: the members and the tests derive from it.

@@ -1,6 +1,6 @@
-// The route of a Q9x vector-DSP core's trace into the on-chip trace buffer router
-// ("ETB"), with the timestamp counter where the core has one; the core
-// member of the router routes (trace_route_core_tbr.h) for TargetQ9_t.
+// The route of a Q9x vector-DSP core's trace into the on-chip trace buffer
+// router ("ETB"), with the timestamp counter; the core member of the router
+// routes (trace_route_core_tbr.h) for TargetQ9_t.
 #pragma once
 
 #include <string>

@@ -28,6 +28,7 @@
 #include "trace_option_tables.h"
 #include "trace_route_armv7r_tbr.h"
 #include "trace_route_armv8a_tbr.h"
+#include "trace_route_q5_tbr.h"
 #include "trace_route_q9_tbr.h"
 #include "xtrig_manager.h"
 
@@ -149,6 +150,10 @@ TEST_F(CoreTbrRoute, ConstructionNamesTheMissingComponent)
          "Armv8a_0", false},
         {"Armv8-A", [](Corvane3Device_t* d, const std::string& c, std::string& e) -> TraceRoutePlatform_t* {
              return TraceRouteArmv8aTbr_t::Construct(d, c, e);
+         },
+         kCortexR, false},
+        {"Q5", [](Corvane3Device_t* d, const std::string& c, std::string& e) -> TraceRoutePlatform_t* {
+             return TraceRouteQ5Tbr_t::Construct(d, c, e);
          },
          kCortexR, false},
         {"Q9", [](Corvane3Device_t* d, const std::string& c, std::string& e) -> TraceRoutePlatform_t* {

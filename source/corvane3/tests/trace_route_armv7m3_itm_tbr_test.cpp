@@ -30,6 +30,7 @@
 #include "target_armv7m.h"
 #include "target_cscti.h"
 #include "target_tbr.h"
+#include "tbr_route_test_helpers.h"
 #include "trace_option_tables.h"
 #include "trace_route_armv7m3_itm_tbr.h"
 #include "uConfig.h"
@@ -85,39 +86,12 @@ public:
     }
     void TearDown() override { route.reset(); }
 
-    XTriggerManager_t& Manager()
-    {
-        std::string managerError;
-        XTriggerManager_t* manager = cells.Device().GetXTriggerManager(managerError);
-        EXPECT_NE(manager, nullptr) << managerError;
-        return *manager;
-    }
+    XTriggerManager_t& Manager() { return Testing::CrossTriggerManagerOf(cells); }
     TargetTbr_t& RouterTarget() { return *cells.Get<TargetTbr_t>(kRouter); }
     bool Connect() { return route->_Connect(record, error); }
     bool Enable(bool reset = true) { return route->_Enable(record, reset, error); }
-    // The receiver properties with "Synchronize with target" as given, as
-    // the host hands them to the route.
-    void Synchronize(bool on)
-    {
-        auto receiver = ReferenceCounting::Held<TargetOperations::IProperty>(
-            TargetOperations::Property::Construct(TargetOperations::NameAndDescription("Receiver", "")));
-        ASSERT_TRUE(route->UpdateReceiverProperties(receiver.get()));
-        ASSERT_TRUE(SetBooleanValue(FindProperty(receiver.get(), SyncWithTargetName), on));
-        ASSERT_TRUE(route->UpdateReceiverProperties(receiver.get()));
-    }
-    uint32_t FreeAtids()
-    {
-        std::vector<uint32_t> atids;
-        uint32_t atid = 0;
-        std::string poolError;
-        while (RouterTarget().AllocateAtid(&atid, poolError)) {
-            atids.push_back(atid);
-        }
-        for (const uint32_t taken : atids) {
-            RouterTarget().ReleaseAtid(taken);
-        }
-        return static_cast<uint32_t>(atids.size());
-    }
+    void Synchronize(bool on) { Testing::SynchronizeRoute(*route, on); }
+    uint32_t FreeAtids() { return Testing::FreeAtids(RouterTarget()); }
 
     Testing::CellFixture cells;
     QxTesting::ScopedEnvironment environment;

@@ -2,12 +2,14 @@
 // result table (ip_driver_error_text gives their texts).
 #pragma once
 
-constexpr int ARM_DEBUG_OK = 0;
-constexpr int ARM_DEBUG_BAD_PARAMETER = 2;
-constexpr int ARM_DEBUG_NOT_PROGRAMMED = 3;
-constexpr int ARM_DEBUG_READ_FAILURE = 4;
-constexpr int ARM_DEBUG_WRITE_FAILURE = 5;
-constexpr int ARM_DEBUG_ALLOCATION_ERROR = 7;
+#include "ip_driver_error.h"
+
+constexpr int ARM_DEBUG_OK = kIpOk;
+constexpr int ARM_DEBUG_BAD_PARAMETER = kIpBadParameter;
+constexpr int ARM_DEBUG_NOT_PROGRAMMED = kIpNotProgrammed;
+constexpr int ARM_DEBUG_READ_FAILURE = kIpReadFailure;
+constexpr int ARM_DEBUG_WRITE_FAILURE = kIpWriteFailure;
+constexpr int ARM_DEBUG_ALLOCATION_ERROR = kIpNoMemory;
 constexpr int ARM_DEBUG_INVALID_HANDLE = 29;
 constexpr int ARM_DEBUG_INVALID_RESOURCE_ID = 51;
 constexpr int ARM_DEBUG_PMU_NOT_AVAILABLE = 52;

@@ -16,19 +16,6 @@
 #include "ip_driver_error.h"
 #include "platform_log.h"
 
-// The result codes of the cell drivers.
-constexpr int kIpOk = 0;
-constexpr int kIpIdentityMismatch = 1;
-constexpr int kIpBadParameter = 2;
-// A poll ran out, or the hardware did not take a setting.
-constexpr int kIpNotProgrammed = 3;
-constexpr int kIpReadFailure = 4;
-constexpr int kIpWriteFailure = 5;
-constexpr int kIpNoMemory = 7;
-// Another owner holds the cell.
-constexpr int kIpOwnership = 8;
-constexpr int kIpLocked = 9;
-
 // Whether a handle is a state block of the driver with that kind tag: not
 // null, and its first word equal to the tag. Close clears the tag, so a
 // closed block fails the test as long as its memory is still there.

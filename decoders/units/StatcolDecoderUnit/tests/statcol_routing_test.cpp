@@ -17,7 +17,6 @@ using namespace Qx::Kel::Trace;
 using ::testing::ElementsAre;
 
 constexpr std::uint8_t kSoftwareMaster = 0x40;
-constexpr std::uint32_t kPutMessage = 0x81;
 constexpr std::uint32_t kWindow = 1000;
 
 // The target's announcements of use cases 9 and 8 (no remap ids: every
@@ -27,19 +26,10 @@ const std::string kRatioAnnouncement =
 const std::string kShareAnnouncement =
     "{type=SC,id=8,name=occ,probe=DDR,sw=200,#0=rd,/$name=share,formula=#0:4,unit=%,ofmask=1000,$/}\n";
 
-// A PutMSG message without a channel carrying the text in 4-byte items.
+// A PutMSG message without a channel carrying the text.
 Bytes Announcement(const std::string& text)
 {
-    MessageRecord record(kSoftwareMaster, 0xFF);
-    record.Item(4, kPutMessage << 8);
-    for (std::size_t at = 0; at < text.size(); at += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t i = 0; i < 4 && at + i < text.size(); ++i) {
-            word |= std::uint32_t{static_cast<std::uint8_t>(text[at + i])} << (8 * i);
-        }
-        record.Item(4, word);
-    }
-    return record.Bytes();
+    return MessageRecord(kSoftwareMaster, 0xFF).Words(DecodeUnitTesting::PutMessageWords(text)).Bytes();
 }
 
 // The bytes one routed record gives.

@@ -24,27 +24,13 @@ constexpr std::uint8_t kNoChannel = 0xFF;
 constexpr const char* kCpu = "SYS_STM";
 constexpr std::uint32_t kPutMessage = 0x81;
 
-// The message's text in items of `itemSize` bytes (the last one padded with
-// NULs, as the target's message library writes whole items).
-inline MessageRecord& AppendText(MessageRecord& record, const std::string& text, std::uint8_t itemSize = 4)
-{
-    for (std::size_t at = 0; at < text.size(); at += itemSize) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < itemSize && at + i < text.size(); ++i) {
-            value |= std::uint64_t{static_cast<std::uint8_t>(text[at + i])} << (8 * i);
-        }
-        record.Item(itemSize, value);
-    }
-    return record;
-}
-
 // A software message: its header word as one 4-byte item (kind, length
 // byte), then the text.
 inline Bytes Message(const std::string& text, std::uint8_t channel = kNoChannel, std::uint32_t kind = kPutMessage)
 {
     MessageRecord record(kMaster, channel);
     record.Item(4, kind << 8 | static_cast<std::uint32_t>(text.size() & 0x7F));
-    return AppendText(record, text).Bytes();
+    return record.Text(text).Bytes();
 }
 
 // One line per use case of the lists, the fields the unit writes.

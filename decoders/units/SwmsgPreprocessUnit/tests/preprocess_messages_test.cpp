@@ -26,7 +26,7 @@ Bytes SplitHeaderMessage(const std::string& text, std::uint8_t itemSize)
     for (std::uint32_t filled = 0; filled < 4; filled += itemSize) {
         record.Item(itemSize, header >> (8 * filled));
     }
-    return AppendText(record, text).Bytes();
+    return record.Text(text).Bytes();
 }
 
 struct MessageCase {
@@ -45,14 +45,14 @@ std::vector<MessageCase> MessageCases()
     MessageRecord cutShort(kMaster, kNoChannel);
     cutShort.Item(4, kPutMessage << 8);
     // The text takes 14 items; the 15th runs past the announced length.
-    AppendText(cutShort, kBusWatchText).Item(4, 0x41414141).DataLength(5 + 5 * 14 + 2);
+    cutShort.Text(kBusWatchText).Item(4, 0x41414141).DataLength(5 + 5 * 14 + 2);
     MessageRecord badItemSize(kMaster, kNoChannel);
     badItemSize.Item(4, kPutMessage << 8);
-    AppendText(badItemSize, kBusWatchText).Item(3, 0);
+    badItemSize.Text(kBusWatchText).Item(3, 0);
     MessageRecord badItemInTheSegment(kMaster, kNoChannel);
     badItemInTheSegment.Item(4, kPutMessage << 8);
-    AppendText(badItemInTheSegment, "{type=BWT,sid=2").Item(3, 0);
-    AppendText(badItemInTheSegment, "}\n");
+    badItemInTheSegment.Text("{type=BWT,sid=2").Item(3, 0);
+    badItemInTheSegment.Text("}\n");
     return {
         {"channel 5", Message(kBusWatchText, 5), {}, {}},
         {"no channel", Message(kBusWatchText), {kBusWatchEntry}, {}},
@@ -61,7 +61,7 @@ std::vector<MessageCase> MessageCases()
         {"sw inside the name", Message("{type=BWT,name=swap,sw=5}\n"),
          {"sid=0 name=swap mode=0 sw=0 cr=0 df=0 do0=0 job=-1"}, {}},
         {"another type", Message("{type=PMI,sid=2}\n"), {}, {}},
-        {"length word", AppendText(lengthWord, kBusWatchText).Bytes(), {kBusWatchEntry}, {}},
+        {"length word", lengthWord.Text(kBusWatchText).Bytes(), {kBusWatchEntry}, {}},
         {"kind 0x80", Message(kBusWatchText, kNoChannel, 0x80), {}, {}},
         {"record kind 7", MessageRecord(kMaster, kNoChannel, 0, Qx::Kel::Trace::kRecordMessageNoMaster)
                               .Item(4, kPutMessage << 8)
@@ -77,7 +77,7 @@ std::vector<MessageCase> MessageCases()
         {"statistics without braces", Message("type=SC,id=1,\n"), {}, {}},
         {"header of 2-byte items", SplitHeaderMessage(kBusWatchText, 2), {kBusWatchEntry}, {}},
         {"header of 1-byte items", SplitHeaderMessage(kBusWatchText, 1), {kBusWatchEntry}, {}},
-        {"header of mixed items", AppendText(mixedHeader, kBusWatchText).Bytes(), {}, {}},
+        {"header of mixed items", mixedHeader.Text(kBusWatchText).Bytes(), {}, {}},
         {"only the first segment counts", Message(kBusWatchText + "{type=BWT,sid=9}\n"), {kBusWatchEntry}, {}},
         // "}" and CR are the first two bytes of the sixth 4-byte item.
         {"CR after } inside an item", Message("{type=BWT,sid=5,sw=7}\r{type=BWT,sid=6}\n"),

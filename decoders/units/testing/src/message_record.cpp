@@ -1,6 +1,26 @@
 #include "decode_unit_testing/message_record.h"
 
+#include <algorithm>
+
 namespace DecodeUnitTesting {
+
+namespace {
+
+// The text's bytes `bytesPerValue` at a time, least significant first.
+std::vector<std::uint64_t> PackText(const std::string& text, std::size_t bytesPerValue)
+{
+    std::vector<std::uint64_t> values;
+    for (std::size_t at = 0; at < text.size(); at += bytesPerValue) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < bytesPerValue && at + i < text.size(); ++i) {
+            value |= std::uint64_t{static_cast<std::uint8_t>(text[at + i])} << (8 * i);
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
+}  // namespace
 
 MessageRecord::MessageRecord(std::uint8_t master, std::uint8_t channel, std::uint8_t timestamp, std::uint8_t kind)
     : head_{kind, master, channel, timestamp}
@@ -16,7 +36,7 @@ MessageRecord& MessageRecord::Item(std::uint8_t size, std::uint64_t value)
     return *this;
 }
 
-MessageRecord& MessageRecord::Words(std::initializer_list<std::uint32_t> words)
+MessageRecord& MessageRecord::Words(const std::vector<std::uint32_t>& words)
 {
     for (std::uint32_t word : words) {
         Item(4, word);
@@ -24,7 +44,15 @@ MessageRecord& MessageRecord::Words(std::initializer_list<std::uint32_t> words)
     return *this;
 }
 
-MessageRecord& MessageRecord::Raw(std::initializer_list<std::uint8_t> bytes)
+MessageRecord& MessageRecord::Text(const std::string& text, std::uint8_t itemSize)
+{
+    for (std::uint64_t value : PackText(text, itemSize)) {
+        Item(itemSize, value);
+    }
+    return *this;
+}
+
+MessageRecord& MessageRecord::Raw(const std::vector<std::uint8_t>& bytes)
 {
     data_.insert(data_.end(), bytes.begin(), bytes.end());
     return *this;
@@ -58,6 +86,18 @@ std::vector<std::uint8_t> ItmPacketRecord(std::uint8_t port, std::uint32_t heade
         }
     }
     return bytes;
+}
+
+std::vector<std::uint32_t> PutMessageWords(const std::string& text)
+{
+    constexpr std::uint32_t kPutMessageKind = 0x81;
+    constexpr std::size_t kLongestLengthByte = 0xFE;
+    std::vector<std::uint32_t> words{kPutMessageKind << 8 |
+                                     static_cast<std::uint32_t>(std::min(text.size(), kLongestLengthByte))};
+    for (std::uint64_t word : PackText(text, 4)) {
+        words.push_back(static_cast<std::uint32_t>(word));
+    }
+    return words;
 }
 
 }  // namespace DecodeUnitTesting

@@ -6,10 +6,12 @@ namespace DecodeUnitTesting {
 
 namespace {
 
+using DecoderTesting::Stp1NibbleWriter;
 using DecoderTesting::StpNibbleWriter;
 
 constexpr std::uint8_t kNaturalBinaryTimestamps = 3;
 constexpr std::uint32_t kTimestampNibbles = 2;
+constexpr std::uint32_t kStp1SyncNulls = 15;
 
 // Writes each message's master and channel packets where the stream needs
 // them, and its words through the writer's data packets (a template over
@@ -59,6 +61,19 @@ DecoderTesting::StpNibbleWriter SystraceCapture::Stp2() const
             writer.Data(4, words[i], StpNibbleWriter::DataForm::kPlain);
         }
         writer.Data(4, words.back(), StpNibbleWriter::DataForm::kTimestamp).Timestamp(kTimestampNibbles, timestamp);
+    });
+    return writer;
+}
+
+Stp1NibbleWriter SystraceCapture::Stp1() const
+{
+    Stp1NibbleWriter writer;
+    writer.Nulls(kStp1SyncNulls);
+    WriteMessages(messages_, writer, [&writer](const std::vector<std::uint32_t>& words, std::uint64_t timestamp) {
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            writer.Data(4, words[i]);
+        }
+        writer.DataMts(4, words.back(), static_cast<std::uint8_t>(timestamp));
     });
     return writer;
 }

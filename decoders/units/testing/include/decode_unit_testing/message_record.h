@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "decoder_records.h"
@@ -20,9 +20,12 @@ public:
     // An item of `size` value bytes.
     MessageRecord& Item(std::uint8_t size, std::uint64_t value);
     // 32-bit items, one per word.
-    MessageRecord& Words(std::initializer_list<std::uint32_t> words);
+    MessageRecord& Words(const std::vector<std::uint32_t>& words);
+    // The text in items of `itemSize` bytes (1 to 8), the last one padded
+    // with NUL bytes, as the target's message library writes whole items.
+    MessageRecord& Text(const std::string& text, std::uint8_t itemSize = 4);
     // Bytes after the items as they are (counted in the data length).
-    MessageRecord& Raw(std::initializer_list<std::uint8_t> bytes);
+    MessageRecord& Raw(const std::vector<std::uint8_t>& bytes);
     // Writes this data length instead of the items' byte count.
     MessageRecord& DataLength(std::uint32_t length);
 
@@ -40,5 +43,11 @@ private:
 // payload as 32-bit words.
 std::vector<std::uint8_t> ItmPacketRecord(std::uint8_t port, std::uint32_t header, std::uint32_t payload,
                                           std::uint8_t master, std::uint8_t kind = Qx::Kel::Trace::kRecordMessage);
+
+// The words of a target's software message of kind PutMSG (0x81) carrying
+// the text: the header with the text's length in its low byte (never 0xFF,
+// which would announce a length word), then the text four bytes a word, least
+// significant first, the last word padded with NUL bytes.
+std::vector<std::uint32_t> PutMessageWords(const std::string& text);
 
 }  // namespace DecodeUnitTesting

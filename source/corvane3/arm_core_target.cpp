@@ -6,6 +6,7 @@
 #include "core_target_access.h"
 #include "corvane3_device.h"
 #include "id_layouts.h"
+#include "job_error_base.h"
 #include "platform_log.h"
 #include "target_cell.h"
 
@@ -14,8 +15,7 @@ namespace Corvane3 {
 
 namespace {
 
-// The job base's error numbers: 22000 + the driver code.
-constexpr int32_t kArmErrorBase = 22000;
+constexpr int32_t kArmErrorBase = ScaleByThousand(22);
 constexpr int32_t kNoDriverCode = -1;
 
 }  // namespace

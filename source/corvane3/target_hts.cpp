@@ -2,6 +2,7 @@
 
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
+#include "job_error_base.h"
 #include "target_cell.h"
 
 namespace EvxTrace {
@@ -9,8 +10,7 @@ namespace Corvane3 {
 
 namespace {
 
-// The job base's error numbers: 24000 + the driver code.
-constexpr int32_t kHtsErrorBase = 24000;
+constexpr int32_t kHtsErrorBase = ScaleByThousand(24);
 
 }  // namespace
 

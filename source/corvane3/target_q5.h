@@ -13,6 +13,7 @@
 #include "dsp_evx_calls.h"
 #include "dsp_trace_driver_handle.h"
 #include "dsp_trace_faces.h"
+#include "job_error_base.h"
 #include "q5_trace_options.h"
 #include "xtrig_types.h"
 
@@ -25,7 +26,7 @@ struct Q5Build {
     using Settings = Q5JobSettings_t;
     using JobStatus = Q5EvxJobStatus;
     static constexpr bool kModifiable = false;
-    static constexpr std::int32_t kErrorBase = 20000;
+    static constexpr std::int32_t kErrorBase = ScaleByThousand(20);
     static constexpr const char* kDatabase = "EVXT_property_cvn3_q5.xml";
     static constexpr const char* kLoadEvxDatabase = "EvxTrace::Corvane3::TargetQ5_t::LoadEvxDatabase";
     static constexpr const char* kJobInit = "EvxTrace::Corvane3::TargetQ5_t::_JobInit";

@@ -14,6 +14,7 @@
 #include "dsp_evx_calls.h"
 #include "dsp_trace_driver_handle.h"
 #include "dsp_trace_faces.h"
+#include "job_error_base.h"
 #include "q9_trace_config.h"
 #include "q9_trc.h"
 
@@ -26,7 +27,7 @@ struct Q9Build {
     using Settings = Q9JobSettings_t;
     using JobStatus = Q9EvxJobStatus;
     static constexpr bool kModifiable = true;
-    static constexpr std::int32_t kErrorBase = 21000;
+    static constexpr std::int32_t kErrorBase = ScaleByThousand(21);
     static constexpr const char* kDatabase = "EVXT_property_cvn3_q9.xml";
     static constexpr const char* kLoadEvxDatabase = "EvxTrace::Corvane3::TargetQ9_t::LoadEvxDatabase";
     static constexpr const char* kJobInit = "EvxTrace::Corvane3::TargetQ9_t::_JobInit";

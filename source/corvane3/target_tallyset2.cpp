@@ -7,6 +7,7 @@
 #include "ReferenceCounting.h"
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
+#include "job_error_base.h"
 #include "platform_log.h"
 
 namespace EvxTrace {
@@ -22,8 +23,7 @@ namespace {
 // failure to reach the block is reported as code 79.
 constexpr CellKind_t kTallySet2Kind = {"", nullptr, true, false};
 
-// The job base's error numbers: 23000 + the driver code.
-constexpr int32_t kTallySet2ErrorBase = 23000;
+constexpr int32_t kTallySet2ErrorBase = ScaleByThousand(23);
 // Codes of the target's own: a component that is no counter block, a block
 // that cannot be reached.
 constexpr int kNotACounterBlock = 77;

@@ -1,0 +1,14 @@
+// Where a target kind's job error numbers start: the job base reports a
+// driver code added to the kind's base, which is its base number times a
+// thousand (20 the DSP core, 21 the vector-DSP core, 22 the Arm cores, 23 the
+// TallySet2 block, 24 the accelerator thread scheduler).
+#pragma once
+
+namespace EvxTrace {
+
+constexpr int ScaleByThousand(int n)
+{
+    return n * 1000;
+}
+
+}  // namespace EvxTrace

@@ -143,6 +143,9 @@ bool TargetTbr_t::StartCapture(bool reset, std::string& error)
     if (result == kIpOk && state_.enabled) {
         return true;
     }
+    // The copy read after the last stop is of a buffer this capture
+    // overwrites, whether or not the router stopped by itself.
+    cache_.count = 0;
     if (result == kIpOk && reset) {
         result = TBR_reset(Driver());
         configured_ = false;

@@ -233,6 +233,21 @@ TEST_F(TargetTbr, AnOddWordCountIsPaddedAndReadsAreRefusedWhileEnabled)
     EXPECT_EQ(samples[2], 0x104u) << "a zero high half";
 }
 
+TEST_F(TargetTbr, ACaptureTheRouterEndsItselfIsReadAfresh)
+{
+    Connect();
+    std::vector<uint64_t> samples(8);
+    uint64_t read = 0;
+    for (const uint32_t first : {0x100u, 0x200u}) {
+        ASSERT_TRUE(target->StartCapture(true, error)) << error;
+        router->Capture(CountingWords(4, first));
+        router->SetWord(TbrModel::kCtrl, 0);
+        ASSERT_TRUE(target->ReadData(0, 8, samples.data(), &read, error)) << error;
+        ASSERT_EQ(read, 2u);
+        EXPECT_EQ(samples[0], (uint64_t{first + 1} << 32) | first);
+    }
+}
+
 TEST_F(TargetTbr, Attributes)
 {
     Connect();

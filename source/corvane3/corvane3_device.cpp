@@ -1,7 +1,6 @@
 #include "corvane3_device.h"
 
 #include <cstdio>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -9,26 +8,6 @@
 #include "corvane3_platform.h"
 #include "platform_log.h"
 #include "receiver_names.h"
-#include "target_armv7m.h"
-#include "target_armv7r.h"
-#include "target_armv8a.h"
-#include "target_atbrep.h"
-#include "target_bwt2.h"
-#include "target_cs_stm_500.h"
-#include "target_cscti.h"
-#include "target_cstf.h"
-#include "target_cv3_export_clock.h"
-#include "target_gtc.h"
-#include "target_hts.h"
-#include "target_ringacc.h"
-#include "target_pin_manager.h"
-#include "target_q5.h"
-#include "target_q9.h"
-#include "target_tallyset2.h"
-#include "target_tpiu.h"
-#include "target_tbr.h"
-#include "target_trace_aggr.h"
-#include "trace_receiver_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -36,20 +15,6 @@ namespace Corvane3 {
 namespace {
 
 constexpr const char* kAddComponent = "EvxTrace::Corvane3::Corvane3Device_t::add_component";
-
-// The master record of a component that is no system-trace master.
-const AggregatorMasterInfo_t kNoAggregatorMaster = {0, 0, "Unknown"};
-
-// Receivers live until the process ends: the list keeps each one reachable
-// and is never destroyed, so no plug-in is told to end at exit, when its
-// library may be gone already.
-void KeepForProcess(Trace::Receiver_t* receiver)
-{
-    static std::mutex listLock;
-    static auto* receivers = new std::vector<Trace::Receiver_t*>();
-    const std::lock_guard<std::mutex> hold(listLock);
-    receivers->push_back(receiver);
-}
 
 // The accelerator thread schedulers' component type has no type text.
 constexpr ComponentType_t kHtsComponentType = static_cast<ComponentType_t>(38);
@@ -260,90 +225,6 @@ void Corvane3Device_t::AddXTriggerConnections(TableRows_t<XTriggerConnection_t> 
     for (const XTriggerConnection_t& connection : connections) {
         AddXTriggerRoute(connection);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Creation of targets, routes and receivers
-
-TargetBase_t* Corvane3Device_t::CreateTarget(const std::string& componentName, std::string& error)
-{
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::Corvane3Device_t::CreateTarget");
-    try {
-        // An unknown component throws here.
-        switch (GetComponentEntryByName(componentName).targetType) {
-        // The DSP cores: interim, until creation knows every core kind.
-        case TargetQ5x:
-            return new TargetQ5_t(this, componentName);
-        case TargetQ9x:
-            return new TargetQ9_t(this, componentName);
-        // Interim: the Arm cores straight from the component table.
-        case TargetArmv8a:
-            return new TargetArmV8a_t(this, componentName);
-        case TargetArmv7r:
-            return new TargetArmV7r_t(this, componentName);
-        case TargetArmv7m:
-            return new TargetArmV7m_t(this, componentName);
-        case TargetAtbReplicator:
-            return new TargetAtbRep_t(this, componentName);
-        case TargetGtc:
-            return new TargetGtc_t(this, componentName);
-        case TargetFunnel:
-            return new TargetCsTf_t(this, componentName);
-        // System-trace masters: until the device finds each component's
-        // master record, every one is a component without a master.
-        case TargetBusWatchProbe:
-            return new TargetBwt2_t(this, componentName, kNoAggregatorMaster);
-        case TargetRingAccelerator:
-            return new TargetRingAcc_t(this, componentName, kNoAggregatorMaster);
-        // The system-trace sources: interim, until creation also takes the
-        // system STM's name setting.
-        case TargetAggregator:
-            return new TargetTraceAggr_t(this, componentName);
-        case TargetStm:
-            return new TargetCsStm500_t(this, componentName);
-        case TargetTpiu:
-            return new TargetTpiu_t(this, componentName);
-        case TargetExportClockPll:
-            return new TargetCV3ExportClock_t(this, componentName);
-        case TargetPinManager:
-            return new TargetPinManager_t(this, componentName);
-        case TargetTbr:
-            return new TargetTbr_t(this, componentName);
-        case TargetCti:
-            return new TargetCsCti_t(this, componentName);
-        case TargetTallySet2:
-            return new TargetTallyset2_t(this, componentName);
-        case TargetHts:
-            return new TargetHts_t(this, componentName);
-        default:
-            error = "Unsupported target type";
-        }
-    } catch (const std::runtime_error& failure) {
-        error = std::string("Exception when creating target: ") + failure.what();
-    } catch (...) {
-        error = "Unknown exception creating target";
-    }
-    return nullptr;
-}
-
-TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string&, const std::string&, std::string& error)
-{
-    error = "Trace route creation is not built yet";
-    return nullptr;
-}
-
-Trace::Receiver_t* Corvane3Device_t::CreateReceiver(const std::string& receiverName, const std::string&,
-                                                    std::string& error)
-{
-    if (receiverName != Trace::kVantaTraceReceiverName) {
-        error = "Receiver is not supported on this device";
-        return nullptr;
-    }
-    Trace::VantaReceiver_t* receiver = Trace::VantaReceiver_t::Construct(this, error);
-    if (receiver != nullptr) {
-        KeepForProcess(receiver);
-    }
-    return receiver;
 }
 
 }  // namespace Corvane3

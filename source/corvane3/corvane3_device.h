@@ -41,6 +41,14 @@ public:
     Trace::Receiver_t* CreateReceiver(const std::string& receiverName, const std::string& cpuName,
                                       std::string& error) override;
 
+    // The system-trace master of a bus-watch probe point or ring accelerator:
+    // the number of its processor row ("...masterid.proc$<n>" naming it) in
+    // the mapping rows of the first trace aggregator that lists it as a
+    // member. False, with the record untouched, when no aggregator lists it,
+    // the aggregator has no such row, or the row's number is no master
+    // number (0 to 255). Throws when an aggregator has no member list.
+    bool FindAggregatorMaster(const std::string& componentName, AggregatorMasterInfo_t& info) const;
+
     // Registers one component of the component table under the parent; an
     // id the table lacks is skipped. A failure after the lookup of the entry
     // is logged and ends this component's registration only.
@@ -93,7 +101,19 @@ public:
     const SplitGrayMasterMap_t* GetSplitGrayTimestampMap() const { return m_SplitGrayMasterMap; }
     const DecoderMasterList_t* GetQuirkMasters() const { return m_DecoderMasterList; }
 
+protected:
+    // Puts a mapping table of the caller's in place of the SoC's table of the
+    // target type.
+    void UseTargetMapping(int32_t targetType, const TargetMappingTable_t* table)
+    {
+        m_TargetMappingMap[targetType] = table;
+    }
+
 private:
+    // The master record a probe point or ring accelerator is built with:
+    // {0, 0, "Unknown"} when FindAggregatorMaster finds none.
+    AggregatorMasterInfo_t AggregatorMasterOf(const std::string& componentName) const;
+
     template <typename Detail>
     const Detail& GetDetail(int32_t targetType, int32_t id) const;
 

@@ -182,8 +182,6 @@ TEST(Corvane3Lookups, CreationOperationsAnswerNullWithTheirReasons)
     EXPECT_EQ(device->CreateTarget("Nobody", error), nullptr);
     EXPECT_EQ(error,
               "Exception when creating target: Internal error : Component ID could not be found in Target Detail");
-    EXPECT_EQ(device->GetTraceRoute("Armv8a_0", "ETB", error), nullptr);
-    EXPECT_EQ(error, "Trace route creation is not built yet");
     EXPECT_EQ(device->GetReceiver("ETB", "Armv8a_0", error), nullptr);
     EXPECT_EQ(error, "Receiver is not supported on this device");
 }

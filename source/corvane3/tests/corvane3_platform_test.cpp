@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "corvane3_ids.h"
-#include "device_platform.h"
-#include "platform/dynamic_library.h"
+#include "corvane3_library.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/platform_log_capture.h"
 
@@ -19,21 +18,8 @@ namespace {
 
 using QxTesting::ChildRequire;
 
-using GetDevice_t = IDevicePlatform_t* (*)(const std::string& deviceName, int deviceId);
-
-// The export, found the way the session finds it; null with the reason.
-// The library stays loaded, as in the session: its platform object lives
-// until the process ends.
-GetDevice_t BindGetDevice(std::string& error)
-{
-    Platform::LibraryHandle library = Platform::OpenLibrary("qx_evxt_corvane3");
-    if (library == nullptr) {
-        error = Platform::LastLibraryErrorText();
-        return nullptr;
-    }
-    error = "GetDevice is not exported";
-    return reinterpret_cast<GetDevice_t>(Platform::FindSymbol(library, "GetDevice"));
-}
+using Testing::BindGetDevice;
+using Testing::GetDevice_t;
 
 // Inside a child.
 GetDevice_t RequireGetDevice()

@@ -224,7 +224,9 @@ bool Corvane3Device_t::FindAggregatorMaster(const std::string& componentName, Ag
     if (aggregatorId == 0) {
         return false;
     }
-    // An aggregator without mapping rows names no master.
+    // No mapping rows for the aggregator (the SoC has no aggregator table, or
+    // none for this one) name no master, as rows without the component do:
+    // the component is still built, as no master.
     MappingRowList_t rows;
     try {
         rows = GetTargetMapping(TargetAggregator, aggregatorId);

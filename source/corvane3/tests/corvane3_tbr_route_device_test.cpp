@@ -27,6 +27,8 @@
 #include "ip_testing/coresight_cell_model.h"
 #include "ip_testing/gtc_model.h"
 #include "ip_testing/tbr_model.h"
+#include "qx_testing/in_child_process.h"
+#include "qx_testing/platform_log_capture.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "recording_listener.h"
@@ -65,6 +67,8 @@ constexpr uint32_t kWrapped = 1u << 0;
 constexpr uint32_t kTriggered = 1u << 1;
 constexpr uint32_t kCaptureOn = 1u << 0;
 constexpr uint32_t kBufferReset = 1u << 2;
+// OPSTAT: the formatter stopped on the flush trigger.
+constexpr uint32_t kFormatterStopped = 1u << 1;
 // The register span of a CoreSight cell.
 constexpr uint64_t kCellSpan = 0x1000;
 
@@ -323,19 +327,67 @@ TEST_F(ArmTraceThroughTheDevice, StopsOnAnEmptyBuffer)
     EXPECT_EQ(device->AvailableTraceData(kCpu, kEtb, error), 0u);
 }
 
+// A stop re-arms the flush trigger when the router's formatter stopped, and
+// logs when it did not, only while the route is synchronized with the
+// target.
 TEST_F(ArmTraceThroughTheDevice, WithoutSynchronizationThereIsNoFlushTrigger)
 {
     TraceRoutePlatform_t* route = device->GetTraceRoute(kCpu, kEtb, error);
     ASSERT_NE(route, nullptr) << error;
-    Testing::SynchronizeRoute(*route, false);
-    ASSERT_TRUE(device->ConnectTrace(kCpu, kEtb, error)) << error;
-    EXPECT_EQ(models.coreCti->ChannelsRaisedBy(kHaltTrigger), 0u);
+    for (const bool synchronized : {true, false}) {
+        SCOPED_TRACE(synchronized);
+        Testing::SynchronizeRoute(*route, synchronized);
+        ASSERT_TRUE(device->ConnectTrace(kCpu, kEtb, error)) << error;
+        EXPECT_EQ(models.FlushTriggerArmed(), synchronized);
 
-    ASSERT_TRUE(Start()) << error;
-    const std::size_t mark = EmuTgtLinkTesting::AccessLogLines(kDap).size();
-    ASSERT_TRUE(device->StopTrace(kCpu, kEtb, error)) << error;
-    EXPECT_FALSE(models.CtiWritten(mark)) << "nothing is re-armed";
-    ASSERT_TRUE(device->DisconnectTrace(kCpu, kEtb, error)) << error;
+        ASSERT_TRUE(Start()) << error;
+        models.router->SetWord(TbrModel::kOpStat, kFormatterStopped);
+        const std::size_t mark = EmuTgtLinkTesting::AccessLogLines(kDap).size();
+        ASSERT_TRUE(device->StopTrace(kCpu, kEtb, error)) << error;
+        EXPECT_EQ(models.CtiWritten(mark), synchronized) << "the trigger is re-armed";
+        ASSERT_TRUE(device->DisconnectTrace(kCpu, kEtb, error)) << error;
+        EXPECT_FALSE(models.FlushTriggerArmed());
+    }
+}
+
+TEST(ArmTraceFlushLog, OnlyASynchronizedRouteLogsAFlushThatDidNotStopTheRouter)
+{
+    for (const bool synchronized : {true, false}) {
+        SCOPED_TRACE(synchronized);
+        QxTesting::InFreshProcessWithPlatformLog([synchronized](const std::string& logFile) {
+            QxTesting::ScopedEnvironment environment;
+            QxTesting::TemporaryFolder settingsFolder;
+            environment.Set("QX_TRACE_SETTINGS_DIR", settingsFolder.Path().string());
+            QxTesting::ChildRequire(
+                EmuTgtLinkTesting::SimulateProcessor(kDap, false, true) && EmuTgtLinkTesting::Reset(kDap),
+                "the simulated debug port");
+            const Testing::DevicePtr<Corvane3Device_t> tables = Testing::MakeDevice(kVell2DeviceId);
+            ArmPathModels models{*tables};
+            std::string error;
+            const Testing::GetDevice_t getDevice = Testing::BindGetDevice(error);
+            QxTesting::ChildRequire(getDevice != nullptr, error);
+            IDevicePlatform_t* device = getDevice(CellFixture::kDeviceName, static_cast<int>(kVell2DeviceId));
+            QxTesting::ChildRequire(device != nullptr, "a device");
+            device->RegisterGlobalComponent(kDap, kDapProcessorId, 0, 0, 0);
+            device->GetTarget(kCoreCti, error);
+            device->GetTarget(kRouterCti, error);
+            TraceRoutePlatform_t* route = device->GetTraceRoute(kCpu, kEtb, error);
+            QxTesting::ChildRequire(route != nullptr, error);
+            Testing::SynchronizeRoute(*route, synchronized);
+            QxTesting::ChildRequire(device->ConnectTrace(kCpu, kEtb, error), error);
+            QxTesting::ChildRequire(models.FlushTriggerArmed() == synchronized, "the trigger as synchronized");
+            QxTesting::ChildRequire(device->StartTrace(kCpu, kEtb, error), error);
+            QxTesting::ChildRequire(device->StopTrace(kCpu, kEtb, error), error);
+            device->DisconnectTrace(kCpu, kEtb, error);
+            device->Release();
+
+            const bool logged =
+                QxTesting::ReadFile(logFile).find(
+                    "ARMV8A_TBR flushin trigger failed to stop formatter. Check cross triggering configuration") !=
+                std::string::npos;
+            QxTesting::ChildRequire(logged == synchronized, "the flush-in line only while synchronized");
+        });
+    }
 }
 
 // The router's ATB ids are its target's, out of the test's reach in the

@@ -9,14 +9,15 @@ namespace Corvane3 {
 namespace {
 
 const CoreVantaRouteKind_t kCortexMItmRoute = {
-    {"EvxTrace::Corvane3::TraceRouteArmv7mItmVanta_t", "Internal error: no channel exists", "NULL channel"},
+    {"EvxTrace::Corvane3::TraceRouteArmv7mItmVanta_t", "Internal error: no channel exists", "NULL channel", true},
     "an ARM_M3",
-    [](TargetBase_t* target) { return dynamic_cast<TargetArmV7m_t*>(target) != nullptr; },
+    &CoreRouteFacesOf<TargetArmV7m_t>,
     "ARMV7M3_ITM_VANTA",
     true,
     false,
-    true,
+    ReceiverPreparation::StartedAndDone,
     false,
+    true,
 };
 
 }  // namespace

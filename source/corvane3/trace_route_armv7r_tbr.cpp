@@ -12,7 +12,7 @@ const CoreTbrMember_t kMember = {
     {"EvxTrace::Corvane3::TraceRouteArmv7rTbr_t::_Disable", "ARMV7R_TBR", kStopReasonStopped,
      ": bytes of data available", false},
     TargetArmv7r,
-    &CoreTbrFacesOf<TargetArmV7r_t>,
+    &CoreRouteFacesOf<TargetArmV7r_t>,
     "Internal Error: target object returned was not a Cortex-R core",
     false,
     false,

@@ -11,13 +11,14 @@ namespace {
 // Unlike the Cortex-M route: the channel first, no timestamp counter, no
 // progress 100, the channel status read at every disconnection.
 const CoreVantaRouteKind_t kCortexRRoute = {
-    {"EvxTrace::Corvane3::TraceRouteArmv7rVanta_t", "NULL channel", "NULL channel"},
+    {"EvxTrace::Corvane3::TraceRouteArmv7rVanta_t", "NULL channel", "NULL channel", true},
     "an ARM_R5F",
-    [](TargetBase_t* target) { return dynamic_cast<TargetArmV7r_t*>(target) != nullptr; },
+    &CoreRouteFacesOf<TargetArmV7r_t>,
     "ARMV7R_VANTA",
     false,
     true,
-    false,
+    ReceiverPreparation::Started,
+    true,
     true,
 };
 

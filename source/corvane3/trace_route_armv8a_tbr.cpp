@@ -12,7 +12,7 @@ const CoreTbrMember_t kMember = {
     {"EvxTrace::Corvane3::TraceRouteArmv8aTbr_t::_Disable", "ARMV8A_TBR", kStopReasonStopped,
      ": bytes of data available", false},
     TargetArmv8a,
-    &CoreTbrFacesOf<TargetArmV8a_t>,
+    &CoreRouteFacesOf<TargetArmV8a_t>,
     "Internal Error: target object returned was not an Armv8-A core",
     true,
     true,

@@ -12,41 +12,17 @@
 #include <cstdint>
 #include <string>
 
+#include "core_route_faces.h"
 #include "corvane3_tables.h"
 #include "target_base.h"
 #include "trace_route_tbr.h"
 
 namespace EvxTrace {
-
-class TraceConfig_t;
-class TraceSource_t;
-class XTrigger_t;
-
 namespace Corvane3 {
 
 class Corvane3Device_t;
 class TargetAtbRep_t;
 class TargetGtc_t;
-
-// The faces of a member's core the route drives; all null when the target
-// is not of the member's core class.
-struct CoreTbrFaces_t {
-    TargetBase_t* target = nullptr;
-    XTrigger_t* trigger = nullptr;
-    TraceSource_t* trace = nullptr;
-    TraceConfig_t* config = nullptr;
-};
-
-// The faces of target when it is a Core.
-template <typename Core>
-CoreTbrFaces_t CoreTbrFacesOf(TargetBase_t* target)
-{
-    auto* core = dynamic_cast<Core*>(target);
-    if (core == nullptr) {
-        return {};
-    }
-    return {core, core, core, core};
-}
 
 struct CoreTbrMember_t {
     // The qualified route class, the function prefix of its log lines.
@@ -56,7 +32,7 @@ struct CoreTbrMember_t {
     TbrStopTexts_t stopTexts;
     // The component type the core's entry must have.
     TargetType_t sourceType;
-    CoreTbrFaces_t (*facesOf)(TargetBase_t* target);
+    CoreRouteFaces_t (*facesOf)(TargetBase_t* target);
     // The text of a core target of another class.
     const char* wrongCoreClass;
     bool hasTimestampCounter;
@@ -113,7 +89,7 @@ private:
     void LogStep(const char* step, bool entry) const;
 
     const CoreTbrMember_t& member_;
-    CoreTbrFaces_t core_;
+    CoreRouteFaces_t core_;
     TargetAtbRep_t* replicator_ = nullptr;
     // Null unless the member has one.
     TargetGtc_t* gtc_ = nullptr;

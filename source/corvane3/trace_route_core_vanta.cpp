@@ -1,9 +1,8 @@
-// The Arm core routes to the external receiver.
+// The core routes to the external receiver.
 #include "trace_route_core_vanta.h"
 
 #include <stdexcept>
 
-#include "arm_core_target.h"
 #include "device_base.h"
 #include "platform_log.h"
 #include "route_undo_list.h"
@@ -34,12 +33,12 @@ TraceRouteCoreVanta_t::TraceRouteCoreVanta_t(DeviceBase_t* device, const std::st
     if (target == nullptr) {
         throw std::runtime_error(error);
     }
-    if (!kind.isCoreOfKind(target)) {
+    core = kind.facesOf(target);
+    if (core.target == nullptr) {
         throw std::runtime_error("Internal Error: target object returned for " + cpuName + " was not " +
                                  kind.coreKind);
     }
-    core = dynamic_cast<ArmCoreTarget_t*>(target);
-    source = core;
+    source = core.target;
     LookUpReplicator(WrongCellWording::Named);
     LookUpTpiu(WrongCellWording::Named);
     LookUpFunnel();
@@ -52,7 +51,7 @@ TraceRouteCoreVanta_t::TraceRouteCoreVanta_t(DeviceBase_t* device, const std::st
 
 bool TraceRouteCoreVanta_t::RouteStateValid(std::string& error) const
 {
-    if (core == nullptr || replicator == nullptr || tpiu == nullptr || funnel == nullptr) {
+    if (core.target == nullptr || replicator == nullptr || tpiu == nullptr || funnel == nullptr) {
         error = "Internal error.  Route state is invalid";
         return false;
     }
@@ -80,8 +79,8 @@ bool TraceRouteCoreVanta_t::_Connect(TraceStatus_t& record, std::string& error)
         return false;
     }
     undo.Add([this, atid] { tpiu->ReleaseAtid(atid); });
-    core->SetAtid(atid);
-    if (!ConnectCell(core, undo, error)) {
+    core.trace->SetAtid(atid);
+    if (!ConnectCell(core.target, undo, error)) {
         return false;
     }
 
@@ -90,7 +89,7 @@ bool TraceRouteCoreVanta_t::_Connect(TraceStatus_t& record, std::string& error)
     // port's stop then stops the formatter itself.
     if (IsSynchronizedWithTarget()) {
         std::string triggerError;
-        ConfigureFlushTrigger(core, triggerError);
+        ConfigureFlushTrigger(core.trigger, triggerError);
         undo.Add([this] {
             DeconfigureFlushTrigger();
             tpiu->SetCrossTriggerConnected(false);
@@ -124,8 +123,8 @@ void TraceRouteCoreVanta_t::_Disconnect(TraceStatus_t& record)
     } else if (kind_.checksStatusWithoutChannel) {
         _CheckRecordingStatus(record);
     }
-    const uint32_t atid = core->GetAtid();
-    DisconnectCell(core, "_Disconnect");
+    const uint32_t atid = core.trace->GetAtid();
+    DisconnectCell(core.target, "_Disconnect");
     DeconfigureFlushTrigger();
     ReleaseAtid(atid, "_Disconnect");
     DisconnectCell(tpiu, "_Disconnect");
@@ -146,15 +145,17 @@ bool TraceRouteCoreVanta_t::_Enable(TraceStatus_t& record, bool resetBuffer, std
     if (gtc != nullptr && !gtc->EnableTrace(error)) {
         return false;
     }
-    record.code = TraceStatusCode::Preparing;
-    record.text = kPreparingReceiver;
-    record.progress = 0;
-    _UpdateStatus(record);
+    if (kind_.preparation != ReceiverPreparation::Unpublished) {
+        record.code = TraceStatusCode::Preparing;
+        record.text = kPreparingReceiver;
+        record.progress = 0;
+        _UpdateStatus(record);
+    }
     if (!channel->Enable(resetBuffer, error)) {
         _SetErrorStatus(error);
         return false;
     }
-    if (kind_.publishesReceiverPrepared) {
+    if (kind_.preparation == ReceiverPreparation::StartedAndDone) {
         record.progress = 100;
         _UpdateStatus(record);
     }
@@ -186,7 +187,7 @@ bool TraceRouteCoreVanta_t::_Disable(TraceStatus_t& record, std::string& error)
 
 bool TraceRouteCoreVanta_t::_SetConfiguration(const std::string& settingsPath, std::string& error)
 {
-    if (core == nullptr) {
+    if (core.config == nullptr) {
         error = "Failed to load global settings. Bad internal state.";
         return false;
     }
@@ -196,7 +197,7 @@ bool TraceRouteCoreVanta_t::_SetConfiguration(const std::string& settingsPath, s
         QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
         settings.SetPath(settingsPath.c_str());
         settings.Read();
-        core->SetTraceConfiguration(settings);
+        core.config->SetTraceConfiguration(settings);
     } catch (...) {
     }
     return ConfigureChannel(settingsPath, error);
@@ -221,7 +222,10 @@ uint64_t TraceRouteCoreVanta_t::_DataAvailable()
 void TraceRouteCoreVanta_t::AddProperties(TargetOperations::IProperty* property, bool refresh)
 {
     AddChannelProperties(property, refresh);
-    for (TraceConfig_t* config : {static_cast<TraceConfig_t*>(core), static_cast<TraceConfig_t*>(tpiu)}) {
+    for (TraceConfig_t* config : {core.config, kind_.tpiuConfigured ? static_cast<TraceConfig_t*>(tpiu) : nullptr}) {
+        if (config == nullptr) {
+            continue;
+        }
         if (refresh) {
             config->RefreshTraceProperties(property);
         } else {
@@ -245,7 +249,8 @@ bool TraceRouteCoreVanta_t::_RefreshTraceProperties(TargetOperations::IProperty*
 bool TraceRouteCoreVanta_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                                                std::string& error)
 {
-    if (AskAttribute(tpiu, name, value, valueType, error) || AskAttribute(core, name, value, valueType, error) ||
+    if ((kind_.tpiuConfigured && AskAttribute(tpiu, name, value, valueType, error)) ||
+        AskAttribute(core.config, name, value, valueType, error) ||
         AskChannelAttribute(name, value, valueType, error) || GetCoreMemoryAttribute(name, value, valueType)) {
         return true;
     }
@@ -256,7 +261,8 @@ bool TraceRouteCoreVanta_t::_GetTraceAttribute(const std::string& name, std::str
 bool TraceRouteCoreVanta_t::_SetTraceAttribute(const std::string& name, const std::string& value,
                                                std::string& error)
 {
-    if (TellAttribute(tpiu, name, value, error) || TellAttribute(core, name, value, error) ||
+    if ((kind_.tpiuConfigured && TellAttribute(tpiu, name, value, error)) ||
+        TellAttribute(core.config, name, value, error) ||
         TellChannelAttribute(name, value, error)) {
         return true;
     }
@@ -270,24 +276,24 @@ bool TraceRouteCoreVanta_t::_SetTraceAttribute(const std::string& name, const st
 bool TraceRouteCoreVanta_t::EnablePort(std::string& error)
 {
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("EnablePort").c_str(), "Enabling Trace on %s",
-                 core->Name().c_str());
-    return core->EnableTrace(error);
+                 core.target->Name().c_str());
+    return core.trace->EnableTrace(error);
 }
 
 bool TraceRouteCoreVanta_t::DisablePort(std::string& error)
 {
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("DisablePort").c_str(), "Disabling trace for %s",
-                 core->Name().c_str());
-    if (!core->DisableTrace(error)) {
+                 core.target->Name().c_str());
+    if (!core.trace->DisableTrace(error)) {
         return false;
     }
+    // An unreadable state says nothing about the flush trigger; the
+    // formatter is stopped all the same.
     TpiuFormatterState_t state{};
     std::string stateError;
-    if (!tpiu->GetState(state, stateError)) {
-        state = {};
-    }
-    const bool stopped = state.stopped != 0;
-    if (HasFlushTrigger()) {
+    const bool stateRead = tpiu->GetState(state, stateError);
+    const bool stopped = stateRead && state.stopped != 0;
+    if (stateRead && HasFlushTrigger()) {
         if (stopped) {
             ReapplyFlushTrigger();
         } else {
@@ -301,7 +307,7 @@ bool TraceRouteCoreVanta_t::DisablePort(std::string& error)
 
 int32_t TraceRouteCoreVanta_t::StopTraceSource(std::string& error)
 {
-    return core->DisableTrace(error) ? 1 : 0;
+    return core.trace->DisableTrace(error) ? 1 : 0;
 }
 
 }  // namespace Corvane3

@@ -1,25 +1,31 @@
-// The routes of an Arm core's trace to the external receiver (the Cortex-M
-// ITM route, the Cortex-R route): the core target is the source and keeps
-// the ATB id; the flush-in trigger from the core to the TPIU is configured
-// only while the route follows the target's run state, and checked when the
-// port stops. The two routes differ in the rows of CoreVantaRouteKind_t.
+// The routes of a core's trace to the external receiver (the Cortex-M ITM,
+// Cortex-R, Armv8-A, Q5x and Q9 routes): the core target is the source and
+// keeps the ATB id; the flush-in trigger from the core to the TPIU is
+// configured only while the route follows the target's run state, and
+// checked when the port stops. The routes differ in the rows of
+// CoreVantaRouteKind_t; the Q5x route also in how it makes test patterns.
 #pragma once
 
 #include <string>
 
+#include "core_route_faces.h"
 #include "trace_route_tpiu_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-class ArmCoreTarget_t;
+// What _Enable publishes around the channel's enable: nothing, "Preparing
+// Vanta Trace Reciever" at progress 0, or also at progress 100 once the
+// channel is enabled.
+enum class ReceiverPreparation { Unpublished, Started, StartedAndDone };
 
 struct CoreVantaRouteKind_t {
     VantaRouteTexts_t texts;
     // Ends the text of a core of the wrong class: " was not an ARM_M3".
     const char* coreKind;
-    // Whether the core target is of the route's class.
-    bool (*isCoreOfKind)(TargetBase_t* target);
+    // The faces of the core target; all null when it is not of the route's
+    // class.
+    CoreRouteFaces_t (*facesOf)(TargetBase_t* target);
     // Begins the error line of a flush trigger that did not stop the
     // formatter ("ARMV7M3_ITM_VANTA").
     const char* flushInRouteName;
@@ -27,10 +33,12 @@ struct CoreVantaRouteKind_t {
     bool usesTimestampCounter;
     // _Connect makes the channel before it checks the cells.
     bool channelBeforeCellCheck;
-    // _Enable publishes progress 100 once the channel is enabled.
-    bool publishesReceiverPrepared;
+    ReceiverPreparation preparation;
     // _Disconnect reads the channel status also without a channel.
     bool checksStatusWithoutChannel;
+    // The TPIU's trace configuration takes part in the properties and
+    // answers attributes before the core.
+    bool tpiuConfigured;
 };
 
 class TraceRouteCoreVanta_t : public TraceRouteTpiuVanta_t {
@@ -60,7 +68,7 @@ protected:
                             std::string& error) override;
     bool _SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;
 
-    ArmCoreTarget_t* core = nullptr;
+    CoreRouteFaces_t core;
 
 private:
     // The cells _Connect needs; else its error text.

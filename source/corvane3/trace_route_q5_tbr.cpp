@@ -27,7 +27,7 @@ const CoreTbrMember_t kMember = {
     {"EvxTrace::Corvane3::TraceRouteQ5Tbr_t::_Disable", "Q5_TBR", kStopReasonStopped, ": bytes of data available",
      false},
     TargetQ5x,
-    &CoreTbrFacesOf<TargetQ5_t>,
+    &CoreRouteFacesOf<TargetQ5_t>,
     "Internal Error: target object returned was not a Q5 core",
     false,
     true,

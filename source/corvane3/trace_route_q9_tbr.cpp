@@ -12,7 +12,7 @@ const CoreTbrMember_t kMember = {
     {"EvxTrace::Corvane3::TraceRouteQ9Tbr_t::_Disable", "Q9_TBR", kStopReasonStopped,
      ": bytes of data available", false},
     TargetQ9x,
-    &CoreTbrFacesOf<TargetQ9_t>,
+    &CoreRouteFacesOf<TargetQ9_t>,
     "Internal Error: target object returned was not a Q9 core",
     true,
     true,

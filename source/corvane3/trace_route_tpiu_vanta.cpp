@@ -78,6 +78,13 @@ std::string TraceRouteTpiuVanta_t::Function(const char* operation) const
     return std::string(texts_.className) + "::" + operation;
 }
 
+void TraceRouteTpiuVanta_t::LogStep(const char* operation, const char* format, int value) const
+{
+    if (texts_.logsSteps) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function(operation).c_str(), format, value);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Cells
 
@@ -257,27 +264,28 @@ void TraceRouteTpiuVanta_t::ReapplyFlushTrigger()
 void TraceRouteTpiuVanta_t::ReadChannelStatus(TraceStatus_t& record)
 {
     const std::string function = Function("_CheckRecordingStatus");
-    PLATFORM_LOG_ENTRY(function.c_str());
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Checking status of vanta receiver channel");
+    if (texts_.logsSteps) {
+        PLATFORM_LOG_ENTRY(function.c_str());
+    }
+    LogStep("_CheckRecordingStatus", "Checking status of vanta receiver channel");
     if (channel_ != nullptr) {
         std::string error;
         channel_->TraceStatus(record, error);
     }
-    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, function.c_str(), nullptr);
+    if (texts_.logsSteps) {
+        PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, function.c_str(), nullptr);
+    }
 }
 
 uint64_t TraceRouteTpiuVanta_t::ChannelDataAvailable()
 {
-    const std::string function = Function("_DataAvailable");
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(),
-                 "Checking whether data is available on vanta receiver channel");
+    LogStep("_DataAvailable", "Checking whether data is available on vanta receiver channel");
     uint64_t count = 0;
     if (channel_ != nullptr) {
         std::string error;
         channel_->AvailableData(count, error);
     }
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "%d samples available on vanta receiver channel",
-                 static_cast<int>(count));
+    LogStep("_DataAvailable", "%d samples available on vanta receiver channel", static_cast<int>(count));
     return count;
 }
 
@@ -287,15 +295,14 @@ bool TraceRouteTpiuVanta_t::ReadChannelData(uint64_t firstSample, uint64_t sampl
     if (channel_ == nullptr) {
         return FailStep(texts_.readNoChannelText, error);
     }
-    const std::string function = Function("_ReadData");
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Reading data from vanta channel");
+    LogStep("_ReadData", "Reading data from vanta channel");
     if (!channel_->ReadData(firstSample, sampleCount, buffer, samplesRead, error)) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Failed to read samples from vanta receiver channel");
+        LogStep("_ReadData", "Failed to read samples from vanta receiver channel");
         _SetErrorStatus(error);
         return false;
     }
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(),
-                 "Data successfully read (%d samples) from vanta receiver channel", static_cast<int>(samplesRead));
+    LogStep("_ReadData", "Data successfully read (%d samples) from vanta receiver channel",
+            static_cast<int>(samplesRead));
     return true;
 }
 
@@ -358,14 +365,13 @@ bool TraceRouteTpiuVanta_t::TellChannelAttribute(const std::string& name, const 
 
 bool TraceRouteTpiuVanta_t::_Reset(TraceStatus_t&, bool, std::string&)
 {
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("_Reset").c_str(), "Reset called but it does nothing");
+    LogStep("_Reset", "Reset called but it does nothing");
     return true;
 }
 
 bool TraceRouteTpiuVanta_t::_SaveConfiguration(const std::string&, std::string&)
 {
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("_SaveConfiguration").c_str(),
-                 "Set configuration called but it does nothing");
+    LogStep("_SaveConfiguration", "Set configuration called but it does nothing");
     return true;
 }
 
@@ -376,7 +382,7 @@ bool TraceRouteTpiuVanta_t::_Calibrate(TraceStatus_t& record, std::string&)
 
 bool TraceRouteTpiuVanta_t::_Initialize(std::string&)
 {
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("_Initialize").c_str(), "Initialize called but it does nothing");
+    LogStep("_Initialize", "Initialize called but it does nothing");
     return true;
 }
 

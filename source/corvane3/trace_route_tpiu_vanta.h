@@ -59,6 +59,9 @@ struct VantaRouteTexts_t {
     const char* noChannelText;
     // The error status of _ReadData without a channel.
     const char* readNoChannelText;
+    // Whether the channel steps and the steps that do nothing log what they
+    // do (reading, checking, "... called but it does nothing").
+    bool logsSteps;
 };
 
 class TraceRouteTpiuVanta_t : public TraceRouteVanta_t {
@@ -181,6 +184,9 @@ protected:
 
     // "<class>::<operation>", the function of a log record.
     std::string Function(const char* operation) const;
+    // Logs the step's line under "<class>::<operation>" when the route logs
+    // its steps.
+    void LogStep(const char* operation, const char* format, int value = 0) const;
     const VantaRouteTexts_t& Texts() const { return texts_; }
 
     Corvane3Device_t* const soc;

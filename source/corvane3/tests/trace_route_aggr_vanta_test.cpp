@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ip_identity.h"
@@ -61,26 +59,6 @@ protected:
         for (const char* master : kMasters) {
             masterModels.push_back(Attach<IpTesting::Bwt2Model>(master, kBwt2ModuleId));
         }
-    }
-
-    TraceStatus_t Status(TraceRoutePlatform_t& route)
-    {
-        TraceStatus_t record;
-        route.GetStatus(record);
-        return record;
-    }
-
-    // Waits, bounded, until the route's status satisfies the condition.
-    template <typename Condition>
-    bool Eventually(TraceRoutePlatform_t& route, Condition condition)
-    {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (condition(Status(route))) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
     }
 
     std::unique_ptr<IpTesting::TraceAggrModel> aggregatorModel =

@@ -36,58 +36,11 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Cell = ScriptedCellDevice::Cell;
 
-// The routes with their steps reachable from the tests.
-template <typename Route>
-class Open : public Route {
-public:
-    using Route::Route;
-    static Open* Construct(DeviceBase_t* device, const std::string& cpu, std::string& error)
-    {
-        return ConstructRoute<Open>(device, cpu, error);
-    }
-    using Route::_CheckRecordingStatus;
-    using Route::_Disable;
-    using Route::_DataAvailable;
-    using Route::_Enable;
-    using Route::_ReadData;
-    using Route::Channel;
-    using Route::core;
-};
-
-using CortexMRoute = Open<TraceRouteArmv7mItmVanta_t>;
-using CortexRRoute = Open<TraceRouteArmv7rVanta_t>;
+using CortexMRoute = OpenCoreRoute<TraceRouteArmv7mItmVanta_t>;
+using CortexRRoute = OpenCoreRoute<TraceRouteArmv7rVanta_t>;
 
 class CoreVantaRoute : public VantaRouteFixture {
 protected:
-    TraceStatus_t Status(TraceRoutePlatform_t& route)
-    {
-        TraceStatus_t record;
-        route.GetStatus(record);
-        return record;
-    }
-
-    // The TPIU's next ATB id, given back at once.
-    uint32_t NextAtid()
-    {
-        uint32_t atid = 0;
-        std::string error;
-        EXPECT_TRUE(Get<TargetTpiu_t>(kTpiu)->AllocateAtid(atid, error)) << error;
-        Get<TargetTpiu_t>(kTpiu)->ReleaseAtid(atid);
-        return atid;
-    }
-
-    // Whether the TPIU's driver is open: only then can its state be read.
-    bool TpiuOpen()
-    {
-        TpiuFormatterState_t state{};
-        std::string error;
-        return Get<TargetTpiu_t>(kTpiu)->GetState(state, error);
-    }
-
-    // Whether the TPIU's formatter was programmed to flush on its flush
-    // input, which it is while the route marks it cross-trigger connected.
-    bool FlushesOnFlushIn() const { return (tpiuModel->Word(IpTesting::TpiuModel::kFfcr) & 0x10) != 0; }
-
     // The codes, texts and progress of the records published since the mark.
     std::vector<std::string> Published(std::size_t from = 0)
     {
@@ -154,7 +107,7 @@ TEST_F(CoreVantaRoute, ConnectionTakesAnAtidConnectsThePathAndDisconnectionGives
     auto* route = MakeRoute<CortexMRoute>(kCortexM);
     ASSERT_NE(route, nullptr);
     ASSERT_TRUE(route->Connect(error)) << error;
-    EXPECT_EQ(route->core->GetAtid(), 48u);
+    EXPECT_EQ(route->core.trace->GetAtid(), 48u);
     EXPECT_EQ(NextAtid(), 49u);
     EXPECT_TRUE(TpiuOpen());
     EXPECT_TRUE(route->HasFlushTrigger()) << "the route follows the target by default";

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "EmuTgtLinkTesting.h"
 #include "VantaRcvrTesting.h"
@@ -31,6 +33,8 @@
 #include "ip_testing/tpiu_model.h"
 #include "property_tree_helpers.h"
 #include "qx_testing/scoped_environment.h"
+#include "route_construction.h"
+#include "target_tpiu.h"
 #include "trace_option_tables.h"
 #include "qx_testing/temporary_folder.h"
 #include "trace_status_listener.h"
@@ -111,6 +115,25 @@ public:
 private:
     std::mutex lock_;
     std::vector<TraceStatus_t> records_;
+};
+
+// A core route with its steps reachable from the tests.
+template <typename Route>
+class OpenCoreRoute : public Route {
+public:
+    using Route::Route;
+    static OpenCoreRoute* Construct(DeviceBase_t* device, const std::string& cpu, std::string& error)
+    {
+        return ConstructRoute<OpenCoreRoute>(device, cpu, error);
+    }
+    using Route::_CheckRecordingStatus;
+    using Route::_Disable;
+    using Route::_DataAvailable;
+    using Route::_Enable;
+    using Route::_GetDspStreamDecoderInfo;
+    using Route::_ReadData;
+    using Route::Channel;
+    using Route::core;
 };
 
 class VantaRouteFixture : public ::testing::Test {
@@ -211,6 +234,48 @@ protected:
         std::string error;
         return dynamic_cast<Target*>(device->GetTarget(component, error));
     }
+
+    static TraceStatus_t Status(TraceRoutePlatform_t& route)
+    {
+        TraceStatus_t record;
+        route.GetStatus(record);
+        return record;
+    }
+
+    // Waits, bounded, until the route's status satisfies the condition.
+    template <typename Condition>
+    static bool Eventually(TraceRoutePlatform_t& route, Condition condition)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (condition(Status(route))) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The TPIU's next ATB id, given back at once.
+    uint32_t NextAtid()
+    {
+        uint32_t atid = 0;
+        std::string error;
+        EXPECT_TRUE(Get<TargetTpiu_t>(kTpiu)->AllocateAtid(atid, error)) << error;
+        Get<TargetTpiu_t>(kTpiu)->ReleaseAtid(atid);
+        return atid;
+    }
+
+    // Whether the TPIU's driver is open: only then can its state be read.
+    bool TpiuOpen()
+    {
+        TpiuFormatterState_t state{};
+        std::string error;
+        return Get<TargetTpiu_t>(kTpiu)->GetState(state, error);
+    }
+
+    // Whether the TPIU's formatter was programmed to flush on its flush
+    // input, which it is while the route marks it cross-trigger connected.
+    bool FlushesOnFlushIn() const { return (tpiuModel->Word(IpTesting::TpiuModel::kFfcr) & 0x10) != 0; }
 
     // The processors, reset before any model hangs on them.
     static bool SimulateProcessors()

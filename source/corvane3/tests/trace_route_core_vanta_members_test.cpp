@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "arm_debug_testing/recording_logger.h"
@@ -105,6 +107,30 @@ protected:
         return writes;
     }
 
+    // The cells in the order the debug port's accesses since the mark first
+    // reached their registers.
+    static std::vector<std::string> FirstReached(
+        std::size_t mark, const std::vector<std::pair<std::string, const IpTesting::CellModel*>>& cells)
+    {
+        std::vector<std::string> order;
+        for (const std::string& line : IpTesting::AccessLogSince(kDapProcessor, mark)) {
+            const std::size_t page = line.find(" page=");
+            const std::size_t address = line.find(" address=");
+            if (page == std::string::npos || address == std::string::npos) {
+                continue;
+            }
+            const unsigned long pageNumber = std::stoul(line.substr(page + 6));
+            const unsigned long long at = std::stoull(line.substr(address + 9), nullptr, 16);
+            for (const auto& [name, model] : cells) {
+                if (model->Page() == pageNumber && at >= model->Base() && at < model->Base() + 0x1000 &&
+                    std::find(order.begin(), order.end(), name) == order.end()) {
+                    order.push_back(name);
+                }
+            }
+        }
+        return order;
+    }
+
     uint32_t FlushInOutput() const
     {
         return tpiuCtiModel->Word(IpTesting::CrossTriggerModel::OutEn(kTpiuFlushInTrigger));
@@ -167,7 +193,12 @@ TEST_F(CoreMemberVantaRoute, TheArmv8aRouteCarriesTheCoresTraceThroughThePlugins
     ASSERT_NE(route, nullptr);
     SetReceiverSettings(*route, true);
 
+    const std::size_t mark = EmuTgtLinkTesting::AccessLogLines(kDapProcessor).size();
     ASSERT_TRUE(route->Connect(error)) << error;
+    EXPECT_THAT(FirstReached(mark, {{"TPIU", tpiuModel.get()},
+                                    {"funnel", funnelModel.get()},
+                                    {"replicator", replicatorModels[ReplicatorOf(kArmv8a)].get()}}),
+                ::testing::ElementsAre("replicator", "funnel", "TPIU"));
     const uint32_t atid = route->core.trace->GetAtid();
     EXPECT_GE(atid, 48u);
     EXPECT_LE(atid, 79u);

@@ -220,7 +220,7 @@ bool TraceRouteSystemTraceVanta_t::_SetConfiguration(const std::string& settings
 
 bool TraceRouteSystemTraceVanta_t::AddProperties(TargetOperations::IProperty* property, bool refresh)
 {
-    if (tpiu == nullptr || !AddChannelProperties(property, refresh)) {
+    if (!CellsComplete() || !AddChannelProperties(property, refresh)) {
         return false;
     }
     if (refresh) {

@@ -51,7 +51,7 @@ class RouteUndoList_t;
 // lookup was made with ("... returned for Armv7m3_0 was not an ATB_REP").
 enum class WrongCellWording { Plain, Named };
 
-// The texts of a route where the routes differ.
+// What differs between the routes in the steps they share: texts and logging.
 struct VantaRouteTexts_t {
     // The qualified class name, the function prefix of its log records.
     const char* className;

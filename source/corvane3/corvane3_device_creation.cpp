@@ -40,8 +40,12 @@
 #include "trace_route_armv7r_tbr.h"
 #include "trace_route_armv7r_vanta.h"
 #include "trace_route_armv8a_tbr.h"
+#include "trace_route_armv8a_vanta.h"
 #include "trace_route_q5_tbr.h"
+#include "trace_route_q5x_vanta.h"
 #include "trace_route_q9_tbr.h"
+#include "trace_route_q9_vanta.h"
+#include "trace_route_stm_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -101,13 +105,10 @@ TraceRoutePlatform_t* NoRoute(std::string& error, const std::string& text)
     return nullptr;
 }
 
-// The routes of the DSP and Armv8-A cores to receivers other than the
-// router; those to the external receiver are not made yet.
-TraceRoutePlatform_t* CoreRouteBesidesRouter(const std::string& receiverName, std::string& error)
+// The texts of the DSP and Armv8-A cores' receivers that have no route:
+// all but the router and the external receiver.
+TraceRoutePlatform_t* CoreRouteElsewhere(const std::string& receiverName, std::string& error)
 {
-    if (receiverName == Trace::kVantaTraceReceiverName) {
-        return NoRoute(error, kNoVantaRoute);
-    }
     if (receiverName == kSwoReceiverName) {
         return NoRoute(error, kNoSwoRoute);
     }
@@ -255,14 +256,29 @@ TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string& cpuN
         // An unknown CPU throws here.
         switch (GetComponentEntryByName(cpuName).targetType) {
         case TargetQ5x:
-            return toRouter ? TraceRouteQ5Tbr_t::Construct(this, cpuName, error)
-                            : CoreRouteBesidesRouter(receiverName, error);
+            if (toRouter) {
+                return TraceRouteQ5Tbr_t::Construct(this, cpuName, error);
+            }
+            if (toVanta) {
+                return TraceRouteQ5xVanta_t::Construct(this, cpuName, error);
+            }
+            return CoreRouteElsewhere(receiverName, error);
         case TargetQ9x:
-            return toRouter ? TraceRouteQ9Tbr_t::Construct(this, cpuName, error)
-                            : CoreRouteBesidesRouter(receiverName, error);
+            if (toRouter) {
+                return TraceRouteQ9Tbr_t::Construct(this, cpuName, error);
+            }
+            if (toVanta) {
+                return TraceRouteQ9Vanta_t::Construct(this, cpuName, error);
+            }
+            return CoreRouteElsewhere(receiverName, error);
         case TargetArmv8a:
-            return toRouter ? TraceRouteArmv8aTbr_t::Construct(this, cpuName, error)
-                            : CoreRouteBesidesRouter(receiverName, error);
+            if (toRouter) {
+                return TraceRouteArmv8aTbr_t::Construct(this, cpuName, error);
+            }
+            if (toVanta) {
+                return TraceRouteArmv8aVanta_t::Construct(this, cpuName, error);
+            }
+            return CoreRouteElsewhere(receiverName, error);
         case TargetArmv7r:
             if (toRouter) {
                 return TraceRouteArmv7rTbr_t::Construct(this, cpuName, error);
@@ -284,9 +300,7 @@ TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string& cpuN
                 return StmTbrRoute(this, cpuName, error);
             }
             if (toVanta) {
-                // The system trace macrocell's route to the external receiver
-                // follows.
-                return NoRoute(error, kNoVantaRoute);
+                return TraceRouteStmVanta_t::Construct(this, cpuName, error);
             }
             if (receiverName == kUsbReceiverName) {
                 return NoRoute(error, kNoUsbRoute);

@@ -37,8 +37,12 @@
 #include "trace_route_armv7r_tbr.h"
 #include "trace_route_armv7r_vanta.h"
 #include "trace_route_armv8a_tbr.h"
+#include "trace_route_armv8a_vanta.h"
 #include "trace_route_q5_tbr.h"
+#include "trace_route_q5x_vanta.h"
 #include "trace_route_q9_tbr.h"
+#include "trace_route_q9_vanta.h"
+#include "trace_route_stm_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -235,10 +239,10 @@ TEST(Corvane3Creation, TraceRoutesByCpuAndReceiver)
         {"Armv7m3_0", "Vanta Trace", &typeid(TraceRouteArmv7mItmVanta_t), ""},
         {"TraceAggregator_1", "ETB", &typeid(TraceRouteAggrTbr_t), ""},
         {"TraceAggregator_1", "Vanta Trace", &typeid(TraceRouteAggrVanta_t), ""},
-        {"Armv8a_0", "Vanta Trace", nullptr, "TODO: Add support for Vanta receiver"},
-        {"Q5x_0", "Vanta Trace", nullptr, "TODO: Add support for Vanta receiver"},
-        {"Q9x_0", "Vanta Trace", nullptr, "TODO: Add support for Vanta receiver"},
-        {"SystemStm", "Vanta Trace", nullptr, "TODO: Add support for Vanta receiver"},
+        {"Armv8a_0", "Vanta Trace", &typeid(TraceRouteArmv8aVanta_t), ""},
+        {"Q5x_0", "Vanta Trace", &typeid(TraceRouteQ5xVanta_t), ""},
+        {"Q9x_0", "Vanta Trace", &typeid(TraceRouteQ9Vanta_t), ""},
+        {"SystemStm", "Vanta Trace", &typeid(TraceRouteStmVanta_t), ""},
         {"Armv8a_0", "USB", nullptr, "TODO: Add support for USB receiver"},
         {"Q5x_0", "SWO Trace", nullptr, "TODO: Add support for SWO receiver"},
         {"Q9x_0", "Probe", nullptr, "Receiver not supported for ARM CPU trace"},

@@ -6,6 +6,7 @@
 
 #include "corvane3_ids.h"
 #include "corvane3_platform.h"
+#include "mapping_rows.h"
 #include "platform_log.h"
 #include "receiver_names.h"
 
@@ -121,6 +122,9 @@ Corvane3Device_t::Corvane3Device_t(const std::string& deviceName, Platform_t* pl
     PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::Corvane3Device_t::Corvane3Device_t");
     const SocTableSet_t& tables = SelectTables(deviceId);
     m_TargetDetailMap = *tables.targetDetails;
+    for (const MappingTableSelection_t& mapping : tables.mappingTables) {
+        m_TargetMappingMap.emplace(mapping.targetType, &mapping.table->Table());
+    }
     m_pClusterDetailMap = tables.clusterDetails;
     m_pComponentTableMap = tables.componentTable;
     m_SourceToTbrMap = tables.sourceToTbr;

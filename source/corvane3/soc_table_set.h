@@ -39,6 +39,14 @@ struct GroupRegistration_t {
     std::initializer_list<int32_t> clusterIds;
 };
 
+class OwnedMappingTable_t;
+
+// Target type -> the SoC's decoder mapping table of that type.
+struct MappingTableSelection_t {
+    int32_t targetType;
+    const OwnedMappingTable_t* table;
+};
+
 // Target type -> the SoC's detail table of that type.
 using TargetDetailMap_t = std::map<int32_t, TargetDetailTable_t>;
 
@@ -52,6 +60,7 @@ struct SocTableSet_t {
     const SplitGrayMasterMap_t* splitGrayMasters;
     const DecoderMasterList_t* decoderMasters;
     const TargetDetailMap_t* targetDetails;
+    TableRows_t<MappingTableSelection_t> mappingTables;
     TableRows_t<GroupRegistration_t> groups;
     TableRows_t<XTriggerConnection_t> xtriggerConnections;
 };

@@ -2,6 +2,8 @@
 // Armv8a cores, two Armv7r cores and one Armv7m core. The revisions differ
 // only in the property databases, the trace aggregators' members and the
 // split-Gray masters.
+#include "corvane3_common_mappings.h"
+#include "mapping_rows.h"
 #include "soc_table_set.h"
 #include "table_rows.h"
 
@@ -164,6 +166,26 @@ constexpr int32_t kRev1SplitGrayMasters[] = {
     160, 161, 162, 163, 164, 165, 192, 194, 195,
 };
 
+// The cores that write software messages, with their non-secure master ids.
+constexpr SoftwareMasterRow_t kSoftwareMasters[] = {
+    {"CortexA53_0_0",           1},
+    {"CortexA53_0_1",           2},
+    {"CortexA53_1_0",           3},
+    {"CortexA53_1_1",           4},
+    {"KNOTT_Cortex_M3_0",      17},
+    {"MCU_VORTEN_Cortex_R5_0", 18},
+    {"MCU_VORTEN_Cortex_R5_1", 19},
+};
+
+// {aggregator, {{master id, bus-watch probe point}, ...}, ring accelerator};
+// the same for both revisions.
+constexpr BusWatchStreamRow_t kAggregatorMasters[] = {
+    {249, {{160, 199}, {161, 200}, {162, 201}, {163, 202}, {164, 203}, {165, 204}, {166, 218}}, kNoRingAccelerator},
+    {250, {{192, 205}, {194, 206}, {195, 207}, {196, 219}}, kNoRingAccelerator},
+    {251, {{224, 208}, {226, 209}, {227, 210}, {228, 211}, {229, 212}, {230, 213}}, 265},
+    {252, {{32, 214}, {33, 215}, {34, 216}, {35, 217}}, 266},
+};
+
 // {direction, function, component, infra kind, infra component, trigger line, flag}
 constexpr XTriggerConnection_t kXTriggerConnections[] = {
     {0,  0,   1, 1, 193, 0, 0},
@@ -242,6 +264,19 @@ const TargetDetailMap_t kRev2TargetDetails = {
     {TargetAggregator, &kRev2AggregatorDetailTable},
 };
 const SplitGrayMasterMap_t kRev1SplitGrayMasterMap = MakeSplitGrayMasters(kRev1SplitGrayMasters);
+// Built after the component table, whose names the bus-watch rows carry.
+const OwnedMappingTable_t kSoftwareMasterTable([](OwnedMappingTable_t& table) {
+    AddSoftwareMasterRows(table, "Other", kSoftwareMasters);
+});
+const OwnedMappingTable_t kBusWatchTable([](OwnedMappingTable_t& table) {
+    AddBusWatchTable(table, kAggregatorMasters, kComponentTable);
+});
+constexpr MappingTableSelection_t kMappingTables[] = {
+    {TargetArmv7m, &ItmMappingTable},
+    {TargetStm, &kSoftwareMasterTable},
+    {TargetPinManager, &PinOutMappingTable},
+    {TargetAggregator, &kBusWatchTable},
+};
 
 }  // namespace
 
@@ -254,6 +289,7 @@ const SocTableSet_t Vell1Rev1Tables = {
     &kRev1SplitGrayMasterMap,
     nullptr,  // no decoder masters
     &kRev1TargetDetails,
+    kMappingTables,
     kGroups,
     kXTriggerConnections,
 };
@@ -267,6 +303,7 @@ const SocTableSet_t Vell1Rev2Tables = {
     nullptr,  // no split-Gray masters
     nullptr,  // no decoder masters
     &kRev2TargetDetails,
+    kMappingTables,
     kGroups,
     kXTriggerConnections,
 };

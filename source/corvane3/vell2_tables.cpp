@@ -1,5 +1,7 @@
 // The tables of vell2: five debug cells, two Armv8a cores, two Q5x and one
 // Q9x DSP core, six Armv7r cores and one Armv7m core.
+#include "corvane3_common_mappings.h"
+#include "mapping_rows.h"
 #include "soc_table_set.h"
 #include "table_rows.h"
 
@@ -249,6 +251,39 @@ constexpr int32_t kSplitGrayMasters[] = {
     105, 128, 129, 130, 131, 132, 133, 134, 135, 224, 225, 226, 227, 228, 229, 232, 233, 236, 237,
 };
 
+// The cores that write software messages, with their non-secure master ids.
+constexpr SoftwareMasterRow_t kSoftwareMasters[] = {
+    {"CortexA72_0_0",           1},
+    {"CortexA72_0_1",           2},
+    {"Q9X_0",                   9},
+    {"KNOTT_Cortex_M3_0",      17},
+    {"MCU_Cortex_R5_0",        18},
+    {"MCU_Cortex_R5_1",        19},
+    {"MAIN_Cortex_R5_0_0",     20},
+    {"MAIN_Cortex_R5_0_1",     21},
+    {"MAIN_Cortex_R5_1_0",     22},
+    {"MAIN_Cortex_R5_1_1",     23},
+    {"Q5xx_0",                 24},
+    {"Q5xx_1",                 25},
+    {"GPU Master Port 0",      26},
+    {"GPU Master Port 1",      27},
+};
+
+// {aggregator, {{master id, bus-watch probe point}, ...}, ring accelerator}
+// PKT_DDR_0 is master 105; 72 and 73 are not used.
+constexpr BusWatchStreamRow_t kAggregatorMasters[] = {
+    {249, {{224, 199}, {225, 200}, {226, 201}, {227, 202}, {228, 203}, {229, 204}, {232, 205}, {233, 206},
+           {236, 207}, {237, 208}}, kNoRingAccelerator},
+    {250, {{32, 209}, {42, 210}, {43, 211}}, kNoRingAccelerator},
+    {251, {{68, 212}, {69, 213}, {70, 214}, {71, 215}, {105, 216}, {74, 217}, {75, 218}, {76, 219}, {77, 220},
+           {78, 221}, {79, 222}}, 265},
+    {252, {{96, 223}, {97, 224}, {98, 225}, {99, 226}, {100, 227}, {101, 228}}, kNoRingAccelerator},
+    {253, {{128, 229}, {129, 230}, {130, 231}, {131, 232}, {132, 233}, {133, 234}, {134, 235}, {135, 236}},
+     kNoRingAccelerator},
+    {254, {{160, 237}, {161, 238}, {162, 239}, {163, 240}}, 266},
+    {255, {{192, 241}, {193, 242}, {194, 243}, {195, 244}, {196, 245}, {197, 246}}, kNoRingAccelerator},
+};
+
 // {direction, function, component, infra kind, infra component, trigger line, flag}
 constexpr XTriggerConnection_t kXTriggerConnections[] = {
     {0,  0,   1, 1, 168, 0, 0},
@@ -356,6 +391,19 @@ const TargetDetailMap_t kTargetDetails = {
 };
 const SplitGrayMasterMap_t kSplitGrayMasterMap = MakeSplitGrayMasters(kSplitGrayMasters);
 const DecoderMasterList_t kDecoderMasterList = {105, 74, 75, 76, 77, 78};
+// Built after the component table, whose names the bus-watch rows carry.
+const OwnedMappingTable_t kSoftwareMasterTable([](OwnedMappingTable_t& table) {
+    AddSoftwareMasterRows(table, "Other (E.g. Cache, Q9X_0)", kSoftwareMasters);
+});
+const OwnedMappingTable_t kBusWatchTable([](OwnedMappingTable_t& table) {
+    AddBusWatchTable(table, kAggregatorMasters, kComponentTable);
+});
+constexpr MappingTableSelection_t kMappingTables[] = {
+    {TargetArmv7m, &ItmMappingTable},
+    {TargetStm, &kSoftwareMasterTable},
+    {TargetPinManager, &PinOutMappingTable},
+    {TargetAggregator, &kBusWatchTable},
+};
 
 }  // namespace
 
@@ -368,6 +416,7 @@ const SocTableSet_t Vell2Tables = {
     &kSplitGrayMasterMap,
     &kDecoderMasterList,
     &kTargetDetails,
+    kMappingTables,
     kGroups,
     kXTriggerConnections,
 };

@@ -7,6 +7,8 @@
 // routers and replicators (72, 73, 83) and aggregator members (237 to 240)
 // that the SoC lacks; the trace aggregators have no property database. No
 // trace therefore reaches a replicator on vell3.
+#include "corvane3_common_mappings.h"
+#include "mapping_rows.h"
 #include "soc_table_set.h"
 #include "table_rows.h"
 
@@ -151,6 +153,28 @@ constexpr AggregatorRow_t kAggregators[] = {
     {255, {}},
 };
 
+// The cores that write software messages, with their non-secure master ids.
+constexpr SoftwareMasterRow_t kSoftwareMasters[] = {
+    {"CortexA72_0_0",           1},
+    {"CortexA72_0_1",           2},
+    {"KNOTT_Cortex_M3_0",      17},
+    {"MCU_Cortex_R5_0",        18},
+    {"MCU_Cortex_R5_1",        19},
+    {"MAIN_Cortex_R5_0_0",     20},
+    {"MAIN_Cortex_R5_0_1",     21},
+};
+
+// vell3 has no trace-aggregator mapping table: its bus-watch masters follow
+// the software masters on the system trace macrocell, without ring
+// accelerator. {stream, {{master id, bus-watch probe point}, ...}, ring accelerator}
+constexpr BusWatchStreamRow_t kSystemStmBusWatchMasters = {
+    kSystemStmId,
+    {{224, 199}, {225, 200}, {226, 201}, {227, 202}, {228, 203}, {229, 204}, {232, 205}, {233, 206}, {236, 207},
+     {237, 208}, {32, 209}, {42, 210}, {43, 211}, {68, 212}, {69, 213}, {70, 214}, {71, 215}, {73, 216},
+     {74, 217}, {75, 218}, {76, 219}, {77, 220}},
+    kNoRingAccelerator,
+};
+
 // {direction, function, component, infra kind, infra component, trigger line, flag}
 constexpr XTriggerConnection_t kXTriggerConnections[] = {
     {0,  0,   1, 1, 168, 0, 0},
@@ -210,6 +234,18 @@ const TargetDetailMap_t kTargetDetails = {
     {TargetArmv7m, &kArmv7mDetailTable},
     {TargetAggregator, &kAggregatorDetailTable},
 };
+// Built after the component table, whose names the bus-watch rows carry.
+const OwnedMappingTable_t kSoftwareMasterTable([](OwnedMappingTable_t& table) {
+    AddSoftwareMasterRows(table, "Other", kSoftwareMasters);
+    AddBusWatchRows(table, kSystemStmBusWatchMasters, kComponentTable);
+});
+// No table of trace aggregators (type 20): registering one of them fails
+// after its global name, so it carries no rows and no route pairs.
+constexpr MappingTableSelection_t kMappingTables[] = {
+    {TargetArmv7m, &ItmMappingTable},
+    {TargetStm, &kSoftwareMasterTable},
+    {TargetPinManager, &PinOutMappingTable},
+};
 
 }  // namespace
 
@@ -222,6 +258,7 @@ const SocTableSet_t Vell3Tables = {
     nullptr,  // no split-Gray masters
     nullptr,  // no decoder masters
     &kTargetDetails,
+    kMappingTables,
     kGroups,
     kXTriggerConnections,
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -145,17 +146,25 @@ TEST_F(TargetPinManager, UnreserveAllNeedsTheMultiplexer)
     EXPECT_TRUE(target->UnreserveAll(error));
 }
 
+// The SoC's own pin-outs offer the TPIU every width from 1 to 19. A row may
+// hold programs of several transmitters; a program that does not read is
+// skipped, and a width offered twice is listed once.
 TEST_F(TargetPinManager, PortWidthsComeFromThePinoutsOfTheTransmitter)
 {
-    EXPECT_THAT(target->GetPortWidthsForTransmitter("tpiu", error), IsEmpty());
-    AddPinout("0", "tpiu=2,1,0");
-    AddPinout("1", "tpiu=2,0;other=2,1,0,4,5");
-    AddPinout("2", "tpiu=2,1,0;tpiu");
-    AddPinout("3", "tpiu=2,x,4,5,6");
-    AddPinout("4", "other=2,1,0,4");
-    EXPECT_EQ(target->GetPinouts().size(), 5u);
-    EXPECT_THAT(target->GetPortWidthsForTransmitter("tpiu", error), ElementsAre(1u, 2u));
-    EXPECT_THAT(target->GetPortWidthsForTransmitter("other", error), ElementsAre(3u, 4u));
+    std::vector<uint32_t> socWidths(19);
+    std::iota(socWidths.begin(), socWidths.end(), 1u);
+    EXPECT_EQ(target->GetPinouts().size(), 19u);
+    EXPECT_EQ(target->GetPortWidthsForTransmitter("tpiu", error), socWidths);
+    EXPECT_THAT(target->GetPortWidthsForTransmitter("other", error), IsEmpty());
+
+    AddPinout("0", "tpiu=2,0;other=2,1,0,4,5");
+    AddPinout("1", "other=2,1,0;other");
+    AddPinout("2", "other=2,x,4,5,6,7");
+    AddPinout("22", "other=2,1,0,4");
+    AddPinout("23", "other=2,4,1,0");
+    EXPECT_EQ(target->GetPinouts().size(), 24u);
+    EXPECT_EQ(target->GetPortWidthsForTransmitter("tpiu", error), socWidths);
+    EXPECT_THAT(target->GetPortWidthsForTransmitter("other", error), ElementsAre(2u, 3u, 4u));
 }
 
 }  // namespace

@@ -287,13 +287,16 @@ TEST_F(CoreVantaRoute, TheTransmitterOperationsDriveTheTpiuPinsAndClock)
 {
     auto* route = MakeRoute<CortexMRoute>(kCortexM);
     ASSERT_NE(route, nullptr);
-    AddPinout(0, "tpiu=2,1,0");
-    AddPinout(1, "tpiu=2,4,1,0");
-    EXPECT_EQ(route->GetTracePins(), (std::vector<uint32_t>{2, 3}));
+    // The SoC's pin-outs offer every width from 1 to 19; the receiver is
+    // told the widest.
+    const std::vector<uint32_t> widths = route->GetTracePins();
+    ASSERT_EQ(widths.size(), 19u);
+    EXPECT_EQ(widths.front(), 1u);
+    EXPECT_EQ(widths.back(), 19u);
     ASSERT_TRUE(route->Connect(error)) << error;
     unsigned pinCount = 0;
     EXPECT_EQ(route->Channel()->GetConnection()->GetTracePinCnt(0, &pinCount), XMTR_OK);
-    EXPECT_EQ(pinCount, 3u);
+    EXPECT_EQ(pinCount, 19u);
 
     // Width: the clock pin, then the data pins highest first; a width the
     // TPIU refuses changes nothing.

@@ -153,8 +153,6 @@ protected:
         for (uint32_t pad = 0; pad < 26; ++pad) {
             pads.SetWord(4 * pad, 0x00050007);
         }
-        // A trace port of four data pins.
-        AddPinout(0, "tpiu=2,5,4,1,0");
         // The cross-trigger interfaces of the Cortex-M core's halt and of the
         // TPIU's flush input, made so that the cross-trigger manager finds
         // them; the TPIU flushes on what reaches it.
@@ -190,12 +188,6 @@ protected:
         std::string error;
         TargetBase_t* replicator = device->GetConnectedTarget(cpu, TargetAtbReplicator, error);
         return replicator != nullptr ? replicator->Name() : error;
-    }
-
-    // A pin-out row of the pin manager, as the SoC's mapping gives it.
-    void AddPinout(int row, const std::string& value)
-    {
-        device->SetCharacteristic("DRM", "MODULE$DRM$MAPPING$program.pinouts$" + std::to_string(row), value);
     }
 
     // Sets the route's "Synchronize with target" and the receiver's data

@@ -225,16 +225,9 @@ bool Corvane3Device_t::FindAggregatorMaster(const std::string& componentName, Ag
     if (aggregatorId == 0) {
         return false;
     }
-    // No mapping rows for the aggregator (the SoC has no aggregator table, or
-    // none for this one) name no master, as rows without the component do:
-    // the component is still built, as no master.
-    MappingRowList_t rows;
-    try {
-        rows = GetTargetMapping(TargetAggregator, aggregatorId);
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-    for (const MappingRow_t& row : rows) {
+    // An aggregator without mapping rows (vell3's) throws here, and the
+    // component it carries is not built.
+    for (const MappingRow_t& row : GetTargetMapping(TargetAggregator, aggregatorId)) {
         const std::string key = row.first;
         if (key.find(kMasterProcessorKey) != std::string::npos && componentName == row.second) {
             if (!ParseMasterId(key, info.masterId)) {

@@ -148,6 +148,12 @@ public:
              {
                  {"MODULE$MOD_PKTSS$MAPPING$masterid.proc$030", "SOC PKTSS Ring Accl."},
              }},
+            // Aggregators whose rows name none of their members.
+            {249, {}},
+            {252, {}},
+            {253, {}},
+            {254, {}},
+            {255, {}},
         };
         UseTargetMapping(TargetAggregator, &rows);
     }
@@ -168,8 +174,8 @@ TEST(Corvane3Creation, MasterNumbersFromTheAggregatorsProcessorRows)
         {"CSI9_TARGET", false, 0},
         // No digits.
         {"CSI9_INITIATOR", false, 0},
-        // An aggregator without rows, a component no aggregator lists, and
-        // one the SoC lacks.
+        // An aggregator whose rows do not name it, a component no aggregator
+        // lists, and one the SoC lacks.
         {"DRU0_TARGET", false, 0},
         {"Tpiu_0", false, 0},
         {"Nobody", false, 0},
@@ -187,6 +193,34 @@ TEST(Corvane3Creation, MasterNumbersFromTheAggregatorsProcessorRows)
         }
         EXPECT_EQ(info.probeDomain, 7);
     }
+}
+
+// The SoCs' own processor rows, and vell3, whose aggregators have none: its
+// probe points are not built.
+TEST(Corvane3Creation, MasterNumbersFromTheSocRows)
+{
+    const struct {
+        int deviceId;
+        const char* component;
+        int masterId;
+    } cases[] = {
+        {kVell2DeviceId, "PKT_DDR_0", 105},
+        {kVell2DeviceId, "SOC PKTSS Ring Accl.", 24},
+        {kVell1DeviceId, "MCU_FSS_S1_3", 35},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.component);
+        auto device = MakeDevice(c.deviceId);
+        AggregatorMasterInfo_t info{};
+        ASSERT_TRUE(device->FindAggregatorMaster(c.component, info));
+        EXPECT_EQ(info.masterId, c.masterId);
+    }
+    auto vell3 = MakeDevice(kVell3DeviceId);
+    AggregatorMasterInfo_t info{};
+    EXPECT_THROW(vell3->FindAggregatorMaster("PKT_DDR_0", info), std::runtime_error);
+    std::string error;
+    EXPECT_EQ(vell3->GetTarget("PKT_DDR_0", error), nullptr);
+    EXPECT_EQ(error, "Exception when creating target: Internal error : m_TargetMappingMap failed to find target_type");
 }
 
 TEST(Corvane3Creation, ProbePointsAndRingAcceleratorsCarryTheirMaster)

@@ -176,13 +176,14 @@ TEST_F(TargetBwt2, AFailedOpenGivesTheDriversText)
     EXPECT_EQ(error, "Ownership error");
 }
 
-TEST(TargetBwt2Device, TheDeviceMakesAProbeWithoutMasterAndTheAdapterTextNamesTheProbe)
+// The master comes from the processor rows of the probe's aggregator.
+TEST(TargetBwt2Device, TheDeviceMakesAProbeWithItsMasterAndTheAdapterTextNamesTheProbe)
 {
     Testing::CellFixture cells(false);
     auto* target = cells.Get<TargetBwt2_t>(kProbe);
     ASSERT_NE(target, nullptr) << cells.Error();
-    EXPECT_EQ(target->GetMasterInfo().masterName, "Unknown");
-    EXPECT_EQ(target->GetMasterInfo().masterId, 0);
+    EXPECT_EQ(target->GetMasterInfo().masterName, "DRU0_TARGET");
+    EXPECT_EQ(target->GetMasterInfo().masterId, 224);
     std::string error;
     EXPECT_FALSE(target->ConnectTrace(error));
     EXPECT_EQ(error, "Internal Error:  Could not get target adapter for DRU0_TARGETfor BWT2 access");

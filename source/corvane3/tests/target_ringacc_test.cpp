@@ -158,12 +158,13 @@ TEST_F(TargetRingAcc, TheMasterRecordAndTheTraceSourceFace)
     EXPECT_EQ(target.GetTypeName(), "RINGACC");
 }
 
-TEST(TargetRingAccDevice, TheDeviceMakesARingAcceleratorWithoutMasterAndTheAdapterTextNamesIt)
+TEST(TargetRingAccDevice, TheDeviceMakesARingAcceleratorWithItsMasterAndTheAdapterTextNamesIt)
 {
     Testing::CellFixture cells(false);
     auto* target = cells.Get<TargetRingAcc_t>(kRing);
     ASSERT_NE(target, nullptr) << cells.Error();
-    EXPECT_EQ(target->GetMasterInfo().masterName, "Unknown");
+    EXPECT_EQ(target->GetMasterInfo().masterName, "SOC PKTSS Ring Accl.");
+    EXPECT_EQ(target->GetMasterInfo().masterId, 24);
     std::string error;
     EXPECT_FALSE(target->ConnectTrace(error));
     EXPECT_EQ(error, "Internal Error:  Could not get target adapter for SOC PKTSS Ring Accl.for RINGACC access");

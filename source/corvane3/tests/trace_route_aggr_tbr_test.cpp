@@ -400,9 +400,9 @@ TEST(AggregatorTbrRoute, AFailedStartNamesTheCellThroughTheErrorStatus)
         {"aggregator", [](AggregatorSoc& soc) { soc.aggregator->FailWrites(TraceAggrModel::kAggregatorCntl); },
          "Error enabling trace on trace aggregator."},
         {"probe", [](AggregatorSoc& soc) { Probe(soc, "Q5x0_MDMA").FailWrites(Bwt2Model::kProbeCntl); },
-         "Error enabling trace on BWT2 probe (Unknown)."},
+         "Error enabling trace on BWT2 probe (Q5x0_MDMA)."},
         {"ring", [](AggregatorSoc& soc) { soc.ring.StickEnable(true); },
-         "Error enabling trace on RINGACC source (Unknown)."},
+         "Error enabling trace on RINGACC source (SOC PKTSS Ring Accl.)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +428,7 @@ TEST(AggregatorTbrRoute, AMasterThatCannotStopFailsTheStopInErrorStatus)
     ASSERT_TRUE(soc.Enable()) << soc.error;
     Probe(soc, "Q5x0_MDMA").FailWrites(Bwt2Model::kProbeCntl);
     EXPECT_FALSE(soc.route->_Disable(soc.record, soc.error));
-    EXPECT_EQ(soc.error, "Error disabling trace on BWT2 probe (Unknown).");
+    EXPECT_EQ(soc.error, "Error disabling trace on BWT2 probe (Q5x0_MDMA).");
     TraceStatus_t status;
     soc.route->GetStatus(status);
     EXPECT_EQ(status.code, TraceStatusCode::Error);
@@ -441,9 +441,9 @@ TEST(AggregatorTbrRoute, AttributesOfTheStreamAndItsMasters)
 {
     AggregatorSoc soc;
     ASSERT_TRUE(soc.Connect()) << soc.error;
-    // vell2 has no master records: every master is {0, 0, "Unknown"}.
+    // vell2's processor rows name the probe's master.
     const int masterId = soc.cells.Get<TargetBwt2_t>("Q5x0_MDMA")->GetMasterInfo().masterId;
-    ASSERT_EQ(masterId, 0);
+    ASSERT_EQ(masterId, 68);
     const struct {
         std::string name;
         bool answered;
@@ -454,9 +454,9 @@ TEST(AggregatorTbrRoute, AttributesOfTheStreamAndItsMasters)
         {"ETB Size", true, "4096", 2},
         {"ZeroSupress", true, "0", 0},
         {"STP_Global_Timestamp", true, "1", 0},
-        {"BWT2_" + std::to_string(masterId), true, "Unknown;2;", 5},
-        {"BWT2_" + std::to_string(masterId + 0x100), true, "Unknown;2;", 5},
-        {"RA_0x0", true, "Unknown;", 5},
+        {"BWT2_" + std::to_string(masterId), true, "Q5x0_MDMA;2;", 5},
+        {"BWT2_" + std::to_string(masterId + 0x100), true, "Q5x0_MDMA;2;", 5},
+        {"RA_0x18", true, "SOC PKTSS Ring Accl.;", 5},
         {"STP_Split_Gray_Timestamp", true, "32;42;43;68;69;", 5},
         {"STP_Workaround_Masters", true, "105;74;75;76;77;78", 5},
         {"BWT2_x", false, "", 0},

@@ -203,7 +203,7 @@ bool QxTrace_t::Load(TraceHeader_t& header, std::string& errorText) const
     reader.U32();  // the program file's size when it was recorded
     read.headerText = reader.String();
     SkipUnusedLists(reader);
-    if (read.cpuFamily == kSystemTraceModuleFamily && read.cpuSubfamily == kSystemTraceModuleSubfamily &&
+    if (read.cpuFamily == CPU_FAMILY_ARM && read.cpuSubfamily == CPU_SUBFAMILY_SYSTRACE &&
         version >= 3) {
         read.systemTraceWord = reader.U64();
     }

@@ -270,33 +270,62 @@ void TdfFile::GetSectionSize(const char* path, const char* name, std::uint32_t v
     }
 }
 
-void TdfFile::ReadSectionData(const char* path, const char* name, std::uint32_t version, void* buffer,
-                              std::uint32_t bufferSize, std::uint32_t& bytesRead)
+namespace {
+
+// The checks every section reader makes before it opens the file.
+void CheckReadPath(const char* path)
 {
-    bytesRead = 0;
-    if (!FileExists(path)) {
+    if (!TdfFile::FileExists(path)) {
         Fail("File name passed to load is not valid.");
     }
-    if (!HasExtension(path, "tdf")) {
+    if (!TdfFile::HasExtension(path, "tdf")) {
         Fail(kBadExtension);
     }
-    if (buffer == nullptr || bufferSize == 0) {
-        Fail("No buffer allocated to load section data.");
-    }
-    TdfDescriptor file(path, O_RDONLY);
+}
+
+// Opens the file and finds the section; the file then stands at its data.
+std::uint32_t FindSectionOrFail(const TdfDescriptor& file, const char* name, std::uint32_t version)
+{
     if (!file.IsOpen()) {
         Fail(kCouldNotOpen);
     }
     ReadIdentifier(file.Get());
     std::uint32_t dataSize = 0;
-    if (!FindSection(file.Get(), name, version, dataSize)) {
+    if (!TdfFile::FindSection(file.Get(), name, version, dataSize)) {
         Fail(std::string(name != nullptr ? name : "") + " section cannot be located in the file.");
     }
+    return dataSize;
+}
+
+}  // namespace
+
+void TdfFile::ReadSectionData(const char* path, const char* name, std::uint32_t version, void* buffer,
+                              std::uint32_t bufferSize, std::uint32_t& bytesRead)
+{
+    bytesRead = 0;
+    CheckReadPath(path);
+    if (buffer == nullptr || bufferSize == 0) {
+        Fail("No buffer allocated to load section data.");
+    }
+    TdfDescriptor file(path, O_RDONLY);
+    const std::uint32_t dataSize = FindSectionOrFail(file, name, version);
     const Transferred read = ReadAt(file.Get(), buffer, std::min(dataSize, bufferSize), kHere);
     if (read.failed) {
         Fail("Read I/O error - section data corrupted.");
     }
     bytesRead = static_cast<std::uint32_t>(read.count);
+}
+
+void TdfFile::LocateSection(const char* path, const char* name, std::uint32_t version, std::uint64_t& dataOffset,
+                            std::uint32_t& dataSize)
+{
+    dataOffset = 0;
+    dataSize = 0;
+    CheckReadPath(path);
+    TdfDescriptor file(path, O_RDONLY);
+    const std::uint32_t size = FindSectionOrFail(file, name, version);
+    dataOffset = static_cast<std::uint64_t>(::lseek(file.Get(), 0, SEEK_CUR));
+    dataSize = size;
 }
 
 bool TdfFile::WriteSectionTag(int file, const char* name, std::uint32_t version)

@@ -40,6 +40,12 @@ public:
     static void ReadSectionData(const char* path, const char* name, std::uint32_t version, void* buffer,
                                 std::uint32_t bufferSize, std::uint32_t& bytesRead);
 
+    // Where the data of the first section with that name and version starts
+    // and how many bytes it holds. The same checks as ReadSectionData, in the
+    // same order, on a handle of its own, without the buffer.
+    static void LocateSection(const char* path, const char* name, std::uint32_t version, std::uint64_t& dataOffset,
+                              std::uint32_t& dataSize);
+
     // Writes version, name length and name at the position of the open file
     // (a file descriptor); false when a write falls short.
     static bool WriteSectionTag(int file, const char* name, std::uint32_t version);

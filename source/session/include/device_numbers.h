@@ -22,21 +22,35 @@ constexpr uint32_t kDeviceIdRegisterCodes[] = {
 // database has no entry for it, so such a device stays a legacy device.
 constexpr uint32_t kUnknownDeviceId = 0xF0F0F0F0;
 
-// The CPU numbers a recorded trace file's header is read with. System trace
-// is marked by the family and subfamily of the system-trace processor id,
-// DSP cores by their family.
-constexpr uint32_t kSystemTraceModuleFamily = Corvane3::kSystemTraceFamily;
-constexpr uint32_t kSystemTraceModuleSubfamily = Corvane3::kSystemTraceSubfamily;
-constexpr uint32_t kDspCoreFamily = QX_KEL::ProcessorId::kFamily.Get(Corvane3::kQ5xProcessorId);
-static_assert(kDspCoreFamily == QX_KEL::ProcessorId::kFamily.Get(Corvane3::kQ9xProcessorId),
+// The CPU family and subfamily codes by role, as CPU records carry them. A
+// subfamily code also serves as a family where CPUs are looked up by family,
+// so all five are distinct numbers. System trace is marked by the family and
+// subfamily of the system-trace processor id, DSP cores by their family.
+constexpr uint32_t CPU_FAMILY_ARM = Corvane3::kSystemTraceFamily;
+constexpr uint32_t CPU_SUBFAMILY_SYSTRACE = Corvane3::kSystemTraceSubfamily;
+constexpr uint32_t CPU_FAMILY_DSP = QX_KEL::ProcessorId::kFamily.Get(Corvane3::kQ5xProcessorId);
+// The subfamily of the Cortex-M cores' processor id.
+constexpr uint32_t CPU_SUBFAMILY_CORTEX_M = QX_KEL::ProcessorId::kSubfamily.Get(Corvane3::kArmv7mProcessorId);
+// The micro-trace-buffer cores: no platform of the package reports them, so
+// the number only has to differ from the others.
+constexpr uint32_t CPU_FAMILY_MTB = 8;
+static_assert(CPU_FAMILY_DSP == QX_KEL::ProcessorId::kFamily.Get(Corvane3::kQ9xProcessorId),
               "both DSP core kinds are one family");
-static_assert(kSystemTraceModuleFamily == QX_KEL::ProcessorId::kFamily.Get(Corvane3::kArmv8aProcessorId),
+static_assert(CPU_FAMILY_ARM == QX_KEL::ProcessorId::kFamily.Get(Corvane3::kArmv8aProcessorId) &&
+                  CPU_FAMILY_ARM == QX_KEL::ProcessorId::kFamily.Get(Corvane3::kArmv7mProcessorId),
               "system trace is marked in the Arm family");
-static_assert(kSystemTraceModuleSubfamily != Corvane3::kArmFamily && kSystemTraceModuleSubfamily != Corvane3::kDspFamily &&
-                  kSystemTraceModuleSubfamily != Corvane3::kSocInfrastructureFamily,
+static_assert(CPU_SUBFAMILY_SYSTRACE != Corvane3::kArmFamily && CPU_SUBFAMILY_SYSTRACE != Corvane3::kDspFamily &&
+                  CPU_SUBFAMILY_SYSTRACE != Corvane3::kSocInfrastructureFamily,
               "the system-trace subfamily is no family number");
+static_assert(CPU_SUBFAMILY_CORTEX_M != Corvane3::kArmFamily && CPU_SUBFAMILY_CORTEX_M != Corvane3::kDspFamily &&
+                  CPU_SUBFAMILY_CORTEX_M != Corvane3::kSocInfrastructureFamily,
+              "the Cortex-M subfamily is no family number");
+static_assert(CPU_FAMILY_MTB != CPU_FAMILY_ARM && CPU_FAMILY_MTB != CPU_FAMILY_DSP &&
+                  CPU_FAMILY_MTB != CPU_SUBFAMILY_SYSTRACE && CPU_FAMILY_MTB != CPU_SUBFAMILY_CORTEX_M &&
+                  CPU_FAMILY_MTB != Corvane3::kSocInfrastructureFamily && CPU_SUBFAMILY_CORTEX_M != CPU_SUBFAMILY_SYSTRACE,
+              "the five family codes differ");
 // The CPU a version-1 header, which names none, was recorded on: the
 // default first-generation DSP (subfamily 0).
-constexpr uint32_t kDefaultFirstGenerationDspCpuId = kDspCoreFamily * 100;
+constexpr uint32_t kDefaultFirstGenerationDspCpuId = CPU_FAMILY_DSP * 100;
 
 }  // namespace EvxTrace

@@ -20,5 +20,8 @@ constexpr const char* kNoReceiverName = "None";
 // can be routed to on its own, so receiver choices leave it out.
 constexpr const char* kTracePodReceiverName = "PYLH Trace Pod";
 
+// The trace receiver of the high-end probe's second version.
+constexpr const char* kGen2ReceiverName = "PYLH V2 Trace";
+
 }  // namespace Trace
 }  // namespace EvxTrace

@@ -36,8 +36,8 @@ TraceHeaderContent SystemTrace(std::uint32_t version)
 {
     TraceHeaderContent content;
     content.version = version;
-    content.cpuFamily = EvxTrace::kSystemTraceModuleFamily;
-    content.cpuSubfamily = EvxTrace::kSystemTraceModuleSubfamily;
+    content.cpuFamily = EvxTrace::CPU_FAMILY_ARM;
+    content.cpuSubfamily = EvxTrace::CPU_SUBFAMILY_SYSTRACE;
     content.systemTraceWord = 0x1122334455667788;
     return content;
 }

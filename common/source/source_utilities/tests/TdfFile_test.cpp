@@ -595,3 +595,43 @@ TEST_F(TdfFileTest, OnlyTheSectionReadChecksTheExtension)
     TdfFile::ReadSectionData(capitals.c_str(), "ABC", 1, buffer, sizeof(buffer), bytesRead);
     EXPECT_EQ(bytesRead, 10u);
 }
+
+TEST_F(TdfFileTest, LocateSectionGivesWhereTheDataStartsOrTheFirstCheckThatFails)
+{
+    const std::string path = Path("locate.TDF");
+    WriteFile(path, kIdentifier + Section(2, "BinTraceData", "v2") + Section(1, "BinTraceData", "samples!"));
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    TdfFile::LocateSection(path.c_str(), "BinTraceData", 1, offset, size);
+    EXPECT_EQ(offset, 4u + 26u + 24u);
+    EXPECT_EQ(size, 8u);
+
+    const std::string wrongExtension = WriteExample("example.bin");
+    const std::string noIdentifier = Path("raw.tdf");
+    WriteFile(noIdentifier, "TDX2" + Section(1, "BinTraceData", "x"));
+    const std::string onlyVersion2 = Path("v2.tdf");
+    WriteFile(onlyVersion2, kIdentifier + Section(2, "BinTraceData", "x"));
+    const std::string folder = Path("folder.tdf");
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {nullptr, "File name passed to load is not valid."},
+        {"", "File name passed to load is not valid."},
+        {"/no/such/file.tdf", "File name passed to load is not valid."},
+        {wrongExtension.c_str(), "TDF file extension must be .tdf."},
+        {folder.c_str(), "Invalid TDF format."},
+        {noIdentifier.c_str(), "Invalid TDF format."},
+        {onlyVersion2.c_str(), "BinTraceData section cannot be located in the file."},
+    };
+    for (const auto& entry : cases) {
+        offset = 1;
+        size = 1;
+        EXPECT_EQ(ErrorOf([&] { TdfFile::LocateSection(entry.path, "BinTraceData", 1, offset, size); }),
+                  entry.message)
+            << (entry.path != nullptr ? entry.path : "(null)");
+        EXPECT_EQ(offset, 0u);
+        EXPECT_EQ(size, 0u);
+    }
+}

@@ -1,0 +1,91 @@
+// Seams of the file channel driver library's stand-in for tests.
+//
+// CreateChannelDriver makes a driver that records the text it was made with
+// (null kept apart from empty) and answers GetAttribute("DUMMY") with the
+// unsupported error of a driver over a saved file (title "Vedra file channel
+// driver", text "Vedra file channel driver doesn't support", Information);
+// its other operations do nothing. DestroyChannelDriver deletes a driver of
+// this library and ignores any other pointer.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/dynamic_library.h"
+#include "platform/export.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+class CChannelDriver;
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx
+
+// Back to the defaults: drivers made, no failure asked for; live drivers are
+// deleted.
+QX_EXPORT_C void VedraFileChannelDriverTest_Reset();
+using VedraFileChannelDriverTest_Reset_t = void (*)();
+// From now on CreateChannelDriver answers null (null) or throws (throws),
+// and DestroyChannelDriver throws (destroyThrows); a throw is a
+// Qx::Kel::Lumen::lumenToolsError of severity Error.
+QX_EXPORT_C void VedraFileChannelDriverTest_SetFailures(bool null, bool throws, bool destroyThrows);
+using VedraFileChannelDriverTest_SetFailures_t = void (*)(bool, bool, bool);
+// The text a live driver of this library was made with; "(null)" for a null
+// text, and null for a pointer that is no live driver.
+QX_EXPORT_C const char* VedraFileChannelDriverTest_CreatedWith(Qx::Kel::Trace::CChannelDriver* driver);
+using VedraFileChannelDriverTest_CreatedWith_t = const char* (*)(Qx::Kel::Trace::CChannelDriver*);
+// The drivers made and not yet destroyed.
+QX_EXPORT_C int VedraFileChannelDriverTest_LiveDrivers();
+using VedraFileChannelDriverTest_LiveDrivers_t = int (*)();
+
+namespace VedraFileChannelDriverTesting {
+
+// The stand-in as a test drives it: loaded by name as its users load it,
+// reset when made.
+class Controls {
+public:
+    Controls()
+    {
+        library_ = Platform::OpenLibrary("VedraFileChannelDriver");
+        if (library_ == nullptr) {
+            throw std::runtime_error("VedraFileChannelDriver does not load: " + Platform::LastLibraryErrorText());
+        }
+        Bind<VedraFileChannelDriverTest_Reset_t>("VedraFileChannelDriverTest_Reset")();
+    }
+    ~Controls() { Platform::CloseLibrary(library_); }
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    void SetFailures(bool null, bool throws, bool destroyThrows) const
+    {
+        Bind<VedraFileChannelDriverTest_SetFailures_t>("VedraFileChannelDriverTest_SetFailures")(null, throws,
+                                                                                               destroyThrows);
+    }
+    // "" stands for no live driver.
+    std::string CreatedWith(Qx::Kel::Trace::CChannelDriver* driver) const
+    {
+        const char* text =
+            Bind<VedraFileChannelDriverTest_CreatedWith_t>("VedraFileChannelDriverTest_CreatedWith")(driver);
+        return text != nullptr ? "\"" + std::string(text) + "\"" : "";
+    }
+    int LiveDrivers() const
+    {
+        return Bind<VedraFileChannelDriverTest_LiveDrivers_t>("VedraFileChannelDriverTest_LiveDrivers")();
+    }
+
+private:
+    template <typename Function>
+    Function Bind(const char* name) const
+    {
+        void* address = Platform::FindSymbol(library_, name);
+        if (address == nullptr) {
+            throw std::runtime_error(std::string("VedraFileChannelDriver lacks ") + name);
+        }
+        return reinterpret_cast<Function>(address);
+    }
+
+    Platform::LibraryHandle library_ = nullptr;
+};
+
+}  // namespace VedraFileChannelDriverTesting

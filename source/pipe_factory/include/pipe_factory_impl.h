@@ -1,0 +1,119 @@
+// The older pipe factory: builds each piece of a trace pipeline from a
+// library chosen out of a constant table by library kind, CPU family and
+// receiver name, loaded once and kept until the factory goes. Channel
+// servers come from the outside library EMUCD, file channel drivers from
+// VedraFileChannelDriver.
+//
+// The platform factory keeps one as its delegate for the CPUs the session
+// knows only as legacy devices. Failures are thrown as
+// Qx::Kel::Lumen::lumenToolsError with title "Pipe Factory".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "lumenToolsError.h"
+#include "pipe_factory.h"
+#include "uDll.h"
+#include "uMutex.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+class CDeviceConfigManager;
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx
+
+// What a library of the table makes.
+enum DllType : int {
+    DLL_CHANNEL_SERVER = 1,         // ConnectChannelServer, CreateChannelServer, DestroyChannelServer
+    DLL_FILE_CHANNEL_DRIVER = 2,    // CreateChannelDriver, DestroyChannelDriver
+    DLL_DECODER = 3,                // CreateFmtrIn, DestroyFmtrIn
+    DLL_DATA_SOURCE = 4,            // CreateDataSource, DestroyDataSource
+    DLL_PROGRAM_DATA_SOURCE = 5,    // CreatePrgDataSrc, DestroyPrgDataSrc
+    DLL_DEVICE_CONFIG_MANAGER = 6,  // CreateDeviceConfigManager, DestroyDeviceConfigManager
+    DLL_ZEL_DATA_SOURCE = 7,        // as DLL_DATA_SOURCE
+};
+
+struct DllTableRow {
+    // Base name, without extension.
+    const char* library;
+    int dllType;
+    const char* receiverSupport;
+    // A CPU family code, or a subfamily code that stands for its family.
+    std::uint32_t familySupport;
+};
+
+// The libraries of the older factory; a lookup looks only at rows of its own
+// type, in this order.
+extern const std::array<DllTableRow, 85> DllTable;
+
+// The first row of the type that scores 3: 2 for family 0, else 1 plus 1 for
+// the row's family; plus 1 for a null receiver or one equal to the row's
+// (case-sensitive). Null when no row scores 3.
+const DllTableRow* FindDllTableRow(int dllType, std::uint32_t familySupport, const char* receiverSupport);
+
+// Logs "Pipe Factory: <text>" to the trace-side log as an error record and
+// throws the error with title "Pipe Factory".
+[[noreturn]] void ThrowPipeFactoryError(const std::string& text,
+                                        Qx::Kel::Lumen::lumenToolsErrorIF::Severity_Type severity);
+
+class PipeFactoryImpl : public Qx::Kel::Trace::CPipeFactory {
+public:
+    // Sets up the environment, then the trace-side log.
+    PipeFactoryImpl();
+    // Unloads the libraries in name order; the pieces still alive are left
+    // alone.
+    ~PipeFactoryImpl() override;
+
+    PipeFactoryImpl(const PipeFactoryImpl&) = delete;
+    PipeFactoryImpl& operator=(const PipeFactoryImpl&) = delete;
+
+    // EMUCD's channel server: attached to in connect-only mode, else made;
+    // one for the factory, counted once per call.
+    void CreateChannelServer(Qx::Kel::Trace::CChannelServer** server, bool connectOnly) override;
+    // Counts one call less (to 0 when forced) and gives the server back to
+    // EMUCD at 0. A server that is not the factory's is ignored.
+    void DestroyChannelServer(Qx::Kel::Trace::CChannelServer* server, bool forced) override;
+    void CreateFileChannelDriver(Qx::Kel::Trace::CChannelDriver** driver) override;
+    void DestroyFileChannelDriver(Qx::Kel::Trace::CChannelDriver* driver) override;
+    // The configuration file a decoder of a saved file that is no trace data
+    // file loads.
+    void SetText(const char* text) override;
+    // The kind of trace by the CPU's family and subfamily alone; false for a
+    // null CPU.
+    bool IsArmTrace(Qx::Kel::Trace::CpuDescriptor* cpu, const char* receiverName, const char* traceFile) override;
+    bool IsStmTrace(Qx::Kel::Trace::CpuDescriptor* cpu, const char* receiverName, const char* traceFile) override;
+    bool IsItmTrace(Qx::Kel::Trace::CpuDescriptor* cpu, const char* receiverName, const char* traceFile) override;
+    bool IsDspTrace(Qx::Kel::Trace::CpuDescriptor* cpu, const char* receiverName, const char* traceFile) override;
+
+    // The library of the table's row for the lookup, loaded on first use
+    // from the folder LUMEN_BIN names (else by the loader's search) and kept.
+    // The working directory is never changed.
+    void GetLibrary(int dllType, std::uint32_t familySupport, const char* receiverSupport, QX_KEL::uDll** library);
+
+    // The environment set-up, with the reuse record on the trace-side log.
+    static void SetEnvironment();
+
+    // CreateChannelServer calls of the process not yet matched by
+    // DestroyChannelServer.
+    static std::int32_t ChannelServerReferences();
+
+protected:
+    std::map<std::string, std::unique_ptr<QX_KEL::uDll>> m_libraries;
+    Qx::Kel::Trace::CChannelServer* m_channelServer = nullptr;
+    // Made for decoders and not yet destroyed.
+    std::list<Qx::Kel::Trace::CDeviceConfigManager*> m_configManagers;
+    QX_KEL::uDll m_chipIdLibrary;
+    std::string m_configFile;
+    QX_KEL::uMutex m_lock;
+
+private:
+    // One count for the process, whichever factory made the server.
+    static std::int32_t m_CSRefCount;
+};

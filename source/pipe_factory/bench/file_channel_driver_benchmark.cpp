@@ -1,7 +1,8 @@
 // The file channel driver's paging and saving beside the plain system calls
 // that do the same work: SeekReadTraceData over a 256 MiB raw capture in
 // pages of 64 Ki samples beside a pread loop, and SaveFile of a 100 MiB
-// section beside a 128 KiB read-and-append loop.
+// section beside a 128 KiB read-and-append loop. The rates are of elapsed
+// time: the work is mostly the file system's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,7 +88,7 @@ void BM_DriverSeekRead(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRawBytes));
 }
-BENCHMARK(BM_DriverSeekRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverSeekRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainPread(benchmark::State& state)
 {
@@ -101,7 +102,7 @@ void BM_PlainPread(benchmark::State& state)
     ::close(file);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRawBytes));
 }
-BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DriverSaveFile(benchmark::State& state)
 {
@@ -116,15 +117,17 @@ void BM_DriverSaveFile(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionBytes));
 }
-BENCHMARK(BM_DriverSaveFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DriverSaveFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainCopy(benchmark::State& state)
 {
     const std::string target = Folder() / "copied.bin";
     std::vector<char> buffer(kCopyBytes);
     for (auto _ : state) {
-        const int source = ::open(SectionCapture().c_str(), O_RDONLY | O_CLOEXEC);
+        state.PauseTiming();
         const int copy = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        state.ResumeTiming();
+        const int source = ::open(SectionCapture().c_str(), O_RDONLY | O_CLOEXEC);
         off_t position = 28;
         for (std::uint64_t left = kSectionBytes; left > 0;) {
             const ssize_t read = ::pread(source, buffer.data(), std::min<std::uint64_t>(left, kCopyBytes), position);
@@ -139,6 +142,6 @@ void BM_PlainCopy(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionBytes));
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -22,6 +22,9 @@ std::string AnchorFolder(const QX_KEL::uDll& lumen)
 {
     std::string path;
     lumen.GetModulePath(path);
+    if (path.empty()) {
+        throw std::runtime_error("the file of the loaded lumen library cannot be told");
+    }
     const std::string::size_type separator = path.rfind(Platform::kPathSeparator);
     if (separator != std::string::npos) {
         path.erase(separator);

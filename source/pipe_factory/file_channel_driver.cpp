@@ -193,8 +193,8 @@ void FileChannelDriver_t::SeekReadTraceData(std::uint32_t firstSample, std::uint
     if (samplesRead != nullptr) {
         *samplesRead = read;
     }
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "File Channel Driver::SeekReadTraceData \tReturn: Samples read #%u\n",
-                 read);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction,
+                 "File Channel Driver::SeekReadTraceData \tReturn: Samples read #%u\n", read);
 }
 
 void FileChannelDriver_t::SaveFile(std::string fileName, std::int32_t fileType)

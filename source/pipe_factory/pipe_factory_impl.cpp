@@ -156,8 +156,9 @@ void PipeFactoryImpl::CreateChannelServer(CChannelServer** server, bool connectO
             GetLibrary(DLL_CHANNEL_SERVER, 0, nullptr, &library);
             const char* entryName = connectOnly ? Qx::Kel::Trace::kConnectChannelServer
                                                 : Qx::Kel::Trace::kCreateChannelServer;
-            log.PrintLine(QX_KEL::uLogger::kMessage, connectOnly ? "Pipe Factory: CreateChannelServer  - connect existing"
-                                                                 : "Pipe Factory: CreateChannelServer  - create new");
+            log.PrintLine(QX_KEL::uLogger::kMessage, "%s",
+                          connectOnly ? "Pipe Factory: CreateChannelServer  - connect existing"
+                                      : "Pipe Factory: CreateChannelServer  - create new");
             const auto entry = EntryPoint<Qx::Kel::Trace::CreateChannelServerFunction>(*library, entryName);
             if (entry == nullptr) {
                 ThrowPipeFactoryError("No channel server interface available.", lumenToolsError::Fatal);
@@ -166,7 +167,8 @@ void PipeFactoryImpl::CreateChannelServer(CChannelServer** server, bool connectO
             try {
                 made = entry();
             } catch (lumenToolsErrorIF& error) {
-                ThrowPipeFactoryError(error.GetErrorText(), connectOnly ? lumenToolsError::Error : lumenToolsError::Fatal);
+                ThrowPipeFactoryError(error.GetErrorText(),
+                                      connectOnly ? lumenToolsError::Error : lumenToolsError::Fatal);
             }
             if (made == nullptr) {
                 ThrowPipeFactoryError("Channel server creation failed.", lumenToolsError::Fatal);

@@ -41,7 +41,8 @@ Raised Fatal(const std::string& text)
 bool Logged(const std::vector<std::string>& lines, const std::string& message)
 {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.size() >= message.size() && line.compare(line.size() - message.size(), message.size(), message) == 0;
+        return line.size() >= message.size() &&
+               line.compare(line.size() - message.size(), message.size(), message) == 0;
     });
 }
 
@@ -183,7 +184,8 @@ TEST_F(PipeFactoryImplTest, ChannelServersAreCountedForTheProcess)
         {"a foreign pointer",
          {{Step::kCreate, 1, true}, {Step::kDestroyForeign, 1, true}, {Step::kDestroy, 0, false}},
          {"CreateChannelServer", "DestroyChannelServer"}},
-        {"connect with a server", {{Step::kCreate, 1, true}, {Step::kConnect, 2, true}, {Step::kForcedDestroy, 0, false}},
+        {"connect with a server",
+         {{Step::kCreate, 1, true}, {Step::kConnect, 2, true}, {Step::kForcedDestroy, 0, false}},
          {"CreateChannelServer", "DestroyChannelServer"}},
         {"connect first", {{Step::kConnect, 1, true}, {Step::kDestroy, 0, false}},
          {"ConnectChannelServer", "DestroyChannelServer"}},
@@ -332,9 +334,10 @@ TEST_F(PipeFactoryImplTest, CpusAreClassifiedByFamilyAndSubfamily)
         cpu.family = entry.family;
         cpu.subfamily = entry.subfamily;
         CpuDescriptor* record = entry.null ? nullptr : &cpu;
-        EXPECT_EQ((std::vector<bool>{factory.IsArmTrace(record, "ETB", nullptr), factory.IsStmTrace(record, "ETB", nullptr),
-                                     factory.IsItmTrace(record, "ETB", nullptr), factory.IsDspTrace(record, "ETB", nullptr)}),
-                  entry.kinds)
+        const std::vector<bool> kinds = {
+            factory.IsArmTrace(record, "ETB", nullptr), factory.IsStmTrace(record, "ETB", nullptr),
+            factory.IsItmTrace(record, "ETB", nullptr), factory.IsDspTrace(record, "ETB", nullptr)};
+        EXPECT_EQ(kinds, entry.kinds)
             << entry.what;
     }
 }

@@ -1,9 +1,11 @@
 #include "device_supported.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
+#include "device_chip_id_lookup.h"
 #include "device_channel_server.h"
 #include "device_operations.h"
 #include "device_platform.h"
@@ -16,6 +18,8 @@
 #include "setup_manager_proxy.h"
 #include "step_past_bp_device.h"
 #include "sync_mode_device.h"
+#include "target_base.h"
+#include "trace_decoder_impl.h"
 
 namespace EvxTrace {
 
@@ -97,6 +101,7 @@ DeviceSupported_t::~DeviceSupported_t()
     platform_->Release();
     std::lock_guard<std::mutex> lock(programMutex_);
     programSources_.clear();
+    chipIdLookup_.reset();
 }
 
 bool DeviceSupported_t::load_platform(std::string& error)
@@ -269,7 +274,7 @@ SyncSetup::IStepPastBp* DeviceSupported_t::GetStepPastBp(const std::string& cpu,
     return new step_past_bp_t(this, cpu);
 }
 
-void DeviceSupported_t::RegisterGlobalComponent(const std::string& component, const std::string&,
+void DeviceSupported_t::RegisterGlobalComponent(const std::string& component, const std::string& parent,
                                                 uint32_t processorId, uint32_t instance, uint64_t address,
                                                 uint32_t traceId)
 {
@@ -282,6 +287,7 @@ void DeviceSupported_t::RegisterGlobalComponent(const std::string& component, co
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Local name is %s", local.c_str());
         nameCache_[component] = local;
     }
+    components_[component] = ComponentEntry_t{parent, processorId, instance, address, traceId};
 }
 
 void DeviceSupported_t::GetGlobalName(const std::string& local, std::string& global)
@@ -325,7 +331,10 @@ void DeviceSupported_t::SetProgramFile(const std::string& cpu, const std::string
 
 Qx::Kel::Trace::CChipIdLookup* DeviceSupported_t::GetChipIdLookup()
 {
-    return nullptr;
+    if (chipIdLookup_ == nullptr) {
+        chipIdLookup_ = std::make_unique<chip_id_lookup_t>(this);
+    }
+    return chipIdLookup_.get();
 }
 
 bool DeviceSupported_t::GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, std::string& error)
@@ -371,10 +380,21 @@ Qx::Kel::Trace::CProgramDataSourceCoffIF* DeviceSupported_t::GetProgramDataSourc
 
 void DeviceSupported_t::OnSessionNotify() {}
 
-TraceDecoder_t* DeviceSupported_t::CreateTraceDecoder(Qx::Kel::Trace::CChannelDriver*, const std::string&,
-                                                      const CpuInfo_t&, const std::string&, void*, std::string&)
+TraceDecoder_t* DeviceSupported_t::CreateTraceDecoder(Qx::Kel::Trace::CChannelDriver* channelDriver,
+                                                      const std::string& receiver, const CpuInfo_t& cpuInfo,
+                                                      const std::string& programFile, void*, std::string& error)
 {
-    return nullptr;
+    static constexpr const char* kFunction = "EvxTrace::DeviceSupported_t::CreateTraceDecoder";
+    PLATFORM_LOG_ENTRY(kFunction);
+    const std::string cpu = cpuInfo.name != nullptr ? cpuInfo.name : "unknown";
+    TraceDecoder_t* decoder = nullptr;
+    if (channelDriver == nullptr) {
+        error = "Cannot create decoder: Null channel driver";
+    } else {
+        decoder = TraceDecoderImpl_t::Construct(this, cpu, receiver, channelDriver, programFile, error);
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning trace decoder %p", static_cast<void*>(decoder));
+    return decoder;
 }
 
 bool DeviceSupported_t::QueryFeature(const std::string&, int)
@@ -432,6 +452,101 @@ void DeviceSupported_t::AddRefSession()
 void DeviceSupported_t::ReleaseSession()
 {
     session_->Release();
+}
+
+bool DeviceSupported_t::IsDisconnected()
+{
+    std::lock_guard<std::mutex> lock(programMutex_);
+    return disconnected_;
+}
+
+bool DeviceSupported_t::IsStmMaster(const std::string& cpu, std::string& error)
+{
+    std::string local;
+    GetLocalName(cpu, local);
+    return platform_->IsStmMaster(local, error);
+}
+
+bool DeviceSupported_t::GetAtId(const std::string& cpu, uint32_t& atbId, std::string& error)
+{
+    static constexpr const char* kFunction = "EvxTrace::DeviceSupported_t::GetAtId";
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "GetATbId for %s", cpu.c_str());
+    std::string local;
+    GetLocalName(cpu, local);
+    const bool found = platform_->GetAtId(local, atbId, error);
+    if (found) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Returning ATBID %d for %s", static_cast<int>(atbId),
+                     cpu.c_str());
+    } else {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Could not find ATBID for %s", cpu.c_str());
+    }
+    return found;
+}
+
+bool DeviceSupported_t::GetCharacteristicValue(const std::string& component, const std::string& key,
+                                               std::string& value, std::string& error)
+{
+    if (key == "DEV_CHAR_ATB_ID") {
+        uint32_t atbId = 0;
+        if (!GetAtId(component, atbId, error)) {
+            return false;
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", atbId);
+        value = text;
+        return true;
+    }
+    std::string local;
+    GetLocalName(component, local);
+    return platform_->LookupCharacteristic(local, key, value, error);
+}
+
+void DeviceSupported_t::GetModuleCharacteristics(const std::string& component, std::vector<std::string>& modules)
+{
+    std::string local;
+    GetLocalName(component, local);
+    platform_->GetModuleCharacteristics(local, modules);
+}
+
+void DeviceSupported_t::GetModuleMapping(const std::string& component, const std::string& module,
+                                         std::vector<std::string>& keys)
+{
+    std::string local;
+    GetLocalName(component, local);
+    platform_->GetModuleMapping(local, module, keys);
+}
+
+void DeviceSupported_t::GetModuleMappingValue(const std::string& component, const std::string& module,
+                                              const std::string& key,
+                                              std::vector<std::pair<std::string, std::string>>& values)
+{
+    std::string local;
+    GetLocalName(component, local);
+    platform_->GetModuleMappingValue(local, module, key, values);
+}
+
+void DeviceSupported_t::GetRegisteredComponents(std::vector<std::string>& names)
+{
+    for (const auto& entry : components_) {
+        names.push_back(entry.first);
+    }
+}
+
+bool DeviceSupported_t::GetRegisteredComponent(const std::string& name, ComponentEntry_t& entry)
+{
+    const auto found = components_.find(name);
+    if (found == components_.end()) {
+        return false;
+    }
+    entry = found->second;
+    return true;
+}
+
+TraceModule_t* DeviceSupported_t::GetTraceModule(const std::string& component)
+{
+    std::string error;
+    TargetBase_t* target = platform_->GetTarget(platform_->GetLocalName(component), error);
+    return target != nullptr ? target->GetTraceModule() : nullptr;
 }
 
 std::string DeviceSupported_t::PlatformLocalName(const std::string& cpu)

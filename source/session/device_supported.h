@@ -8,8 +8,9 @@
 // of the target-access library, shows the platform's trace routes through
 // wrappers of its own and serves one channel server until it disconnects.
 //
-// The device identifier and decoders are not served yet: those calls answer
-// as a legacy device does.
+// It also serves the device identifier its decoders ask (device_chip_id_lookup.h),
+// made on first request and kept for the device's life. Decoders are not
+// served yet: that call answers as a legacy device does.
 //
 // Callers serialise their calls on one device, but for the target events,
 // which arrive on the target-access library's thread: the program files,
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "program_data_source_coff.h"
 #include "receiver_plugin.h"
@@ -37,8 +39,9 @@ class OperationServerDevice_t;
 class SessionBase_t;
 class StepPastBpDevice_t;
 class SyncModeDevice_t;
+class TraceModule_t;
 
-class DeviceSupported_t : public IDeviceSession_t, public Qx::Kel::Trace::CTargetStateNotification {
+class DeviceSupported_t : public DecoderDevice_t, public Qx::Kel::Trace::CTargetStateNotification {
 public:
     // The host-facing objects over the platform's per-CPU objects
     // (device_operations.h, device_sync.h).
@@ -52,6 +55,17 @@ public:
     class channel_server_t;
     class trace_route_t;
     class channel_driver_t;
+    // The device identifier (device_chip_id_lookup.h).
+    class chip_id_lookup_t;
+
+    // What RegisterGlobalComponent received of a component.
+    struct ComponentEntry_t {
+        std::string parent;
+        uint32_t processorId = 0;
+        uint32_t instance = 0;
+        uint64_t address = 0;
+        uint32_t traceId = 0;
+    };
 
     // The kinds of operation server.
     static constexpr int32_t kEvxServer = 0;
@@ -144,8 +158,8 @@ public:
 
     // For the objects the device hands out, which hold a reference of the
     // session while they live.
-    void AddRefSession();
-    void ReleaseSession();
+    void AddRefSession() override;
+    void ReleaseSession() override;
     // The platform's object of the CPU, cached per CPU; null with the reason
     // (also logged) when there is none.
     OperationServerDevice_t* GetOperationServerDevice(const std::string& cpu, int32_t kind, std::string& error);
@@ -154,6 +168,27 @@ public:
 
     // The wrappers of the platform's routes, made once when there are none.
     void BuildTraceRoutes();
+
+    // Whether Disconnect ended the device's trace side.
+    bool IsDisconnected();
+    // For the device identifier, each the platform's answer for the CPU's or
+    // component's local name.
+    bool IsStmMaster(const std::string& cpu, std::string& error);
+    bool GetAtId(const std::string& cpu, uint32_t& atbId, std::string& error);
+    // "DEV_CHAR_ATB_ID" gives the ATB id in lower-case hexadecimal; any other
+    // key the platform's characteristic.
+    bool GetCharacteristicValue(const std::string& component, const std::string& key, std::string& value,
+                                std::string& error);
+    void GetModuleCharacteristics(const std::string& component, std::vector<std::string>& modules);
+    void GetModuleMapping(const std::string& component, const std::string& module, std::vector<std::string>& keys);
+    void GetModuleMappingValue(const std::string& component, const std::string& module, const std::string& key,
+                               std::vector<std::pair<std::string, std::string>>& values);
+    // The registered components in name order.
+    void GetRegisteredComponents(std::vector<std::string>& names);
+    // False when the name was never registered.
+    bool GetRegisteredComponent(const std::string& name, ComponentEntry_t& entry);
+    // The trace-module face of the component's target; null without one.
+    TraceModule_t* GetTraceModule(const std::string& component);
 
 private:
     // Throws std::runtime_error with the reason.
@@ -184,6 +219,7 @@ private:
     TargetAdapterLoader targetAdapters_;
     // Session name -> platform local name.
     std::map<std::string, std::string> nameCache_;
+    std::map<std::string, ComponentEntry_t> components_;
     std::map<std::string, std::unique_ptr<OperationServerDevice_t>> evxServers_;
     std::map<std::string, std::unique_ptr<OperationServerDevice_t>> captureServers_;
     std::map<std::string, std::unique_ptr<SyncModeDevice_t>> syncModes_;
@@ -198,6 +234,7 @@ private:
     std::map<std::string, std::unique_ptr<ProgramDataSourceCoff_t>> programSources_;
     std::unique_ptr<channel_server_t> channelServer_;
     bool disconnected_ = false;
+    std::unique_ptr<chip_id_lookup_t> chipIdLookup_;
 };
 
 }  // namespace EvxTrace

@@ -11,7 +11,9 @@
 // The classes cross library boundaries: their operations are virtual slots in
 // declaration order, one order for every user, so never reorder, insert or
 // remove one. The reserved slots hold their places for operations that other
-// users of the object name.
+// users of the object name. Operations with a body are answered neutrally
+// (false, "", an empty list or null) by an object that does not serve them;
+// the session's identifier of a device (qx_evxt_session) serves them all.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,10 @@ class QX_EXPORT ChipIdEntry {
 public:
     // 0: the entry's name.
     virtual std::string GetName() = 0;
-    virtual void ReservedEntrySlot1() {}
-    virtual void ReservedEntrySlot2() {}
+    // 1: a trace source that writes into the system trace macrocell.
+    virtual bool IsStmMaster() { return false; }
+    // 2: a module's trace-module type text.
+    virtual std::string GetType() { return ""; }
     // 3: replaces the list with the entry's modules.
     virtual void GetModules(std::vector<ChipIdEntry*>& modules) = 0;
     // 4: the characteristic's value; empty when unknown.
@@ -49,27 +53,35 @@ public:
     // 6: replaces the list with one item per value of the property; empty
     // when the entry has none.
     virtual void GetPropertyItems(std::vector<ChipIdItem*>& items, const std::string& propertyName) = 0;
-    virtual void ReservedEntrySlot7() {}
+    // 7: replaces the list with the names of the entry's properties, in
+    // name order.
+    virtual void GetMappingKeys(std::vector<std::string>& keys) { keys.clear(); }
     // 8: the text stored under the key; empty when none.
     virtual std::string GetValueOf(const std::string& key) = 0;
+    // 9: a module's trace-module version text.
+    virtual std::string GetVersion() { return ""; }
 
 protected:
-    ~ChipIdEntry() = default;
+    // Only the entry's owner deletes it.
+    virtual ~ChipIdEntry() = default;
 };
 
-// One module of the selected device, as the module list hands it out.
+// One module of the selected device, as the module list hands it out, or
+// one trace route of a source, as GetTraceRouteInfo hands it out.
 class QX_EXPORT ChipIdModuleRecord {
 public:
-    virtual void ReservedRecordSlot0() {}
+    // 0: a route's trace source.
+    virtual ChipIdEntry* GetSourceInfo() { return nullptr; }
     virtual void ReservedRecordSlot1() {}
-    // 2: the module's entry.
+    // 2: the module's entry; a route's trace sink.
     virtual ChipIdEntry* GetModuleData() = 0;
     // 3: the module's entry when the record counts; null when the module is
-    // not present on the device and the record is to be passed over.
+    // not present on the device and the record is to be passed over. A
+    // route's pin-mapping module, or null.
     virtual ChipIdEntry* GetPresence() = 0;
-
-protected:
-    ~ChipIdModuleRecord() = default;
+    // Records of the module list belong to the object; those of
+    // GetTraceRouteInfo to the caller, who deletes them.
+    virtual ~ChipIdModuleRecord() = default;
 };
 
 class QX_EXPORT CChipIdLookup {
@@ -78,25 +90,36 @@ public:
     virtual ~CChipIdLookup() = default;
     // 1: the device entry of that name (a CPU or a component), or null.
     virtual ChipIdEntry* FindEntry(const std::string& name) = 0;
-    virtual void ReservedLookupSlot2() {}
+    // 2: the program file of the CPU.
+    virtual std::string GetOutFile(const std::string&) { return ""; }
     // 3: replaces the list with a record per module of the selected device,
     // in the device's order; empty when no device is selected.
     virtual void GetModuleList(std::vector<ChipIdModuleRecord*>& records) = 0;
-    virtual void ReservedLookupSlot4() {}
+    // 4: replaces the list with a new record per trace route of the source,
+    // which the caller deletes.
+    virtual void GetTraceRouteInfo(const std::string&, std::vector<ChipIdModuleRecord*>& records)
+    {
+        records.clear();
+    }
     // 5: selects the device of that name (the number is the caller's and not
     // used) and answers its name; a name that is no device selects none and
-    // answers an empty text.
+    // answers an empty text. A device's own identifier answers an
+    // information text of the kind the number gives.
     virtual std::string SelectDevice(const std::string& name, int) = 0;
     // 6: writes the device's identification into the file (kind 0: a trace
     // data file); false when it cannot.
     virtual bool SaveConfiguration(const std::string& path, std::int32_t kind) = 0;
-    virtual void ReservedLookupSlot7() {}
+    // 7: holds its place; answers true where served.
+    virtual bool CheckReserved(std::int32_t) { return false; }
     // 8: reads the identification back from a file written by
     // SaveConfiguration; false when it cannot.
     virtual bool LoadConfiguration(const std::string& path, std::int32_t kind) = 0;
-    virtual void ReservedLookupSlot9() {}
-    virtual void ReservedLookupSlot10() {}
-    virtual void ReservedLookupSlot11() {}
+    // 9: prepares the object; nothing where served.
+    virtual void Initialize() {}
+    // 10: the device's id agrees with the id on every bit of the mask.
+    virtual bool MatchDeviceId(std::uint32_t, std::uint32_t) { return false; }
+    // 11: holds its place; an empty text.
+    virtual std::string GetReservedText(const std::string&) { return ""; }
 };
 
 // The exports of the library, bound by name. CreateChipIdLookup answers null

@@ -2,7 +2,8 @@
 // EVXT_GetSessionManager and lists the devices of a two-board target
 // configuration with the ids their TAPs report, drives an operation of a
 // CPU whose device the test platform library serves, and traces that CPU
-// through the device's channel server.
+// through the device's channel server, and decodes and saves what the CPU's
+// route recorded.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "ReferenceCounting.h"
+#include "TdfFile.h"
 #include "TargetOperationsHost.h"
 #include "channel_server.h"
+#include "dsp_stream_decoder_testing.h"
 #include "platform/dynamic_library.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
@@ -23,6 +26,8 @@
 #include "session_testing/platform_database.h"
 #include "session_testing/target_configuration.h"
 #include "test_soc_controls.h"
+#include "trace_decoder.h"
+#include "trace_route.h"
 #include "trace_testing/journal_client.h"
 
 namespace {
@@ -173,6 +178,61 @@ TEST(HostSession, TracesACpuThroughTheChannelServerOfItsDevice)
                                        "host: progress soc/cpu0 1 Configuring Trace 60",
                                        "host: end soc/cpu0 1 Configuring Trace",
                                        "host: channel soc/cpu0 6 Recording trace data ", "host: shutdown"));
+}
+
+TEST(HostSession, DecodesAndSavesWhatARouteRecorded)
+{
+    constexpr uint32_t kArmCoreId = 0x41000400;
+    const InstalledReceivers receivers;
+    ASSERT_TRUE(TestSocTesting::Script("reset", ""));
+    TestSocTesting::Script("decoder", "DspStreamDecoder");
+    ASSERT_TRUE(SimulateTap("soc/tap", {{"TAPSEL_TAPID", kTestSocIdA}}));
+    TargetConfiguration configuration({Board{"soc", {{"tap", kTapProcessorId, ""}, {"cpu0", kArmCoreId, "tap"}}}});
+    EvxTrace::ISessionManager_t* manager = BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+    auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(session->GetDevice("soc", error));
+    ASSERT_NE(device, nullptr) << error;
+    Qx::Kel::Trace::CChannelServer* server = device->GetChannelServer();
+    ASSERT_NE(server, nullptr);
+    server->SelectRcvr("soc/cpu0", kEtbIndex);
+    Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+    server->GetChannelDriver("soc/cpu0", &driver);
+    ASSERT_NE(driver, nullptr);
+
+    EvxTrace::IDevice_t::RouteList routes;
+    device->GetTraceRoutesForCpu("soc/cpu0", routes);
+    ASSERT_FALSE(routes.empty());
+    ASSERT_EQ(routes.front()->GetReceiverType(), "ETB");
+    EvxTrace::CpuInfo_t cpu;
+    cpu.name = "soc/cpu0";
+    EvxTrace::TraceDecoder_t* decoder = routes.front()->CreateTraceDecoder(driver, cpu, "", nullptr, error);
+    ASSERT_NE(decoder, nullptr) << error;
+
+    const DspStreamDecoderReceived received = DspStreamDecoderTesting::Received();
+    EvxTrace::CpuInfo_t platformCpu;
+    ASSERT_TRUE(device->GetCpuInfo("soc/cpu0", platformCpu, error)) << error;
+    EXPECT_EQ(received.cpuId, platformCpu.cpuId);
+    EXPECT_NE(received.dataSource, nullptr);
+    EXPECT_EQ(received.programDataSource, decoder->GetProgramDataSource());
+    EXPECT_NE(received.programDataSource, nullptr);
+    EXPECT_EQ(received.chipIdLookup, device->GetChipIdLookup());
+    EXPECT_EQ(received.configManager, decoder->GetDeviceConfigManager());
+
+    const QxTesting::TemporaryFolder folder;
+    const std::string tdf = folder / "trace.tdf";
+    TdfFile::Create(tdf.c_str());
+    decoder->SaveFile(tdf, 0);
+    for (const auto& [name, version] : {std::make_pair("DEVID", 1u), std::make_pair("QXDecode", 1u),
+                                        std::make_pair("EVXCONFIG", 2u), std::make_pair("BinTraceData", 1u)}) {
+        uint32_t size = 0;
+        TdfFile::GetSectionSize(tdf.c_str(), name, version, size);
+        EXPECT_GT(size, 0u) << name;
+    }
+    decoder->Release();
+    manager->DisconnectSession(session);
 }
 
 }  // namespace

@@ -110,4 +110,14 @@ public:
     virtual bool GetDebugInterface(std::string& debugInterface) = 0;
 };
 
+// A device whose trace decoders (trace_decoder.h) hold a reference of its
+// session while they live: the supported device. Used inside the session
+// library only.
+class DecoderDevice_t : public IDeviceSession_t {
+public:
+    // One reference more or less of the device's session.
+    virtual void AddRefSession() = 0;
+    virtual void ReleaseSession() = 0;
+};
+
 }  // namespace EvxTrace

@@ -91,6 +91,16 @@ protected:
     ~CDataSourceBillow() = default;
 };
 
+// The exports of a data-source library, bound by name. CreateDataSource takes
+// a configuration file name (hosts pass an empty one) and answers null, or
+// throws Qx::Kel::Lumen::lumenToolsError, when no source can be made. A
+// library that exports DestroyDataSource frees its sources with it.
+using CreateDataSourceFunction = CDataSourceBillow* (*)(const char* configurationFile);
+using DestroyDataSourceFunction = void (*)(CDataSourceBillow* dataSource);
+
+constexpr const char* kCreateDataSource = "CreateDataSource";
+constexpr const char* kDestroyDataSource = "DestroyDataSource";
+
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx

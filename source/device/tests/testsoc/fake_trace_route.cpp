@@ -5,6 +5,7 @@
 
 #include "attachable_property.h"
 #include "device_base.h"
+#include "target_base.h"
 #include "property_tree_helpers.h"
 #include "trace_option_tables.h"
 
@@ -74,6 +75,18 @@ void FakeRouteScript::Set(const std::string& key, const std::string& value)
         attributeValue = value;
     } else if (key == "attributeType") {
         attributeType = std::stoi(value);
+    } else if (key == "unknownAttribute") {
+        unknownAttributes.insert(value);
+    } else if (key == "dataType") {
+        dataType = std::stoi(value);
+    } else if (key == "dataFormat") {
+        dataFormat = std::stoi(value);
+    } else if (key == "decoder") {
+        decoderName = value;
+    } else if (key == "modules") {
+        const std::string::size_type comma = value.find(',');
+        sinkModule = value.substr(0, comma);
+        pinMappingModule = comma == std::string::npos ? "" : value.substr(comma + 1);
     } else if (key == "reset") {
         *this = FakeRouteScript();
     }
@@ -154,6 +167,17 @@ void FakeTraceRoute_t::GetModules(int32_t kind, std::vector<TraceModule_t*>& mod
 {
     Record("GetModules " + std::to_string(kind));
     modules.clear();
+    const std::string name = kind == ModuleSink ? script_->sinkModule
+                              : kind == ModulePinManager ? script_->pinMappingModule
+                                                              : std::string();
+    if (name.empty()) {
+        return;
+    }
+    std::string error;
+    TargetBase_t* target = device_->GetTarget(name, error);
+    if (target != nullptr && target->GetTraceModule() != nullptr) {
+        modules.push_back(target->GetTraceModule());
+    }
 }
 
 bool FakeTraceRoute_t::Connect(std::string& error)
@@ -249,6 +273,10 @@ bool FakeTraceRoute_t::GetTraceAttribute(const std::string& name, std::string& v
                                          std::string& error)
 {
     Record("GetTraceAttribute " + name + " " + std::to_string(valueType));
+    if (script_->unknownAttributes.count(name) != 0) {
+        error = name + " not found";
+        return false;
+    }
     value = script_->attributeValue;
     valueType = script_->attributeType;
     return Answer("GetTraceAttribute", error);
@@ -286,9 +314,9 @@ bool FakeTraceRoute_t::GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataF
                                                std::string& error)
 {
     Record("GetDspStreamDecoderInfo");
-    dataType = 4;
-    dataFormat = 2;
-    decoderName = "Q8xDecoder";
+    dataType = script_->dataType;
+    dataFormat = script_->dataFormat;
+    decoderName = script_->decoderName;
     return Answer("GetDspStreamDecoderInfo", error);
 }
 

@@ -54,11 +54,23 @@ struct FakeRouteScript {
     uint64_t available = 4;
     std::string attributeValue = "26";
     int32_t attributeType = 2;
+    // Attribute names the route does not know ("<name> not found").
+    std::set<std::string> unknownAttributes;
+    // The decode information.
+    int32_t dataType = 4;
+    int32_t dataFormat = 2;
+    std::string decoderName = "Q8xDecoder";
+    // The components whose trace modules the route names as its sink (kind
+    // 2) and its pin-mapping module (kind 5); none when empty.
+    std::string sinkModule;
+    std::string pinMappingModule;
 
     // Sets a field by its key, for tests that load the library by name:
     // "result" ("false" refuses), "refuse" (adds an operation), "available"
-    // (samples; sample i holds i), "attribute", "attributeType"; "reset"
-    // restores every default. Other keys are ignored; a number that does
+    // (samples; sample i holds i), "attribute", "attributeType",
+    // "unknownAttribute" (adds a name), "dataType", "dataFormat", "decoder",
+    // "modules" ("<sink>,<pin-mapping module>", either may be empty);
+    // "reset" restores every default. Other keys are ignored; a number that does
     // not read throws std::logic_error.
     void Set(const std::string& key, const std::string& value);
 };

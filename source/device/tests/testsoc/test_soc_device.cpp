@@ -32,6 +32,13 @@ const struct {
     {"ArmCore_0", "MODULE$MOD_SWMASTER0$MAPPING$channel$*", "all channels"},
     {"ArmCore_0", "MODULE$MOD_TPIU$MAPPING$pins$0", "4"},
     {"ArmCore_0", "TRACE_FORMAT", "ETMv4"},
+    // The bus-traffic monitor's masters, named in the system trace.
+    {"SystemStm", "MODULE$MOD_BUSWATCH0$MAPPING$masterid.proc$m0", "0"},
+    {"SystemStm", "MODULE$MOD_BUSWATCH0$MAPPING$masterid.proc$m1", "1"},
+    // The pins of a route whose pin-mapping module is the debug macrocell.
+    {"DebugStm", "MODULE$DebugStm$MAPPING$program.pinouts$TRACECLK", "0"},
+    {"DebugStm", "MODULE$DebugStm$MAPPING$program.pinouts$TRACEDATA0", "1"},
+    {"DebugStm", "MODULE$DebugStm$MAPPING$DebugStm$pins", "2"},
 };
 
 // The live devices by name, for PublishStatus; a device leaves it as it is

@@ -32,19 +32,16 @@ TraceRouteAggrTbr_t* TraceRouteAggrTbr_t::Construct(Corvane3Device_t* device, co
 }
 
 TraceRouteAggrTbr_t::TraceRouteAggrTbr_t(Corvane3Device_t* device, const std::string& cpuName)
-    : TraceRouteTbr_t(device, cpuName, kStopTexts)
+    : TraceRouteSystemTbr_t(device, cpuName, kStopTexts)
 {
-    std::string error;
-    gtc_ = RequireTarget<TargetGtc_t>(soc_.GetConnectedTarget(cpuName, TargetGtc, error), error,
-                                      "Internal Error: target object returned was not a GTC");
-    aggregator_ = RequireTarget<TargetTraceAggr_t>(soc_.GetConnectedTarget(cpuName, TargetAggregator, error), error,
-                                                   "Internal Error: target object returned was not an aggregator");
-    replicator_ = RequireTarget<TargetAtbRep_t>(soc_.GetConnectedTarget(cpuName, TargetAtbReplicator, error), error,
-                                                "Internal Error: target object returned was not a replicator");
-    SetRouter(RequireTarget<TargetTbr_t>(soc_.GetConnectedTarget(cpuName, TargetTbr, error), error,
-                                         "Internal Error: target object returned was not a TBR"));
+    gtc_ = ConnectedTarget<TargetGtc_t>(TargetGtc, "Internal Error: target object returned was not a GTC");
+    aggregator_ = ConnectedTarget<TargetTraceAggr_t>(TargetAggregator,
+                                                     "Internal Error: target object returned was not an aggregator");
+    replicator_ = ConnectedTarget<TargetAtbRep_t>(TargetAtbReplicator,
+                                                  "Internal Error: target object returned was not a replicator");
+    SetRouter(ConnectedTarget<TargetTbr_t>(TargetTbr, "Internal Error: target object returned was not a TBR"));
     masters_ = FindAggregatorMasters(soc_, *aggregator_);
-    source = aggregator_;
+    SetSystemSource(aggregator_);
 }
 
 TraceRouteAggrTbr_t::~TraceRouteAggrTbr_t()
@@ -56,24 +53,6 @@ bool TraceRouteAggrTbr_t::_CreateTraceProperties(TargetOperations::IProperty* pr
 {
     tbr_->AddTraceProperties(property);
     return true;
-}
-
-bool TraceRouteAggrTbr_t::_RefreshTraceProperties(TargetOperations::IProperty* property)
-{
-    tbr_->RefreshTraceProperties(property);
-    return true;
-}
-
-XTrigger_t* TraceRouteAggrTbr_t::FindTriggerSource()
-{
-    const std::string name = aggregator_->GetXTriggerSource().componentName;
-    if (name == "none") {
-        return nullptr;
-    }
-    // The empty name of an aggregator without an event-trace job finds
-    // nothing: the route then has no flush trigger.
-    std::string error;
-    return dynamic_cast<XTrigger_t*>(soc_.GetTarget(name, error));
 }
 
 bool TraceRouteAggrTbr_t::_Connect(TraceStatus_t& record, std::string& error)
@@ -104,11 +83,7 @@ bool TraceRouteAggrTbr_t::_Connect(TraceStatus_t& record, std::string& error)
         }
         undo.Add([master] { master->DisconnectTrace(); });
     }
-    XTrigger_t* triggerSource = FindTriggerSource();
-    if (triggerSource != nullptr && !flushTrigger_.Configure(soc_, *triggerSource, *tbr_, undo, error)) {
-        return false;
-    }
-    if (!tbr_->ConnectTrace(error)) {
+    if (!ConnectFlushTriggerAndRouter(aggregator_->GetXTriggerSource().componentName, undo, error)) {
         return false;
     }
     undo.Keep();
@@ -117,27 +92,18 @@ bool TraceRouteAggrTbr_t::_Connect(TraceStatus_t& record, std::string& error)
     return true;
 }
 
-void TraceRouteAggrTbr_t::DisconnectCell(TargetBase_t& cell)
-{
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Disconnecting trace for %s", cell.Name().c_str());
-    cell.DisconnectTrace();
-}
-
 void TraceRouteAggrTbr_t::_Disconnect(TraceStatus_t& record)
 {
     PLATFORM_LOG_ENTRY(kDisconnect);
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Disconnecting system TBR route.");
     const uint32_t atid = aggregator_->GetAtid();
-    DisconnectCell(*aggregator_);
+    DisconnectCell(kDisconnect, *aggregator_);
     for (TargetBase_t* master : masters_) {
-        DisconnectCell(*master);
+        DisconnectCell(kDisconnect, *master);
     }
-    DisconnectCell(*replicator_);
-    DisconnectCell(*gtc_);
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Releasing ATID %d", static_cast<int>(atid));
-    tbr_->ReleaseAtid(atid);
-    DisconnectCell(*tbr_);
-    flushTrigger_.Remove(soc_, *tbr_);
+    DisconnectCell(kDisconnect, *replicator_);
+    DisconnectCell(kDisconnect, *gtc_);
+    ReleaseRouter(kDisconnect, atid);
     record.code = TraceStatusCode::Disconnected;
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisconnect, nullptr);
 }
@@ -179,21 +145,6 @@ bool TraceRouteAggrTbr_t::_Disable(TraceStatus_t& record, std::string& error)
     return stopped;
 }
 
-bool TraceRouteAggrTbr_t::_Reset(TraceStatus_t&, bool, std::string& error)
-{
-    return tbr_->ResetCapture(false, error);
-}
-
-bool TraceRouteAggrTbr_t::_SetConfiguration(const std::string&, std::string&)
-{
-    return true;
-}
-
-bool TraceRouteAggrTbr_t::_SaveConfiguration(const std::string&, std::string&)
-{
-    return true;
-}
-
 bool TraceRouteAggrTbr_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                                              std::string& error)
 {
@@ -211,22 +162,6 @@ bool TraceRouteAggrTbr_t::_GetTraceAttribute(const std::string& name, std::strin
     }
     error = "Unknown attribute";
     return false;
-}
-
-bool TraceRouteAggrTbr_t::_SetTraceAttribute(const std::string& name, const std::string& value, std::string& error)
-{
-    if (tbr_->SetTraceAttribute(name, value, error) || aggregator_->SetTraceAttribute(name, value, error)) {
-        return true;
-    }
-    error = "Unknown or read only attribute";
-    return false;
-}
-
-bool TraceRouteAggrTbr_t::_GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataFormat, std::string& decoderName,
-                                                   std::string&)
-{
-    dataFormat = 2;
-    return aggregator_->GetDecoderInfo(dataType, decoderName);
 }
 
 }  // namespace Corvane3

@@ -11,18 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "trace_route_tbr.h"
+#include "trace_route_system_tbr.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
 class Corvane3Device_t;
-class TargetAtbRep_t;
-class TargetGtc_t;
 class TargetTraceAggr_t;
 
 // Not final: the tests reach the steps through a class of their own.
-class TraceRouteAggrTbr_t : public TraceRouteTbr_t {
+class TraceRouteAggrTbr_t : public TraceRouteSystemTbr_t {
 public:
     // The route of the aggregator cpuName, or null with the reason.
     static TraceRouteAggrTbr_t* Construct(Corvane3Device_t* device, const std::string& cpuName, std::string& error);
@@ -34,37 +32,21 @@ public:
     ~TraceRouteAggrTbr_t() override;
 
 protected:
+    // The router's.
     bool _CreateTraceProperties(TargetOperations::IProperty* property) override;
-    bool _RefreshTraceProperties(TargetOperations::IProperty* property) override;
     // ATB id, timestamp counter, aggregator, replicator, masters, flush
     // trigger, router; a failure gives back every step that succeeded.
     bool _Connect(TraceStatus_t& record, std::string& error) override;
     void _Disconnect(TraceStatus_t& record) override;
     bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
     bool _Disable(TraceStatus_t& record, std::string& error) override;
-    // Rewinds the router's pointers whatever the option.
-    bool _Reset(TraceStatus_t& record, bool option, std::string& error) override;
-    // The route keeps no settings of its own.
-    bool _SetConfiguration(const std::string& settingsPath, std::string& error) override;
-    bool _SaveConfiguration(const std::string& settingsPath, std::string& error) override;
     // The router's, the aggregator's, "STM_ATB_Id", then the master and
     // time-stamp rules of the system-trace decoders.
     bool _GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                             std::string& error) override;
-    bool _SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;
-    bool _GetDspStreamDecoderInfo(int32_t& dataType, int32_t& dataFormat, std::string& decoderName,
-                                  std::string& error) override;
 
 private:
-    // The component the aggregator's job names as the flush trigger's
-    // source; null for "none" or a name the device cannot give.
-    XTrigger_t* FindTriggerSource();
-    // Logs "Disconnecting trace for <name>" and disconnects the cell.
-    void DisconnectCell(TargetBase_t& cell);
-
-    TargetGtc_t* gtc_ = nullptr;
     TargetTraceAggr_t* aggregator_ = nullptr;
-    TargetAtbRep_t* replicator_ = nullptr;
     std::vector<TargetBase_t*> masters_;
 };
 

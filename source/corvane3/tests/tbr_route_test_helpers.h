@@ -1,11 +1,13 @@
 // What the tests of the routes into the trace buffer router share: the
 // device's cross-trigger manager, the receiver properties handed to a route
-// with "Synchronize with target" as given, and the ATB ids the router has
-// left.
+// with "Synchronize with target" as given, the ATB ids the router has left,
+// a router set to stop when its buffer is full, a start that fails through
+// the route base, and the flush trigger re-armed on the router's side.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +15,13 @@
 #include "ReferenceCounting.h"
 #include "TargetOperationsProperty.h"
 #include "corvane3_testing/cell_fixture.h"
+#include "evx_testing/access_lines.h"
+#include "ip_testing/coresight_cell_model.h"
 #include "property_tree_helpers.h"
 #include "target_tbr.h"
 #include "trace_option_tables.h"
+#include "trace_route_platform.h"
+#include "uConfig.h"
 #include "xtrig_manager.h"
 
 namespace EvxTrace {
@@ -55,6 +61,45 @@ inline uint32_t FreeAtids(TargetTbr_t& router)
         router.ReleaseAtid(taken);
     }
     return static_cast<uint32_t>(atids.size());
+}
+
+// The router's settings with "Stop on buffer full" in place of the
+// circular buffer.
+inline void StopOnFull(TargetTbr_t& router)
+{
+    QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
+    router.GetTraceConfiguration(settings);
+    settings.SetVariable("CIRCULARBUFFER", "Stop on buffer full", "CHANNEL-SETUP");
+    router.SetTraceConfiguration(settings);
+}
+
+// A start through the route base that fails with the text, which the base
+// publishes as the route's error status.
+inline void ExpectStartFailsWith(TraceRoutePlatform_t& route, const std::string& text)
+{
+    std::string error;
+    EXPECT_FALSE(route.Enable(true, error));
+    EXPECT_EQ(error, text);
+    TraceStatus_t status;
+    route.GetStatus(status);
+    EXPECT_EQ(status.code, TraceStatusCode::Error);
+    EXPECT_EQ(status.text, text);
+}
+
+// Whether the router's CTI had its flush output (trigger 1) programmed
+// again since the mark, on the channel of the first active trigger.
+inline bool FlushTriggerReapplied(CellFixture& cells, const char* routerCti, std::size_t mark)
+{
+    const ComponentTableEntry_t& cti = cells.Device().GetComponentEntryByName(routerCti);
+    const uint32_t channelBit = 1u << CrossTriggerManagerOf(cells).ActiveRoutes().at(0).channelNumber;
+    const std::string write = evx_testing::mem_write_line(
+        cti.page, cti.baseAddress + IpTesting::CrossTriggerModel::OutEn(1), channelBit);
+    for (const std::string& line : cells.Writes(mark)) {
+        if (line == write) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace Testing

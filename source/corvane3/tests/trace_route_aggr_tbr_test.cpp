@@ -18,7 +18,6 @@
 #include "aggregator_route_masters.h"
 #include "corvane3_test_device.h"
 #include "corvane3_testing/cell_fixture.h"
-#include "evx_testing/access_lines.h"
 #include "evx_testing/log_recorder.h"
 #include "evxt_framework_testing/recording_job_target.h"
 #include "ip_identity.h"
@@ -34,8 +33,8 @@
 #include "target_gtc.h"
 #include "target_tbr.h"
 #include "target_trace_aggr.h"
+#include "tbr_route_test_helpers.h"
 #include "trace_route_aggr_tbr.h"
-#include "uConfig.h"
 #include "xtrig_manager.h"
 
 namespace EvxTrace {
@@ -116,13 +115,7 @@ struct AggregatorSoc {
     TargetTbr_t& RouterTarget() { return *cells.Get<TargetTbr_t>(kRouter); }
     bool Connect() { return route->_Connect(record, error); }
     bool Enable(bool reset = false) { return route->_Enable(record, reset, error); }
-    void StopOnFull()
-    {
-        QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
-        RouterTarget().GetTraceConfiguration(settings);
-        settings.SetVariable("CIRCULARBUFFER", "Stop on buffer full", "CHANNEL-SETUP");
-        RouterTarget().SetTraceConfiguration(settings);
-    }
+    void StopOnFull() { Testing::StopOnFull(RouterTarget()); }
     // Whether every cell of the path is free: the router unclaimed, no
     // counted cell's driver left open (its trace cannot be switched on),
     // no trigger.
@@ -377,12 +370,7 @@ TEST(AggregatorTbrRoute, ACoreHaltReArmsTheFlushTriggerAndStopsCapture)
     EXPECT_EQ(soc.record.subCode, 3);
     EXPECT_EQ(soc.record.text, "Receiver stopped due to End All Trace: 4000: bytes of data available");
     EXPECT_EQ(soc.router->Ctrl() & 1, 0u);
-    // The router's side of the trigger was programmed again.
-    const ComponentTableEntry_t& routerCti = soc.cells.Device().GetComponentEntryByName(kRouterCti);
-    const uint32_t channelBit = 1u << soc.Manager().ActiveRoutes().at(0).channelNumber;
-    EXPECT_THAT(soc.cells.Writes(mark),
-                Contains(evx_testing::mem_write_line(routerCti.page, routerCti.baseAddress + CrossTriggerModel::OutEn(1),
-                                                     channelBit)));
+    EXPECT_TRUE(Testing::FlushTriggerReapplied(soc.cells, kRouterCti, mark));
     soc.route->_Disconnect(soc.record);
 }
 
@@ -411,12 +399,7 @@ TEST(AggregatorTbrRoute, AFailedStartNamesTheCellThroughTheErrorStatus)
         // status; the status thread does not poll a route that failed.
         ASSERT_TRUE(soc.route->Connect(soc.error)) << soc.error;
         c.fail(soc);
-        EXPECT_FALSE(soc.route->Enable(true, soc.error));
-        EXPECT_EQ(soc.error, c.text);
-        TraceStatus_t status;
-        soc.route->GetStatus(status);
-        EXPECT_EQ(status.code, TraceStatusCode::Error);
-        EXPECT_EQ(status.text, c.text);
+        Testing::ExpectStartFailsWith(*soc.route, c.text);
         soc.route->Disconnect();
     }
 }

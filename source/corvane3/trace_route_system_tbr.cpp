@@ -4,7 +4,7 @@
 #include "platform_log.h"
 #include "target_tbr.h"
 #include "trace_faces.h"
-#include "xtrig_manager.h"
+#include "xtrig_types.h"
 
 namespace EvxTrace {
 namespace Corvane3 {

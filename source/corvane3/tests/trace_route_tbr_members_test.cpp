@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
+#include "arm_debug_calls.h"
 #include "corvane3_ids.h"
 #include "corvane3_testing/cell_fixture.h"
 #include "cortex_a_etm_testing.h"
@@ -135,25 +136,27 @@ public:
     }
 };
 
-// Every cell of the members' paths, modelled.
-class RouterMembers : public ::testing::Test {
-public:
-    void SetUp() override
+// Every cell of the members' paths, modelled; one per case.
+struct MembersSoc {
+    MembersSoc()
     {
-        ASSERT_TRUE(cells.Ready());
+        EXPECT_TRUE(cells.Ready());
         for (const char* processor : {kQ5Processor, kQ9Processor, kCortexRProcessor}) {
-            ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(processor, true, true) &&
+            EXPECT_TRUE(EmuTgtLinkTesting::SimulateProcessor(processor, true, true) &&
                         EmuTgtLinkTesting::Reset(processor));
         }
         cells.Device().RegisterGlobalComponent(kQ5Processor, kQ5xProcessorId, 0, 0, 0);
         cells.Device().RegisterGlobalComponent(kQ9Processor, kQ9xProcessorId, 0, 0, 0);
         cells.Device().RegisterGlobalComponent(kCortexRProcessor, kArmv7rProcessorId, 0, 0, 0);
         auto* q9 = cells.Get<TargetQ9_t>(Testing::DspFixture::kQ9);
-        ASSERT_NE(q9, nullptr) << cells.Error();
-        q9->AddJob(EvxFrameworkTesting::NewJob("Context Breakpoint").get(), nullptr, false, 0, jobErrors.Callback());
-        ASSERT_TRUE(q9->IsDriverConnected());
+        EXPECT_NE(q9, nullptr) << cells.Error();
+        if (q9 != nullptr) {
+            q9->AddJob(EvxFrameworkTesting::NewJob("Context Breakpoint").get(), nullptr, false, 0,
+                       jobErrors.Callback());
+            EXPECT_TRUE(q9->IsDriverConnected());
+        }
         // The module id the DSP core's transmitter driver expects.
-        ASSERT_TRUE(EmuTgtLinkTesting::Poke(kQ5Processor, 0, Testing::kQ5TraceUnit + Testing::kQ5DpPid, 0x040C));
+        EXPECT_TRUE(EmuTgtLinkTesting::Poke(kQ5Processor, 0, Testing::kQ5TraceUnit + Testing::kQ5DpPid, 0x040C));
         environment.Set("QX_TRACE_SETTINGS_DIR", settingsFolder.Path().string());
         for (const char* name : {"DebugCellTbr_0", "DebugCellTbr_1", "DebugCellTbr_3"}) {
             routers.push_back(cells.Attach<TbrModel>(name, kTbrPartNumber, 3u));
@@ -166,7 +169,7 @@ public:
         for (const char* name : {"CoreBayCsCti_0", "CoreBayCsCti_2", "CoreBayCsCti_7", "DebugCellCsCti_0",
                                  "DebugCellCsCti_1", "DebugCellCsCti_19"}) {
             ctis.push_back(cells.Attach<CrossTriggerModel>(name));
-            ASSERT_NE(cells.Get<TargetCsCti_t>(name), nullptr) << cells.Error();
+            EXPECT_NE(cells.Get<TargetCsCti_t>(name), nullptr) << cells.Error();
         }
     }
 
@@ -208,6 +211,8 @@ public:
 
     Testing::CellFixture cells{Testing::CellFixture::NewDevice<RecordingQ9Device>(), true};
     Testing::EvxCallLog evxCalls;
+    // The Arm cores' driver calls, when a case replaces some.
+    std::unique_ptr<ArmDebugCallsOverride_t> armCalls;
     EvxFrameworkTesting::ErrorRecorder jobErrors;
     QxTesting::ScopedEnvironment environment;
     QxTesting::TemporaryFolder settingsFolder;
@@ -226,7 +231,7 @@ public:
 // core, the flush trigger stands, capture starts and stops with the words
 // as samples, the poll moves the progress on and gives a full buffer stop
 // reason 3, and the disconnection gives everything back.
-TEST_F(RouterMembers, ACoreCapturesIntoItsRouter)
+TEST(RouterMembers, ACoreCapturesIntoItsRouter)
 {
     const struct {
         const char* member;
@@ -244,58 +249,97 @@ TEST_F(RouterMembers, ACoreCapturesIntoItsRouter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
-        std::unique_ptr<TraceRouteBase_t> route = Route(c.make, c.cpu);
+        MembersSoc soc;
+        std::unique_ptr<TraceRouteBase_t> route = soc.Route(c.make, c.cpu);
         ASSERT_NE(route, nullptr);
-        TbrModel& router = Router(c.router);
-        gtc->SetWord(GtcModel::kCntcr, 0);
+        TbrModel& router = soc.Router(c.router);
 
-        ASSERT_TRUE(Steps::Connect(*route, record, error)) << error;
-        EXPECT_EQ(record.code, TraceStatusCode::Connected);
-        EXPECT_EQ(record.text, "Trace Connected");
+        ASSERT_TRUE(Steps::Connect(*route, soc.record, soc.error)) << soc.error;
+        EXPECT_EQ(soc.record.code, TraceStatusCode::Connected);
+        EXPECT_EQ(soc.record.text, "Trace Connected");
         std::string lookupError;
-        auto* core = dynamic_cast<TraceSource_t*>(cells.Device().GetTarget(c.cpu, lookupError));
+        auto* core = dynamic_cast<TraceSource_t*>(soc.cells.Device().GetTarget(c.cpu, lookupError));
         ASSERT_NE(core, nullptr) << lookupError;
         EXPECT_GE(core->GetAtid(), 16u);
         EXPECT_LE(core->GetAtid(), 47u);
         EXPECT_EQ(router.ClaimTags(), 0xFu);
-        EXPECT_EQ(Manager().ActiveRoutes().empty(), !c.flushTrigger) << "the core's halt flushes the router";
+        EXPECT_EQ(soc.Manager().ActiveRoutes().empty(), !c.flushTrigger) << "the core's halt flushes the router";
 
-        ASSERT_TRUE(Steps::Enable(*route, record, error)) << error;
-        EXPECT_EQ(record.code, TraceStatusCode::Recording);
+        ASSERT_TRUE(Steps::Enable(*route, soc.record, soc.error)) << soc.error;
+        EXPECT_EQ(soc.record.code, TraceStatusCode::Recording);
         EXPECT_EQ(router.Ctrl() & 1, 1u);
-        EXPECT_EQ((gtc->Cntcr() & 1) != 0, c.timestampCounter);
-        Steps::Poll(*route, record);
-        EXPECT_EQ(record.progress, 5);
+        EXPECT_EQ((soc.gtc->Cntcr() & 1) != 0, c.timestampCounter);
+        Steps::Poll(*route, soc.record);
+        EXPECT_EQ(soc.record.progress, 5);
         router.Capture(CountingWords(7));
-        ASSERT_TRUE(Steps::Disable(*route, record, error)) << error;
-        EXPECT_EQ(record.code, TraceStatusCode::Stopped);
-        EXPECT_EQ(record.subCode, 3);
+        ASSERT_TRUE(Steps::Disable(*route, soc.record, soc.error)) << soc.error;
+        EXPECT_EQ(soc.record.code, TraceStatusCode::Stopped);
+        EXPECT_EQ(soc.record.subCode, 3);
         EXPECT_EQ(Steps::DataAvailable(*route), 4u) << "7 words round up to 4 samples";
         std::vector<uint64_t> samples(4);
-        ASSERT_TRUE(Steps::ReadData(*route, samples, error)) << error;
+        ASSERT_TRUE(Steps::ReadData(*route, samples, soc.error)) << soc.error;
         ASSERT_FALSE(samples.empty());
         EXPECT_EQ(samples[0], (uint64_t{2} << 32) | 1u);
 
-        Testing::StopOnFull(RouterTarget(c.router));
-        ASSERT_TRUE(Steps::Enable(*route, record, error)) << error;
+        Testing::StopOnFull(soc.RouterTarget(c.router));
+        ASSERT_TRUE(Steps::Enable(*route, soc.record, soc.error)) << soc.error;
         router.Capture(CountingWords(kBufferWords + 10));
-        Steps::Poll(*route, record);
-        EXPECT_EQ(record.code, TraceStatusCode::Stopped);
-        EXPECT_EQ(record.subCode, 3);
-        EXPECT_EQ(record.text, "Receiver stopped due to Buffer Full: 16384 bytes of data available");
+        Steps::Poll(*route, soc.record);
+        EXPECT_EQ(soc.record.code, TraceStatusCode::Stopped);
+        EXPECT_EQ(soc.record.subCode, 3);
+        EXPECT_EQ(soc.record.text, "Receiver stopped due to Buffer Full: 16384 bytes of data available");
         EXPECT_EQ(Steps::DataAvailable(*route), kBufferWords / 2);
 
-        Steps::Disconnect(*route, record);
-        EXPECT_EQ(record.code, TraceStatusCode::Disconnected);
+        Steps::Disconnect(*route, soc.record);
+        EXPECT_EQ(soc.record.code, TraceStatusCode::Disconnected);
         EXPECT_EQ(router.ClaimTags(), 0u);
-        EXPECT_THAT(Manager().ActiveRoutes(), IsEmpty());
-        EXPECT_EQ(Testing::FreeAtids(RouterTarget(c.router)), 32u);
+        EXPECT_THAT(soc.Manager().ActiveRoutes(), IsEmpty());
+        EXPECT_EQ(Testing::FreeAtids(soc.RouterTarget(c.router)), 32u);
+    }
+}
+
+// A member whose core's trace cannot start: the step fails with the
+// member's text and the router does not capture.
+TEST(RouterMembers, ACoreThatCannotStartLeavesTheRouterStopped)
+{
+    const struct {
+        const char* name;
+        MakeRoute make;
+        const char* cpu;
+        const char* router;
+        void (*fail)(MembersSoc&);
+        const char* text;
+    } cases[] = {
+        {"Armv8-A trace unit", &Make<TraceRouteArmv8aTbr_t>, "Armv8a_0", "DebugCellTbr_0",
+         [](MembersSoc& soc) {
+             ArmDebugCalls_t calls;
+             calls.etm_enable = [](int) { return 2; };
+             soc.armCalls = std::make_unique<ArmDebugCallsOverride_t>(calls);
+         },
+         "Error enabling trace on Armv8a_0"},
+        {"Q9 trace end", &Make<TraceRouteQ9Tbr_t>, "Q9x_0", "DebugCellTbr_0",
+         [](MembersSoc& soc) { soc.evxCalls.Fail("clear_tend", 30); }, "Error enabling trace on Q9x_0"},
+        {"Q5 trace start", &Make<TraceRouteQ5Tbr_t>, "Q5x_0", "DebugCellTbr_3",
+         [](MembersSoc&) { EmuTgtLinkTesting::InjectFault(kQ5Processor, kEmuTgtLinkFaultRegister, 0, "TCU_CNTL", 5); },
+         "Error enabling trace on q5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MembersSoc soc;
+        std::unique_ptr<TraceRouteBase_t> route = soc.Route(c.make, c.cpu);
+        ASSERT_NE(route, nullptr);
+        ASSERT_TRUE(Steps::Connect(*route, soc.record, soc.error)) << soc.error;
+        c.fail(soc);
+        EXPECT_FALSE(Steps::Enable(*route, soc.record, soc.error));
+        EXPECT_EQ(soc.error, c.text);
+        EXPECT_EQ(soc.Router(c.router).Ctrl() & 1, 0u) << "the router does not capture";
+        Steps::Disconnect(*route, soc.record);
     }
 }
 
 // What each member answers of itself: its reset, its decoder and what its
 // settings file holds.
-TEST_F(RouterMembers, EachMembersResetDecoderAndSettings)
+TEST(RouterMembers, EachMembersResetDecoderAndSettings)
 {
     const std::vector<std::string> routerKeys = {"ETBTYPE", "CIRCULARBUFFER", "TRIGGER"};
     const struct {
@@ -325,27 +369,28 @@ TEST_F(RouterMembers, EachMembersResetDecoderAndSettings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.member);
-        std::unique_ptr<TraceRouteBase_t> route = Route(c.make, c.cpu);
+        MembersSoc soc;
+        std::unique_ptr<TraceRouteBase_t> route = soc.Route(c.make, c.cpu);
         ASSERT_NE(route, nullptr);
-        ASSERT_TRUE(Steps::Connect(*route, record, error)) << error;
+        ASSERT_TRUE(Steps::Connect(*route, soc.record, soc.error)) << soc.error;
 
         for (const bool option : {true, false}) {
             SCOPED_TRACE(option);
-            const std::size_t mark = cells.Mark();
-            ASSERT_TRUE(Steps::Reset(*route, option, error)) << error;
-            EXPECT_EQ(WroteControl(c.router, mark), !option && c.resetsFully);
+            const std::size_t mark = soc.cells.Mark();
+            ASSERT_TRUE(Steps::Reset(*route, option, soc.error)) << soc.error;
+            EXPECT_EQ(soc.WroteControl(c.router, mark), !option && c.resetsFully);
         }
 
         int32_t dataType = 0;
         int32_t dataFormat = 0;
         std::string decoder;
-        ASSERT_TRUE(Steps::DecoderInfo(*route, dataType, dataFormat, decoder, error)) << error;
+        ASSERT_TRUE(Steps::DecoderInfo(*route, dataType, dataFormat, decoder, soc.error)) << soc.error;
         EXPECT_EQ(dataType, c.dataType);
         EXPECT_EQ(dataFormat, 2);
         EXPECT_EQ(decoder, c.decoder);
 
-        const std::filesystem::path path = settingsFolder.Path() / (std::string(c.cpu) + ".xml");
-        ASSERT_TRUE(Steps::SaveConfiguration(*route, path.string(), error)) << error;
+        const std::filesystem::path path = soc.settingsFolder.Path() / (std::string(c.cpu) + ".xml");
+        ASSERT_TRUE(Steps::SaveConfiguration(*route, path.string(), soc.error)) << soc.error;
         ASSERT_EQ(std::filesystem::exists(path), c.settingsFile);
         if (c.settingsFile) {
             QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
@@ -364,8 +409,8 @@ TEST_F(RouterMembers, EachMembersResetDecoderAndSettings)
                 EXPECT_EQ(keys.size(), routerKeys.size()) << ::testing::PrintToString(keys);
             }
         }
-        EXPECT_TRUE(Steps::SetConfiguration(*route, path.string(), error)) << error;
-        Steps::Disconnect(*route, record);
+        EXPECT_TRUE(Steps::SetConfiguration(*route, path.string(), soc.error)) << soc.error;
+        Steps::Disconnect(*route, soc.record);
     }
 }
 

@@ -45,7 +45,9 @@
 #include "trace_route_q5x_vanta.h"
 #include "trace_route_q9_tbr.h"
 #include "trace_route_q9_vanta.h"
+#include "trace_route_stm_tbr.h"
 #include "trace_route_stm_vanta.h"
+#include "trace_route_tallyset2_tbr.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -116,18 +118,6 @@ TraceRoutePlatform_t* CoreRouteElsewhere(const std::string& receiverName, std::s
         return NoRoute(error, kNoUsbRoute);
     }
     return NoRoute(error, kNoArmCpuRoute);
-}
-
-// The routes into the router whose classes the library does not have yet:
-// TraceRouteStmTbr_t::Construct and TraceRouteTallyset2Tbr_t::Construct
-// take these two cells' places.
-TraceRoutePlatform_t* StmTbrRoute(Corvane3Device_t*, const std::string&, std::string& error)
-{
-    return NoRoute(error, kNoEtbRoute);
-}
-TraceRoutePlatform_t* Tallyset2TbrRoute(Corvane3Device_t*, const std::string&, std::string&)
-{
-    return nullptr;
 }
 
 }  // namespace
@@ -290,7 +280,7 @@ TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string& cpuN
             return NoRoute(error, kNoArmCpuRoute);
         case TargetStm:
             if (toRouter) {
-                return StmTbrRoute(this, cpuName, error);
+                return TraceRouteStmTbr_t::Construct(this, cpuName, error);
             }
             if (toVanta) {
                 return TraceRouteStmVanta_t::Construct(this, cpuName, error);
@@ -301,7 +291,7 @@ TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string& cpuN
             return NoRoute(error, receiverName + " not supported for STM CPU trace");
         case TargetTallySet2:
             if (toRouter) {
-                return Tallyset2TbrRoute(this, cpuName, error);
+                return TraceRouteTallyset2Tbr_t::Construct(this, cpuName, error);
             }
             // No route of a counter block goes to the external receiver.
             if (toVanta) {

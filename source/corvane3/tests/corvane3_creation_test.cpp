@@ -42,6 +42,7 @@
 #include "trace_route_q5x_vanta.h"
 #include "trace_route_q9_tbr.h"
 #include "trace_route_q9_vanta.h"
+#include "trace_route_stm_tbr.h"
 #include "trace_route_stm_vanta.h"
 
 namespace EvxTrace {
@@ -284,6 +285,7 @@ TEST(Corvane3Creation, TraceRoutesByCpuAndReceiver)
         {"Armv8a_0", "etb", nullptr, "Receiver not supported for ARM CPU trace"},
         {"Armv7r5f_0", "USB", nullptr, "Receiver not supported for ARM CPU trace"},
         {"Armv7m3_0", "SWO Trace", nullptr, "Receiver not supported for ARM CPU trace"},
+        {"SystemStm", "ETB", &typeid(TraceRouteStmTbr_t), ""},
         {"SystemStm", "SWO Trace", nullptr, "SWO Trace not supported for STM CPU trace"},
         {"SystemStm", "USB", nullptr, "TODO: Add support for USB receiver"},
         {"DebugCellTallyset2_0", "ETB", nullptr, ""},

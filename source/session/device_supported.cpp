@@ -160,16 +160,16 @@ void DeviceSupported_t::unbind_platform_device()
 
 bool DeviceSupported_t::initialize(std::string& error)
 {
-    // Only file sessions are read by the device itself, and they are not
-    // served yet; a live device takes its processors from the setup manager.
-    if (!live_) {
-        return true;
-    }
+    return live_ ? initialize_live(error) : initialize_from_file(error);
+}
+
+bool DeviceSupported_t::initialize_live(std::string& error)
+{
     const std::string connectionFile = session_->GetSessionFile();
     std::ifstream file(connectionFile);
     if (!file.is_open()) {
         error = "The connection file " + connectionFile + " could not be opened";
-        PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::DeviceSupported_t::initialize", "%s", error.c_str());
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::DeviceSupported_t::initialize_live", "%s", error.c_str());
         return false;
     }
     SetupManagerProxy_t setupManager;
@@ -318,9 +318,14 @@ void DeviceSupported_t::GetLocalName(const std::string& name, std::string& local
 
 std::string DeviceSupported_t::GetProgramFile(const std::string& cpu)
 {
-    std::lock_guard<std::mutex> lock(programMutex_);
-    const auto found = programFiles_.find(cpu);
-    return found != programFiles_.end() ? found->second : std::string();
+    {
+        std::lock_guard<std::mutex> lock(programMutex_);
+        const auto found = programFiles_.find(cpu);
+        if (found != programFiles_.end()) {
+            return found->second;
+        }
+    }
+    return !live_ && is_tracing_cpu(cpu) ? traceHeader_.programFile : std::string();
 }
 
 void DeviceSupported_t::SetProgramFile(const std::string& cpu, const std::string& file)
@@ -471,9 +476,12 @@ bool DeviceSupported_t::GetAtId(const std::string& cpu, uint32_t& atbId, std::st
 {
     static constexpr const char* kFunction = "EvxTrace::DeviceSupported_t::GetAtId";
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "GetATbId for %s", cpu.c_str());
-    std::string local;
-    GetLocalName(cpu, local);
-    const bool found = platform_->GetAtId(local, atbId, error);
+    bool found = !live_ && is_tracing_cpu(cpu) && RecordedAtId(atbId);
+    if (!found) {
+        std::string local;
+        GetLocalName(cpu, local);
+        found = platform_->GetAtId(local, atbId, error);
+    }
     if (found) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Returning ATBID %d for %s", static_cast<int>(atbId),
                      cpu.c_str());

@@ -9,8 +9,12 @@
 // wrappers of its own and serves one channel server until it disconnects.
 //
 // It also serves the device identifier its decoders ask (device_chip_id_lookup.h),
-// made on first request and kept for the device's life. Decoders are not
-// served yet: that call answers as a legacy device does.
+// made on first request and kept for the device's life.
+//
+// A device of a trace-file session (device_recorded.cpp) registers the
+// recorded CPUs from the file and reads its decoder and configuration
+// sections, which answer for the traced CPU before the platform does; the
+// platform's per-CPU objects are not served there.
 //
 // Callers serialise their calls on one device, but for the target events,
 // which arrive on the target-access library's thread: the program files,
@@ -26,10 +30,12 @@
 #include <utility>
 #include <vector>
 
+#include "config_sections.h"
 #include "program_data_source_coff.h"
 #include "receiver_plugin.h"
 #include "session_device.h"
 #include "target_adapter_loader.h"
+#include "trace_header.h"
 #include "uDll.h"
 
 namespace EvxTrace {
@@ -127,7 +133,9 @@ public:
     Qx::Kel::Trace::CChannelServer* GetChannelServer() override;
     bool GetCpuInfo(const std::string& cpuName, CpuInfo_t& info, std::string& error) override;
     bool IsLive() override;
-    // The platform's answer for the CPU's route to the receiver.
+    // The platform's answer for the CPU's route to the receiver; in a
+    // trace-file session the recorded setting of the traced CPU's recorded
+    // receiver overrides it.
     bool GetTraceAttribute(const std::string& cpuName, const std::string& receiverName,
                            const std::string& attributeName, std::string& value, int32_t& valueType,
                            std::string& error) override;
@@ -171,8 +179,15 @@ public:
 
     // Whether Disconnect ended the device's trace side.
     bool IsDisconnected();
+    // In a trace-file session: whether the CPU is the one the file's header
+    // names (by name, or by an equal non-empty local name).
+    bool is_tracing_cpu(const std::string& cpu);
+    // The configuration section of a file recorded on a CPU of that family
+    // and subfamily.
+    static ConfigFile::ConfigType ConfigSectionFor(uint32_t cpuFamily, uint32_t cpuSubfamily);
     // For the device identifier, each the platform's answer for the CPU's or
-    // component's local name.
+    // component's local name. The traced CPU of a trace file takes its ATB id
+    // from the file's decoder settings, "STM_ATB_Id" or "ATBID" first.
     bool IsStmMaster(const std::string& cpu, std::string& error);
     bool GetAtId(const std::string& cpu, uint32_t& atbId, std::string& error);
     // "DEV_CHAR_ATB_ID" gives the ATB id in lower-case hexadecimal; any other
@@ -198,6 +213,13 @@ private:
     // Throws std::runtime_error when the platform device cannot be had.
     void bind_platform_device();
     bool initialize(std::string& error);
+    // The processors of the setup manager's configuration on this device.
+    bool initialize_live(std::string& error);
+    // The traced CPU and the recorded processors of this device, the
+    // decoder settings and the configuration section of the session's file.
+    bool initialize_from_file(std::string& error);
+    // The traced CPU's ATB id as the file records it; false when it does not.
+    bool RecordedAtId(uint32_t& atbId) const;
     // Ends the platform device and the target events of a device that
     // failed after binding.
     void unbind_platform_device();
@@ -235,6 +257,12 @@ private:
     std::unique_ptr<channel_server_t> channelServer_;
     bool disconnected_ = false;
     std::unique_ptr<chip_id_lookup_t> chipIdLookup_;
+
+    // Read from the file of a trace-file session; empty otherwise.
+    ConfigFile::TraceHeader_t traceHeader_;
+    ConfigFile::TraceDecodeInfo_t decodeSettings_;
+    bool decodeSettingsLoaded_ = false;
+    ConfigFile::DeviceConfigSettings_t configSettings_;
 };
 
 }  // namespace EvxTrace

@@ -65,7 +65,15 @@ bool DeviceSupported_t::GetTraceAttribute(const std::string& cpuName, const std:
 {
     std::string local;
     GetLocalName(cpuName, local);
-    return platform_->GetTraceAttribute(local, receiverName, attributeName, value, valueType, error);
+    bool found = platform_->GetTraceAttribute(local, receiverName, attributeName, value, valueType, error);
+    if (!live_ && is_tracing_cpu(cpuName) && receiverName == traceHeader_.receiverName) {
+        const auto recorded = configSettings_.find(attributeName);
+        if (recorded != configSettings_.end()) {
+            value = recorded->second;
+            found = true;
+        }
+    }
+    return found;
 }
 
 Qx::Kel::Trace::CChannelServer* DeviceSupported_t::GetChannelServer()

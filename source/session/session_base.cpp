@@ -9,6 +9,7 @@
 #include "platform_log.h"
 #include "session_device.h"
 #include "session_manager_impl.h"
+#include "session_tdf.h"
 #include "session_wkbxml.h"
 
 namespace EvxTrace {
@@ -31,6 +32,8 @@ SessionBase_t* SessionBase_t::Construct(SessionManagerImpl_t* manager, int32_t k
         error = "Empty filename";
     } else if (kind == kLiveSession) {
         session = SessionWkbxml_t::Construct(manager, file, error);
+    } else if (kind == kFileSession) {
+        session = SessionTdf_t::Construct(manager, file, error);
     } else {
         error = "Connection type not supported";
     }
@@ -234,6 +237,16 @@ bool SessionBase_t::GetDebugInterface(const std::string& deviceName, std::string
     }
     debugInterface = found->second.debugInterface;
     return true;
+}
+
+void SessionBase_t::RegisterWithDevice(const std::string& device, const std::string& component,
+                                       const std::string& parent, uint32_t processorId, uint32_t instance,
+                                       uint64_t address, uint32_t traceId)
+{
+    std::string error;
+    if (auto* deviceSession = dynamic_cast<IDeviceSession_t*>(GetDevice(device, error))) {
+        deviceSession->RegisterGlobalComponent(component, parent, processorId, instance, address, traceId);
+    }
 }
 
 IDeviceSession_t* SessionBase_t::GetDeviceSessionForCpu(const std::string& cpu, std::string& error)

@@ -80,6 +80,9 @@ protected:
     // The device of the CPU as the session's own devices see it; null when
     // there is none.
     IDeviceSession_t* GetDeviceSessionForCpu(const std::string& cpu, std::string& error);
+    // Registers the component with the named device, made when needed.
+    void RegisterWithDevice(const std::string& device, const std::string& component, const std::string& parent,
+                            uint32_t processorId, uint32_t instance, uint64_t address, uint32_t traceId);
     // The devices created so far, in name order.
     std::vector<IDeviceSession_t*> CreatedDevices() const;
 

@@ -196,10 +196,7 @@ void SessionWkbxml_t::RegisterGlobalComponent(const std::string& device, const s
                                               const std::string& parent, uint32_t processorId, uint32_t instance,
                                               uint64_t address, uint32_t traceId)
 {
-    std::string error;
-    if (auto* deviceSession = dynamic_cast<IDeviceSession_t*>(GetDevice(device, error))) {
-        deviceSession->RegisterGlobalComponent(component, parent, processorId, instance, address, traceId);
-    }
+    RegisterWithDevice(device, component, parent, processorId, instance, address, traceId);
 }
 
 void SessionWkbxml_t::NotifyDevices()

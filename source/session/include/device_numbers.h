@@ -53,4 +53,43 @@ static_assert(CPU_FAMILY_MTB != CPU_FAMILY_ARM && CPU_FAMILY_MTB != CPU_FAMILY_D
 // default first-generation DSP (subfamily 0).
 constexpr uint32_t kDefaultFirstGenerationDspCpuId = CPU_FAMILY_DSP * 100;
 
+// The CPU number a trace file's header records for the traced CPU (the
+// cpuId of its CPU information) and the processor id the platform database
+// gives that CPU kind, which the device registers the CPU with when it reads
+// the file. The cell cores and blocks report family x 100 + subfamily, the
+// DSP cores their subfamily x 100 (the vector DSP's revision 0), the system
+// trace sources their own number. The trace buffer router reports its
+// processor id itself, so it needs no row.
+struct CpuNumberRow_t {
+    uint32_t cpuNumber;
+    uint32_t processorId;
+};
+
+constexpr uint32_t CellCpuNumber(uint32_t processorId)
+{
+    return QX_KEL::ProcessorId::kFamily.Get(processorId) * 100 + QX_KEL::ProcessorId::kSubfamily.Get(processorId);
+}
+
+constexpr CpuNumberRow_t kCpuNumberRows[] = {
+    {Corvane3::kQ5xCpuId, Corvane3::kQ5xProcessorId},
+    {Corvane3::kQ9xCpuIdBase, Corvane3::kQ9xProcessorId},
+    {CellCpuNumber(Corvane3::kArmv8aProcessorId), Corvane3::kArmv8aProcessorId},
+    {CellCpuNumber(Corvane3::kArmv7rProcessorId), Corvane3::kArmv7rProcessorId},
+    {CellCpuNumber(Corvane3::kArmv7mProcessorId), Corvane3::kArmv7mProcessorId},
+    {Corvane3::kSystemTraceCpuId, Corvane3::kSystemTraceProcessorId},
+    {CellCpuNumber(Corvane3::kTallySet2ProcessorId), Corvane3::kTallySet2ProcessorId},
+    {CellCpuNumber(Corvane3::kHtsProcessorId), Corvane3::kHtsProcessorId},
+};
+
+// A number without a row passes unchanged.
+constexpr uint32_t CpuNumberToProcessorId(uint32_t cpuNumber)
+{
+    for (const CpuNumberRow_t& row : kCpuNumberRows) {
+        if (row.cpuNumber == cpuNumber) {
+            return row.processorId;
+        }
+    }
+    return cpuNumber;
+}
+
 }  // namespace EvxTrace

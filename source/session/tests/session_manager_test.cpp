@@ -152,7 +152,7 @@ TEST(SessionManager, AFailedConnectLeavesNothingAndTheNextOneReadsTheVariableAga
     EXPECT_EQ(error, "WKB_CONNECTION_FILE is not defined") << "unset counts as empty";
 }
 
-TEST(SessionManager, FileSessionsAreNotBuiltYet)
+TEST(SessionManager, AFileConnectThatCannotReadTheFileStoresNothing)
 {
     ISessionManager_t& manager = Manager();
     const struct {
@@ -160,12 +160,12 @@ TEST(SessionManager, FileSessionsAreNotBuiltYet)
         const char* error;
     } cases[] = {
         {"", "Empty filename"},
-        {"capture.tdf", "Connection type not supported"},
+        {"/no/such/folder/capture.tdf", "Failure opening binary trace file: "},
     };
     for (const auto& row : cases) {
         std::string error;
         EXPECT_EQ(manager.ConnectToSession(row.file, error), nullptr);
-        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
         EXPECT_TRUE(manager.GetTdfSessions().empty()) << "nothing stored for " << row.file;
     }
 }

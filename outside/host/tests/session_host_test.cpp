@@ -15,6 +15,9 @@
 #include "TdfFile.h"
 #include "TargetOperationsHost.h"
 #include "channel_server.h"
+#include "config_sections.h"
+#include "device_id_section.h"
+#include "trace_header.h"
 #include "dsp_stream_decoder_testing.h"
 #include "platform/dynamic_library.h"
 #include "qx_testing/temporary_folder.h"
@@ -25,6 +28,7 @@
 #include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
 #include "session_testing/target_configuration.h"
+#include "session_testing/trace_header_writer.h"
 #include "test_soc_controls.h"
 #include "trace_decoder.h"
 #include "trace_route.h"
@@ -233,6 +237,105 @@ TEST(HostSession, DecodesAndSavesWhatARouteRecorded)
     }
     decoder->Release();
     manager->DisconnectSession(session);
+}
+
+TEST(HostSession, ReopensASavedCaptureAsAFileSessionThatAnswersFromTheFile)
+{
+    // The test SoC's DSP core: its CPU family is the DSP family, so the
+    // capture keeps its settings in "EVXCONFIG".
+    constexpr uint32_t kDspCoreId = 0x05000000;
+    const std::string cpuName = "soc/dsp0";
+    const InstalledReceivers receivers;
+    ASSERT_TRUE(TestSocTesting::Script("reset", ""));
+    TestSocTesting::Script("decoder", "DspStreamDecoder");
+    TestSocTesting::Script("attribute", "3");
+    ASSERT_TRUE(SimulateTap("soc/tap", {{"TAPSEL_TAPID", kTestSocIdA}}));
+    TargetConfiguration configuration({Board{"soc", {{"tap", kTapProcessorId, ""}, {"dsp0", kDspCoreId, "tap"}}}});
+    EvxTrace::ISessionManager_t* manager = BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    std::string error;
+
+    // Capture on the live session and save it with a header of the CPU.
+    EvxTrace::ISession_t* live = manager->ConnectToSession(error);
+    ASSERT_NE(live, nullptr) << error;
+    auto* liveDevice = dynamic_cast<EvxTrace::IDeviceSession_t*>(live->GetDeviceForCpu(cpuName, error));
+    ASSERT_NE(liveDevice, nullptr) << error;
+    liveDevice->SetProgramFile(cpuName, "prog.out");
+    Qx::Kel::Trace::CChannelServer* server = liveDevice->GetChannelServer();
+    ASSERT_NE(server, nullptr);
+    server->SelectRcvr(cpuName.c_str(), kEtbIndex);
+    Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+    server->GetChannelDriver(cpuName.c_str(), &driver);
+    ASSERT_NE(driver, nullptr);
+    TestSocTesting::Script("available", "8");
+    EvxTrace::CpuInfo_t cpu;
+    ASSERT_TRUE(liveDevice->GetCpuInfo(cpuName, cpu, error)) << error;
+    cpu.name = cpuName.c_str();
+    EvxTrace::TraceDecoder_t* decoder =
+        liveDevice->CreateTraceDecoder(driver, "ETB", cpu, "prog.out", nullptr, error);
+    ASSERT_NE(decoder, nullptr) << error;
+
+    const QxTesting::TemporaryFolder folder;
+    const std::string tdf = folder / "capture.tdf";
+    TraceHeaderContent header;
+    header.version = 20;
+    header.receiverName = "ETB";
+    header.cpuName = cpuName;
+    header.cpuId = cpu.cpuId;
+    header.cpuFamily = cpu.family;
+    header.cpuSubfamily = cpu.subfamily;
+    header.cpuRevision = cpu.revision;
+    header.programFile = "prog.out";
+    QxTesting::WriteFile(tdf, TraceDataFileWithHeader(header));
+    decoder->SaveFile(tdf, 0);
+    decoder->Release();
+    manager->DisconnectSession(live);
+
+    // The file's session: the recorded device and CPU, no target.
+    ASSERT_TRUE(TestSocTesting::Script("reset", ""));
+    TestSocTesting::Script("attribute", "9");
+    EvxTrace::ISession_t* recorded = manager->ConnectToSession(tdf, error);
+    ASSERT_NE(recorded, nullptr) << error;
+    EXPECT_EQ(manager->GetTdfSessions(), std::vector<std::string>{tdf});
+    ASSERT_EQ(recorded->GetNumDevices(), 1);
+    auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(recorded->GetDeviceForCpu(cpuName, error));
+    ASSERT_NE(device, nullptr) << error;
+    EXPECT_EQ(device->GetName(), "soc");
+    EXPECT_EQ(device->GetDeviceId(), kTestSocIdA);
+    EXPECT_FALSE(device->IsLive());
+    EXPECT_EQ(recorded->GetEvxOperationServer(cpuName, error), nullptr);
+    EXPECT_EQ(recorded->GetSyncMode(cpuName, error), nullptr);
+    EXPECT_EQ(device->GetProgramFile(cpuName), "prog.out");
+    std::string value;
+    int32_t type = 0;
+    ASSERT_TRUE(device->GetTraceAttribute(cpuName, "ETB", "Trace Mode", value, type, error)) << error;
+    EXPECT_EQ(value, "3") << "the recorded setting, not the platform's";
+    ASSERT_TRUE(device->GetTraceAttribute(cpuName, "Vanta Trace", "Trace Mode", value, type, error)) << error;
+    EXPECT_EQ(value, "9");
+
+    // The sections as saved.
+    using namespace EvxTrace::ConfigFile;
+    DeviceIdRecord_t devices;
+    ASSERT_TRUE(ChipIdLookup_t(tdf, kFormattedCompressed).Load(devices, error)) << error;
+    ASSERT_EQ(devices.devices.size(), 1u);
+    EXPECT_EQ(devices.devices.front().deviceName, "soc");
+    EXPECT_EQ(devices.devices.front().deviceId, kTestSocIdA);
+    std::vector<std::string> processors;
+    for (const ProcessorEntry_t& processor : devices.processors) {
+        processors.push_back(processor.processorName);
+    }
+    EXPECT_THAT(processors, ::testing::ElementsAre("soc/dsp0", "soc/tap"));
+    TraceDecodeInfo_t decode;
+    ASSERT_TRUE(TraceDecode_t(tdf, kFormattedCompressed).Load(decode, error)) << error;
+    EXPECT_EQ(decode.decoderName, "DspStreamDecoder");
+    EXPECT_EQ(decode.dataType, 4);
+    EXPECT_EQ(decode.dataFormat, 2);
+    DeviceConfigSettings_t settings;
+    ASSERT_TRUE(DeviceConfig_t(tdf, kFormattedCompressed, kDspConfig).Load(settings, error)) << error;
+    EXPECT_EQ(settings.at("Trace Mode"), "3");
+
+    manager->DisconnectSession(recorded);
+    EXPECT_TRUE(manager->GetTdfSessions().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageFetchTesting.h"
 #include "ReferenceCounting.h"
 #include "TdfFile.h"
 #include "TargetOperationsHost.h"
@@ -293,6 +294,7 @@ TEST(HostSession, ReopensASavedCaptureAsAFileSessionThatAnswersFromTheFile)
 
     // The file's session: the recorded device and CPU, no target.
     ASSERT_TRUE(TestSocTesting::Script("reset", ""));
+    TestSocTesting::Script("decoder", "DspStreamDecoder");
     TestSocTesting::Script("attribute", "9");
     EvxTrace::ISession_t* recorded = manager->ConnectToSession(tdf, error);
     ASSERT_NE(recorded, nullptr) << error;
@@ -312,6 +314,20 @@ TEST(HostSession, ReopensASavedCaptureAsAFileSessionThatAnswersFromTheFile)
     EXPECT_EQ(value, "3") << "the recorded setting, not the platform's";
     ASSERT_TRUE(device->GetTraceAttribute(cpuName, "Vanta Trace", "Trace Mode", value, type, error)) << error;
     EXPECT_EQ(value, "9");
+
+    // A decoder over the file resolves the program from its image only.
+    Qx::Kel::Trace::CChannelServer* fileServer = device->GetChannelServer();
+    ASSERT_NE(fileServer, nullptr);
+    fileServer->SelectRcvr(cpuName.c_str(), kEtbIndex);
+    Qx::Kel::Trace::CChannelDriver* fileDriver = nullptr;
+    fileServer->GetChannelDriver(cpuName.c_str(), &fileDriver);
+    ASSERT_NE(fileDriver, nullptr);
+    EvxTrace::TraceDecoder_t* fileDecoder = device->CreateTraceDecoder(fileDriver, "ETB", cpu, "", nullptr, error);
+    ASSERT_NE(fileDecoder, nullptr) << error;
+    EXPECT_TRUE(DspStreamDecoderTesting::Received().fromFile);
+    EXPECT_EQ(ImageFetchTesting::LiveResolveOption(), static_cast<int>(Qx::Kel::Trace::ResolveFromImage));
+    EXPECT_THAT(ImageFetchTesting::LiveFileNames(), ::testing::Contains("prog.out"));
+    fileDecoder->Release();
 
     // The sections as saved.
     using namespace EvxTrace::ConfigFile;

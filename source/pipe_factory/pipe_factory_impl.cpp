@@ -8,6 +8,7 @@
 #include "cpu_descriptor.h"
 #include "device_numbers.h"
 #include "emucd.h"
+#include "library_entry.h"
 #include "pipe_environment.h"
 #include "platform/dynamic_library.h"
 #include "receiver_plugin.h"
@@ -23,17 +24,8 @@ using Qx::Kel::Trace::CChannelDriver;
 using Qx::Kel::Trace::CChannelServer;
 using Qx::Kel::Trace::CpuDescriptor;
 
-// Pointers as the records show them.
-unsigned long long Address(const void* pointer)
-{
-    return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
-template <typename Function>
-Function EntryPoint(QX_KEL::uDll& library, const char* name)
-{
-    return reinterpret_cast<Function>(library.GetSymbol(name));
-}
+using EvxTrace::Address;
+using EvxTrace::EntryPoint;
 
 // The library's file in the folder, for a load by path.
 std::string LibraryInFolder(const std::string& folder, const char* name)
@@ -281,4 +273,13 @@ bool PipeFactoryImpl::IsDspTrace(CpuDescriptor* cpu, const char* receiverName, c
 {
     return cpu != nullptr && !IsItmTrace(cpu, receiverName, traceFile) && !IsStmTrace(cpu, receiverName, traceFile) &&
            !IsArmTrace(cpu, receiverName, traceFile);
+}
+
+std::uint32_t LookupFamily(const CpuDescriptor& cpu)
+{
+    if (cpu.family == EvxTrace::CPU_FAMILY_ARM &&
+        (cpu.subfamily == EvxTrace::CPU_SUBFAMILY_SYSTRACE || cpu.subfamily == EvxTrace::CPU_SUBFAMILY_CORTEX_M)) {
+        return cpu.subfamily;
+    }
+    return cpu.family;
 }

@@ -1,4 +1,5 @@
-// The test controls of the decoder stand-in DspStreamDecoder: what its last
+// The test controls of the decoder stand-in DspStreamDecoder (also built as
+// ItmStreamReader and MtbStreamReader): what its last
 // decoder received through the set-up calls, and how many decoders it made
 // and destroyed. The seam DSPSTREAMDECODER_TEST_CREATE=null makes
 // CreateFmtrIn answer null.
@@ -27,12 +28,14 @@ struct DspStreamDecoderReceived {
 
 namespace DspStreamDecoderTesting {
 
-// A copy of the library's record; all zero when the library is not loaded.
-inline DspStreamDecoderReceived Received()
+// A copy of the record of the library of that base name (the same decoder
+// is built as DspStreamDecoder, ItmStreamReader and MtbStreamReader); all
+// zero when the library is not loaded.
+inline DspStreamDecoderReceived Received(const char* library = "DspStreamDecoder")
 {
     using Received_t = const DspStreamDecoderReceived* (*)();
     const auto bound = reinterpret_cast<Received_t>(
-        Platform::FindSymbol(Platform::OpenLibrary("DspStreamDecoder"), "DspStreamDecoderTest_Received"));
+        Platform::FindSymbol(Platform::OpenLibrary(library), "DspStreamDecoderTest_Received"));
     return bound != nullptr ? *bound() : DspStreamDecoderReceived();
 }
 

@@ -14,7 +14,8 @@
 #include "program_data_source.h"
 
 // A new reader with no file, owned by the caller until DestroyPrgDataSrc;
-// null when it cannot be made.
+// null when it cannot be made (and while the environment variable
+// IMAGEFETCH_TEST_CREATE is "null").
 QX_EXPORT_C Qx::Kel::Trace::CProgramDataSourceCoffIF* CreatePrgDataSrc();
 using CreatePrgDataSrc_t = Qx::Kel::Trace::CProgramDataSourceCoffIF* (*)();
 // Ends a reader of this library; null does nothing.

@@ -1,5 +1,7 @@
-// The test controls of the ImageFetch stand-in, bound by name the way the
-// session binds the library, so that they reach the instance it loaded.
+// The test controls of the ImageFetch stand-in (also built as
+// CoffProgramSource), bound by name the way the session binds the library,
+// so that they reach the instance it loaded. Each takes the library's base
+// name.
 #pragma once
 
 #include <sstream>
@@ -11,29 +13,31 @@
 
 namespace ImageFetchTesting {
 
+constexpr const char* kImageFetch = "ImageFetch";
+
 template <typename Function>
-Function BindExport(const char* name)
+Function BindExport(const char* name, const char* library)
 {
-    return reinterpret_cast<Function>(Platform::FindSymbol(Platform::OpenLibrary("ImageFetch"), name));
+    return reinterpret_cast<Function>(Platform::FindSymbol(Platform::OpenLibrary(library), name));
 }
 
 // -1 when the library cannot be found.
-inline int ReadersMade()
+inline int ReadersMade(const char* library = kImageFetch)
 {
-    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_ReadersMade");
+    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_ReadersMade", library);
     return bound != nullptr ? bound() : -1;
 }
 
-inline int ReadersDestroyed()
+inline int ReadersDestroyed(const char* library = kImageFetch)
 {
-    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_ReadersDestroyed");
+    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_ReadersDestroyed", library);
     return bound != nullptr ? bound() : -1;
 }
 
 // The live reader's file names in the order it was given them.
-inline std::vector<std::string> LiveFileNames()
+inline std::vector<std::string> LiveFileNames(const char* library = kImageFetch)
 {
-    const auto bound = BindExport<ImageFetchTest_Text_t>("ImageFetchTest_LiveFileNames");
+    const auto bound = BindExport<ImageFetchTest_Text_t>("ImageFetchTest_LiveFileNames", library);
     std::vector<std::string> names;
     std::istringstream text(bound != nullptr ? bound() : "");
     for (std::string line; std::getline(text, line);) {
@@ -42,9 +46,9 @@ inline std::vector<std::string> LiveFileNames()
     return names;
 }
 
-inline int LiveResolveOption()
+inline int LiveResolveOption(const char* library = kImageFetch)
 {
-    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_LiveResolveOption");
+    const auto bound = BindExport<ImageFetchTest_Count_t>("ImageFetchTest_LiveResolveOption", library);
     return bound != nullptr ? bound() : -2;
 }
 

@@ -1,5 +1,6 @@
 // The library's exports and its reader.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -124,6 +125,11 @@ private:
 
 CProgramDataSourceCoffIF* CreatePrgDataSrc()
 {
+    // Test seam: IMAGEFETCH_TEST_CREATE=null makes no reader.
+    const char* seam = std::getenv("IMAGEFETCH_TEST_CREATE");
+    if (seam != nullptr && std::string(seam) == "null") {
+        return nullptr;
+    }
     try {
         auto* reader = new ImageReader();
         std::lock_guard<std::mutex> lock(Records().mutex);

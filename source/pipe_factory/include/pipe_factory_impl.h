@@ -24,7 +24,11 @@
 namespace Qx {
 namespace Kel {
 namespace Trace {
+class CChipIdLookup;
+class CDataSourceBillow;
 class CDeviceConfigManager;
+class CFmtrInInit;
+class CProgramDataSourceCoffIF;
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx
@@ -58,6 +62,26 @@ extern const std::array<DllTableRow, 85> DllTable;
 // (case-sensitive). Null when no row scores 3.
 const DllTableRow* FindDllTableRow(int dllType, std::uint32_t familySupport, const char* receiverSupport);
 
+// The family a CPU's libraries are looked up under: its family, or for an
+// Arm CPU of the system-trace or Cortex-M subfamily that subfamily.
+std::uint32_t LookupFamily(const Qx::Kel::Trace::CpuDescriptor& cpu);
+
+// The pieces of one decoder the older factory assembled, kept until the
+// decoder is destroyed; every piece goes back to the library of the row it
+// was made from.
+struct DecoderRecord {
+    Qx::Kel::Trace::CFmtrInInit* decoder = nullptr;
+    std::string receiverName;
+    Qx::Kel::Trace::CDataSourceBillow* dataSource = nullptr;
+    // Null for system-trace and Cortex-M CPUs.
+    Qx::Kel::Trace::CProgramDataSourceCoffIF* programDataSource = nullptr;
+    Qx::Kel::Trace::CDeviceConfigManager* configManager = nullptr;
+    Qx::Kel::Trace::CChipIdLookup* chipIdLookup = nullptr;
+    std::uint32_t lookupFamily = 0;
+    // DLL_DATA_SOURCE or DLL_ZEL_DATA_SOURCE.
+    int dataSourceType = DLL_DATA_SOURCE;
+};
+
 // Logs "Pipe Factory: <text>" to the trace-side log as an error record and
 // throws the error with title "Pipe Factory".
 [[noreturn]] void ThrowPipeFactoryError(const std::string& text,
@@ -82,6 +106,23 @@ public:
     void DestroyChannelServer(Qx::Kel::Trace::CChannelServer* server, bool forced) override;
     void CreateFileChannelDriver(Qx::Kel::Trace::CChannelDriver** driver) override;
     void DestroyFileChannelDriver(Qx::Kel::Trace::CChannelDriver* driver) override;
+    // A decoder for a CPU of a legacy device on one receiver, with its data
+    // source, program data source, configuration manager and chip-id lookup
+    // object, each from its library of the table. A failure destroys what
+    // was made before it. CreateDecoder names no trace file.
+    void CreateDecoder(Qx::Kel::Trace::CChannelDriver* driver, const char* receiverName,
+                       Qx::Kel::Trace::CpuDescriptor* cpu, const char* programFile,
+                       Qx::Kel::Trace::CFmtrIn** decoder) override;
+    void LookupProgramDataSource(Qx::Kel::Trace::CFmtrIn* decoder,
+                                 Qx::Kel::Trace::CProgramDataSource** source) override;
+    void LookupDeviceConfigManager(Qx::Kel::Trace::CFmtrIn* decoder,
+                                   Qx::Kel::Trace::CDeviceConfigManager** manager) override;
+    // Each piece is given back on its own: a failure is logged and the next
+    // piece still goes. A decoder this factory did not make is ignored.
+    void DestroyDecoder(Qx::Kel::Trace::CFmtrIn* decoder) override;
+    void CreateDecoder2(Qx::Kel::Trace::CChannelDriver* driver, const char* receiverName,
+                        Qx::Kel::Trace::CpuDescriptor* cpu, const char* programFile,
+                        Qx::Kel::Trace::CFmtrIn** decoder, const char* traceFile) override;
     // The configuration file a decoder of a saved file that is no trace data
     // file loads.
     void SetText(const char* text) override;
@@ -97,6 +138,18 @@ public:
     // The working directory is never changed.
     void GetLibrary(int dllType, std::uint32_t familySupport, const char* receiverSupport, QX_KEL::uDll** library);
 
+    // A new object of the ChipIdLookup library (loaded once), or null when
+    // none can be made.
+    Qx::Kel::Trace::CChipIdLookup* MakeChipIdLookup();
+    // The family's configuration manager, listed in m_configManagers; null
+    // when its library has no create entry point.
+    void CreateConfigManager(const Qx::Kel::Trace::CpuDescriptor* cpu, Qx::Kel::Trace::CChipIdLookup* chipIdLookup,
+                             Qx::Kel::Trace::CDeviceConfigManager** manager, std::uint32_t lookupFamily);
+    // Only a listed manager is destroyed.
+    void DestroyConfigManager(Qx::Kel::Trace::CDeviceConfigManager* manager, std::uint32_t lookupFamily);
+    // Decoders made and not yet destroyed.
+    std::size_t DecoderCount() const { return m_decoders.size(); }
+
     // The environment set-up, with the reuse record on the trace-side log.
     static void SetEnvironment();
 
@@ -110,10 +163,23 @@ protected:
     // Made for decoders and not yet destroyed.
     std::list<Qx::Kel::Trace::CDeviceConfigManager*> m_configManagers;
     QX_KEL::uDll m_chipIdLibrary;
+    std::map<Qx::Kel::Trace::CFmtrIn*, std::unique_ptr<DecoderRecord>> m_decoders;
     std::string m_configFile;
     QX_KEL::uMutex m_lock;
 
 private:
+    // The pieces of a decoder, each given back on its own.
+    enum class DecoderPiece { Decoder, DataSource, ProgramDataSource, ConfigManager, ChipIdLookup };
+    // Gives the piece back to its library and clears it in the record; a
+    // failure is logged, not raised.
+    void ReleaseDecoderPiece(DecoderRecord& record, DecoderPiece piece);
+    // Live settings for a live channel; in saved-file mode the trace data
+    // file's own, or for any other name the factory's configuration file.
+    void LoadDecoderConfiguration(Qx::Kel::Trace::CDeviceConfigManager& manager, bool savedFileMode,
+                                  const char* traceFile);
+    // Whether the manager answers "ZEL_Protocol" as a set flag.
+    static bool ZelProtocolSet(Qx::Kel::Trace::CDeviceConfigManager& manager);
+
     // One count for the process, whichever factory made the server.
     static std::int32_t m_CSRefCount;
 };

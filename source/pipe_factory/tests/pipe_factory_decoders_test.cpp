@@ -21,6 +21,7 @@
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "raised_error.h"
+#include "decoder_test_setup.h"
 #include "receiver_names.h"
 #include "scripted_channel_driver.h"
 #include "trace_property_value.h"
@@ -34,9 +35,13 @@ using Qx::Kel::Trace::CDeviceConfigManager;
 using Qx::Kel::Trace::CFmtrIn;
 using Qx::Kel::Trace::CProgramDataSource;
 using Qx::Kel::Trace::CpuDescriptor;
+using PipeFactoryTesting::CortexA;
+using PipeFactoryTesting::CortexM;
+using PipeFactoryTesting::Cpu;
+using PipeFactoryTesting::DecoderEnvironment;
 using Texts = std::vector<std::string>;
 
-const std::string kBin = QX_BIN_DIR;
+const std::string kBin = PipeFactoryTesting::kBin;
 constexpr const char* kCortexManager = "CortexDeviceConfigManager";
 constexpr const char* kItmReader = "ItmStreamReader";
 constexpr const char* kCoff = "CoffProgramSource";
@@ -67,25 +72,6 @@ Texts ChipIdCalls()
 std::size_t CountOf(const Texts& lines, const std::string& line)
 {
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
-CpuDescriptor Cpu(const char* name, std::uint32_t family, std::uint32_t subfamily)
-{
-    CpuDescriptor cpu;
-    cpu.name = name;
-    cpu.family = family;
-    cpu.subfamily = subfamily;
-    return cpu;
-}
-
-CpuDescriptor CortexM()
-{
-    return Cpu("M4_0", EvxTrace::CPU_FAMILY_ARM, EvxTrace::CPU_SUBFAMILY_CORTEX_M);
-}
-
-CpuDescriptor CortexA()
-{
-    return Cpu("A15_0", EvxTrace::CPU_FAMILY_ARM, 0);
 }
 
 // What is alive in the stand-ins a decoder set is made of; equal before and
@@ -132,23 +118,6 @@ std::ostream& operator<<(std::ostream& stream, const Alive& alive)
 class LiveDriver : public EMUCDTesting::ScriptedChannelDriver {
 public:
     LiveDriver() : ScriptedChannelDriver("M4_0") { SetAnswer("DUMMY", {0, "0"}); }
-};
-
-// The test profile, the installation folder and no failure seams, in place
-// before the factory is made.
-struct DecoderEnvironment {
-    DecoderEnvironment()
-    {
-        ConfigManagerTesting::TestProfile();
-        environment.Set("LUMEN_BIN", kBin);
-        environment.Unset(Platform::kUnloadableLibrariesVariable);
-        for (const char* seam : {"DSPSTREAMDECODER_TEST_CREATE", "DATASOURCE_TEST_CREATE", "IMAGEFETCH_TEST_CREATE",
-                                 "CONFIGMANAGER_TEST_CREATE", "CHIPIDLOOKUP_DATABASE"}) {
-            environment.Unset(seam);
-        }
-    }
-
-    QxTesting::ScopedEnvironment environment;
 };
 
 class PipeFactoryDecodersTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "file_channel_driver.h"
 #include "lumenToolsError.h"
 #include "pipe_environment.h"
+#include "pipe_factory_channel_server.h"
 #include "platform_log.h"
 #include "session.h"
 #include "session_device.h"
@@ -25,17 +26,6 @@ using Qx::Kel::Trace::CProgramDataSource;
 using Qx::Kel::Trace::CpuDescriptor;
 
 constexpr const char* kLiveSession = "LiveSession";
-
-// The session library, bound once for the process.
-ISessionManager_t* SessionManager()
-{
-    static QX_KEL::uDll library;
-    if (!library.IsLoaded() && !library.FindAndLoad("qx_evxt_session", -1)) {
-        return nullptr;
-    }
-    const auto get = reinterpret_cast<EVXT_GetSessionManager_t>(library.GetSymbol("EVXT_GetSessionManager"));
-    return get != nullptr ? get() : nullptr;
-}
 
 std::string Text(const char* text)
 {
@@ -62,11 +52,12 @@ PipeFactoryPlatform_t::~PipeFactoryPlatform_t()
     static constexpr const char* kFunction = "EvxTrace::PipeFactoryPlatform_t::~PipeFactoryPlatform_t";
     PLATFORM_LOG_ENTRY(kFunction);
     for (const auto& [key, session] : m_sessions) {
-        ISessionManager_t* manager = session != nullptr ? SessionManager() : nullptr;
+        ISessionManager_t* manager = session != nullptr ? session_manager() : nullptr;
         if (manager != nullptr) {
             manager->DisconnectSession(session);
         }
     }
+    DestroyChannelServer(m_channelServer.get(), true);
     // Decoders of the older factory still in use keep their libraries: the
     // factory is then left as it is.
     if (m_legacyFactory != nullptr && m_legacyFactory->DecoderCount() > 0) {
@@ -75,7 +66,61 @@ PipeFactoryPlatform_t::~PipeFactoryPlatform_t()
         static_cast<void>(m_legacyFactory.release());
     }
     m_legacyFactory.reset();
+    m_retiredServers.clear();
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Destroyed pipe factory %p", static_cast<void*>(this));
+}
+
+ISessionManager_t* PipeFactoryPlatform_t::session_manager()
+{
+    static std::mutex bind;
+    static QX_KEL::uDll library;
+    const std::lock_guard<std::mutex> hold(bind);
+    if (!library.IsLoaded() && !library.FindAndLoad("qx_evxt_session", -1)) {
+        return nullptr;
+    }
+    const auto get = reinterpret_cast<EVXT_GetSessionManager_t>(library.GetSymbol("EVXT_GetSessionManager"));
+    return get != nullptr ? get() : nullptr;
+}
+
+void PipeFactoryPlatform_t::CreateChannelServer(Qx::Kel::Trace::CChannelServer** server, bool nonCreateMode)
+{
+    static constexpr const char* kFunction = "EvxTrace::PipeFactoryPlatform_t::CreateChannelServer";
+    const std::lock_guard<std::mutex> hold(m_lock);
+    SetEnvironment();
+    if (server == nullptr) {
+        Raise("Null return parameter", lumenToolsError::Fatal);
+    }
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Creating channel server");
+    if (m_channelServer != nullptr) {
+        ++m_channelServerReferences;
+    } else if (!nonCreateMode) {
+        m_channelServer = std::make_unique<channel_server_t>(*this);
+        m_channelServerReferences = 1;
+    } else {
+        PLATFORM_LOG(PLATFORM_LOG_WARNING, kFunction, "Non-create mode and channel server does not exist");
+    }
+    *server = m_channelServer.get();
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "CreateChannelServer() returning channel server: %p [%d}",
+                 static_cast<void*>(*server), static_cast<int>(m_channelServerReferences));
+}
+
+void PipeFactoryPlatform_t::DestroyChannelServer(Qx::Kel::Trace::CChannelServer* server, bool forced)
+{
+    static constexpr const char* kFunction = "EvxTrace::PipeFactoryPlatform_t::DestroyChannelServer";
+    const std::lock_guard<std::mutex> hold(m_lock);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Destroy Channel Server %p [%d] %s", static_cast<void*>(server),
+                 static_cast<int>(m_channelServerReferences), forced ? "forced" : "");
+    if (server == nullptr || server != m_channelServer.get() || m_channelServerReferences == 0) {
+        return;
+    }
+    --m_channelServerReferences;
+    if (forced || m_channelServerReferences == 0) {
+        m_channelServer->disconnect();
+        m_channelServerReferences = 0;
+        m_retiredServers.push_back(std::move(m_channelServer));
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Destroyed Channel Server %p [%d]", static_cast<void*>(server),
+                     0);
+    }
 }
 
 void PipeFactoryPlatform_t::SetEnvironment()
@@ -89,7 +134,7 @@ ISession_t* PipeFactoryPlatform_t::get_session(const std::string& key, std::stri
     if (cached != m_sessions.end()) {
         return cached->second;
     }
-    ISessionManager_t* manager = SessionManager();
+    ISessionManager_t* manager = session_manager();
     if (manager == nullptr) {
         return nullptr;
     }

@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "pipe_factory.h"
 #include "pipe_factory_impl.h"
@@ -22,15 +24,27 @@ namespace EvxTrace {
 
 class IDeviceSession_t;
 class ISession_t;
+class ISessionManager_t;
 
 class PipeFactoryPlatform_t : public Qx::Kel::Trace::CPipeFactory {
 public:
+    // The process's channel server (pipe_factory_channel_server.h).
+    class channel_server_t;
+
     PipeFactoryPlatform_t();
     ~PipeFactoryPlatform_t() override;
 
     PipeFactoryPlatform_t(const PipeFactoryPlatform_t&) = delete;
     PipeFactoryPlatform_t& operator=(const PipeFactoryPlatform_t&) = delete;
 
+    // The channel server, counting one user more. Create mode makes it when
+    // there is none; non-create mode then answers null.
+    void CreateChannelServer(Qx::Kel::Trace::CChannelServer** server, bool nonCreateMode) override;
+    // Counts one user less; at none left, or when forced, the server is
+    // disconnected and retired (kept until the factory goes, answering as
+    // disconnected), and the next create-mode call makes a new one. Any
+    // other pointer is ignored.
+    void DestroyChannelServer(Qx::Kel::Trace::CChannelServer* server, bool forced) override;
     // A new FileChannelDriver_t; only such a driver is deleted again.
     void CreateFileChannelDriver(Qx::Kel::Trace::CChannelDriver** driver) override;
     void DestroyFileChannelDriver(Qx::Kel::Trace::CChannelDriver* driver) override;
@@ -76,6 +90,9 @@ public:
 
     // The environment set-up, as the older factory runs it.
     static void SetEnvironment();
+    // qx_evxt_session's manager, the library bound once for the process;
+    // null when it cannot be had.
+    static ISessionManager_t* session_manager();
 
 private:
     // The session device that holds the CPU: in the trace file's session
@@ -87,6 +104,12 @@ private:
     std::string m_text;
     std::unique_ptr<PipeFactoryImpl> m_legacyFactory;
     std::map<std::string, ISession_t*> m_sessions;
+    std::unique_ptr<channel_server_t> m_channelServer;
+    std::uint32_t m_channelServerReferences = 0;
+    // Disconnected servers, kept so that pointers held elsewhere stay valid.
+    std::vector<std::unique_ptr<channel_server_t>> m_retiredServers;
+    // Guards the channel server, its count and the retired ones.
+    std::mutex m_lock;
 };
 
 }  // namespace EvxTrace

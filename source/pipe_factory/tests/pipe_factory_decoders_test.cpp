@@ -138,7 +138,18 @@ protected:
         return decoder;
     }
 
+    // The Arm decoder's double: the recording reader under the Arm
+    // decoder's name, in an installation folder of the test's own; the
+    // other libraries are found by name.
+    void UseArmDecoderDouble()
+    {
+        std::filesystem::create_symlink(kBin + "/" + Platform::LibraryFileName(kItmReader),
+                                        armFolder_.Path() / Platform::LibraryFileName("CortexDecoder"));
+        environment_.environment.Set("LUMEN_BIN", armFolder_.Path().string());
+    }
+
     DecoderEnvironment environment_;
+    QxTesting::TemporaryFolder armFolder_;
     PipeFactoryImpl factory_;
     CpuDescriptor cpu_;
     LiveDriver live_;
@@ -244,12 +255,7 @@ TEST_F(PipeFactoryDecodersTest, AnArmDecoderGetsTheProgramSourceWithItsResolveOp
     std::fclose(file);
     const Alive before = Alive::Now();
 
-    // The Arm decoder's double: the recording reader under the Arm
-    // decoder's name, first in the installation folder.
-    std::filesystem::create_symlink(kBin + "/" + Platform::LibraryFileName(kItmReader),
-                                    folder.Path() / Platform::LibraryFileName("CortexDecoder"));
-    environment_.environment.Set("LUMEN_BIN", folder.Path().string());
-
+    UseArmDecoderDouble();
     CFmtrIn* withFile = Create(&live_, kEtb, CortexA(), program.c_str());
     EXPECT_EQ(ImageFetchTesting::LiveFileNames(kCoff), Texts{program});
     EXPECT_EQ(ImageFetchTesting::LiveResolveOption(kCoff), Qx::Kel::Trace::ResolveFromImage);
@@ -318,6 +324,7 @@ TEST_F(PipeFactoryDecodersTest, AFailedCreationLeavesNothingAlive)
         {"throwing manager", "CONFIGMANAGER_TEST_CREATE", "throw", CortexM(),
          PipeFactoryError("Config manager test failure", lumenToolsError::Fatal)},
     };
+    UseArmDecoderDouble();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Alive before = Alive::Now();

@@ -3,7 +3,8 @@
 // source built under each name). Each library counts the sources it made and
 // destroyed; the seam DATASOURCE_TEST_CREATE=null makes CreateDataSource
 // answer null, =throw makes it throw lumenToolsError "Data source test
-// failure".
+// failure"; DATASOURCE_TEST_DESTROY=throw makes DestroyDataSource throw
+// "Data source destroy test failure" after it destroyed the source.
 #pragma once
 
 #include <cstdint>

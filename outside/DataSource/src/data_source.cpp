@@ -149,6 +149,11 @@ QX_EXPORT_C void DestroyDataSource(Qx::Kel::Trace::CDataSourceBillow* dataSource
         ++destroyed;
         delete static_cast<ChannelDataSource*>(dataSource);
     }
+    // Test seam: the source is gone, and the caller is told of a failure.
+    const char* seam = std::getenv("DATASOURCE_TEST_DESTROY");
+    if (seam != nullptr && std::string(seam) == "throw") {
+        throw lumenToolsError("Data source destroy test failure", lumenToolsError::Error);
+    }
 }
 
 QX_EXPORT_C std::int32_t DataSourceTest_Made()

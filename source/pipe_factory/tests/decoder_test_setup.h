@@ -24,7 +24,8 @@ struct DecoderEnvironment {
         // No live session: its CPUs go to the older factory.
         environment.Unset("WKB_CONNECTION_FILE");
         environment.Unset(Platform::kUnloadableLibrariesVariable);
-        for (const char* seam : {"DSPSTREAMDECODER_TEST_CREATE", "DATASOURCE_TEST_CREATE", "IMAGEFETCH_TEST_CREATE",
+        for (const char* seam : {"DSPSTREAMDECODER_TEST_CREATE", "DATASOURCE_TEST_CREATE", "DATASOURCE_TEST_DESTROY",
+                                 "IMAGEFETCH_TEST_CREATE",
                                  "CONFIGMANAGER_TEST_CREATE", "CHIPIDLOOKUP_DATABASE"}) {
             environment.Unset(seam);
         }

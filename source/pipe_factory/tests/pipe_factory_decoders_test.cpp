@@ -336,6 +336,23 @@ TEST_F(PipeFactoryDecodersTest, AFailedCreationLeavesNothingAlive)
     }
 }
 
+TEST_F(PipeFactoryDecodersTest, AFailingPieceStopsNoOtherPieceFromGoing)
+{
+    const Alive before = Alive::Now();
+    CFmtrIn* decoder = Create(&live_, kEtb, CortexM());
+    QxTesting::ScopedEnvironment seam;
+    seam.Set("DATASOURCE_TEST_DESTROY", "throw");
+    ConfigManagerTesting::TraceLogCapture log;
+    factory_.DestroyDecoder(decoder);
+    EXPECT_EQ(Alive::Now(), before);
+    EXPECT_EQ(factory_.DecoderCount(), 0u);
+    const Texts messages = log.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "E Pipe Factory: failed to destroy data source : Data source destroy test failure"),
+              messages.end())
+        << ::testing::PrintToString(messages);
+}
+
 TEST_F(PipeFactoryDecodersTest, BadRequestsAreRefusedWithTheirTexts)
 {
     CpuDescriptor cpu = CortexM();

@@ -13,7 +13,6 @@
 #include "device_config_manager.h"
 #include "device_numbers.h"
 #include "fmtr_in.h"
-#include "library_entry.h"
 #include "pipe_factory_impl.h"
 #include "program_data_source.h"
 #include "receiver_names.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-using EvxTrace::EntryPoint;
 using Qx::Kel::Lumen::lumenToolsError;
 using Qx::Kel::Lumen::lumenToolsErrorIF;
 using Qx::Kel::Trace::CChannelDriver;
@@ -132,8 +130,8 @@ void PipeFactoryImpl::ReleaseDecoderPiece(DecoderRecord& record, DecoderPiece pi
         }
         ReleasePiece("Pipe Factory: failed to destroy decoder : %s", [&] {
             GetLibrary(DLL_DECODER, record.lookupFamily, receiver, &library);
-            if (const auto destroy = EntryPoint<Qx::Kel::Trace::DestroyFmtrInFunction>(
-                    *library, Qx::Kel::Trace::kDestroyFmtrIn)) {
+            if (const auto destroy = library->GetFunction<Qx::Kel::Trace::DestroyFmtrInFunction>(
+                    Qx::Kel::Trace::kDestroyFmtrIn)) {
                 destroy(record.decoder);
             }
         });
@@ -145,8 +143,8 @@ void PipeFactoryImpl::ReleaseDecoderPiece(DecoderRecord& record, DecoderPiece pi
         }
         ReleasePiece("Pipe Factory: failed to destroy data source : %s", [&] {
             GetLibrary(record.dataSourceType, record.lookupFamily, receiver, &library);
-            if (const auto destroy = EntryPoint<Qx::Kel::Trace::DestroyDataSourceFunction>(
-                    *library, Qx::Kel::Trace::kDestroyDataSource)) {
+            if (const auto destroy = library->GetFunction<Qx::Kel::Trace::DestroyDataSourceFunction>(
+                    Qx::Kel::Trace::kDestroyDataSource)) {
                 destroy(record.dataSource);
             }
         });
@@ -158,7 +156,7 @@ void PipeFactoryImpl::ReleaseDecoderPiece(DecoderRecord& record, DecoderPiece pi
         }
         ReleasePiece("Pipe Factory: failed to destroy program data source : %s", [&] {
             GetLibrary(DLL_PROGRAM_DATA_SOURCE, record.lookupFamily, receiver, &library);
-            if (const auto destroy = EntryPoint<DestroyPrgDataSrcFunction>(*library, kDestroyPrgDataSrc)) {
+            if (const auto destroy = library->GetFunction<DestroyPrgDataSrcFunction>(kDestroyPrgDataSrc)) {
                 destroy(record.programDataSource);
             }
         });
@@ -175,8 +173,8 @@ void PipeFactoryImpl::ReleaseDecoderPiece(DecoderRecord& record, DecoderPiece pi
         }
         ReleasePiece("Pipe Factory: failed to destroy device config manager : %s", [&] {
             Message("Pipe Factory: destroying Device Identifier");
-            if (const auto destroy = EntryPoint<Qx::Kel::Trace::DestroyChipIdLookupFunction>(
-                    m_chipIdLibrary, Qx::Kel::Trace::kDestroyChipIdLookup)) {
+            if (const auto destroy = m_chipIdLibrary.GetFunction<Qx::Kel::Trace::DestroyChipIdLookupFunction>(
+                    Qx::Kel::Trace::kDestroyChipIdLookup)) {
                 destroy(record.chipIdLookup, 0);
             }
         });
@@ -242,8 +240,8 @@ void PipeFactoryImpl::CreateDecoder2(CChannelDriver* driver, const char* receive
 
         QX_KEL::uDll* library = nullptr;
         GetLibrary(DLL_DECODER, parts.lookupFamily, receiverName, &library);
-        const auto createDecoder = EntryPoint<Qx::Kel::Trace::CreateFmtrInFunction>(*library,
-                                                                                   Qx::Kel::Trace::kCreateFmtrIn);
+        const auto createDecoder = library->GetFunction<Qx::Kel::Trace::CreateFmtrInFunction>(
+            Qx::Kel::Trace::kCreateFmtrIn);
         parts.decoder = createDecoder != nullptr ? CallEntry(createDecoder) : nullptr;
         if (parts.decoder == nullptr) {
             ThrowPipeFactoryError("Decoder creation failed.", lumenToolsError::Fatal);
@@ -258,12 +256,12 @@ void PipeFactoryImpl::CreateDecoder2(CChannelDriver* driver, const char* receive
         }
 
         GetLibrary(parts.dataSourceType, parts.lookupFamily, receiverName, &library);
-        const auto createSource = EntryPoint<Qx::Kel::Trace::CreateDataSourceFunction>(
-            *library, Qx::Kel::Trace::kCreateDataSource);
+        const auto createSource = library->GetFunction<Qx::Kel::Trace::CreateDataSourceFunction>(
+            Qx::Kel::Trace::kCreateDataSource);
         parts.dataSource = createSource != nullptr ? CallEntry([&] { return createSource(""); }) : nullptr;
         if (withProgramSource) {
             GetLibrary(DLL_PROGRAM_DATA_SOURCE, parts.lookupFamily, receiverName, &library);
-            const auto createProgram = EntryPoint<CreatePrgDataSrcFunction>(*library, kCreatePrgDataSrc);
+            const auto createProgram = library->GetFunction<CreatePrgDataSrcFunction>(kCreatePrgDataSrc);
             parts.programDataSource = createProgram != nullptr ? CallEntry(createProgram) : nullptr;
         }
         if (parts.dataSource == nullptr) {
@@ -337,8 +335,8 @@ CChipIdLookup* PipeFactoryImpl::MakeChipIdLookup()
         if (!m_chipIdLibrary.IsLoaded() && !m_chipIdLibrary.FindAndLoad("ChipIdLookup", -1)) {
             return nullptr;
         }
-        const auto create = EntryPoint<Qx::Kel::Trace::CreateChipIdLookupFunction>(
-            m_chipIdLibrary, Qx::Kel::Trace::kCreateChipIdLookup);
+        const auto create = m_chipIdLibrary.GetFunction<Qx::Kel::Trace::CreateChipIdLookupFunction>(
+            Qx::Kel::Trace::kCreateChipIdLookup);
         CChipIdLookup* made = create != nullptr ? create() : nullptr;
         if (made != nullptr) {
             Message("Pipe Factory: Device identifier created.");
@@ -360,8 +358,8 @@ void PipeFactoryImpl::CreateConfigManager(const CpuDescriptor* cpu, CChipIdLooku
     }
     QX_KEL::uDll* library = nullptr;
     GetLibrary(DLL_DEVICE_CONFIG_MANAGER, lookupFamily, nullptr, &library);
-    const auto create = EntryPoint<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
-        *library, Qx::Kel::Trace::kCreateDeviceConfigManager);
+    const auto create = library->GetFunction<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
+        Qx::Kel::Trace::kCreateDeviceConfigManager);
     if (create == nullptr) {
         return;
     }
@@ -383,8 +381,8 @@ void PipeFactoryImpl::DestroyConfigManager(CDeviceConfigManager* manager, std::u
     }
     QX_KEL::uDll* library = nullptr;
     GetLibrary(DLL_DEVICE_CONFIG_MANAGER, lookupFamily, nullptr, &library);
-    const auto destroy = EntryPoint<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
-        *library, Qx::Kel::Trace::kDestroyDeviceConfigManager);
+    const auto destroy = library->GetFunction<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
+        Qx::Kel::Trace::kDestroyDeviceConfigManager);
     const auto listed = std::find(m_configManagers.begin(), m_configManagers.end(), manager);
     if (destroy == nullptr || listed == m_configManagers.end()) {
         return;

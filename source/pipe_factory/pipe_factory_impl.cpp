@@ -25,7 +25,6 @@ using Qx::Kel::Trace::CChannelServer;
 using Qx::Kel::Trace::CpuDescriptor;
 
 using EvxTrace::Address;
-using EvxTrace::EntryPoint;
 
 // The library's file in the folder, for a load by path.
 std::string LibraryInFolder(const std::string& folder, const char* name)
@@ -151,7 +150,7 @@ void PipeFactoryImpl::CreateChannelServer(CChannelServer** server, bool connectO
             log.PrintLine(QX_KEL::uLogger::kMessage, "%s",
                           connectOnly ? "Pipe Factory: CreateChannelServer  - connect existing"
                                       : "Pipe Factory: CreateChannelServer  - create new");
-            const auto entry = EntryPoint<Qx::Kel::Trace::CreateChannelServerFunction>(*library, entryName);
+            const auto entry = library->GetFunction<Qx::Kel::Trace::CreateChannelServerFunction>(entryName);
             if (entry == nullptr) {
                 ThrowPipeFactoryError("No channel server interface available.", lumenToolsError::Fatal);
             }
@@ -190,8 +189,8 @@ void PipeFactoryImpl::DestroyChannelServer(CChannelServer* server, bool forced)
     m_CSRefCount = forced ? 0 : m_CSRefCount - 1;
     log.PrintLine(QX_KEL::uLogger::kMessage, "Pipe Factory: DestroyChannelServer m_CSRefCount=%d.", m_CSRefCount);
     if (m_CSRefCount == 0) {
-        const auto destroy = EntryPoint<Qx::Kel::Trace::DestroyChannelServerFunction>(
-            *library, Qx::Kel::Trace::kDestroyChannelServer);
+        const auto destroy = library->GetFunction<Qx::Kel::Trace::DestroyChannelServerFunction>(
+            Qx::Kel::Trace::kDestroyChannelServer);
         if (destroy != nullptr) {
             try {
                 destroy(m_channelServer);
@@ -211,8 +210,8 @@ void PipeFactoryImpl::CreateFileChannelDriver(CChannelDriver** driver)
     SetEnvironment();
     QX_KEL::uDll* library = nullptr;
     GetLibrary(DLL_FILE_CHANNEL_DRIVER, 0, nullptr, &library);
-    const auto create = EntryPoint<Qx::Kel::Trace::CreateChannelDriverFunction>(
-        *library, Qx::Kel::Trace::kCreateChannelDriver);
+    const auto create = library->GetFunction<Qx::Kel::Trace::CreateChannelDriverFunction>(
+        Qx::Kel::Trace::kCreateChannelDriver);
     if (create == nullptr) {
         ThrowPipeFactoryError("No file channel driver interface available.", lumenToolsError::Fatal);
     }
@@ -234,8 +233,8 @@ void PipeFactoryImpl::DestroyFileChannelDriver(CChannelDriver* driver)
 {
     QX_KEL::uDll* library = nullptr;
     GetLibrary(DLL_FILE_CHANNEL_DRIVER, 0, nullptr, &library);
-    const auto destroy = EntryPoint<Qx::Kel::Trace::DestroyChannelDriverFunction>(
-        *library, Qx::Kel::Trace::kDestroyChannelDriver);
+    const auto destroy = library->GetFunction<Qx::Kel::Trace::DestroyChannelDriverFunction>(
+        Qx::Kel::Trace::kDestroyChannelDriver);
     if (destroy == nullptr) {
         return;
     }

@@ -78,7 +78,7 @@ ISessionManager_t* PipeFactoryPlatform_t::session_manager()
     if (!library.IsLoaded() && !library.FindAndLoad("qx_evxt_session", -1)) {
         return nullptr;
     }
-    const auto get = reinterpret_cast<EVXT_GetSessionManager_t>(library.GetSymbol("EVXT_GetSessionManager"));
+    const auto get = library.GetFunction<EVXT_GetSessionManager_t>("EVXT_GetSessionManager");
     return get != nullptr ? get() : nullptr;
 }
 

@@ -54,7 +54,7 @@ TraceDataSource_t::TraceDataSource_t(const std::string& library)
         throw std::runtime_error(error);
     }
     const auto create =
-        reinterpret_cast<Qx::Kel::Trace::CreateDataSourceFunction>(library_.GetSymbol(Qx::Kel::Trace::kCreateDataSource));
+        library_.GetFunction<Qx::Kel::Trace::CreateDataSourceFunction>(Qx::Kel::Trace::kCreateDataSource);
     if (create == nullptr) {
         throw std::runtime_error(error + ": " + library_.GetErrorText());
     }
@@ -66,8 +66,7 @@ TraceDataSource_t::TraceDataSource_t(const std::string& library)
     if (source_ == nullptr) {
         throw std::runtime_error(error + "Null data source returned.");
     }
-    destroy_ = reinterpret_cast<Qx::Kel::Trace::DestroyDataSourceFunction>(
-        library_.GetSymbol(Qx::Kel::Trace::kDestroyDataSource));
+    destroy_ = library_.GetFunction<Qx::Kel::Trace::DestroyDataSourceFunction>(Qx::Kel::Trace::kDestroyDataSource);
 }
 
 TraceDataSource_t::~TraceDataSource_t()

@@ -179,8 +179,8 @@ TraceDecoderImpl_t::TraceDecoderImpl_t(DecoderDevice_t* device, const std::strin
             programDataSource_->SetResolveOption(cpuInfo_, option);
         }
         Progress("Creating Decoder");
-        const auto create = reinterpret_cast<Qx::Kel::Trace::CreateFmtrInFunction>(
-            decoderLibrary_.GetSymbol(Qx::Kel::Trace::kCreateFmtrIn));
+        const auto create = decoderLibrary_.GetFunction<Qx::Kel::Trace::CreateFmtrInFunction>(
+            Qx::Kel::Trace::kCreateFmtrIn);
         if (create == nullptr) {
             throw std::runtime_error("Function CreateFmtrIn not exported by decoder library " + libraryName);
         }
@@ -216,8 +216,8 @@ void TraceDecoderImpl_t::ReleaseParts()
     dataSource_.reset();
     configManager_.reset();
     if (decoder_ != nullptr) {
-        const auto destroy = reinterpret_cast<Qx::Kel::Trace::DestroyFmtrInFunction>(
-            decoderLibrary_.GetSymbol(Qx::Kel::Trace::kDestroyFmtrIn));
+        const auto destroy = decoderLibrary_.GetFunction<Qx::Kel::Trace::DestroyFmtrInFunction>(
+            Qx::Kel::Trace::kDestroyFmtrIn);
         if (destroy != nullptr) {
             destroy(decoder_);
         }

@@ -40,6 +40,13 @@ public:
     // 127").
     void* GetSymbol(const char* name);
 
+    // GetSymbol as the entry point's function type.
+    template <typename Function>
+    Function GetFunction(const char* name)
+    {
+        return reinterpret_cast<Function>(GetSymbol(name));
+    }
+
     // False when nothing is loaded.
     bool Unload();
 

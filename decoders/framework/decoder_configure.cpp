@@ -54,7 +54,7 @@ void Main::LoadIsaInfo()
     if (!isaLibrary_.FindAndLoad(cpuInfo_->isaLibraryName.c_str())) {
         RaiseDecoderError(kErrorIsaLibrary);
     }
-    const auto create = reinterpret_cast<CreateDecoderIsaInfoFunction>(isaLibrary_.GetSymbol(kCreateDecoderIsaInfo));
+    const auto create = isaLibrary_.GetFunction<CreateDecoderIsaInfoFunction>(kCreateDecoderIsaInfo);
     isaInfo_ = create != nullptr ? create() : nullptr;
     if (isaInfo_ == nullptr) {
         isaLibrary_.Unload();

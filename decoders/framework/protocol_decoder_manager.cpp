@@ -223,14 +223,14 @@ bool CProtocolDecoderManager::RegisterUnit(const std::string& libraryName,
     if (!loaded && !library->FindAndLoad(libraryName.c_str())) {
         return false;
     }
-    const auto create = reinterpret_cast<CreateDecoderUnitFunction>(library->GetSymbol(kCreateDecoderUnit));
+    const auto create = library->GetFunction<CreateDecoderUnitFunction>(kCreateDecoderUnit);
     CDecoderUnitIF* unit = create != nullptr ? create() : nullptr;
     if (unit == nullptr) {
         return true;
     }
     LoadedUnit entry;
     entry.unit = unit;
-    entry.destroy = reinterpret_cast<DestroyDecoderUnitFunction>(library->GetSymbol(kDestroyDecoderUnit));
+    entry.destroy = library->GetFunction<DestroyDecoderUnitFunction>(kDestroyDecoderUnit);
     entry.library = std::move(library);
     try {
         unit->SetDataSource(dataSource_);

@@ -74,8 +74,9 @@ public:
         if (manager_ == nullptr) {
             return;
         }
-        const auto destroy = reinterpret_cast<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
-            library_.GetSymbol(Qx::Kel::Trace::kDestroyDeviceConfigManager));
+        const auto destroy =
+            library_.GetFunction<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
+                Qx::Kel::Trace::kDestroyDeviceConfigManager);
         if (destroy == nullptr) {
             return;
         }
@@ -112,8 +113,9 @@ CDeviceConfigManager* GetQ4xCfgMgr(JobManagerInterface& jobManager)
     if (!shared.library.FindAndLoad(name.c_str(), -1)) {
         return nullptr;
     }
-    const auto create = reinterpret_cast<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
-        shared.library.GetSymbol(Qx::Kel::Trace::kCreateDeviceConfigManager));
+    const auto create =
+        shared.library.GetFunction<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
+            Qx::Kel::Trace::kCreateDeviceConfigManager);
     return create != nullptr ? create(&cpuName->second, nullptr) : nullptr;
 }
 

@@ -130,7 +130,7 @@ bool DeviceSupported_t::load_platform(std::string& error)
 void DeviceSupported_t::bind_platform_device()
 {
     if (platform_ == nullptr) {
-        const auto getDevice = reinterpret_cast<GetDevice_t>(platformLibrary_.GetSymbol("GetDevice"));
+        const auto getDevice = platformLibrary_.GetFunction<GetDevice_t>("GetDevice");
         if (getDevice == nullptr) {
             throw std::runtime_error("Function GetDevice not found.");
         }

@@ -28,7 +28,7 @@ SetupManager_t* get_setup_manager()
         return nullptr;
     }
     const auto getSetupManager =
-        reinterpret_cast<EVXT_GetSetupManager_t>(setupManagerLibrary.GetSymbol("EVXT_GetSetupManager"));
+        setupManagerLibrary.GetFunction<EVXT_GetSetupManager_t>("EVXT_GetSetupManager");
     if (getSetupManager == nullptr) {
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "The function EVXT_GetSetupManager not found in %s", kLibrary);
         return nullptr;

@@ -31,7 +31,7 @@ template <typename Entry>
 Entry Bind(const char* name)
 {
     std::lock_guard<std::mutex> lock(Library().mutex);
-    return reinterpret_cast<Entry>(Library().library.GetSymbol(name));
+    return Library().library.GetFunction<Entry>(name);
 }
 
 }  // namespace

@@ -93,8 +93,7 @@ VantaReceiver_t::VantaReceiver_t(DeviceBase_t* device) : device_(device)
     if (!library_->Load(libraryPath.c_str(), -1)) {
         throw ConstructionError("Failed to load " + libraryName_ + ": " + library_->GetErrorText());
     }
-    const auto create = reinterpret_cast<Qx::Kel::Trace::CreateRcvrFunction>(
-        library_->GetSymbol(Qx::Kel::Trace::kCreateRcvrExport));
+    const auto create = library_->GetFunction<Qx::Kel::Trace::CreateRcvrFunction>(Qx::Kel::Trace::kCreateRcvrExport);
     if (create == nullptr) {
         KeepLoaded(std::move(library_));
         FailLogged("Function CreateRcvr not found in " + libraryName_);
@@ -131,8 +130,7 @@ VantaReceiver_t::~VantaReceiver_t()
 
 void VantaReceiver_t::DestroyReceiverObject()
 {
-    const auto destroy = reinterpret_cast<Qx::Kel::Trace::DestroyRcvrFunction>(
-        library_->GetSymbol(Qx::Kel::Trace::kDestroyRcvrExport));
+    const auto destroy = library_->GetFunction<Qx::Kel::Trace::DestroyRcvrFunction>(Qx::Kel::Trace::kDestroyRcvrExport);
     if (destroy == nullptr) {
         VANTA_LOG(PLATFORM_LOG_ERROR, kDestructor, "%s", ("Function DestroyRcvr not found in " + libraryName_).c_str());
         return;

@@ -76,8 +76,8 @@ void XmtrTPIUTrace::ReadDeviceData(const char* targetName)
     if (!library.FindAndLoad(kChipIdLookupLibrary)) {
         return;
     }
-    const auto create = reinterpret_cast<CreateChipIdLookupFunction>(library.GetSymbol(kCreateChipIdLookup));
-    const auto destroy = reinterpret_cast<DestroyChipIdLookupFunction>(library.GetSymbol(kDestroyChipIdLookup));
+    const auto create = library.GetFunction<CreateChipIdLookupFunction>(kCreateChipIdLookup);
+    const auto destroy = library.GetFunction<DestroyChipIdLookupFunction>(kDestroyChipIdLookup);
     CChipIdLookup* lookup = nullptr;
     try {
         lookup = create != nullptr ? create() : nullptr;

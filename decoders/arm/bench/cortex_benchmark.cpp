@@ -127,10 +127,10 @@ void BM_EngineReplay(benchmark::State& state)
         state.SkipWithError("PtmFlowEngine does not load");
         return;
     }
-    const auto init = reinterpret_cast<FlowEngine::InitFunction>(library.GetSymbol(FlowEngine::kInit));
-    const auto destroy = reinterpret_cast<FlowEngine::DestroyFunction>(library.GetSymbol(FlowEngine::kDestroy));
-    const auto enter = reinterpret_cast<FlowEngine::GetHistEnterFunction>(library.GetSymbol(FlowEngine::kGetHistEnter));
-    const auto next = reinterpret_cast<FlowEngine::GetHistFunction>(library.GetSymbol(FlowEngine::kGetHist));
+    const auto init = library.GetFunction<FlowEngine::InitFunction>(FlowEngine::kInit);
+    const auto destroy = library.GetFunction<FlowEngine::DestroyFunction>(FlowEngine::kDestroy);
+    const auto enter = library.GetFunction<FlowEngine::GetHistEnterFunction>(FlowEngine::kGetHistEnter);
+    const auto next = library.GetFunction<FlowEngine::GetHistFunction>(FlowEngine::kGetHist);
     void* handle = init(&source, nullptr, nullptr, 1, 0);
     std::uint8_t record[FlowEngine::kHistoryRecordBytes];
     for (auto _ : state) {

@@ -14,7 +14,7 @@ constexpr int kErrorEngineLibrary = 17;
 template <typename Function>
 bool Bind(QX_KEL::uDll& library, const char* name, Function& function)
 {
-    function = reinterpret_cast<Function>(library.GetSymbol(name));
+    function = library.GetFunction<Function>(name);
     return function != nullptr;
 }
 

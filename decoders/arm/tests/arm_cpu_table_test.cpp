@@ -136,7 +136,7 @@ Function Control(const char* library, const char* name)
         ADD_FAILURE() << library << " does not load";
         return nullptr;
     }
-    return reinterpret_cast<Function>(dll.GetSymbol(name));
+    return dll.GetFunction<Function>(name);
 }
 
 Q1xInstrTesting::InitializeCall LastInitialize(const char* library)

@@ -17,16 +17,14 @@ EngineControls Controls(const std::string& library)
             ADD_FAILURE() << library << " does not load";
     }
     EngineControls controls;
-    if (auto lastInit = reinterpret_cast<FlowEngineTesting::LastInitFunction>(
-            dll->GetSymbol(FlowEngineTesting::kLastInit)))
+    if (auto lastInit = dll->GetFunction<FlowEngineTesting::LastInitFunction>(FlowEngineTesting::kLastInit))
         controls.lastInit = lastInit();
-    if (auto switches = reinterpret_cast<FlowEngineTesting::SwitchesFunction>(
-            dll->GetSymbol(FlowEngineTesting::kSwitches)))
+    if (auto switches = dll->GetFunction<FlowEngineTesting::SwitchesFunction>(FlowEngineTesting::kSwitches))
         controls.switches = switches();
     controls.liveHandles =
-        reinterpret_cast<FlowEngineTesting::LiveHandlesFunction>(dll->GetSymbol(FlowEngineTesting::kLiveHandles));
+        dll->GetFunction<FlowEngineTesting::LiveHandlesFunction>(FlowEngineTesting::kLiveHandles);
     controls.lastEnter =
-        reinterpret_cast<FlowEngineTesting::LastEnterFunction>(dll->GetSymbol(FlowEngineTesting::kLastEnter));
+        dll->GetFunction<FlowEngineTesting::LastEnterFunction>(FlowEngineTesting::kLastEnter);
     return controls;
 }
 

@@ -11,8 +11,8 @@ DecoderHost::DecoderHost(const std::string& library)
     if (!library_.FindAndLoad(library.c_str())) {
         throw std::runtime_error(library + " cannot be loaded");
     }
-    create_ = reinterpret_cast<CreateFmtrInFunction>(library_.GetSymbol(kCreateFmtrIn));
-    destroy_ = reinterpret_cast<DestroyFmtrInFunction>(library_.GetSymbol(kDestroyFmtrIn));
+    create_ = library_.GetFunction<CreateFmtrInFunction>(kCreateFmtrIn);
+    destroy_ = library_.GetFunction<DestroyFmtrInFunction>(kDestroyFmtrIn);
     if (create_ == nullptr || destroy_ == nullptr) {
         throw std::runtime_error(library + " lacks CreateFmtrIn or DestroyFmtrIn");
     }

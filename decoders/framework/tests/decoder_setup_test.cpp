@@ -290,7 +290,7 @@ protected:
     {
         ASSERT_TRUE(library_.FindAndLoad("TestIsaInfo"));
         const auto control =
-            reinterpret_cast<DecoderTesting::TestIsaControlFunction>(library_.GetSymbol(DecoderTesting::kTestIsaControl));
+            library_.GetFunction<DecoderTesting::TestIsaControlFunction>(DecoderTesting::kTestIsaControl);
         ASSERT_NE(control, nullptr);
         module_ = control();
         *module_ = DecoderTesting::TestIsaModule();

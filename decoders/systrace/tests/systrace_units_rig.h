@@ -63,10 +63,11 @@ public:
         if (!chipIdLibrary_.FindAndLoad("ChipIdLookup")) {
             throw std::runtime_error("ChipIdLookup missing");
         }
-        const auto create = reinterpret_cast<Qx::Kel::Trace::CreateChipIdLookupFunction>(
-            chipIdLibrary_.GetSymbol(Qx::Kel::Trace::kCreateChipIdLookup));
-        destroyLookup_ = reinterpret_cast<Qx::Kel::Trace::DestroyChipIdLookupFunction>(
-            chipIdLibrary_.GetSymbol(Qx::Kel::Trace::kDestroyChipIdLookup));
+        const auto create =
+            chipIdLibrary_.GetFunction<Qx::Kel::Trace::CreateChipIdLookupFunction>(Qx::Kel::Trace::kCreateChipIdLookup);
+        destroyLookup_ =
+            chipIdLibrary_.GetFunction<Qx::Kel::Trace::DestroyChipIdLookupFunction>(
+                Qx::Kel::Trace::kDestroyChipIdLookup);
         if (create == nullptr || destroyLookup_ == nullptr || (lookup_ = create()) == nullptr) {
             throw std::runtime_error("no chip-identification object");
         }

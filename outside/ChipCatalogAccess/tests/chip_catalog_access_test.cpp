@@ -19,8 +19,8 @@ protected:
     {
         ChipCatalogTest_Reset();
         ASSERT_TRUE(library_.FindAndLoad(kChipCatalogLibrary));
-        create_ = reinterpret_cast<CreateChipCatalogAccessFunction>(library_.GetSymbol(kCreateChipCatalogAccess));
-        destroy_ = reinterpret_cast<DestroyChipCatalogAccessFunction>(library_.GetSymbol(kDestroyChipCatalogAccess));
+        create_ = library_.GetFunction<CreateChipCatalogAccessFunction>(kCreateChipCatalogAccess);
+        destroy_ = library_.GetFunction<DestroyChipCatalogAccessFunction>(kDestroyChipCatalogAccess);
         ASSERT_TRUE(create_ != nullptr && destroy_ != nullptr);
         catalog_ = create_();
         ASSERT_NE(catalog_, nullptr);

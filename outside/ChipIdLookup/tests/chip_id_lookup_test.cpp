@@ -141,11 +141,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(library_.FindAndLoad("ChipIdLookup"));
-        create_ = reinterpret_cast<CreateChipIdLookupFunction>(library_.GetSymbol(kCreateChipIdLookup));
-        destroy_ = reinterpret_cast<DestroyChipIdLookupFunction>(library_.GetSymbol(kDestroyChipIdLookup));
-        calls_ = reinterpret_cast<const char* (*)()>(library_.GetSymbol("ChipIdLookupTest_Calls"));
+        create_ = library_.GetFunction<CreateChipIdLookupFunction>(kCreateChipIdLookup);
+        destroy_ = library_.GetFunction<DestroyChipIdLookupFunction>(kDestroyChipIdLookup);
+        calls_ = library_.GetFunction<const char* (*)()>("ChipIdLookupTest_Calls");
         ASSERT_TRUE(create_ != nullptr && destroy_ != nullptr && calls_ != nullptr);
-        reinterpret_cast<void (*)()>(library_.GetSymbol("ChipIdLookupTest_ClearCalls"))();
+        library_.GetFunction<void (*)()>("ChipIdLookupTest_ClearCalls")();
     }
 
     std::string Calls() const { return calls_(); }
@@ -184,7 +184,7 @@ TEST_F(ChipIdLookupLibrary, WithoutTheVariableTheDatabaseIsEmpty)
 
 TEST_F(ChipIdLookupLibrary, TheRefuseControlMakesCreationAnswerNull)
 {
-    const auto refuse = reinterpret_cast<void (*)(bool)>(library_.GetSymbol("ChipIdLookupTest_RefuseCreate"));
+    const auto refuse = library_.GetFunction<void (*)(bool)>("ChipIdLookupTest_RefuseCreate");
     ASSERT_NE(refuse, nullptr);
     refuse(true);
     EXPECT_EQ(create_(), nullptr);

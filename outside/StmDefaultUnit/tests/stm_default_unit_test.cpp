@@ -51,8 +51,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(library_.FindAndLoad("StmDefaultUnit"));
-        const auto create = reinterpret_cast<CreateDecoderUnitFunction>(library_.GetSymbol(kCreateDecoderUnit));
-        destroy_ = reinterpret_cast<DestroyDecoderUnitFunction>(library_.GetSymbol(kDestroyDecoderUnit));
+        const auto create = library_.GetFunction<CreateDecoderUnitFunction>(kCreateDecoderUnit);
+        destroy_ = library_.GetFunction<DestroyDecoderUnitFunction>(kDestroyDecoderUnit);
         ASSERT_TRUE(create != nullptr && destroy_ != nullptr);
         unit_ = create();
         ASSERT_NE(unit_, nullptr);

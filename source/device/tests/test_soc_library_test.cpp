@@ -45,8 +45,8 @@ TEST(TestSocLibrary, SessionDrivesTraceThroughTheDeviceInterface)
     InFreshProcessWithPlatformLog([](const std::string& logFile) {
         QX_KEL::uDll library;
         ChildRequire(library.FindAndLoad("qx_evxt_testsoc"), library.GetErrorText());
-        const auto getDevice = reinterpret_cast<GetDevice_t>(library.GetSymbol("GetDevice"));
-        const auto callLog = reinterpret_cast<CallLog_t>(library.GetSymbol("TestSoc_CallLog"));
+        const auto getDevice = library.GetFunction<GetDevice_t>("GetDevice");
+        const auto callLog = library.GetFunction<CallLog_t>("TestSoc_CallLog");
         ChildRequire(getDevice != nullptr && callLog != nullptr, "the exports are bound");
         IDevicePlatform_t* device = getDevice("TestSoc", 0x0B81A02F);
         ChildRequire(device != nullptr, "a device");

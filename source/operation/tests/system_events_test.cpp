@@ -657,10 +657,12 @@ TEST(SystemEventsInAFreshProcess, TheLibraryOfTheBuildKeepsTheEventBitsForTheNex
         std::string path;
         const bool loaded = library.FindAndLoad("SigprocDeviceConfigManager") &&
                             library.GetModulePath(path).find("/bin/SigprocDeviceConfigManager.so") != std::string::npos;
-        const auto create = reinterpret_cast<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
-            library.GetSymbol(Qx::Kel::Trace::kCreateDeviceConfigManager));
-        const auto destroy = reinterpret_cast<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
-            library.GetSymbol(Qx::Kel::Trace::kDestroyDeviceConfigManager));
+        const auto create =
+            library.GetFunction<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
+                Qx::Kel::Trace::kCreateDeviceConfigManager);
+        const auto destroy =
+            library.GetFunction<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
+                Qx::Kel::Trace::kDestroyDeviceConfigManager);
         std::string bits;
         if (create != nullptr && destroy != nullptr) {
             const char* cpuName = "Core 0/DSP";

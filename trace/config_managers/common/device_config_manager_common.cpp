@@ -63,7 +63,7 @@ CDeviceConfigManagerCommon::~CDeviceConfigManagerCommon()
         channelServer_ = nullptr;
         pipeFactory_->DestroyChannelServer(server, false);
         const auto destroy =
-            reinterpret_cast<DestroyPipeFactoryFunction>(pipeFactoryLibrary_.GetSymbol(kDestroyPipeFactory));
+            pipeFactoryLibrary_.GetFunction<DestroyPipeFactoryFunction>(kDestroyPipeFactory);
         if (destroy != nullptr) {
             destroy(pipeFactory_);
         }
@@ -103,7 +103,7 @@ bool CDeviceConfigManagerCommon::AttachChannelServer()
             return false;
         }
         const auto create =
-            reinterpret_cast<CreatePipeFactoryFunction>(pipeFactoryLibrary_.GetSymbol(kCreatePipeFactory));
+            pipeFactoryLibrary_.GetFunction<CreatePipeFactoryFunction>(kCreatePipeFactory);
         if (create == nullptr) {
             LogConfigManagerError("STM DCM: Cannot get Pipe Facotry Dll ");
             return false;

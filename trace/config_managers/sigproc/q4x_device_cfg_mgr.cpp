@@ -54,8 +54,8 @@ Q4xDeviceCfgMgr::~Q4xDeviceCfgMgr()
         return;
     }
     try {
-        const auto disconnect = reinterpret_cast<DisconnectChannelServerFunction>(
-            channelDriverLibrary_.GetSymbol(kDisconnectChannelServer));
+        const auto disconnect =
+            channelDriverLibrary_.GetFunction<DisconnectChannelServerFunction>(kDisconnectChannelServer);
         if (disconnect != nullptr) {
             LogConfigManagerMessage("Q4xDeviceCfgMgr: ~Q4xDeviceCfgMgr: Destroy Channel Driver DLL");
             disconnect(channelServer_);
@@ -92,8 +92,7 @@ bool Q4xDeviceCfgMgr::ConnectChannelDriver()
             lastError_ = "Cannot load channel driver.";
             return false;
         }
-        const auto connect = reinterpret_cast<ConnectChannelServerFunction>(
-            channelDriverLibrary_.GetSymbol(kConnectChannelServer));
+        const auto connect = channelDriverLibrary_.GetFunction<ConnectChannelServerFunction>(kConnectChannelServer);
         if (connect == nullptr) {
             lastError_ = "Could not get channel driver proc address.";
             return false;

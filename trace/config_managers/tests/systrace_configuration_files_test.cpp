@@ -174,12 +174,12 @@ protected:
         if (!chipIdLookup_.FindAndLoad("ChipIdLookup")) {
             throw std::runtime_error("ChipIdLookup does not load");
         }
-        identifier_ = reinterpret_cast<CreateChipIdLookupFunction>(chipIdLookup_.GetSymbol(kCreateChipIdLookup))();
+        identifier_ = chipIdLookup_.GetFunction<CreateChipIdLookupFunction>(kCreateChipIdLookup)();
         TdfFile::Create(file_.c_str());
     }
     ~SystraceTraceDataFiles() override
     {
-        reinterpret_cast<DestroyChipIdLookupFunction>(chipIdLookup_.GetSymbol(kDestroyChipIdLookup))(identifier_, 0);
+        chipIdLookup_.GetFunction<DestroyChipIdLookupFunction>(kDestroyChipIdLookup)(identifier_, 0);
     }
 
     QX_KEL::uDll chipIdLookup_;

@@ -32,8 +32,8 @@ struct PinoutXmtr {
     PinoutXmtr()
     {
         if (library.FindAndLoad("Pinout_xmtr")) {
-            create = reinterpret_cast<CreateXmtrFunction>(library.GetSymbol(kCreateXmtrExport));
-            destroy = reinterpret_cast<DestroyXmtrFunction>(library.GetSymbol(kDestroyXmtrExport));
+            create = library.GetFunction<CreateXmtrFunction>(kCreateXmtrExport);
+            destroy = library.GetFunction<DestroyXmtrFunction>(kDestroyXmtrExport);
         }
     }
     bool Bound() const { return create != nullptr && destroy != nullptr; }

@@ -61,7 +61,7 @@ TEST_F(TpiuInitialize, TakesTheTpiuAndThePinMultiplexerFromTheDeviceDatabase)
     };
     QX_KEL::uDll chipIds;
     ASSERT_TRUE(chipIds.FindAndLoad("ChipIdLookup"));
-    const auto refuseCreate = reinterpret_cast<void (*)(bool)>(chipIds.GetSymbol("ChipIdLookupTest_RefuseCreate"));
+    const auto refuseCreate = chipIds.GetFunction<void (*)(bool)>("ChipIdLookupTest_RefuseCreate");
     ASSERT_NE(refuseCreate, nullptr);
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.device) + " setup " + std::to_string(row.setup));

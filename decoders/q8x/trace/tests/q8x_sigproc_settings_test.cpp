@@ -18,9 +18,9 @@ TEST(Q8xSigprocSettings, TraceModeThreeSetThroughTheManagerIsProtocolModeTwo)
     ConfigManagerTesting::TestProfile();
     QX_KEL::uDll library;
     ASSERT_TRUE(library.FindAndLoad("SigprocDeviceConfigManager")) << library.GetErrorText();
-    const auto create = reinterpret_cast<CreateDeviceConfigManagerFunction>(library.GetSymbol(kCreateDeviceConfigManager));
+    const auto create = library.GetFunction<CreateDeviceConfigManagerFunction>(kCreateDeviceConfigManager);
     const auto destroy =
-        reinterpret_cast<DestroyDeviceConfigManagerFunction>(library.GetSymbol(kDestroyDeviceConfigManager));
+        library.GetFunction<DestroyDeviceConfigManagerFunction>(kDestroyDeviceConfigManager);
     ASSERT_NE(create, nullptr);
     ASSERT_NE(destroy, nullptr);
     const char* cpuName = "Q8x_0";

@@ -10,8 +10,8 @@ ChipCatalogBinding::ChipCatalogBinding()
         if (!library_.FindAndLoad(kChipCatalogLibrary, -1)) {
             return;
         }
-        const auto create = reinterpret_cast<CreateChipCatalogAccessFunction>(library_.GetSymbol(kCreateChipCatalogAccess));
-        destroy_ = reinterpret_cast<DestroyChipCatalogAccessFunction>(library_.GetSymbol(kDestroyChipCatalogAccess));
+        const auto create = library_.GetFunction<CreateChipCatalogAccessFunction>(kCreateChipCatalogAccess);
+        destroy_ = library_.GetFunction<DestroyChipCatalogAccessFunction>(kDestroyChipCatalogAccess);
         if (create != nullptr) {
             catalog_ = create();
         }

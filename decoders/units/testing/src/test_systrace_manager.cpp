@@ -12,8 +12,8 @@ TestSystraceManager::TestSystraceManager(const char* cpuName) : cpuName_(cpuName
         throw std::runtime_error("SystraceDeviceConfigManager does not load: " + library_.GetErrorText());
     }
     const auto create =
-        reinterpret_cast<CreateDeviceConfigManagerFunction>(library_.GetSymbol(kCreateDeviceConfigManager));
-    destroy_ = reinterpret_cast<DestroyDeviceConfigManagerFunction>(library_.GetSymbol(kDestroyDeviceConfigManager));
+        library_.GetFunction<CreateDeviceConfigManagerFunction>(kCreateDeviceConfigManager);
+    destroy_ = library_.GetFunction<DestroyDeviceConfigManagerFunction>(kDestroyDeviceConfigManager);
     if (create == nullptr || destroy_ == nullptr) {
         throw std::runtime_error("SystraceDeviceConfigManager lacks its exports");
     }

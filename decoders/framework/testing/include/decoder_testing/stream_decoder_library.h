@@ -125,7 +125,7 @@ private:
     template <typename Function>
     static Function Bind(QX_KEL::uDll& library, const char* name)
     {
-        auto* function = reinterpret_cast<Function>(library.GetSymbol(name));
+        auto* function = library.GetFunction<Function>(name);
         if (function == nullptr) {
             throw std::runtime_error(std::string(name) + " missing");
         }

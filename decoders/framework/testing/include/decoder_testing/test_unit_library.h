@@ -17,7 +17,7 @@ public:
     TestUnitLibrary(const char* name, CallJournal& journal)
     {
         const auto control = library_.FindAndLoad(name)
-                                 ? reinterpret_cast<TestUnitControlFunction>(library_.GetSymbol(kTestUnitControl))
+                                 ? library_.GetFunction<TestUnitControlFunction>(kTestUnitControl)
                                  : nullptr;
         if (control == nullptr) {
             throw std::runtime_error(std::string("test unit library ") + name + " missing");

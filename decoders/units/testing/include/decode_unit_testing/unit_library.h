@@ -27,10 +27,9 @@ public:
         if (!library_.FindAndLoad(baseName.c_str())) {
             throw std::runtime_error(baseName + " does not load: " + library_.GetErrorText());
         }
-        create_ = reinterpret_cast<Qx::Kel::Trace::CreateDecoderUnitFunction>(
-            library_.GetSymbol(Qx::Kel::Trace::kCreateDecoderUnit));
-        destroy_ = reinterpret_cast<Qx::Kel::Trace::DestroyDecoderUnitFunction>(
-            library_.GetSymbol(Qx::Kel::Trace::kDestroyDecoderUnit));
+        create_ = library_.GetFunction<Qx::Kel::Trace::CreateDecoderUnitFunction>(Qx::Kel::Trace::kCreateDecoderUnit);
+        destroy_ =
+            library_.GetFunction<Qx::Kel::Trace::DestroyDecoderUnitFunction>(Qx::Kel::Trace::kDestroyDecoderUnit);
         if (create_ == nullptr || destroy_ == nullptr) {
             throw std::runtime_error(baseName + " lacks the decode-unit exports");
         }

@@ -18,10 +18,12 @@ public:
         if (!library_.FindAndLoad(name)) {
             throw std::runtime_error(std::string(name) + " does not load: " + library_.GetErrorText());
         }
-        create_ = reinterpret_cast<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
-            library_.GetSymbol(Qx::Kel::Trace::kCreateDeviceConfigManager));
-        destroy_ = reinterpret_cast<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
-            library_.GetSymbol(Qx::Kel::Trace::kDestroyDeviceConfigManager));
+        create_ =
+            library_.GetFunction<Qx::Kel::Trace::CreateDeviceConfigManagerFunction>(
+                Qx::Kel::Trace::kCreateDeviceConfigManager);
+        destroy_ =
+            library_.GetFunction<Qx::Kel::Trace::DestroyDeviceConfigManagerFunction>(
+                Qx::Kel::Trace::kDestroyDeviceConfigManager);
         if (create_ == nullptr || destroy_ == nullptr) {
             throw std::runtime_error(std::string(name) + " lacks its exports");
         }

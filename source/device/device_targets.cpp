@@ -59,15 +59,15 @@ TargetBase_t* DeviceBase_t::GetTarget(const std::string& cpuName, std::string& e
     return target;
 }
 
-void DeviceBase_t::OnTargetDestroyed(const std::string& targetName)
+void DeviceBase_t::OnTargetDestroyed(const TargetBase_t* target)
 {
-    const auto found = components_.find(GetLocalName(targetName));
+    const auto found = components_.find(GetLocalName(target->Name()));
     // The target is being deleted, by the device or by another owner.
-    if (found != components_.end()) {
+    if (found != components_.end() && found->second.target.get() == target) {
         found->second.target.release();
     }
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::DeviceBase_t::OnTargetDestroyed",
-                 "Target %s was removed from target map", targetName.c_str());
+                 "Target %s was removed from target map", target->Name().c_str());
 }
 
 std::vector<TargetBase_t*> DeviceBase_t::GetTargets()

@@ -25,7 +25,7 @@ TargetBase_t::TargetBase_t(DeviceBase_t* device, const std::string& name) : devi
 
 TargetBase_t::~TargetBase_t()
 {
-    device_->OnTargetDestroyed(name_);
+    device_->OnTargetDestroyed(this);
 }
 
 bool TargetBase_t::IsModifiableWhileRunning()

@@ -207,8 +207,10 @@ public:
     // Whether the cross-trigger manager keeps CTI channel 3 out of use.
     bool IsCtiChannel3Reserved() const { return ctiChannel3Reserved_; }
 
-    // A target's destructor reports here.
-    void OnTargetDestroyed(const std::string& targetName);
+    // A target's destructor reports here. The component forgets its target
+    // only when it is that target: one made alongside under the same name,
+    // by another owner, leaves the device's own in place.
+    void OnTargetDestroyed(const TargetBase_t* target);
 
     // Target adapters: a new adapter of the target-access library for the
     // component, null for a component without a global name or when the

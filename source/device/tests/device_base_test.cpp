@@ -307,6 +307,12 @@ TEST_F(DeviceTargets, TargetsAreMadeOnceOnFirstUse)
     EXPECT_EQ(error, "Unsupported target type");
     EXPECT_EQ(Count("device CreateTarget "), 2) << "unregistered names still ask, with an empty name";
 
+    // A target another owner made under the same name goes without taking
+    // the device's own with it.
+    { TargetBase_t alongside(device.get(), "ArmCore_0"); }
+    EXPECT_EQ(device->GetTargets(), std::vector<TargetBase_t*>{target});
+    EXPECT_EQ(device->GetTarget("ArmCore_0", error), target);
+
     // A target deleted early is made again on the next request.
     delete target;
     EXPECT_TRUE(device->GetTargets().empty());
@@ -408,7 +414,7 @@ TEST_F(DeviceLifecycle, DevicesReleasedOnTwoThreadsReportToThePlatform)
 TEST_F(DeviceLifecycle, ReportsAboutUnknownNamesAddNothing)
 {
     const int topLevel = device->GetNumChildComponents("");
-    device->OnTargetDestroyed("Board/Nothing");
+    { TargetBase_t stray(device.get(), "Board/Nothing"); }
     EXPECT_EQ(device->GetNumChildComponents(""), topLevel);
 
     device->OnTraceRouteDestroyed("Board/Nothing", "ETB");

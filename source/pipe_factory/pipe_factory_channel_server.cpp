@@ -1,5 +1,7 @@
 #include "pipe_factory_channel_server.h"
 
+#include <algorithm>
+
 #include "lumenToolsError.h"
 #include "platform_log.h"
 #include "session.h"
@@ -72,11 +74,21 @@ void PipeFactoryPlatform_t::channel_server_t::disconnect()
         m_legacyDestroyed = true;
     }
     if (m_liveSession != nullptr) {
-        for (IDevice_t* device : Devices(m_liveSession)) {
-            if (IDeviceSession_t* supported = SupportedDevice(device)) {
-                supported->Disconnect();
+        // A session the factory still holds goes on serving its decoders and
+        // its next channel server, which a disconnected device could not
+        // serve: only the clients registered here leave it.
+        if (m_owner.HoldsSession(m_liveSession)) {
+            for (ChannelClient* client : m_sessionClients) {
+                m_liveSession->UnregisterForTraceEvents(client);
+            }
+        } else {
+            for (IDevice_t* device : Devices(m_liveSession)) {
+                if (IDeviceSession_t* supported = SupportedDevice(device)) {
+                    supported->Disconnect();
+                }
             }
         }
+        m_sessionClients.clear();
         if (ISessionManager_t* manager = PipeFactoryPlatform_t::session_manager()) {
             manager->DisconnectSession(m_liveSession);
         }
@@ -147,6 +159,7 @@ void PipeFactoryPlatform_t::channel_server_t::RegisterForEvents(ChannelClient* c
     const Lock hold(m_mutex);
     if (m_liveSession != nullptr && m_liveSession->GetNumDevices() > 0) {
         m_liveSession->RegisterForTraceEvents(client);
+        m_sessionClients.push_back(client);
         std::vector<CChannelServer*> servers;
         if (supported_device_servers(servers)) {
             return;
@@ -168,6 +181,8 @@ void PipeFactoryPlatform_t::channel_server_t::UnRegister(ChannelClient* client)
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Unregistering %p for events (session)",
                      static_cast<void*>(client));
         m_liveSession->UnregisterForTraceEvents(client);
+        m_sessionClients.erase(std::remove(m_sessionClients.begin(), m_sessionClients.end(), client),
+                               m_sessionClients.end());
     }
     if (m_legacyServer != nullptr && !m_legacyDestroyed) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Unregistering %p for events (legacy)",

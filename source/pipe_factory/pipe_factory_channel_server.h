@@ -8,7 +8,10 @@
 // Once disconnected (the factory's last release or a forced one) the server
 // has no session and no legacy server: it forwards nothing, lists no
 // receiver and makes no legacy server again, so pointers still held
-// elsewhere stay safe to call.
+// elsewhere stay safe to call. The live session's devices are disconnected
+// with it unless the factory still holds that session for its decoders: a
+// disconnected device never makes a channel server again, and the factory's
+// next channel server serves the CPUs from the same session.
 #pragma once
 
 #include <mutex>
@@ -57,7 +60,9 @@ public:
     void NotifyAllServers() override;
     void GetAttachedCores(std::vector<std::string>& cpuNames) override;
 
-    // Destroys the legacy server and gives the live session back; a second
+    // Destroys the legacy server and gives the live session back, its
+    // devices disconnected or, while the factory holds the session, the
+    // clients registered through this server withdrawn from it; a second
     // call does nothing.
     void disconnect();
     bool connected();
@@ -79,6 +84,8 @@ private:
     ReceiverDatabase_t m_receiverDatabase;
     std::vector<ReceiverEntry_t> m_receivers;
     ISession_t* m_liveSession = nullptr;
+    // The clients registered with the live session through this server.
+    std::vector<Qx::Kel::Trace::ChannelClient*> m_sessionClients;
     PipeFactoryPlatform_t& m_owner;
     Qx::Kel::Trace::CChannelServer* m_legacyServer = nullptr;
     bool m_legacyDestroyed = false;

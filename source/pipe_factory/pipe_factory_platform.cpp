@@ -51,7 +51,14 @@ PipeFactoryPlatform_t::~PipeFactoryPlatform_t()
 {
     static constexpr const char* kFunction = "EvxTrace::PipeFactoryPlatform_t::~PipeFactoryPlatform_t";
     PLATFORM_LOG_ENTRY(kFunction);
-    for (const auto& [key, session] : m_sessions) {
+    // Emptied first, so that the channel server's release below finds the
+    // live session no longer held and disconnects its devices.
+    std::map<std::string, ISession_t*> sessions;
+    {
+        const std::lock_guard<std::mutex> hold(m_sessionLock);
+        sessions.swap(m_sessions);
+    }
+    for (const auto& [key, session] : sessions) {
         ISessionManager_t* manager = session != nullptr ? session_manager() : nullptr;
         if (manager != nullptr) {
             manager->DisconnectSession(session);
@@ -130,6 +137,7 @@ void PipeFactoryPlatform_t::SetEnvironment()
 
 ISession_t* PipeFactoryPlatform_t::get_session(const std::string& key, std::string& error)
 {
+    const std::lock_guard<std::mutex> hold(m_sessionLock);
     const auto cached = m_sessions.find(key);
     if (cached != m_sessions.end()) {
         return cached->second;
@@ -143,6 +151,17 @@ ISession_t* PipeFactoryPlatform_t::get_session(const std::string& key, std::stri
         m_sessions.emplace(key, session);
     }
     return session;
+}
+
+bool PipeFactoryPlatform_t::HoldsSession(ISession_t* session)
+{
+    const std::lock_guard<std::mutex> hold(m_sessionLock);
+    for (const auto& entry : m_sessions) {
+        if (entry.second == session) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PipeFactoryPlatform_t::register_cpu_component(ISession_t* session, const std::string& cpuName,

@@ -82,6 +82,8 @@ public:
     // name), connected on first use; null, with the reason, when there is
     // none.
     ISession_t* get_session(const std::string& key, std::string& error);
+    // Whether the session is in the factory's cache, held for its decoders.
+    bool HoldsSession(ISession_t* session);
     // Registers the CPU on the session's first device.
     static void register_cpu_component(ISession_t* session, const std::string& cpuName, std::uint32_t cpuId);
     // The older factory, made on first need; null when it cannot be made.
@@ -104,6 +106,9 @@ private:
     std::string m_text;
     std::unique_ptr<PipeFactoryImpl> m_legacyFactory;
     std::map<std::string, ISession_t*> m_sessions;
+    // Guards the session cache, which the channel server also asks, from the
+    // capture side's thread, when it is released.
+    std::mutex m_sessionLock;
     std::unique_ptr<channel_server_t> m_channelServer;
     std::uint32_t m_channelServerReferences = 0;
     // Disconnected servers, kept so that pointers held elsewhere stay valid.

@@ -28,6 +28,7 @@
 #include "session_manager.h"
 #include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
+#include "session_testing/session_library.h"
 #include "session_testing/target_configuration.h"
 #include "session_testing/trace_header_writer.h"
 #include "test_soc_controls.h"
@@ -40,14 +41,6 @@ namespace {
 using namespace SessionTesting;
 
 const auto* const kDatabase = ::testing::AddGlobalTestEnvironment(new PlatformDatabase());
-
-EvxTrace::ISessionManager_t* BindSessionManager()
-{
-    Platform::LibraryHandle library = Platform::OpenLibrary("qx_evxt_session");
-    const auto getSessionManager =
-        reinterpret_cast<EvxTrace::EVXT_GetSessionManager_t>(Platform::FindSymbol(library, "EVXT_GetSessionManager"));
-    return getSessionManager != nullptr ? getSessionManager() : nullptr;
-}
 
 TEST(HostSession, ListsTheDevicesOfTheLiveSessionWithTheirIds)
 {

@@ -14,6 +14,7 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "corvane3_testing/dsp_fixture.h"
+#include "corvane3_testing/q5_router_path.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "ip_testing/access_log.h"
 #include "ip_testing/cell_model.h"
@@ -22,11 +23,9 @@ namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
 
-// The DSP core's trace unit, on page 0 of the core.
-constexpr std::uint64_t kQ5TraceUnit = 0x01BC0000;
+// Registers of the DSP core's trace unit (kQ5TraceUnit).
 constexpr std::uint32_t kQ5PinMgr[4] = {0x130, 0x134, 0x138, 0x164};
 constexpr std::uint32_t kQ5TfCntl = 0x14C;
-constexpr std::uint32_t kQ5DpPid = 0x02C;
 // The DSP core's ADTF block, on page 1 of the debug access port.
 constexpr std::uint64_t kQ5Adtf = 0x1EE00000;
 constexpr std::uint32_t kAdtfAtbId = 0x400;
@@ -61,8 +60,7 @@ protected:
     // The module id the DSP core's transmitter driver expects, or another.
     static void IdentifyQ5TraceUnit(bool expected)
     {
-        ASSERT_TRUE(EmuTgtLinkTesting::Poke(DspFixture::kQ5Processor, 0, kQ5TraceUnit + kQ5DpPid,
-                                            expected ? 0x040C : 0x0410));
+        ASSERT_TRUE(Testing::IdentifyQ5TraceUnit(DspFixture::kQ5Processor, expected));
     }
 
     static std::uint32_t Q5Word(std::uint32_t offset)

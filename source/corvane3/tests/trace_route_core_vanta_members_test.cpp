@@ -63,8 +63,7 @@ protected:
         }
         device->RegisterGlobalComponent("Vell2/Armv8a_0", kArmv8aProcessorId, 0, 0, 0);
         // The DSP core's transmitter driver checks the unit's module id.
-        EXPECT_TRUE(EmuTgtLinkTesting::Poke(Testing::DspFixture::kQ5Processor, 0,
-                                            Testing::kQ5TraceUnit + Testing::kQ5DpPid, 0x040C));
+        EXPECT_TRUE(Testing::IdentifyQ5TraceUnit(Testing::DspFixture::kQ5Processor));
         std::string error;
         device->GetTarget(kArmv8aCti, error);
         device->GetTarget(kQ9Cti, error);

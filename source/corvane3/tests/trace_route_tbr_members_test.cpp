@@ -2,8 +2,8 @@
 // the cell fixture with every cell their paths need: the routers
 // DebugCellTbr_0 (Armv8a_0, Q9x_0), _1 (Armv7r5f_0, SystemStm) and _3
 // (Q5x_0) with their replicators and CTIs, the timestamp counter, the STM,
-// Armv8a_0's trace unit, Q9x_0's transmitter and the simulated Q5x_0, Q9x_0
-// and Armv7r5f_0 processors; Q9x_0's event-triggering driver (over the
+// Armv8a_0's trace unit, Q9x_0's transmitter, the simulated Q9x_0 and
+// Armv7r5f_0 processors and Q5x_0's path into its router (q5_router_path.h); Q9x_0's event-triggering driver (over the
 // recording call table) is open, as a job leaves it, so that its trace can
 // start. The tests run the route's steps themselves,
 // without the status thread; each case differs from the others by its data
@@ -23,6 +23,7 @@
 #include "arm_debug_calls.h"
 #include "corvane3_ids.h"
 #include "corvane3_testing/cell_fixture.h"
+#include "corvane3_testing/q5_router_path.h"
 #include "cortex_a_etm_testing.h"
 #include "dsp_trace_test_support.h"
 #include "evxt_framework_testing/job_trees.h"
@@ -141,7 +142,8 @@ struct MembersSoc {
     MembersSoc()
     {
         EXPECT_TRUE(cells.Ready());
-        for (const char* processor : {kQ5Processor, kQ9Processor, kCortexRProcessor}) {
+        EXPECT_TRUE(q5Path.Ready());
+        for (const char* processor : {kQ9Processor, kCortexRProcessor}) {
             EXPECT_TRUE(EmuTgtLinkTesting::SimulateProcessor(processor, true, true) &&
                         EmuTgtLinkTesting::Reset(processor));
         }
@@ -155,13 +157,11 @@ struct MembersSoc {
                        jobErrors.Callback());
             EXPECT_TRUE(q9->IsDriverConnected());
         }
-        // The module id the DSP core's transmitter driver expects.
-        EXPECT_TRUE(EmuTgtLinkTesting::Poke(kQ5Processor, 0, Testing::kQ5TraceUnit + Testing::kQ5DpPid, 0x040C));
         environment.Set("QX_TRACE_SETTINGS_DIR", settingsFolder.Path().string());
-        for (const char* name : {"DebugCellTbr_0", "DebugCellTbr_1", "DebugCellTbr_3"}) {
+        for (const char* name : {"DebugCellTbr_0", "DebugCellTbr_1"}) {
             routers.push_back(cells.Attach<TbrModel>(name, kTbrPartNumber, 3u));
         }
-        for (const char* name : {"DebugCellAtbRep_0", "DebugCellAtbRep_1", "DebugCellAtbRep_3"}) {
+        for (const char* name : {"DebugCellAtbRep_0", "DebugCellAtbRep_1"}) {
             replicators.push_back(cells.Attach<AtbReplicatorModel>(name));
         }
         // The CTIs of the cores' halts and of the routers' flushes; the
@@ -176,6 +176,9 @@ struct MembersSoc {
     // The router model of the component.
     TbrModel& Router(const std::string& name)
     {
+        if (name == Testing::Q5RouterPath::kRouter) {
+            return q5Path.Router();
+        }
         const uint64_t base = cells.Device().GetComponentEntryByName(name).baseAddress;
         for (auto& router : routers) {
             if (router->Base() == base) {
@@ -210,6 +213,7 @@ struct MembersSoc {
     }
 
     Testing::CellFixture cells{Testing::CellFixture::NewDevice<RecordingQ9Device>(), true};
+    Testing::Q5RouterPath q5Path{Testing::CellFixture::kDeviceName};
     Testing::EvxCallLog evxCalls;
     // The Arm cores' driver calls, when a case replaces some.
     std::unique_ptr<ArmDebugCallsOverride_t> armCalls;

@@ -1,6 +1,6 @@
 // The platform database of the session tests
-// (source/session/tests/data/evx_trace_platform.xml) in a temporary
-// LUMEN_XMLDB. The database library reads it once per process, on the first
+// (source/session/tests/data/evx_trace_platform.xml), or another file, in a
+// temporary LUMEN_XMLDB. The database library reads it once per process, on the first
 // device a session builds, so a test program sets it up as a global test
 // environment:
 //
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
@@ -30,9 +31,14 @@ constexpr uint32_t kPathPlatformId = 0x7E570007;      // "../testsoc"
 
 class PlatformDatabase : public ::testing::Environment {
 public:
+    explicit PlatformDatabase(std::filesystem::path source = QX_SESSION_TEST_DATA "/evx_trace_platform.xml")
+        : source_(std::move(source))
+    {
+    }
+
     void SetUp() override
     {
-        std::filesystem::copy_file(QX_SESSION_TEST_DATA "/evx_trace_platform.xml", File(),
+        std::filesystem::copy_file(source_, File(),
                                    std::filesystem::copy_options::overwrite_existing);
         environment_.Set("LUMEN_XMLDB", folder_.Path().string());
     }
@@ -40,6 +46,7 @@ public:
     std::string File() const { return folder_ / "evx_trace_platform.xml"; }
 
 private:
+    std::filesystem::path source_;
     QxTesting::TemporaryFolder folder_;
     QxTesting::ScopedEnvironment environment_;
 };

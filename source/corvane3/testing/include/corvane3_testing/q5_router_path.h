@@ -1,0 +1,90 @@
+// The simulated path of a vell2 DSP core's trace into its trace buffer
+// router, shared by the route tests and the host's capture from end to end:
+// the core Q5x_0 simulated as "<device>/Q5x_0", with its trace unit giving
+// the module id that the transmitter driver checks at open, and the models
+// of its router DebugCellTbr_3 and that router's replicator
+// DebugCellAtbRep_3 on the debug access port "<device>/CsDap_0", at their
+// places in vell2's tables. The debug access port's simulation is the
+// caller's (the cell fixture's, or the test's when the device lives in the
+// platform library): make the path after it was reset.
+//
+//     Corvane3::Testing::CellFixture cells;
+//     Corvane3::Testing::Q5RouterPath path{Corvane3::Testing::CellFixture::kDeviceName};
+//     ASSERT_TRUE(path.Ready());
+//     ...                                   // connect and start the route
+//     path.Router().Capture(IpTesting::CountingWords(8));
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "EmuTgtLinkTesting.h"
+#include "corvane3_device.h"
+#include "corvane3_ids.h"
+#include "ip_identity.h"
+#include "ip_testing/coresight_cell_model.h"
+#include "ip_testing/tbr_model.h"
+
+namespace EvxTrace {
+namespace Corvane3 {
+namespace Testing {
+
+// The DSP core's trace unit, on page 0 of the core, and its module id word.
+constexpr std::uint64_t kQ5TraceUnit = 0x01BC0000;
+constexpr std::uint32_t kQ5DpPid = 0x02C;
+
+// Writes the module id the DSP core's transmitter driver expects into the
+// simulated core's trace unit, or another one.
+inline bool IdentifyQ5TraceUnit(const std::string& coreProcessor, bool expected = true)
+{
+    return EmuTgtLinkTesting::Poke(coreProcessor.c_str(), 0, kQ5TraceUnit + kQ5DpPid, expected ? 0x040C : 0x0410);
+}
+
+class Q5RouterPath {
+public:
+    static constexpr const char* kCore = "Q5x_0";
+    static constexpr const char* kRouter = "DebugCellTbr_3";
+    static constexpr const char* kReplicator = "DebugCellAtbRep_3";
+
+    // The path of the device of that name; the core's simulation is made
+    // afresh.
+    explicit Q5RouterPath(const std::string& deviceName)
+        : coreProcessor_(deviceName + "/" + kCore), dapProcessor_(deviceName + "/CsDap_0")
+    {
+        ready_ = EmuTgtLinkTesting::SimulateProcessor(coreProcessor_.c_str(), true, true) &&
+                 EmuTgtLinkTesting::Reset(coreProcessor_.c_str()) && IdentifyQ5TraceUnit(coreProcessor_);
+        // A device of vell2 built here gives the cells' places.
+        std::unique_ptr<Corvane3Device_t, ReleaseDevice> tables(
+            new Corvane3Device_t("Tables", nullptr, static_cast<int>(kVell2DeviceId)));
+        const ComponentTableEntry_t& router = tables->GetComponentEntryByName(kRouter);
+        const ComponentTableEntry_t& replicator = tables->GetComponentEntryByName(kReplicator);
+        router_ = std::make_unique<IpTesting::TbrModel>(dapProcessor_, router.page, router.baseAddress,
+                                                        kTbrPartNumber, 3u);
+        replicator_ = std::make_unique<IpTesting::AtbReplicatorModel>(dapProcessor_, replicator.page,
+                                                                      replicator.baseAddress);
+    }
+
+    // Whether the core is simulated with its trace unit identified.
+    bool Ready() const { return ready_; }
+    // The global names of the simulated core and of the debug access port.
+    const std::string& CoreProcessor() const { return coreProcessor_; }
+    const std::string& DapProcessor() const { return dapProcessor_; }
+    IpTesting::TbrModel& Router() { return *router_; }
+    IpTesting::AtbReplicatorModel& Replicator() { return *replicator_; }
+
+private:
+    struct ReleaseDevice {
+        void operator()(Corvane3Device_t* device) const { device->Release(); }
+    };
+
+    std::string coreProcessor_;
+    std::string dapProcessor_;
+    bool ready_ = false;
+    std::unique_ptr<IpTesting::TbrModel> router_;
+    std::unique_ptr<IpTesting::AtbReplicatorModel> replicator_;
+};
+
+}  // namespace Testing
+}  // namespace Corvane3
+}  // namespace EvxTrace

@@ -16,6 +16,7 @@
 #include "file_channel_driver.h"
 #include "pipe_factory.h"
 #include "pipe_factory_platform.h"
+#include "qx_testing/platform_log_capture.h"
 #include "platform/dynamic_library.h"
 #include "raised_error.h"
 #include "receiver_names.h"
@@ -299,6 +300,43 @@ TEST_F(SessionDecoderTest, TheDataKindComesFromTheSupportedDevicesRoute)
     EXPECT_EQ(factory_->GetTraceDataType(&unnamed, kEtb, nullptr), 0);
     EXPECT_EQ(factory_->GetTraceDataType(&cpu, nullptr, nullptr), 0);
     EXPECT_TRUE(session_.CallLog().empty());
+}
+
+// Every record of the platform log that names the operation.
+std::vector<std::string> RecordsOf(const std::string& logFile, const std::string& operation)
+{
+    std::vector<std::string> records;
+    for (const std::string& line : QxTesting::ReadLines(logFile)) {
+        if (line.find(operation) != std::string::npos) {
+            records.push_back(line);
+        }
+    }
+    return records;
+}
+
+TEST(SessionDecoderLog, ADataKindWithoutAnAnswerIsLoggedButMissingArgumentsAreNot)
+{
+    QxTesting::InFreshProcessWithPlatformLog([](const std::string& logFile) {
+        const DecoderEnvironment environment;
+        const SessionDouble session;
+        session.AddCpu(kLive, "soc0", "soc0/c0");
+        EvxTrace::PipeFactoryPlatform_t factory;
+        CpuDescriptor cpu = CortexM();
+        cpu.name = "soc0/c0";
+        CpuDescriptor unnamed = CortexM();
+        unnamed.name = nullptr;
+        QxTesting::ChildRequire(factory.GetTraceDataType(nullptr, kEtb, nullptr) == 0 &&
+                                    factory.GetTraceDataType(&unnamed, kEtb, nullptr) == 0 &&
+                                    factory.GetTraceDataType(&cpu, nullptr, nullptr) == 0,
+                                "no kind without the arguments");
+        QxTesting::ChildRequire(RecordsOf(logFile, "GetTraceDataType").empty() && session.CallLog().empty(),
+                                "nothing logged or asked without the arguments");
+        QxTesting::ChildRequire(factory.GetTraceDataType(&cpu, kEtb, nullptr) == 0, "no kind without a route");
+        const std::vector<std::string> records = QxTesting::PlatformLogRecords(logFile, {"E"});
+        QxTesting::ChildRequire(records == std::vector<std::string>{"E GetTraceDataType|No route from soc0/c0 to ETB."},
+                                "the reason logged as an error: " + QxTesting::ReadFile(logFile));
+        QxTesting::ChildRequire(!factory.HasLegacyFactory(), "no older factory");
+    });
 }
 
 // The PipeFactory library, loaded by name, with a decoder that the session

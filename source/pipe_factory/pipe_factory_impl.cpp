@@ -97,6 +97,9 @@ void PipeFactoryImpl::GetLibrary(int dllType, std::uint32_t familySupport, const
         ThrowPipeFactoryError("Unknown DLL type. Bad installation", lumenToolsError::Fatal);
     }
     log.PrintLine(QX_KEL::uLogger::kMessage, "Pipe Factory: Processing library: --%s--", row->library);
+    // The platform factory's channel server and its decoders reach this
+    // factory from different threads: the cache is changed under the lock.
+    const QX_KEL::uMutexLock hold(m_lock);
     const auto cached = m_libraries.find(row->library);
     if (cached != m_libraries.end()) {
         log.PrintLine(QX_KEL::uLogger::kMessage, "Pipe Factory: %s found in list.", row->library);

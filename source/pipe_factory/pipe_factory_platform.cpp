@@ -178,8 +178,15 @@ void PipeFactoryPlatform_t::register_cpu_component(ISession_t* session, const st
     session->RegisterGlobalComponent(first->GetName(), cpuName, "", cpuId, 0, 0, 0);
 }
 
+PipeFactoryImpl* PipeFactoryPlatform_t::existing_legacy_factory() const
+{
+    const std::lock_guard<std::mutex> hold(m_legacyLock);
+    return m_legacyFactory.get();
+}
+
 PipeFactoryImpl* PipeFactoryPlatform_t::get_legacy_factory()
 {
+    const std::lock_guard<std::mutex> hold(m_legacyLock);
     if (m_legacyFactory == nullptr) {
         try {
             m_legacyFactory = std::make_unique<PipeFactoryImpl>();
@@ -289,8 +296,8 @@ void PipeFactoryPlatform_t::LookupProgramDataSource(CFmtrIn* decoder, CProgramDa
     CProgramDataSource* found = nullptr;
     if (auto* sessionDecoder = dynamic_cast<TraceDecoder_t*>(decoder)) {
         found = sessionDecoder->GetProgramDataSource();
-    } else if (m_legacyFactory != nullptr) {
-        m_legacyFactory->LookupProgramDataSource(decoder, &found);
+    } else if (PipeFactoryImpl* legacy = existing_legacy_factory()) {
+        legacy->LookupProgramDataSource(decoder, &found);
     }
     if (source != nullptr) {
         *source = found;
@@ -311,8 +318,8 @@ void PipeFactoryPlatform_t::LookupDeviceConfigManager(CFmtrIn* decoder, CDeviceC
                   "instance.",
                   lumenToolsError::Fatal);
         }
-    } else if (m_legacyFactory != nullptr) {
-        m_legacyFactory->LookupDeviceConfigManager(decoder, &found);
+    } else if (PipeFactoryImpl* legacy = existing_legacy_factory()) {
+        legacy->LookupDeviceConfigManager(decoder, &found);
     }
     if (manager != nullptr) {
         *manager = found;
@@ -326,8 +333,8 @@ void PipeFactoryPlatform_t::DestroyDecoder(CFmtrIn* decoder)
     PLATFORM_LOG_ENTRY(kFunction);
     if (auto* sessionDecoder = dynamic_cast<TraceDecoder_t*>(decoder)) {
         sessionDecoder->Release();
-    } else if (m_legacyFactory != nullptr) {
-        m_legacyFactory->DestroyDecoder(decoder);
+    } else if (PipeFactoryImpl* legacy = existing_legacy_factory()) {
+        legacy->DestroyDecoder(decoder);
     }
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Destroyed decoder %p", static_cast<void*>(decoder));
 }

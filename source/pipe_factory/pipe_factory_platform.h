@@ -88,7 +88,7 @@ public:
     static void register_cpu_component(ISession_t* session, const std::string& cpuName, std::uint32_t cpuId);
     // The older factory, made on first need; null when it cannot be made.
     PipeFactoryImpl* get_legacy_factory();
-    bool HasLegacyFactory() const { return m_legacyFactory != nullptr; }
+    bool HasLegacyFactory() const { return existing_legacy_factory() != nullptr; }
 
     // The environment set-up, as the older factory runs it.
     static void SetEnvironment();
@@ -97,6 +97,8 @@ public:
     static ISessionManager_t* session_manager();
 
 private:
+    // The older factory if it was made; none is made here.
+    PipeFactoryImpl* existing_legacy_factory() const;
     // The session device that holds the CPU: in the trace file's session
     // (a CPU it does not know is registered and asked for once more) or in
     // the live one.
@@ -105,6 +107,9 @@ private:
 
     std::string m_text;
     std::unique_ptr<PipeFactoryImpl> m_legacyFactory;
+    // Guards the older factory's pointer: the channel server's users and the
+    // decoders' may need it first on different threads.
+    mutable std::mutex m_legacyLock;
     std::map<std::string, ISession_t*> m_sessions;
     // Guards the session cache, which the channel server also asks, from the
     // capture side's thread, when it is released.

@@ -165,6 +165,8 @@ protected:
     QX_KEL::uDll m_chipIdLibrary;
     std::map<Qx::Kel::Trace::CFmtrIn*, std::unique_ptr<DecoderRecord>> m_decoders;
     std::string m_configFile;
+    // Guards the channel server, its count and the library cache (recursive:
+    // the channel-server operations load their library while they hold it).
     QX_KEL::uMutex m_lock;
 
 private:

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "EMUCDTesting.h"
+#include "channel_server.h"
 #include "cortex_config_manager_testing.h"
 #include "decoder_test_setup.h"
 #include "dsp_stream_decoder_testing.h"
@@ -300,6 +303,38 @@ TEST_F(SessionDecoderTest, TheDataKindComesFromTheSupportedDevicesRoute)
     EXPECT_EQ(factory_->GetTraceDataType(&unnamed, kEtb, nullptr), 0);
     EXPECT_EQ(factory_->GetTraceDataType(&cpu, nullptr, nullptr), 0);
     EXPECT_TRUE(session_.CallLog().empty());
+}
+
+TEST_F(SessionDecoderTest, DecodersAndTheChannelServerShareTheOlderFactoryFromTwoThreads)
+{
+    // Without a live session both the decoders and the channel server's CPUs
+    // go to the older factory, made by whichever needs it first.
+    const EMUCDTesting::Controls emucd;
+    Qx::Kel::Trace::CChannelServer* server = nullptr;
+    factory_->CreateChannelServer(&server, false);
+    const std::int32_t made = DspStreamDecoderTesting::Received(kItmReader).made;
+    constexpr int kRounds = 50;
+    std::thread decoders([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            CpuDescriptor cpu = CortexM();
+            CFmtrIn* decoder = nullptr;
+            factory_->CreateDecoder(&live_, kEtb, &cpu, nullptr, &decoder);
+            factory_->DestroyDecoder(decoder);
+        }
+    });
+    std::thread capture([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            server->SelectRcvr("M4_0", 1);
+        }
+    });
+    decoders.join();
+    capture.join();
+    EXPECT_EQ(emucd.CallCount("CreateChannelServer"), 1);
+    EXPECT_EQ(emucd.CallCount("SelectRcvr"), kRounds);
+    const DspStreamDecoderReceived received = DspStreamDecoderTesting::Received(kItmReader);
+    EXPECT_EQ(received.made - made, kRounds);
+    EXPECT_EQ(received.destroyed - made, kRounds);
+    factory_->DestroyChannelServer(server, false);
 }
 
 // Every record of the platform log that names the operation.

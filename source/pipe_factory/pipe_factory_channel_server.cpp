@@ -76,15 +76,29 @@ void PipeFactoryPlatform_t::channel_server_t::disconnect()
     if (m_liveSession != nullptr) {
         // A session the factory still holds goes on serving its decoders and
         // its next channel server, which a disconnected device could not
-        // serve: only the clients registered here leave it.
+        // serve: only the clients registered here leave it. Otherwise its
+        // supported devices are disconnected. A failure on the way holds up
+        // neither the rest nor the session's release; this also runs in the
+        // destructor.
         if (m_owner.HoldsSession(m_liveSession)) {
             for (ChannelClient* client : m_sessionClients) {
-                m_liveSession->UnregisterForTraceEvents(client);
+                try {
+                    m_liveSession->UnregisterForTraceEvents(client);
+                } catch (...) {
+                }
             }
         } else {
-            for (IDevice_t* device : Devices(m_liveSession)) {
-                if (IDeviceSession_t* supported = SupportedDevice(device)) {
-                    supported->Disconnect();
+            std::vector<IDevice_t*> devices;
+            try {
+                devices = Devices(m_liveSession);
+            } catch (...) {
+            }
+            for (IDevice_t* device : devices) {
+                try {
+                    if (IDeviceSession_t* supported = SupportedDevice(device)) {
+                        supported->Disconnect();
+                    }
+                } catch (...) {
                 }
             }
         }

@@ -61,9 +61,9 @@ public:
     void GetAttachedCores(std::vector<std::string>& cpuNames) override;
 
     // Destroys the legacy server and gives the live session back, its
-    // devices disconnected or, while the factory holds the session, the
-    // clients registered through this server withdrawn from it; a second
-    // call does nothing.
+    // supported devices disconnected or, while the factory holds the
+    // session, the clients registered through this server withdrawn from
+    // it; errors on the way are swallowed. A second call does nothing.
     void disconnect();
     bool connected();
 

@@ -325,6 +325,17 @@ TEST_F(SessionChannelServerTest, TheLastReleaseDisconnectsTheDevicesAndGivesTheS
     EXPECT_EQ(LegacyServersMade(), 1);
 }
 
+TEST_F(SessionChannelServerTest, ADeviceThatFailsToDisconnectHoldsUpNeitherTheOthersNorTheSessionsRelease)
+{
+    ScriptTwoDevices(session_, true);
+    session_.SetDisconnectThrows(true);
+    CChannelServer* server = Create();
+    EXPECT_NO_THROW(factory_.DestroyChannelServer(server, false));
+    EXPECT_EQ(session_.Calls("Disconnect"), (Texts{"Disconnect soc0", "Disconnect soc1", "DisconnectSession live"}));
+    EXPECT_EQ(session_.References(kLive), 0);
+    EXPECT_FALSE(static_cast<EvxTrace::PipeFactoryPlatform_t::channel_server_t*>(server)->connected());
+}
+
 TEST_F(SessionChannelServerTest, UsersOnSeveralThreadsShareOneServer)
 {
     ScriptTwoDevices(session_, true);

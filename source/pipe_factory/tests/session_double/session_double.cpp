@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,16 +269,18 @@ private:
     Qx::Kel::Trace::CProgramDataSource programSource_;
 };
 
-struct DecoderScript {
+// What the devices answer as scripted.
+struct DeviceScript {
+    bool disconnectThrows = false;
     bool made = true;
     bool withManager = true;
     void* lastManager = nullptr;
     void* lastProgramSource = nullptr;
 };
 
-DecoderScript& Decoders()
+DeviceScript& Script()
 {
-    static DecoderScript script;
+    static DeviceScript script;
     return script;
 }
 
@@ -373,7 +376,13 @@ public:
         return nullptr;
     }
     void OnSessionNotify() override {}
-    void Disconnect() override { Record("Disconnect", {name_}); }
+    void Disconnect() override
+    {
+        Record("Disconnect", {name_});
+        if (Script().disconnectThrows) {
+            throw std::runtime_error("Disconnect failed");
+        }
+    }
     EvxTrace::TraceDecoder_t* CreateTraceDecoder(CChannelDriver*, const std::string& receiver,
                                                  const CpuInfo_t& cpu, const std::string& programFile,
                                                  void* reserved, std::string& error) override
@@ -382,7 +391,7 @@ public:
         const std::string cpuName = cpu.name != nullptr ? cpu.name : "";
         Record("CreateTraceDecoder",
                {name_, receiver, cpuName, programFile, reserved != nullptr ? static_cast<const char*>(reserved) : ""});
-        DecoderScript& script = Decoders();
+        DeviceScript& script = Script();
         if (!supported_ || !script.made) {
             error = "No decoder for " + cpuName;
             return nullptr;
@@ -601,7 +610,7 @@ QX_EXPORT_C void SessionDouble_Reset()
     const Hold hold(Lock());
     Scripted().live.reset();
     Scripted().files.clear();
-    Decoders() = DecoderScript();
+    Script() = DeviceScript();
     Log().clear();
 }
 
@@ -633,15 +642,21 @@ QX_EXPORT_C void SessionDouble_AddRoute(const char* file, const char* device, co
 QX_EXPORT_C void SessionDouble_SetDecoders(bool made, bool withManager)
 {
     const Hold hold(Lock());
-    Decoders().made = made;
-    Decoders().withManager = withManager;
+    Script().made = made;
+    Script().withManager = withManager;
+}
+
+QX_EXPORT_C void SessionDouble_SetDisconnectThrows(bool on)
+{
+    const Hold hold(Lock());
+    Script().disconnectThrows = on;
 }
 
 QX_EXPORT_C void SessionDouble_LastDecoderParts(void** manager, void** programSource)
 {
     const Hold hold(Lock());
-    *manager = Decoders().lastManager;
-    *programSource = Decoders().lastProgramSource;
+    *manager = Script().lastManager;
+    *programSource = Script().lastProgramSource;
 }
 
 QX_EXPORT_C std::int32_t SessionDouble_LiveDecoders()

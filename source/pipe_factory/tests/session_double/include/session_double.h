@@ -53,6 +53,8 @@ QX_EXPORT_C void SessionDouble_AddRoute(const char* file, const char* device, co
 // What CreateTraceDecoder answers: a decoder (with or without a
 // configuration manager), or null with "No decoder for <cpu>".
 QX_EXPORT_C void SessionDouble_SetDecoders(bool made, bool withManager);
+// Every device's Disconnect throws a std::runtime_error after it is logged.
+QX_EXPORT_C void SessionDouble_SetDisconnectThrows(bool on);
 // The configuration manager and program data source of the last decoder
 // made.
 QX_EXPORT_C void SessionDouble_LastDecoderParts(void** manager, void** programSource);
@@ -102,6 +104,7 @@ public:
     {
         Call<void (*)(bool, bool)>("SessionDouble_SetDecoders")(made, withManager);
     }
+    void SetDisconnectThrows(bool on) const { Call<void (*)(bool)>("SessionDouble_SetDisconnectThrows")(on); }
     void LastDecoderParts(void** manager, void** programSource) const
     {
         Call<void (*)(void**, void**)>("SessionDouble_LastDecoderParts")(manager, programSource);

@@ -260,6 +260,11 @@ void PipeFactoryPlatform_t::CreateDecoder2(CChannelDriver* driver, const char* r
     if (driver == nullptr) {
         Raise("Cannot create decoder. NULL channel driver provided.", lumenToolsError::Error);
     }
+    // A decoder without a place to go would be lost, and a session decoder
+    // would hold its session for good.
+    if (decoder == nullptr) {
+        Raise("Null return parameter", lumenToolsError::Fatal);
+    }
     const std::string cpuName = cpu->name != nullptr ? cpu->name : "unknown";
     const std::string outFileName = Text(outFile);
     const std::string traceFileName = Text(traceFile);
@@ -284,9 +289,7 @@ void PipeFactoryPlatform_t::CreateDecoder2(CChannelDriver* driver, const char* r
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s", message.c_str());
         Raise(message, lumenToolsError::Error);
     }
-    if (decoder != nullptr) {
-        *decoder = made;
-    }
+    *decoder = made;
 }
 
 void PipeFactoryPlatform_t::LookupProgramDataSource(CFmtrIn* decoder, CProgramDataSource** source)

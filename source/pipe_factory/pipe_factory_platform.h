@@ -61,7 +61,7 @@ public:
     // A file channel driver asks the session of the trace file (registering
     // the CPU on its first device when it does not know it), any other the
     // live session; a supported device builds the decoder, else the older
-    // factory.
+    // factory. A null result place is refused before anything is made.
     void CreateDecoder2(Qx::Kel::Trace::CChannelDriver* driver, const char* receiverName,
                         Qx::Kel::Trace::CpuDescriptor* cpu, const char* outFile, Qx::Kel::Trace::CFmtrIn** decoder,
                         const char* traceFile) override;

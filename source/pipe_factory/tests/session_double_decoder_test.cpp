@@ -110,6 +110,13 @@ TEST_F(SessionDecoderTest, ASupportedDeviceBuildsTheDecoderAndTheOlderFactoryIsN
     EXPECT_EQ(session_.Calls("Release"), Texts{"Release M4_0"});
     EXPECT_EQ(session_.LiveDecoders(), 0);
 
+    // A decoder without a place to go is not made.
+    const Raised noPlace = RaisedBy([&] { factory_->CreateDecoder2(&live_, kEtb, &cpu_, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(noPlace.text, "Null return parameter");
+    EXPECT_EQ(noPlace.severity, lumenToolsError::Fatal);
+    EXPECT_EQ(session_.Calls("CreateTraceDecoder").size(), 1u);
+    EXPECT_EQ(session_.LiveDecoders(), 0);
+
     // No decoder from the device is a failure with the device's reason.
     session_.SetDecoders(false, false);
     const Raised raised = RaisedBy([&] { Create(&live_, CortexM(), nullptr, nullptr); });

@@ -60,11 +60,10 @@ QX_EXPORT_C const char* EMUCDTest_CallLog();
 using EMUCDTest_CallLog_t = const char* (*)();
 
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/dynamic_library.h"
+#include "platform/held_library.h"
 
 namespace EMUCDTesting {
 
@@ -72,42 +71,37 @@ namespace EMUCDTesting {
 // reset when made.
 class Controls {
 public:
-    Controls()
+    Controls() : library_("EMUCD", "EMUCD")
     {
-        library_ = Platform::OpenLibrary("EMUCD");
-        if (library_ == nullptr) {
-            throw std::runtime_error("EMUCD does not load: " + Platform::LastLibraryErrorText());
-        }
-        Bind<EMUCDTest_Reset_t>("EMUCDTest_Reset")();
+        library_.Bind<EMUCDTest_Reset_t>("EMUCDTest_Reset")();
     }
-    ~Controls() { Platform::CloseLibrary(library_); }
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
 
     void SetZelSource(std::int32_t type, const char* value, bool throws = false) const
     {
-        Bind<EMUCDTest_SetZelSource_t>("EMUCDTest_SetZelSource")(type, value, throws);
+        library_.Bind<EMUCDTest_SetZelSource_t>("EMUCDTest_SetZelSource")(type, value, throws);
     }
-    void SetNullServer(bool on) const { Bind<EMUCDTest_SetNullServer_t>("EMUCDTest_SetNullServer")(on); }
-    void SetNoDriver(bool on) const { Bind<EMUCDTest_SetNoDriver_t>("EMUCDTest_SetNoDriver")(on); }
-    void SetServerError(bool on) const { Bind<EMUCDTest_SetServerError_t>("EMUCDTest_SetServerError")(on); }
+    void SetNullServer(bool on) const { library_.Bind<EMUCDTest_SetNullServer_t>("EMUCDTest_SetNullServer")(on); }
+    void SetNoDriver(bool on) const { library_.Bind<EMUCDTest_SetNoDriver_t>("EMUCDTest_SetNoDriver")(on); }
+    void SetServerError(bool on) const { library_.Bind<EMUCDTest_SetServerError_t>("EMUCDTest_SetServerError")(on); }
     void AddReceiver(const char* name, const char* cpuNames) const
     {
-        Bind<EMUCDTest_AddReceiver_t>("EMUCDTest_AddReceiver")(name, cpuNames);
+        library_.Bind<EMUCDTest_AddReceiver_t>("EMUCDTest_AddReceiver")(name, cpuNames);
     }
     void AddCpu(const char* name, std::uint32_t family, std::uint32_t subfamily) const
     {
-        Bind<EMUCDTest_AddCpu_t>("EMUCDTest_AddCpu")(name, family, subfamily);
+        library_.Bind<EMUCDTest_AddCpu_t>("EMUCDTest_AddCpu")(name, family, subfamily);
     }
     int SendChannelEvent(const char* cpuName, std::int32_t code) const
     {
-        return Bind<EMUCDTest_SendChannelEvent_t>("EMUCDTest_SendChannelEvent")(cpuName, code);
+        return library_.Bind<EMUCDTest_SendChannelEvent_t>("EMUCDTest_SendChannelEvent")(cpuName, code);
     }
-    int CallCount(const char* call) const { return Bind<EMUCDTest_CallCount_t>("EMUCDTest_CallCount")(call); }
+    int CallCount(const char* call) const { return library_.Bind<EMUCDTest_CallCount_t>("EMUCDTest_CallCount")(call); }
     std::vector<std::string> CallLog() const
     {
         std::vector<std::string> lines;
-        std::istringstream log(Bind<EMUCDTest_CallLog_t>("EMUCDTest_CallLog")());
+        std::istringstream log(library_.Bind<EMUCDTest_CallLog_t>("EMUCDTest_CallLog")());
         for (std::string line; std::getline(log, line);) {
             lines.push_back(line);
         }
@@ -115,17 +109,7 @@ public:
     }
 
 private:
-    template <typename Function>
-    Function Bind(const char* name) const
-    {
-        void* address = Platform::FindSymbol(library_, name);
-        if (address == nullptr) {
-            throw std::runtime_error(std::string("EMUCD lacks ") + name);
-        }
-        return reinterpret_cast<Function>(address);
-    }
-
-    Platform::LibraryHandle library_ = nullptr;
+    Platform::HeldLibrary library_;
 };
 
 }  // namespace EMUCDTesting

@@ -8,11 +8,10 @@
 // this library and ignores any other pointer.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-#include "platform/dynamic_library.h"
 #include "platform/export.h"
+#include "platform/held_library.h"
 
 namespace Qx {
 namespace Kel {
@@ -45,47 +44,32 @@ namespace VedraFileChannelDriverTesting {
 // reset when made.
 class Controls {
 public:
-    Controls()
+    Controls() : library_("VedraFileChannelDriver", "VedraFileChannelDriver")
     {
-        library_ = Platform::OpenLibrary("VedraFileChannelDriver");
-        if (library_ == nullptr) {
-            throw std::runtime_error("VedraFileChannelDriver does not load: " + Platform::LastLibraryErrorText());
-        }
-        Bind<VedraFileChannelDriverTest_Reset_t>("VedraFileChannelDriverTest_Reset")();
+        library_.Bind<VedraFileChannelDriverTest_Reset_t>("VedraFileChannelDriverTest_Reset")();
     }
-    ~Controls() { Platform::CloseLibrary(library_); }
     Controls(const Controls&) = delete;
     Controls& operator=(const Controls&) = delete;
 
     void SetFailures(bool null, bool throws, bool destroyThrows) const
     {
-        Bind<VedraFileChannelDriverTest_SetFailures_t>("VedraFileChannelDriverTest_SetFailures")(null, throws,
+        library_.Bind<VedraFileChannelDriverTest_SetFailures_t>("VedraFileChannelDriverTest_SetFailures")(null, throws,
                                                                                                destroyThrows);
     }
     // "" stands for no live driver.
     std::string CreatedWith(Qx::Kel::Trace::CChannelDriver* driver) const
     {
         const char* text =
-            Bind<VedraFileChannelDriverTest_CreatedWith_t>("VedraFileChannelDriverTest_CreatedWith")(driver);
+            library_.Bind<VedraFileChannelDriverTest_CreatedWith_t>("VedraFileChannelDriverTest_CreatedWith")(driver);
         return text != nullptr ? "\"" + std::string(text) + "\"" : "";
     }
     int LiveDrivers() const
     {
-        return Bind<VedraFileChannelDriverTest_LiveDrivers_t>("VedraFileChannelDriverTest_LiveDrivers")();
+        return library_.Bind<VedraFileChannelDriverTest_LiveDrivers_t>("VedraFileChannelDriverTest_LiveDrivers")();
     }
 
 private:
-    template <typename Function>
-    Function Bind(const char* name) const
-    {
-        void* address = Platform::FindSymbol(library_, name);
-        if (address == nullptr) {
-            throw std::runtime_error(std::string("VedraFileChannelDriver lacks ") + name);
-        }
-        return reinterpret_cast<Function>(address);
-    }
-
-    Platform::LibraryHandle library_ = nullptr;
+    Platform::HeldLibrary library_;
 };
 
 }  // namespace VedraFileChannelDriverTesting

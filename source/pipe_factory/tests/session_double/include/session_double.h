@@ -30,12 +30,11 @@
 
 #include <cstdint>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/dynamic_library.h"
 #include "platform/export.h"
+#include "platform/held_library.h"
 
 // Everything back to its defaults: no sessions, decoders made, an empty log;
 // the objects of earlier scripts are freed.
@@ -71,53 +70,48 @@ namespace PipeFactoryTesting {
 // it, reset when made.
 class SessionDouble {
 public:
-    SessionDouble()
+    SessionDouble() : library_("qx_evxt_session", "the session double")
     {
-        library_ = Platform::OpenLibrary("qx_evxt_session");
-        if (library_ == nullptr) {
-            throw std::runtime_error("the session double does not load: " + Platform::LastLibraryErrorText());
-        }
         Reset();
     }
-    ~SessionDouble() { Platform::CloseLibrary(library_); }
     SessionDouble(const SessionDouble&) = delete;
     SessionDouble& operator=(const SessionDouble&) = delete;
 
-    void Reset() const { Call<void (*)()>("SessionDouble_Reset")(); }
+    void Reset() const { library_.Bind<void (*)()>("SessionDouble_Reset")(); }
     // nullptr names the live session throughout.
-    void AddSession(const char* file) const { Call<void (*)(const char*)>("SessionDouble_AddSession")(file); }
+    void AddSession(const char* file) const { library_.Bind<void (*)(const char*)>("SessionDouble_AddSession")(file); }
     void AddDevice(const char* file, const char* device, bool supported) const
     {
-        Call<void (*)(const char*, const char*, bool)>("SessionDouble_AddDevice")(file, device, supported);
+        library_.Bind<void (*)(const char*, const char*, bool)>("SessionDouble_AddDevice")(file, device, supported);
     }
     void AddCpu(const char* file, const char* device, const char* cpu) const
     {
-        Call<void (*)(const char*, const char*, const char*)>("SessionDouble_AddCpu")(file, device, cpu);
+        library_.Bind<void (*)(const char*, const char*, const char*)>("SessionDouble_AddCpu")(file, device, cpu);
     }
     void AddRoute(const char* file, const char* device, const char* cpu, const char* receiver,
                   std::int32_t dataType, bool connected) const
     {
-        Call<void (*)(const char*, const char*, const char*, const char*, std::int32_t, bool)>(
+        library_.Bind<void (*)(const char*, const char*, const char*, const char*, std::int32_t, bool)>(
             "SessionDouble_AddRoute")(file, device, cpu, receiver, dataType, connected);
     }
     void SetDecoders(bool made, bool withManager) const
     {
-        Call<void (*)(bool, bool)>("SessionDouble_SetDecoders")(made, withManager);
+        library_.Bind<void (*)(bool, bool)>("SessionDouble_SetDecoders")(made, withManager);
     }
-    void SetDisconnectThrows(bool on) const { Call<void (*)(bool)>("SessionDouble_SetDisconnectThrows")(on); }
+    void SetDisconnectThrows(bool on) const { library_.Bind<void (*)(bool)>("SessionDouble_SetDisconnectThrows")(on); }
     void LastDecoderParts(void** manager, void** programSource) const
     {
-        Call<void (*)(void**, void**)>("SessionDouble_LastDecoderParts")(manager, programSource);
+        library_.Bind<void (*)(void**, void**)>("SessionDouble_LastDecoderParts")(manager, programSource);
     }
-    std::int32_t LiveDecoders() const { return Call<std::int32_t (*)()>("SessionDouble_LiveDecoders")(); }
+    std::int32_t LiveDecoders() const { return library_.Bind<std::int32_t (*)()>("SessionDouble_LiveDecoders")(); }
     std::int32_t References(const char* file) const
     {
-        return Call<std::int32_t (*)(const char*)>("SessionDouble_References")(file);
+        return library_.Bind<std::int32_t (*)(const char*)>("SessionDouble_References")(file);
     }
     std::vector<std::string> CallLog() const
     {
         std::vector<std::string> lines;
-        std::istringstream log(Call<const char* (*)()>("SessionDouble_CallLog")());
+        std::istringstream log(library_.Bind<const char* (*)()>("SessionDouble_CallLog")());
         for (std::string line; std::getline(log, line);) {
             lines.push_back(line);
         }
@@ -136,17 +130,7 @@ public:
     }
 
 private:
-    template <typename Function>
-    Function Call(const char* name) const
-    {
-        void* address = Platform::FindSymbol(library_, name);
-        if (address == nullptr) {
-            throw std::runtime_error(std::string("the session double lacks ") + name);
-        }
-        return reinterpret_cast<Function>(address);
-    }
-
-    Platform::LibraryHandle library_ = nullptr;
+    Platform::HeldLibrary library_;
 };
 
 }  // namespace PipeFactoryTesting

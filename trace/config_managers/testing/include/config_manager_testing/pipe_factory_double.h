@@ -24,12 +24,11 @@
 
 #include <cstdint>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "platform/dynamic_library.h"
 #include "platform/export.h"
+#include "platform/held_library.h"
 
 // Everything back to its defaults: a channel server exists, no CPUs, no
 // switches, an empty log; the factory and the server are forgotten.
@@ -61,45 +60,43 @@ namespace ConfigManagerTesting {
 // reset when made.
 class PipeFactoryDouble {
 public:
-    PipeFactoryDouble()
+    PipeFactoryDouble() : library_("PipeFactory", "the PipeFactory double")
     {
-        library_ = Platform::OpenLibrary("PipeFactory");
-        if (library_ == nullptr) {
-            throw std::runtime_error("the PipeFactory double does not load: " + Platform::LastLibraryErrorText());
-        }
-        Call<void (*)()>("PipeFactoryDouble_Reset")();
+        library_.Bind<void (*)()>("PipeFactoryDouble_Reset")();
     }
-    ~PipeFactoryDouble() { Platform::CloseLibrary(library_); }
     PipeFactoryDouble(const PipeFactoryDouble&) = delete;
     PipeFactoryDouble& operator=(const PipeFactoryDouble&) = delete;
 
-    void SetServerExists(bool exists) const { Call<void (*)(bool)>("PipeFactoryDouble_SetServerExists")(exists); }
-    void SetNullFactory(bool on) const { Call<void (*)(bool)>("PipeFactoryDouble_SetNullFactory")(on); }
+    void SetServerExists(bool exists) const
+    {
+        library_.Bind<void (*)(bool)>("PipeFactoryDouble_SetServerExists")(exists);
+    }
+    void SetNullFactory(bool on) const { library_.Bind<void (*)(bool)>("PipeFactoryDouble_SetNullFactory")(on); }
     void SetThrowing(const char* call, bool errorObject = true) const
     {
-        Call<void (*)(const char*, bool)>("PipeFactoryDouble_SetThrowing")(call, errorObject);
+        library_.Bind<void (*)(const char*, bool)>("PipeFactoryDouble_SetThrowing")(call, errorObject);
     }
     void AddCpu(const char* name, const std::string& outFile) const
     {
-        Call<void (*)(const char*, const char*)>("PipeFactoryDouble_AddCpu")(name, outFile.c_str());
+        library_.Bind<void (*)(const char*, const char*)>("PipeFactoryDouble_AddCpu")(name, outFile.c_str());
     }
     void SetAttribute(const char* cpu, const char* name, std::int32_t type, const char* value,
                       bool throws = false) const
     {
-        Call<void (*)(const char*, const char*, std::int32_t, const char*, bool)>("PipeFactoryDouble_SetAttribute")(
-            cpu, name, type, value, throws);
+        library_.Bind<void (*)(const char*, const char*, std::int32_t, const char*, bool)>(
+            "PipeFactoryDouble_SetAttribute")(cpu, name, type, value, throws);
     }
     void SetCpuInfo(const char* cpu, std::uint32_t cpuId, std::uint32_t siliconRevision) const
     {
-        Call<void (*)(const char*, std::uint32_t, std::uint32_t)>("PipeFactoryDouble_SetCpuInfo")(cpu, cpuId,
+        library_.Bind<void (*)(const char*, std::uint32_t, std::uint32_t)>("PipeFactoryDouble_SetCpuInfo")(cpu, cpuId,
                                                                                                  siliconRevision);
     }
-    int ServerUsers() const { return Call<int (*)()>("PipeFactoryDouble_ServerUsers")(); }
-    bool FactoryAlive() const { return Call<bool (*)()>("PipeFactoryDouble_FactoryAlive")(); }
+    int ServerUsers() const { return library_.Bind<int (*)()>("PipeFactoryDouble_ServerUsers")(); }
+    bool FactoryAlive() const { return library_.Bind<bool (*)()>("PipeFactoryDouble_FactoryAlive")(); }
     std::vector<std::string> CallLog() const
     {
         std::vector<std::string> lines;
-        std::istringstream log(Call<const char* (*)()>("PipeFactoryDouble_CallLog")());
+        std::istringstream log(library_.Bind<const char* (*)()>("PipeFactoryDouble_CallLog")());
         for (std::string line; std::getline(log, line);) {
             lines.push_back(line);
         }
@@ -107,17 +104,7 @@ public:
     }
 
 private:
-    template <typename Function>
-    Function Call(const char* name) const
-    {
-        void* address = Platform::FindSymbol(library_, name);
-        if (address == nullptr) {
-            throw std::runtime_error(std::string("the PipeFactory double lacks ") + name);
-        }
-        return reinterpret_cast<Function>(address);
-    }
-
-    Platform::LibraryHandle library_ = nullptr;
+    Platform::HeldLibrary library_;
 };
 
 }  // namespace ConfigManagerTesting

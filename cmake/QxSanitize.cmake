@@ -3,7 +3,11 @@ set(QX_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or 
 
 if(QX_SANITIZE)
   add_compile_options(-fsanitize=${QX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${QX_SANITIZE})
+  # The compiler driver links with --as-needed only when no sanitizer is on;
+  # it is asked for here too, so that a module's NEEDED entries (which its
+  # module checks read) are those of the normal build. The sanitizer runtimes
+  # are linked as needed or not by the driver either way.
+  add_link_options(-fsanitize=${QX_SANITIZE} -Wl,--as-needed)
 endif()
 
 # How test runs change the environment under the sanitizers. The leak checker

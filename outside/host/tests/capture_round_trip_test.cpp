@@ -244,19 +244,7 @@ TEST_F(Vell2Capture, ACaptureSavedWithItsDecoderOpensAgainAsAFileSession)
     EXPECT_FALSE(atbId.empty());
 
     // A new trace data file: the header of the CPU, then the decoder's save.
-    TraceHeaderContent header;
-    header.version = 20;
-    header.receiverName = kEtb;
-    header.cpuName = kCpu;
-    header.cpuId = cpu.cpuId;
-    header.cpuWord2 = cpu.reserved;
-    header.cpuFamily = cpu.family;
-    header.cpuSubfamily = cpu.subfamily;
-    header.cpuRevision = cpu.revision;
-    header.cpuWord6 = cpu.extra;
-    header.cpuWord7 = cpu.kind;
-    header.programFile = kProgram;
-    QxTesting::WriteFile(tdf, TraceDataFileWithHeader(header));
+    QxTesting::WriteFile(tdf, TraceDataFileWithHeader(CaptureHeader(cpu, kCpu, kEtb, kProgram)));
     decoder->SaveFile(tdf, 0);
     decoder->Release();
     server->UnRegister(&client);

@@ -271,16 +271,7 @@ TEST(HostSession, ReopensASavedCaptureAsAFileSessionThatAnswersFromTheFile)
 
     const QxTesting::TemporaryFolder folder;
     const std::string tdf = folder / "capture.tdf";
-    TraceHeaderContent header;
-    header.version = 20;
-    header.receiverName = "ETB";
-    header.cpuName = cpuName;
-    header.cpuId = cpu.cpuId;
-    header.cpuFamily = cpu.family;
-    header.cpuSubfamily = cpu.subfamily;
-    header.cpuRevision = cpu.revision;
-    header.programFile = "prog.out";
-    QxTesting::WriteFile(tdf, TraceDataFileWithHeader(header));
+    QxTesting::WriteFile(tdf, TraceDataFileWithHeader(CaptureHeader(cpu, cpuName, "ETB", "prog.out")));
     decoder->SaveFile(tdf, 0);
     decoder->Release();
     manager->DisconnectSession(live);

@@ -27,6 +27,7 @@
 #include "session_manager.h"
 #include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
+#include "session_testing/session_library.h"
 #include "session_testing/target_configuration.h"
 #include "session_testing/trace_header_writer.h"
 #include "test_soc_controls.h"
@@ -109,9 +110,8 @@ protected:
                                                                     Qx::Kel::Trace::kDestroyPipeFactory);
         ASSERT_NE(create_, nullptr) << Platform::LastLibraryErrorText();
         ASSERT_NE(destroy_, nullptr);
-        const auto getManager = Bind<EvxTrace::EVXT_GetSessionManager_t>("qx_evxt_session", "EVXT_GetSessionManager");
-        ASSERT_NE(getManager, nullptr);
-        manager_ = getManager();
+        manager_ = BindSessionManager();
+        ASSERT_NE(manager_, nullptr);
     }
 
     // The channel server's record of the CPU it traces, named as the host
@@ -146,16 +146,7 @@ protected:
         CFmtrIn* decoder = nullptr;
         factory->CreateDecoder2(live, kReceiver, &capture.cpu, "prog.out", &decoder, nullptr);
         ASSERT_NE(decoder, nullptr);
-        TraceHeaderContent header;
-        header.version = 20;
-        header.receiverName = kReceiver;
-        header.cpuName = kCpu;
-        header.cpuId = capture.cpu.cpuId;
-        header.cpuFamily = capture.cpu.family;
-        header.cpuSubfamily = capture.cpu.subfamily;
-        header.cpuRevision = capture.cpu.revision;
-        header.programFile = "prog.out";
-        QxTesting::WriteFile(path, TraceDataFileWithHeader(header));
+        QxTesting::WriteFile(path, TraceDataFileWithHeader(CaptureHeader(capture.cpu, kCpu, kReceiver, "prog.out")));
         decoder->SaveFile(path, 0);
         factory->DestroyDecoder(decoder);
         factory->DestroyChannelServer(server, false);

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "cpu_descriptor.h"
+
 namespace SessionTesting {
 
 struct TraceHeaderContent {
@@ -100,6 +102,27 @@ inline std::string TraceHeaderSection(const TraceHeaderContent& content)
     const std::string tail = TraceHeaderBytes::U32(content.version) + TraceHeaderBytes::String("TraceQX") +
                              TraceHeaderData(content);
     return TraceHeaderBytes::U32(static_cast<std::uint32_t>(4 + tail.size())) + tail;
+}
+
+// The header a host writes before a decoder saves its capture into the file:
+// version 20, the receiver, the CPU's name and the words of its record, the
+// program file.
+inline TraceHeaderContent CaptureHeader(const Qx::Kel::Trace::CpuDescriptor& cpu, const std::string& cpuName,
+                                        const std::string& receiverName, const std::string& programFile)
+{
+    TraceHeaderContent header;
+    header.version = 20;
+    header.receiverName = receiverName;
+    header.cpuName = cpuName;
+    header.cpuId = cpu.cpuId;
+    header.cpuWord2 = cpu.reserved;
+    header.cpuFamily = cpu.family;
+    header.cpuSubfamily = cpu.subfamily;
+    header.cpuRevision = cpu.revision;
+    header.cpuWord6 = cpu.extra;
+    header.cpuWord7 = cpu.kind;
+    header.programFile = programFile;
+    return header;
 }
 
 // A trace data file's content that holds only the header section.

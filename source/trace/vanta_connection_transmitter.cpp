@@ -386,10 +386,10 @@ eResult VantaConnection_t::SuppressETMDataOnFIFOFull(int, bool)
     return XMTR_OK;
 }
 
-void VantaConnection_t::GetTraceType(int, _eTraceType* type)
+eResult VantaConnection_t::GetTraceType(int, _eTraceType* type)
 {
     if (type == nullptr) {
-        return;
+        return Outcome(false, VANTA_XMTR_FUNCTION(GetTraceType), kNullParameter);
     }
     constexpr int32_t kSampleStreamFormat = 2;
     constexpr int32_t kPtiDataType = 1;
@@ -399,20 +399,34 @@ void VantaConnection_t::GetTraceType(int, _eTraceType* type)
     int32_t dataType = 0;
     int32_t dataFormat = 0;
     std::string decoderName;
-    if (route != nullptr && route->GetDspStreamDecoderInfo(dataType, dataFormat, decoderName, error)) {
+    const bool succeeded = route != nullptr && route->GetDspStreamDecoderInfo(dataType, dataFormat, decoderName, error);
+    if (succeeded) {
         *type = dataFormat == kSampleStreamFormat ? Qx::Kel::Trace::TRACE_TYPE_TPIU
                 : dataType == kPtiDataType        ? Qx::Kel::Trace::TRACE_TYPE_PTI
                                                   : Qx::Kel::Trace::TRACE_TYPE_DSP;
     }
+    return Outcome(succeeded, VANTA_XMTR_FUNCTION(GetTraceType), error);
 }
 
-void VantaConnection_t::SetClockingType(int, _eSTMClockingMode) {}
+eResult VantaConnection_t::SetClockingType(int, _eSTMClockingMode)
+{
+    return XMTR_OK;
+}
 
-void VantaConnection_t::GetEnableStreamsNameArray(int, std::vector<std::string>&) {}
+eResult VantaConnection_t::GetEnableStreamsNameArray(int, std::vector<std::string>&)
+{
+    return XMTR_OK;
+}
 
-void VantaConnection_t::StreamEnable(int, const std::string&) {}
+eResult VantaConnection_t::StreamEnable(int, const std::string&)
+{
+    return XMTR_OK;
+}
 
-void VantaConnection_t::StreamDisable(int, const std::string&) {}
+eResult VantaConnection_t::StreamDisable(int, const std::string&)
+{
+    return XMTR_OK;
+}
 
 eResult VantaConnection_t::SetPinProtocol(int, int)
 {

@@ -45,6 +45,15 @@ void CheckOnlyOk(eResult result, const char* failure)
     }
 }
 
+// A single operation that succeeds with 0 or 2.
+void CheckOkOrNotProvided(eResult result, const char* failure)
+{
+    FailIfNotSupported(result);
+    if (result != XMTR_OK && result != XMTR_NOT_PROVIDED) {
+        Fail(failure);
+    }
+}
+
 }  // namespace
 
 XmtrDummy::~XmtrDummy()
@@ -165,6 +174,10 @@ XMTR_PLAIN(EndTrace, "EndTrace failed.", COMMA bool flag, (flag))
 XMTR_PLAIN(SetETMCycleAccurateTracing, "SetETMCycleAccurateTracing failed.", COMMA bool on, (on))
 XMTR_PLAIN(SetETMTraceCPRT, "SetETMTraceCPRT failed.", COMMA bool on, (on))
 XMTR_PLAIN(SuppressETMDataOnFIFOFull, "SuppressETMDataOnFIFOFull failed.", COMMA bool on, (on))
+XMTR_PLAIN(GetEnableStreamsNameArray, "GetEnableStreamsNameArray failed.", COMMA std::vector<std::string>& names,
+           (names))
+XMTR_PLAIN(StreamEnable, "StreamEnable failed.", COMMA const std::string& stream, (stream))
+XMTR_PLAIN(StreamDisable, "StreamDisable failed.", COMMA const std::string& stream, (stream))
 
 XMTR_WITH_MESSAGE(FlushBuffer, "FlushBuffer failed.", )
 XMTR_WITH_MESSAGE(SetCalibrationMode, "SetCalibrationMode failed.", COMMA int mode, mode,)
@@ -205,24 +218,6 @@ eResult XmtrDummy::GetTraceStatus(int channel, unsigned* status)
     DispatchPlain(channel, "GetTraceStatus failed.",
                   [status](CExportBase& exportObject) { return exportObject.GetTraceStatus(*status); });
     return XMTR_OK;
-}
-
-void XmtrDummy::GetEnableStreamsNameArray(int channel, std::vector<std::string>& names)
-{
-    DispatchPlain(channel, "GetEnableStreamsNameArray failed.",
-                  [&names](CExportBase& exportObject) { return exportObject.GetEnableStreamsNameArray(names); });
-}
-
-void XmtrDummy::StreamEnable(int channel, const std::string& stream)
-{
-    DispatchPlain(channel, "StreamEnable failed.",
-                  [&stream](CExportBase& exportObject) { return exportObject.StreamEnable(stream); });
-}
-
-void XmtrDummy::StreamDisable(int channel, const std::string& stream)
-{
-    DispatchPlain(channel, "StreamDisable failed.",
-                  [&stream](CExportBase& exportObject) { return exportObject.StreamDisable(stream); });
 }
 
 eResult XmtrDummy::GetPortWidth(int channel, int* width)
@@ -273,11 +268,7 @@ eResult XmtrDummy::AllocatePin(int channel, ePinUsage usage, int bit, int pin, _
     LogTransmitterRecord(QX_KEL::uLogger::kMessage, "TRACE_XMTR: AllocatePin - rcv type=%d.",
                          static_cast<int>(receiver));
     if (CExportBase* exportObject = FirstExport(channel)) {
-        eResult result = exportObject->AllocatePin(0, channel, usage, bit, pin, receiver);
-        FailIfNotSupported(result);
-        if (result != XMTR_OK && result != XMTR_NOT_PROVIDED) {
-            Fail("AllocatePin failed.");
-        }
+        CheckOkOrNotProvided(exportObject->AllocatePin(0, channel, usage, bit, pin, receiver), "AllocatePin failed.");
     }
     return XMTR_OK;
 }
@@ -298,23 +289,24 @@ eResult XmtrDummy::GetDRMMappingType(int channel, _eDRMMappingType* type)
     return XMTR_OK;
 }
 
-void XmtrDummy::GetTraceType(int channel, _eTraceType* type)
+eResult XmtrDummy::GetTraceType(int channel, _eTraceType* type)
 {
     if (CExportBase* exportObject = FirstExport(channel)) {
         *type = TRACE_TYPE_UNKNOWN;
         CheckOnlyOk(exportObject->GetTraceType(*type), "GetTraceType failed.");
     }
+    return XMTR_OK;
 }
 
-void XmtrDummy::SetClockingType(int channel, _eSTMClockingMode mode)
+eResult XmtrDummy::SetClockingType(int channel, _eSTMClockingMode mode)
 {
-    if (CExportBase* exportObject = FirstExport(channel)) {
-        eResult result = exportObject->SetClockingType(mode);
-        FailIfNotSupported(result);
-        if (result != XMTR_OK && result != XMTR_NOT_PROVIDED) {
-            Fail("SetClockingType failed.");
-        }
+    CExportBase* exportObject = FirstExport(channel);
+    if (exportObject == nullptr) {
+        return XMTR_OK;
     }
+    const eResult result = exportObject->SetClockingType(mode);
+    CheckOkOrNotProvided(result, "SetClockingType failed.");
+    return result;
 }
 
 // Reserved operations: nothing is dispatched.

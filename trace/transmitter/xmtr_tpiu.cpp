@@ -409,9 +409,10 @@ eResult XmtrTPIUTrace::GetTracePinCnt(int, unsigned* count)
     return XMTR_OK;
 }
 
-void XmtrTPIUTrace::GetTraceType(int, _eTraceType* type)
+eResult XmtrTPIUTrace::GetTraceType(int, _eTraceType* type)
 {
     *type = TRACE_TYPE_TPIU;
+    return XMTR_OK;
 }
 
 }  // namespace Trace

@@ -85,7 +85,7 @@ public:
     eResult GetFrameSyncArray(int channel, const int** array, int* count) override;
     eResult GetXmtrCharacter(int channel, unsigned* character) override;
     eResult GetTracePinCnt(int channel, unsigned* count) override;
-    void GetTraceType(int channel, _eTraceType* type) override;
+    eResult GetTraceType(int channel, _eTraceType* type) override;
     eResult SetPinProtocol(int channel, int protocol) override;
     eResult SetTimestampPrescale(int channel, unsigned prescale) override;
     eResult EnablePins(int channel) override;
@@ -185,7 +185,7 @@ public:
     eResult GetNumberOfFCKClockSteps(int channel, int* count) override;
     eResult SetPortWidth(int channel, int width) override;
     eResult GetFrameSyncArray(int channel, const int** array, int* count) override;
-    void GetTraceType(int channel, _eTraceType* type) override;
+    eResult GetTraceType(int channel, _eTraceType* type) override;
 
     void DisableFormatter() override {}
     void WaitForStart() override {}
@@ -201,7 +201,7 @@ public:
 
     eResult ProgramChannel(int channel) override;
     eResult EnablePort(int channel) override;
-    void GetTraceType(int channel, _eTraceType* type) override;
+    eResult GetTraceType(int channel, _eTraceType* type) override;
     eResult SetPinProtocol(int channel, int protocol) override;
 
 protected:

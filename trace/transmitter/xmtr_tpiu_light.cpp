@@ -120,9 +120,10 @@ eResult XmtrTPIUTrace_light::GetFrameSyncArray(int, const int** array, int* coun
     return XMTR_OK;
 }
 
-void XmtrTPIUTrace_light::GetTraceType(int, _eTraceType* type)
+eResult XmtrTPIUTrace_light::GetTraceType(int, _eTraceType* type)
 {
     *type = TRACE_TYPE_TPIU_LITE;
+    return XMTR_OK;
 }
 
 eResult XmtrTPIUTrace_swo::ProgramChannel(int channel)
@@ -151,9 +152,10 @@ eResult XmtrTPIUTrace_swo::EnablePort(int channel)
     return XMTR_OK;
 }
 
-void XmtrTPIUTrace_swo::GetTraceType(int, _eTraceType* type)
+eResult XmtrTPIUTrace_swo::GetTraceType(int, _eTraceType* type)
 {
     *type = TRACE_TYPE_TPIU_SWO;
+    return XMTR_OK;
 }
 
 eResult XmtrTPIUTrace_swo::SetPinProtocol(int, int protocol)

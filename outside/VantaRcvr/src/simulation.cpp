@@ -81,8 +81,8 @@ std::string Call(CXmtrBase& transmitter, int channel, const TransmitterCall& cal
     }
     if (op == "GetTraceType") {
         Qx::Kel::Trace::_eTraceType type = Qx::Kel::Trace::TRACE_TYPE_UNKNOWN;
-        transmitter.GetTraceType(channel, &type);
-        return "type " + std::to_string(type);
+        const int result = transmitter.GetTraceType(channel, &type);
+        return Result(result) + " type " + std::to_string(type);
     }
     // Calibrate: every clock step with a test pattern, then back to tracing.
     int steps = 0;

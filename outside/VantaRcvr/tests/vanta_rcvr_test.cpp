@@ -86,15 +86,18 @@ public:
     eResult SetETMCycleAccurateTracing(int c, bool) override { return Record("SetETMCycleAccurateTracing", c); }
     eResult SetETMTraceCPRT(int c, bool) override { return Record("SetETMTraceCPRT", c); }
     eResult SuppressETMDataOnFIFOFull(int c, bool) override { return Record("SuppressETMDataOnFIFOFull", c); }
-    void GetTraceType(int c, _eTraceType*) override
+    eResult GetTraceType(int c, _eTraceType*) override
     {
         Record("GetTraceType", c);
         throw lumenToolsError("no trace type here", lumenToolsError::Error);
     }
-    void SetClockingType(int c, _eSTMClockingMode) override { Record("SetClockingType", c); }
-    void GetEnableStreamsNameArray(int c, std::vector<std::string>&) override { Record("GetEnableStreamsNameArray", c); }
-    void StreamEnable(int c, const std::string&) override { Record("StreamEnable", c); }
-    void StreamDisable(int c, const std::string&) override { Record("StreamDisable", c); }
+    eResult SetClockingType(int c, _eSTMClockingMode) override { return Record("SetClockingType", c); }
+    eResult GetEnableStreamsNameArray(int c, std::vector<std::string>&) override
+    {
+        return Record("GetEnableStreamsNameArray", c);
+    }
+    eResult StreamEnable(int c, const std::string&) override { return Record("StreamEnable", c); }
+    eResult StreamDisable(int c, const std::string&) override { return Record("StreamDisable", c); }
     eResult SetPinProtocol(int c, int) override { return Record("SetPinProtocol", c); }
     eResult SetTimestampPrescale(int c, unsigned) override { return Record("SetTimestampPrescale", c); }
     eResult EnablePins(int c) override { return Record("EnablePins", c); }

@@ -132,11 +132,11 @@ public:
     eResult SetETMCycleAccurateTracing(int channel, bool on) override;
     eResult SetETMTraceCPRT(int channel, bool on) override;
     eResult SuppressETMDataOnFIFOFull(int channel, bool on) override;
-    void GetTraceType(int channel, Qx::Kel::Trace::_eTraceType* type) override;
-    void SetClockingType(int channel, Qx::Kel::Trace::_eSTMClockingMode mode) override;
-    void GetEnableStreamsNameArray(int channel, std::vector<std::string>& names) override;
-    void StreamEnable(int channel, const std::string& stream) override;
-    void StreamDisable(int channel, const std::string& stream) override;
+    eResult GetTraceType(int channel, Qx::Kel::Trace::_eTraceType* type) override;
+    eResult SetClockingType(int channel, Qx::Kel::Trace::_eSTMClockingMode mode) override;
+    eResult GetEnableStreamsNameArray(int channel, std::vector<std::string>& names) override;
+    eResult StreamEnable(int channel, const std::string& stream) override;
+    eResult StreamDisable(int channel, const std::string& stream) override;
     eResult SetPinProtocol(int channel, int protocol) override;
     eResult SetTimestampPrescale(int channel, unsigned prescale) override;
     eResult EnablePins(int channel) override;

@@ -102,6 +102,7 @@ TEST_F(VantaConnection, TransmitterOperationsReachTheLeadRoute)
     const float* factors = nullptr;
     unsigned pins = 0;
     Qx::Kel::Trace::_eTraceType type = Qx::Kel::Trace::TRACE_TYPE_DSP;
+    std::vector<std::string> streams;
     EXPECT_EQ(connection.GetNumberOfFCKClockSteps(0, &count), XMTR_OK);
     EXPECT_EQ(count, -5);
     EXPECT_EQ(connection.GetDivideFactorArray(0, &factors, &count), XMTR_OK);
@@ -109,7 +110,7 @@ TEST_F(VantaConnection, TransmitterOperationsReachTheLeadRoute)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(connection.FlushBuffer(0), XMTR_FAILED);
     EXPECT_EQ(connection.GetTracePinCnt(0, &pins), XMTR_FAILED);
-    connection.GetTraceType(0, &type);
+    EXPECT_EQ(connection.GetTraceType(0, &type), XMTR_FAILED);
     EXPECT_EQ(type, Qx::Kel::Trace::TRACE_TYPE_UNKNOWN);
 
     std::string error;
@@ -126,6 +127,12 @@ TEST_F(VantaConnection, TransmitterOperationsReachTheLeadRoute)
         {"null step count", [&] { return connection.GetNumberOfFCKClockSteps(0, nullptr); }, XMTR_FAILED},
         {"null factors", [&] { return connection.GetDivideFactorArray(0, nullptr, &count); }, XMTR_FAILED},
         {"null pin count", [&] { return connection.GetTracePinCnt(0, nullptr); }, XMTR_FAILED},
+        {"null trace type", [&] { return connection.GetTraceType(0, nullptr); }, XMTR_FAILED},
+        {"clocking type", [&] { return connection.SetClockingType(0, Qx::Kel::Trace::STM_CLOCKING_DEFAULT); },
+         XMTR_OK},
+        {"stream names", [&] { return connection.GetEnableStreamsNameArray(0, streams); }, XMTR_OK},
+        {"stream on", [&] { return connection.StreamEnable(0, "stream"); }, XMTR_OK},
+        {"stream off", [&] { return connection.StreamDisable(0, "stream"); }, XMTR_OK},
         {"test mode out of range",
          [&] { return connection.SetTestMode(0, static_cast<Qx::Kel::Trace::_eTraceMode>(12), 9); }, XMTR_OK},
         {"test mode", [&] { return connection.SetTestMode(0, Qx::Kel::Trace::TRACE_MODE_TEST_PATTERN, 6); }, XMTR_OK},
@@ -191,11 +198,12 @@ TEST_F(VantaConnection, TraceTypeAndStatusFollowTheLeadRoute)
         int32_t dataType;
         int32_t dataFormat;
         Qx::Kel::Trace::_eTraceType expected;
+        eResult result = XMTR_OK;
     } types[] = {
         {true, 0, 2, Qx::Kel::Trace::TRACE_TYPE_TPIU},
         {true, 1, 0, Qx::Kel::Trace::TRACE_TYPE_PTI},
         {true, 0, 0, Qx::Kel::Trace::TRACE_TYPE_DSP},
-        {false, 1, 2, Qx::Kel::Trace::TRACE_TYPE_UNKNOWN},
+        {false, 1, 2, Qx::Kel::Trace::TRACE_TYPE_UNKNOWN, XMTR_FAILED},
     };
     for (const auto& row : types) {
         Route("Core_0").Edit([&](VantaRouteScript& script) {
@@ -204,7 +212,7 @@ TEST_F(VantaConnection, TraceTypeAndStatusFollowTheLeadRoute)
             script.dataFormat = row.dataFormat;
         });
         Qx::Kel::Trace::_eTraceType type = Qx::Kel::Trace::TRACE_TYPE_DSP;
-        connection.GetTraceType(0, &type);
+        EXPECT_EQ(connection.GetTraceType(0, &type), row.result) << row.decoderInfo;
         EXPECT_EQ(type, row.expected) << row.dataType << "/" << row.dataFormat;
     }
 

@@ -137,8 +137,8 @@ public:
 
 // The transmitter a receiver library drives for one trace export. Every
 // operation but the destructor and Initialize takes the receiver's channel
-// number first. The operations returning nothing report failure by throwing
-// Qx::Kel::Lumen::lumenToolsError.
+// number first. Besides its result, a transmitter may report a failure by
+// throwing Qx::Kel::Lumen::lumenToolsError, as the dispatcher does.
 class QX_EXPORT CXmtrBase {
 public:
     CXmtrBase();
@@ -189,11 +189,11 @@ public:
     virtual eResult SetETMCycleAccurateTracing(int channel, bool on) = 0;
     virtual eResult SetETMTraceCPRT(int channel, bool on) = 0;
     virtual eResult SuppressETMDataOnFIFOFull(int channel, bool on) = 0;
-    virtual void GetTraceType(int channel, _eTraceType* type) = 0;
-    virtual void SetClockingType(int channel, _eSTMClockingMode mode) = 0;
-    virtual void GetEnableStreamsNameArray(int channel, std::vector<std::string>& names) = 0;
-    virtual void StreamEnable(int channel, const std::string& stream) = 0;
-    virtual void StreamDisable(int channel, const std::string& stream) = 0;
+    virtual eResult GetTraceType(int channel, _eTraceType* type) = 0;
+    virtual eResult SetClockingType(int channel, _eSTMClockingMode mode) = 0;
+    virtual eResult GetEnableStreamsNameArray(int channel, std::vector<std::string>& names) = 0;
+    virtual eResult StreamEnable(int channel, const std::string& stream) = 0;
+    virtual eResult StreamDisable(int channel, const std::string& stream) = 0;
     // Reserved by the platform libraries' transmitters, which answer 0.
     virtual eResult SetPinProtocol(int channel, int protocol) = 0;
     virtual eResult SetTimestampPrescale(int channel, unsigned prescale) = 0;

@@ -62,11 +62,12 @@ public:
     eResult SetETMCycleAccurateTracing(int channel, bool on) override;
     eResult SetETMTraceCPRT(int channel, bool on) override;
     eResult SuppressETMDataOnFIFOFull(int channel, bool on) override;
-    void GetTraceType(int channel, _eTraceType* type) override;
-    void SetClockingType(int channel, _eSTMClockingMode mode) override;
-    void GetEnableStreamsNameArray(int channel, std::vector<std::string>& names) override;
-    void StreamEnable(int channel, const std::string& stream) override;
-    void StreamDisable(int channel, const std::string& stream) override;
+    eResult GetTraceType(int channel, _eTraceType* type) override;
+    // The export's 0 or 2 is the result.
+    eResult SetClockingType(int channel, _eSTMClockingMode mode) override;
+    eResult GetEnableStreamsNameArray(int channel, std::vector<std::string>& names) override;
+    eResult StreamEnable(int channel, const std::string& stream) override;
+    eResult StreamDisable(int channel, const std::string& stream) override;
     eResult SetPinProtocol(int channel, int protocol) override;
     eResult SetTimestampPrescale(int channel, unsigned prescale) override;
     eResult EnablePins(int channel) override;

@@ -112,7 +112,7 @@ TEST_F(PinoutXmtrTest, OtherTypesGiveTheTpiuTransmittersByMode)
         CXmtrBase* transmitter = library.create(row.type, row.mode);
         ASSERT_NE(transmitter, nullptr);
         _eTraceType traceType = TRACE_TYPE_UNKNOWN;
-        transmitter->GetTraceType(1, &traceType);
+        EXPECT_EQ(transmitter->GetTraceType(1, &traceType), XMTR_OK);
         EXPECT_EQ(traceType, row.traceType);
         // Never initialised: every access of its destruction fails, quietly.
         library.destroy(transmitter);

@@ -61,11 +61,13 @@ struct TwoExports {
 
 // How a dispatch kind ends for each export answer: nothing thrown, the
 // not-supported text, the operation's failure text or the export's message,
-// and how many of the two exports were asked.
+// how many of the two exports were asked and, when nothing was thrown, the
+// result.
 enum Thrown { kNothing, kNotSupported, kFailureText, kMessage };
 struct Expected {
     Thrown thrown;
     int visited;
+    eResult result = XMTR_OK;
 };
 
 // The export answers, in the column order of the kinds below.
@@ -98,6 +100,11 @@ const Kind kSingleOnlyOk = {"single, 0 only", {{kNothing, 1}, {kFailureText, 1},
 const Kind kSingleOkOrNotProvided = {"single, 0 or 2", {{kNothing, 1}, {kNothing, 1}, {kNotSupported, 1},
                                                         {kNotSupported, 1}, {kFailureText, 1}, {kFailureText, 1},
                                                         {kNothing, 1}, {kFailureText, 1}}};
+// As above, the export's 0 or 2 being the result.
+const Kind kSingleOkOrNotProvidedPassed = {"single, 0 or 2 passed",
+                                           {{kNothing, 1, XMTR_OK}, {kNothing, 1, XMTR_NOT_PROVIDED},
+                                            {kNotSupported, 1}, {kNotSupported, 1}, {kFailureText, 1},
+                                            {kFailureText, 1}, {kNothing, 1, XMTR_OK}, {kFailureText, 1}}};
 // A number answer: only a message fails.
 const Kind kSingleNumber = {"single, number", {{kNothing, 1}, {kNothing, 1}, {kNothing, 1}, {kMessage, 1},
                                                {kNothing, 1}, {kNothing, 1}, {kMessage, 1}, {kMessage, 1}}};
@@ -105,13 +112,6 @@ const Kind kEveryExport = {"every export", {{kNothing, 2}, {kNothing, 2}, {kNoth
                                             {kNothing, 2}, {kNothing, 2}, {kNothing, 2}, {kNothing, 2}}};
 const Kind kNone = {"none", {{kNothing, 0}, {kNothing, 0}, {kNothing, 0}, {kNothing, 0},
                              {kNothing, 0}, {kNothing, 0}, {kNothing, 0}, {kNothing, 0}}};
-
-// Calls the operation; a call without a result counts as 0.
-eResult Void(const std::function<void()>& call)
-{
-    call();
-    return XMTR_OK;
-}
 
 struct Slot {
     const char* operation;  // also the export operation it reaches
@@ -197,15 +197,14 @@ std::vector<Slot> DispatchedSlots()
         {"SuppressETMDataOnFIFOFull", kPlainLoop, "SuppressETMDataOnFIFOFull failed.",
          [](XmtrDummy& x) { return x.SuppressETMDataOnFIFOFull(kChannel, true); }},
         {"GetTraceType", kSingleOnlyOk, "GetTraceType failed.",
-         [](XmtrDummy& x) { return Void([&] { x.GetTraceType(kChannel, &type); }); }},
-        {"SetClockingType", kSingleOkOrNotProvided, "SetClockingType failed.",
-         [](XmtrDummy& x) { return Void([&] { x.SetClockingType(kChannel, STM_CLOCKING_DEFAULT); }); }},
+         [](XmtrDummy& x) { return x.GetTraceType(kChannel, &type); }},
+        {"SetClockingType", kSingleOkOrNotProvidedPassed, "SetClockingType failed.",
+         [](XmtrDummy& x) { return x.SetClockingType(kChannel, STM_CLOCKING_DEFAULT); }},
         {"GetEnableStreamsNameArray", kPlainLoop, "GetEnableStreamsNameArray failed.",
-         [](XmtrDummy& x) { return Void([&] { x.GetEnableStreamsNameArray(kChannel, names); }); }},
-        {"StreamEnable", kPlainLoop, "StreamEnable failed.",
-         [](XmtrDummy& x) { return Void([&] { x.StreamEnable(kChannel, "s"); }); }},
+         [](XmtrDummy& x) { return x.GetEnableStreamsNameArray(kChannel, names); }},
+        {"StreamEnable", kPlainLoop, "StreamEnable failed.", [](XmtrDummy& x) { return x.StreamEnable(kChannel, "s"); }},
         {"StreamDisable", kPlainLoop, "StreamDisable failed.",
-         [](XmtrDummy& x) { return Void([&] { x.StreamDisable(kChannel, "s"); }); }},
+         [](XmtrDummy& x) { return x.StreamDisable(kChannel, "s"); }},
         {"SetPinProtocol", kNone, "", [](XmtrDummy& x) { return x.SetPinProtocol(kChannel, 1); }},
         {"SetTimestampPrescale", kNone, "", [](XmtrDummy& x) { return x.SetTimestampPrescale(kChannel, 4); }},
         {"EnablePins", kNone, "", [](XmtrDummy& x) { return x.EnablePins(kChannel); }},
@@ -217,6 +216,10 @@ TEST(XmtrDummyDispatch, EverySlotPerExportAnswer)
     const std::vector<Slot> slots = DispatchedSlots();
     ASSERT_EQ(slots.size(), 48u);  // the 51 operations but the destructor, AddExport and RemoveExports
     for (const Slot& slot : slots) {
+        XmtrDummy empty;
+        const Outcome withoutExport = Dispatch([&] { return slot.call(empty); });
+        EXPECT_EQ(withoutExport.thrown, "") << slot.operation;
+        EXPECT_EQ(withoutExport.result, XMTR_OK) << slot.operation;
         for (std::size_t column = 0; column < kAnswerCount; ++column) {
             const ExportAnswer& answer = kAnswers[column];
             SCOPED_TRACE(std::string(slot.operation) + " (" + slot.kind.name + ") answering " +
@@ -227,7 +230,7 @@ TEST(XmtrDummyDispatch, EverySlotPerExportAnswer)
             const std::string texts[] = {"", "Export does not support this function", slot.failure, kExportMessage};
             EXPECT_EQ(outcome.thrown, texts[expected.thrown]);
             EXPECT_EQ(outcome.severity, expected.thrown == kNothing ? -1 : lumenToolsError::Internal);
-            EXPECT_EQ(outcome.result, XMTR_OK);
+            EXPECT_EQ(outcome.result, expected.result);
             std::vector<std::string> visited;
             for (const std::string& call : fixture.log) {
                 visited.push_back(call.substr(0, call.find('(')));
@@ -250,7 +253,7 @@ TEST(XmtrDummyDispatch, OutValuesWithAndWithoutExport)
     EXPECT_EQ(empty.GetTraceStatus(kChannel, &status), XMTR_OK);
     EXPECT_EQ(empty.GetTracePinCnt(kChannel, &count), XMTR_OK);
     EXPECT_EQ(empty.GetFCKDivideFactor(kChannel, 0, &factor), XMTR_OK);
-    empty.GetTraceType(kChannel, &type);
+    EXPECT_EQ(empty.GetTraceType(kChannel, &type), XMTR_OK);
     EXPECT_EQ(width, 5);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(count, 4u);
@@ -278,7 +281,7 @@ TEST(XmtrDummyDispatch, OutValuesWithAndWithoutExport)
     EXPECT_EQ(Dispatch([&] { return transmitter.GetNumberOfFCKClockSteps(kChannel, &steps); }).thrown, "no clock");
     EXPECT_EQ(steps, 3);
     // The export does not answer the type: the dispatcher's 7 stays.
-    transmitter.GetTraceType(kChannel, &type);
+    EXPECT_EQ(transmitter.GetTraceType(kChannel, &type), XMTR_OK);
     EXPECT_EQ(type, TRACE_TYPE_UNKNOWN);
 }
 

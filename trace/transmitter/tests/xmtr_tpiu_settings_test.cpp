@@ -193,6 +193,8 @@ TEST_F(TpiuSettings, ExportAnswersToSettings)
         {"SetFunctionMode", okWithMessage, "0", 2},
         {"SetFunctionMode", other, "throws SetFunctionMode failed.", 1},
         {"SetFunctionMode", failed, "throws export says no", 1},
+        // Kept from the dispatcher: only the first export is asked, its 2 is the result.
+        {"SetClockingType", notProvided, "2", 1},
     };
     const char* const channelRecords[] = {"E TPIU_XMTR: Error in SetSyncPeriod() for  channel 1",
                                           "E TPIU_XMTR: Error in SetTimestampPrescalae() for  channel 1",
@@ -211,6 +213,7 @@ TEST_F(TpiuSettings, ExportAnswersToSettings)
         const Outcome outcome = Attempt([&] {
             return operation == "SetSyncPeriod"          ? transmitter.SetSyncPeriod(kChannel, 100)
                    : operation == "SetTimestampPrescale" ? transmitter.SetTimestampPrescale(kChannel, 4)
+                   : operation == "SetClockingType"      ? transmitter.SetClockingType(kChannel, STM_CLOCKING_DEFAULT)
                                                          : transmitter.SetFunctionMode(kChannel, static_cast<_eTraceMode>(3));
         });
         EXPECT_EQ(Describe(outcome), row.outcome);
@@ -296,7 +299,7 @@ TEST_F(TpiuSettings, AnswersOfEachTransmitter)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.type);
         _eTraceType type = TRACE_TYPE_UNKNOWN;
-        row.transmitter->GetTraceType(kChannel, &type);
+        EXPECT_EQ(row.transmitter->GetTraceType(kChannel, &type), XMTR_OK);
         EXPECT_EQ(type, row.type);
         int count = -1;
         EXPECT_EQ(row.transmitter->GetNumberOfFCKClockSteps(kChannel, &count), XMTR_OK);

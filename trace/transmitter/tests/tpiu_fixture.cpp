@@ -1,7 +1,7 @@
 #include "tpiu_fixture.h"
 
 #include <memory>
-#include <regex>
+#include <optional>
 
 #include "lumenToolsError.h"
 #include "trace_log_testing/trace_log_capture.h"
@@ -32,16 +32,60 @@ std::unique_ptr<QxTesting::TraceLogCapture> TransmitterLogEnvironment::capture_;
 [[maybe_unused]] ::testing::Environment* const kLogEnvironment =
     ::testing::AddGlobalTestEnvironment(new TransmitterLogEnvironment);
 
+// "0x" and at least one lower-case hexadecimal digit, as the log writes numbers.
+bool IsLoggedHex(const std::string& text)
+{
+    return text.size() > 2 && text.compare(0, 2, "0x") == 0 &&
+           text.find_first_not_of("0123456789abcdef", 2) == std::string::npos;
+}
+
+// "R <log name> <address> <value>" (W for a write) for the record of a
+// register access: "XmtrTPIUTrace: TPIU Memory Read: Reg <log name>,
+// Address= 0x.., Data= 0x..\t\t"; nothing for any other record.
+std::optional<std::string> CondensedAccess(const std::string& text)
+{
+    static const std::string kPrefix = "XmtrTPIUTrace: TPIU Memory ";
+    static const std::string kEnd = "\t\t";
+    static const std::string kAddress = ", Address= ";
+    static const std::string kData = ", Data= ";
+    if (text.size() < kPrefix.size() + kEnd.size() || text.compare(0, kPrefix.size(), kPrefix) != 0 ||
+        text.compare(text.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+        return std::nullopt;
+    }
+    std::string fields = text.substr(kPrefix.size(), text.size() - kPrefix.size() - kEnd.size());
+    std::string kind;
+    for (const char* access : {"Read", "Write"}) {
+        const std::string lead = std::string(access) + ": Reg ";
+        if (fields.compare(0, lead.size(), lead) == 0) {
+            kind = access[0];
+            fields.erase(0, lead.size());
+        }
+    }
+    // The numbers never hold the address field, so its last occurrence ends the log name.
+    const std::string::size_type address = fields.rfind(kAddress);
+    if (kind.empty() || address == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string numbers = fields.substr(address + kAddress.size());
+    const std::string::size_type data = numbers.find(kData);
+    if (data == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string addressText = numbers.substr(0, data);
+    const std::string valueText = numbers.substr(data + kData.size());
+    if (!IsLoggedHex(addressText) || !IsLoggedHex(valueText)) {
+        return std::nullopt;
+    }
+    return kind + " " + fields.substr(0, address) + " " + addressText + " " + valueText;
+}
+
 // "M     10:00:00:000 | text" or "    E 10:00:00:000 | text".
 std::string Condensed(const std::string& line)
 {
-    static const std::regex access(
-        "XmtrTPIUTrace: TPIU Memory (Read|Write): Reg (.*), Address= (0x[0-9a-f]+), Data= (0x[0-9a-f]+)\t\t");
     const std::string::size_type separator = line.find(" | ");
     const std::string text = separator == std::string::npos ? line : line.substr(separator + 3);
-    std::smatch parts;
-    if (std::regex_match(text, parts, access)) {
-        return (parts[1] == "Read" ? "R " : "W ") + parts[2].str() + " " + parts[3].str() + " " + parts[4].str();
+    if (std::optional<std::string> access = CondensedAccess(text)) {
+        return *access;
     }
     const bool error = line.substr(0, 6).find('E') != std::string::npos;
     return (error ? "E " : "M ") + text;

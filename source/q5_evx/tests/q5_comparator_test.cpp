@@ -17,11 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-class Q5Comparator : public evx_testing::resource_fixture<q5_unit> {
-protected:
-    // The control word that comparator 0 programs for the event.
-    std::uint32_t control_word(const Q5EvxBusCmpEvent& event) { return programmed_alone(event).back().second; }
-};
+using Q5Comparator = evx_testing::resource_fixture<q5_unit>;
 
 TEST_F(Q5Comparator, TheControlWordCarriesEveryFieldOfTheEvent)
 {

@@ -1,6 +1,7 @@
 // The exported Q5_EVX_* functions: handles, the frame's null checks, log
-// lines and exceptions, calls from several threads, and a breakpoint job
-// through the API as the core target builds it.
+// lines and exceptions and calls from several threads; with the API of the
+// vector-DSP core (evx_testing/api_cases.h), every function on a handle that
+// is gone and a breakpoint job through the API as the core target builds it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@
 #include <vector>
 
 #include "evx_common/evx_api_frame.h"
+#include "evx_testing/api_cases.h"
 #include "evx_testing/log_recorder.h"
-#include "evx_testing/unit_fixture.h"
 #include "platform/environment.h"
+#include "q5_api.h"
 #include "q5_evx.h"
-#include "q5_unit.h"
 #include "qx_testing/platform_log_capture.h"
 #include "target_access.h"
 
@@ -29,32 +30,11 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr std::uint64_t kDpEvt = 0x01BC0028;
-constexpr std::uint64_t kDpPc = 0x01BC0030;
 constexpr std::int32_t kInvalidHandle = 29;
 constexpr std::int32_t kMissing = 25;
 constexpr std::int32_t kNullDescriptor = 17;
 
-class Q5EvxApi : public evx_testing::unit_fixture<q5_unit> {
-protected:
-    void TearDown() override
-    {
-        for (std::uint32_t each : opened) {
-            Q5_EVX_close(each);
-        }
-    }
-
-    std::uint32_t Open()
-    {
-        std::uint32_t handle = 0xFFFF;
-        EXPECT_EQ(Q5_EVX_open(&handle, &record), 0);
-        opened.push_back(handle);
-        return handle;
-    }
-
-    IpTargetAccess_t record{&core.access(), 0};
-    std::vector<std::uint32_t> opened;
-};
+using Q5EvxApi = evx_testing::api_fixture<q5_api>;
 
 TEST_F(Q5EvxApi, HandlesAreGivenOnceAndAClosedOneIsGone)
 {
@@ -63,48 +43,6 @@ TEST_F(Q5EvxApi, HandlesAreGivenOnceAndAClosedOneIsGone)
     EXPECT_EQ(Q5_EVX_close(first), 0);
     EXPECT_EQ(Open(), first + 2);
     EXPECT_EQ(Q5_EVX_close(first), kInvalidHandle);
-}
-
-TEST_F(Q5EvxApi, EveryFunctionOnAClosedOrUnknownHandle)
-{
-    const std::uint32_t closed = Open();
-    ASSERT_EQ(Q5_EVX_close(closed), 0);
-    std::int32_t id = 0;
-    std::uint32_t index = 0;
-    std::uint32_t readout[2] = {};
-    const Q5EvxStateEvent state{};
-    const Q5EvxSignalEvent signal{};
-    const Q5EvxCounterEvent counter{};
-    const Q5EvxBusCmpEvent bus = q5_unit::program_event(0x1000);
-    Q5EvxJobStatus status{};
-    for (std::uint32_t handle : {closed, closed + 1000}) {
-        const std::function<std::int32_t()> calls[] = {
-            [&] { return Q5_EVX_close(handle); },
-            [&] { return Q5_EVX_define_state_event(handle, &id, &state, 1); },
-            [&] { return Q5_EVX_define_signal_event(handle, &id, -1, &signal); },
-            [&] { return Q5_EVX_define_counter_event(handle, &id, &counter, &index); },
-            [&] { return Q5_EVX_define_buscmp_event(handle, &id, &bus); },
-            [&] { return Q5_EVX_define_expr(handle, &id, 4, 1, 2); },
-            [&] { return Q5_EVX_define_action(handle, &id, 1, 1); },
-            [&] { return Q5_EVX_define_job(handle, 1, 0); },
-            [&] { return Q5_EVX_program_job(handle, 0); },
-            [&] { return Q5_EVX_enable_all_jobs(handle); },
-            [&] { return Q5_EVX_disable_all_jobs(handle); },
-            [&] { return Q5_EVX_add_job(handle, &id); },
-            [&] { return Q5_EVX_remove_job(handle, 0); },
-            [&] { return Q5_EVX_remove_all_jobs(handle); },
-            [&] { return Q5_EVX_utility_read_counter(handle, 0, readout); },
-            [&] { return Q5_EVX_utility_job_status(handle, &status); },
-            [&] { return Q5_EVX_set_precise_bp(handle, 0x1000, 0, 0); },
-            [&] { return Q5_EVX_destroy_descriptor(handle, &id); },
-        };
-        for (std::size_t call = 0; call < std::size(calls); ++call) {
-            EXPECT_EQ(calls[call](), kInvalidHandle) << "call " << call << " handle " << handle;
-        }
-        EXPECT_FALSE(Q5_EVX_is_precise_bp(handle, 0));
-        EXPECT_FALSE(Q5_EVX_has_precise_bp(handle, false));
-    }
-    EXPECT_EQ(core.access_log(), std::vector<std::string>{});
 }
 
 TEST_F(Q5EvxApi, NullPointers)
@@ -262,34 +200,11 @@ TEST(Q5EvxApiThreads, OpensAndClosesBesideCalls)
     EXPECT_FALSE(failed);
 }
 
-// A halt breakpoint on one program address in the core target's order.
-TEST_F(Q5EvxApi, BreakpointJobEndToEnd)
-{
-    const std::uint32_t handle = Open();
-    std::int32_t job = -1;
-    ASSERT_EQ(Q5_EVX_add_job(handle, &job), 0);
-    EXPECT_EQ(job, 0);
-    const Q5EvxBusCmpEvent event = q5_unit::program_event(0x1000);
-    std::int32_t id = -1;
-    ASSERT_EQ(Q5_EVX_define_buscmp_event(handle, &id, &event), 0);
-    ASSERT_EQ(Q5_EVX_define_action(handle, &id, 1, id), 0);
-    ASSERT_EQ(Q5_EVX_define_job(handle, id, job), 0);
-    ASSERT_EQ(Q5_EVX_program_job(handle, job), 0);
-    EXPECT_NE(unit.ownership(), 0u) << "claimed";
-
-    unit.set_cpu_register("DBGSTAT", 1u << 14);
-    unit.set_memory_word(kDpPc, 0x1000);
-    unit.set_memory_word(kDpEvt, 1u << 0);  // comparator 0
-    Q5EvxJobStatus status{};
-    ASSERT_EQ(Q5_EVX_utility_job_status(handle, &status), 0);
-    EXPECT_EQ(status.status, 2);
-    EXPECT_EQ(status.job, job);
-    EXPECT_EQ(status.pc, 0x1000u);
-
-    ASSERT_EQ(Q5_EVX_remove_job(handle, job), 0);
-    EXPECT_EQ(unit.ownership(), 0u) << "released";
-    EXPECT_TRUE(Q5_EVX_has_precise_bp(handle, false));
-}
-
 }  // namespace
 }  // namespace q5_evx
+
+namespace evx_testing {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxApi, q5_evx::q5_api);
+
+}  // namespace evx_testing

@@ -1,6 +1,7 @@
-// The DSP core's event-triggering system: descriptors and jobs numbered and
-// built from the unit's resources, whole jobs programmed, disabled and
-// removed, and the halt status; nothing stays taken after its job is gone.
+// The DSP core's event-triggering system: descriptors and jobs built from the
+// unit's resources, whole jobs programmed, disabled and removed, and the halt
+// status; nothing stays taken after its job is gone (the numbering of both
+// builds: evx_testing/system_cases.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,14 +11,13 @@
 #include <vector>
 
 #include "evx_system.h"
-#include "evx_testing/unit_fixture.h"
+#include "evx_testing/system_fixture.h"
 #include "q5_unit.h"
 
 namespace q5_evx {
 namespace {
 
 using ::testing::Contains;
-using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
@@ -29,28 +29,12 @@ constexpr std::uint32_t kFuncCntl = 134;
 constexpr std::uint32_t kCmpiSel = 135;
 constexpr std::uint32_t kTbEna = 132;
 constexpr std::uint32_t kMachineBits = 0x00700000;
-constexpr std::int32_t kHalt = 1;
 constexpr std::uint32_t kNot = 3;
 constexpr std::uint32_t kOr = 4;
 constexpr std::uint32_t kAnd = 5;
 
-class Q5System : public evx_testing::unit_fixture<q5_unit> {
+class Q5System : public evx_testing::system_fixture<q5_unit> {
 protected:
-    std::int32_t new_job()
-    {
-        std::int32_t job = -1;
-        EXPECT_EQ(system.add_job(&job), 0);
-        return job;
-    }
-
-    std::int32_t bus_event(std::uint32_t address)
-    {
-        const Q5EvxBusCmpEvent event = q5_unit::program_event(address);
-        std::int32_t id = -1;
-        EXPECT_EQ(system.define_buscmp_event(&id, &event), 0);
-        return id;
-    }
-
     std::int32_t state_event(std::int32_t mask)
     {
         const Q5EvxStateEvent event = q5_unit::make_state_event(1, 1);
@@ -65,65 +49,12 @@ protected:
         return in_out;
     }
 
-    std::int32_t action(std::int32_t number, std::int32_t argument)
-    {
-        std::int32_t id = -1;
-        EXPECT_EQ(system.define_action(&id, number, argument), 0);
-        return id;
-    }
-
-    // Binds the chain to a new job and programs it.
-    std::int32_t programmed(std::int32_t head)
-    {
-        const std::int32_t job = new_job();
-        EXPECT_EQ(system.define_job(head, job), 0);
-        EXPECT_EQ(system.program_job(job), 0);
-        return job;
-    }
-
-    // A job that halts at the address through a comparator.
-    std::int32_t halt_job(std::uint32_t address) { return programmed(action(kHalt, bus_event(address))); }
-
     // A job that halts on a comparator event in one machine's state.
     std::int32_t state_job(std::uint32_t address, std::int32_t mask, std::int32_t number)
     {
         return programmed(action(number, expression(kAnd, bus_event(address), state_event(mask))));
     }
-
-    std::vector<std::int32_t> resource_states() const
-    {
-        std::vector<std::int32_t> states;
-        for (const evx_resource_base* each : system.resources()) {
-            states.push_back(each->get_state());
-        }
-        return states;
-    }
-
-    void expect_everything_free() const
-    {
-        EXPECT_THAT(resource_states(), Each(evx_common::resource_free));
-        EXPECT_THAT(system.descriptors(), IsEmpty());
-        EXPECT_EQ(system.pooled(), 0u);
-    }
-
-    evx_system system{0, &core.access(), 0};
 };
-
-TEST_F(Q5System, ConstructionWritesNothingAndNumbersFromTheStart)
-{
-    const std::size_t mark = core.mark();
-    const evx_system fresh(7, &core.access(), 0);
-    EXPECT_THAT(core.access_log(mark), IsEmpty());
-    EXPECT_EQ(fresh.GetHandle(), 7);
-    EXPECT_EQ(fresh.resources().size(), 1u + 5u + 3u + 2u + 14u + 4u);
-
-    EXPECT_EQ(new_job(), 0);
-    EXPECT_EQ(bus_event(0x1000), 1);
-    EXPECT_EQ(system.destroy_descriptor(1), 0);
-    EXPECT_EQ(system.remove_job(0), 0);
-    EXPECT_EQ(new_job(), 1) << "job ids are not reused";
-    EXPECT_EQ(bus_event(0x2000), 2) << "descriptor ids are not reused";
-}
 
 TEST_F(Q5System, BadInputLeavesNothingBehind)
 {

@@ -1,22 +1,30 @@
 // The DSP core's unit as the driver tests of both builds see it
-// (evx_testing/unit_fixture.h, evx_testing/unit_resources.h): a simulated
-// core whose one bundle serves CPU registers and memory, the unit at its
-// absolute addresses.
+// (evx_testing/unit_fixture.h, evx_testing/unit_resources.h and the typed
+// cases' traits): a simulated core whose one bundle serves CPU registers
+// and memory, the unit at its absolute addresses, and the build's own
+// numbers and tables the cases expect.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "evx_drc.h"
 #include "evx_resource_base.h"
 #include "evx_sm.h"
+#include "evx_system.h"
+#include "evx_system_list.h"
 #include "evx_tb.h"
+#include "evx_testing/input_placements.h"
 #include "evx_testing/trigger_builders.h"
 #include "evx_testing/unit_model.h"
 #include "evx_wm_cnt.h"
 #include "evx_xeg.h"
 #include "q5_evx.h"
+#include "trigger_expression.h"
 
 namespace q5_evx {
 
@@ -100,6 +108,83 @@ struct q5_unit {
         {320, 2, 0, 0}, {164, 3, 1, 28}, {208, 8, 1, 26}, {192, 8, 3, 24},
     };
     static constexpr std::int32_t counter0_start = 39;
+
+    // Where every action number the clients use goes: kind, id, group,
+    // slot (kind -1: no builder takes it).
+    static constexpr evx_testing::tb_placement client_actions[] = {
+        {1, 0, 0, 0, 0},  {2, 0, 0, 0, 1},  {3, 2, 0, 0, 2},  {4, 2, 0, 1, 2},
+        {5, 1, 0, 0, 0},  {6, 1, 0, 1, 0},  {7, 1, 0, 2, 0},  {8, 1, 1, 0, 0},
+        {9, 1, 1, 1, 0},  {10, 1, 1, 2, 0}, {11, 1, 2, 0, 0}, {12, 1, 2, 1, 0},
+        {13, 1, 2, 2, 0}, {14, 1, 3, 0, 0}, {15, 1, 3, 1, 0}, {16, 1, 3, 2, 0},
+        {17, 3, 0, 0, 0}, {18, 3, 0, 1, 0}, {19, 3, 0, 2, 0}, {20, 3, 0, 3, 0},
+        {21, 3, 0, 4, 0}, {22, 3, 0, 5, 0}, {23, 3, 0, 6, 0}, {24, 1, 1, 0, 3},
+        {25, 1, 1, 1, 3}, {26, 1, 1, 2, 3}, {27, 3, 1, 0, 0}, {28, 3, 1, 1, 0},
+        {29, 3, 1, 2, 0}, {30, 3, 1, 3, 0}, {31, 3, 1, 4, 0}, {32, 3, 1, 5, 0},
+        {33, 3, 1, 6, 0}, {34, 1, 0, 0, 3}, {35, 1, 0, 1, 3}, {36, 1, 0, 2, 3},
+        {37, 0, 0, 0, 2}, {38, 0, 0, 0, 3}, {39, 0, 1, 0, 0}, {40, 0, 2, 0, 0},
+        {41, -1, 0, 0, 0}, {43, 0, 3, 0, 0}, {44, 0, 4, 0, 0}, {45, -1, 0, 0, 0},
+    };
+
+    // The registers an action of each kind of builder writes.
+    static std::vector<evx_testing::tb_named_registers> named_registers()
+    {
+        return {
+            {39, {"TB_ORS_1", "TB_CNTL_1"}},
+            {8, {"SM_ORS_1W_0", "SM_CNTL_1W_1", "SM_CEXP_1W_2"}},
+            {48, {"TB_ORS_1W_0", "TB_CNTL_1W_1", "TB_CEXP_1W_2"}},
+            {27, {"TB_ORS_0W_1W_0", "TB_CNTL_0W_1W_1", "TB_CEXT_0W_1W_2", "TB_CEXT_0W_1W_4", "TB_CEXT_0W_1W_6"}},
+        };
+    }
+
+    // The open driver instances (evx_testing/system_fixture.h,
+    // evx_testing/system_cases.h).
+    using system = evx_system;
+    static system make_system(std::int32_t handle, TargetAccess_t* access) { return system(handle, access, 0); }
+    // State machine, event generators, comparator blocks, counters, trigger
+    // builders, precise breakpoints.
+    static constexpr std::size_t resource_count = 1 + 5 + 3 + 2 + 14 + 4;
+    static const std::vector<system*>& system_list() { return evx_system_list; }
+
+    // The trigger-block inputs (evx_testing/input_map_cases.h).
+    static const evx_common::tb_input_maps& inputs() { return tb_inputs; }
+
+    // As the unit lays its selects out: ten comparators take mask bits 0 to
+    // 9, five event generators bits 10 to 14, on input A and B alike; C and
+    // D take select numbers.
+    static std::array<evx_common::tb_input_select_map, 4> unit_selects()
+    {
+        evx_common::tb_input_select_map eventMask;
+        for (std::int32_t comparator = 0; comparator <= 9; ++comparator) {
+            eventMask[{evx_common::expression_comparator, comparator}] = 1u << comparator;
+        }
+        for (std::int32_t generator = 0; generator <= 4; ++generator) {
+            eventMask[{evx_common::expression_generator, generator}] = 1u << (10 + generator);
+        }
+        return {eventMask,
+                eventMask,
+                {{{evx_common::expression_counter, 0}, 0}, {{evx_common::expression_counter, 1}, 1}, {{5, 0}, 3}},
+                {{{4, 0}, 0}, {{4, 1}, 1}, {{4, 2}, 2}, {{4, 3}, 3}}};
+    }
+
+    // Comparators and generators land on A, counters on C; counter 2
+    // reaches no input.
+    static constexpr evx_testing::input_placement source_placements[] = {
+        {evx_common::expression_comparator, 3, 'A', 0x0008},
+        {evx_common::expression_generator, 4, 'A', 0x4000},
+        {evx_common::expression_counter, 1, 'C', 1},
+        {evx_common::expression_counter, 2, '-', 0},
+    };
+
+    static constexpr evx_testing::placed_event placed_events[] = {
+        {1, 0, "kind=1 event=0 table=0xaaaa state=0x0 A=0x1 B=- C=- D=- op=0"},
+        {1, 3, "kind=1 event=3 table=0xaaaa state=0x0 A=0x8 B=- C=- D=- op=0"},
+        {2, 4, "kind=2 event=4 table=0xaaaa state=0x0 A=0x4000 B=- C=- D=- op=0"},
+        {3, 0, "kind=3 event=0 table=0xf0f0 state=0x0 A=- B=- C=0x0 D=- op=0"},
+        {3, 1, "kind=3 event=1 table=0xf0f0 state=0x0 A=- B=- C=0x1 D=- op=0"},
+        {3, 2, "kind=3 event=2 table=0x0000 state=0x0 A=- B=- C=- D=- op=0"},  // no input
+        {5, 0, "kind=5 event=0 table=0xf0f0 state=0x0 A=- B=- C=0x3 D=- op=0"},
+        {4, 2, "kind=4 event=2 table=0xff00 state=0x0 A=- B=- C=- D=0x2 op=0"},
+    };
 };
 
 }  // namespace q5_evx

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "ip_handle_registry.h"
 #include "ip_testing/cell_model.h"
 #include "q5_trc.h"
+#include "trc_driver_cases.h"
 
 namespace {
 
@@ -90,18 +93,13 @@ std::string Adtf(uint32_t offset, uint32_t value)
     return mem_write_line(kPage, kAdtfBase + offset, value);
 }
 
-class Q5Trc : public ::testing::Test {
+class Q5Trc : public TrcFixture<Q5TrcState, Q5_TRC_close> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(cells.core.ready() && unit.Attached() && adtf.Attached());
+        TrcFixture::SetUp();
+        ASSERT_TRUE(unit.Attached() && adtf.Attached());
         unit.SetWord(kDpPid, 0x0000040E);
-    }
-    void TearDown() override
-    {
-        if (handle != nullptr) {
-            Q5_TRC_close(handle);
-        }
     }
 
     int Open() { return Q5_TRC_open(&params, &handle); }
@@ -114,13 +112,11 @@ protected:
         return Q5_TRC_enable(handle, &config);
     }
 
-    SimulatedCells cells;
     CellModel unit{kProcessor, kPage, kCellBase, 0x168};
     AdtfModel adtf;
     IpTargetAccess_t unitRecord = cells.Record();
     IpTargetAccess_t adtfRecord = cells.Record(kAdtfBase);
     Q5TrcOpenParams params{&unitRecord, &adtfRecord, 0, 1, 0x33, 0};
-    Q5TrcState* handle = nullptr;
 };
 
 TEST_F(Q5Trc, OpenClaimsAnIdleOrFlaggedUnitAndChecksTheModule)
@@ -413,42 +409,42 @@ TEST_F(Q5Trc, GlobalBreakpointReadBackMismatch)
     ASSERT_TRUE(EmuTgtLinkTesting::RemoveHook(kProcessor, hook));
 }
 
-TEST_F(Q5Trc, AFailedAccessStopsTheOperationAndCloseStillReleases)
-{
-    ASSERT_EQ(Open(), kIpOk);
-    unit.FailWrites(kTrSync);
-    Q5TrcEnableConfig config{};
-    const std::size_t mark = cells.Mark();
-    EXPECT_EQ(Q5_TRC_enable(handle, &config), kIpWriteFailure);
-    EXPECT_EQ(cells.Writes(mark).back(), mem_write_line(kPage, kCellBase + kTrSync, 0, IpTesting::kModelFault));
-    unit.FailReads(kTfCntl);
-    EXPECT_EQ(Q5_TRC_flush(handle), kIpReadFailure);
-    EXPECT_EQ(Q5_TRC_enable(handle, nullptr), kIpBadParameter);
-    ASSERT_TRUE(EmuTgtLinkTesting::InjectFault(kProcessor, kEmuTgtLinkFaultRegister, 0, "TCU_CNTL", 9));
-    EXPECT_EQ(Q5_TRC_close(handle), kIpWriteFailure);
-    EXPECT_EQ(Q5_TRC_flush(handle), kIpInvalidHandle);
-    handle = nullptr;
-}
+struct Q5TrcDriver {
+    using fixture = Q5Trc;
+    using state = Q5TrcState;
+    using enable_config = Q5TrcEnableConfig;
+    static constexpr auto enable = Q5_TRC_enable;
+    static constexpr auto flush = Q5_TRC_flush;
+    static constexpr auto disable = Q5_TRC_disable;
+    static constexpr auto close = Q5_TRC_close;
 
-TEST_F(Q5Trc, AClosedOrUnknownHandleGivesInvalidHandleEverywhere)
-{
-    ASSERT_EQ(Open(), kIpOk);
-    Q5TrcState* closed = handle;
-    ASSERT_EQ(Q5_TRC_close(handle), kIpOk);
-    handle = nullptr;
-    Q5TrcEnableConfig config{};
-    for (Q5TrcState* bad : {closed, static_cast<Q5TrcState*>(nullptr)}) {
-        const std::size_t mark = cells.Mark();
-        EXPECT_EQ(Q5_TRC_enable(bad, &config), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_set_mode(bad, 0, 0), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_flush(bad), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_start(bad), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_stop(bad), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_disable(bad), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_globalbp(bad, true, true), kIpInvalidHandle);
-        EXPECT_EQ(Q5_TRC_close(bad), kIpInvalidHandle);
-        EXPECT_THAT(cells.Log(mark), IsEmpty());
+    static std::vector<std::function<int()>> own_calls(state* handle)
+    {
+        return {
+            [handle] { return Q5_TRC_set_mode(handle, 0, 0); },
+            [handle] { return Q5_TRC_start(handle); },
+            [handle] { return Q5_TRC_stop(handle); },
+            [handle] { return Q5_TRC_globalbp(handle, true, true); },
+        };
     }
-}
+
+    // The synchronisation value, after the pin manager, the trace control and
+    // the formatter.
+    static constexpr uint32_t enable_fault_word = kTrSync;
+    static constexpr std::size_t enable_writes_to_the_fault = 9;
+    static constexpr uint32_t flush_read_word = kTfCntl;
+
+    // The release clears TCU_CNTL.
+    static void fail_release(CellModel&)
+    {
+        ASSERT_TRUE(EmuTgtLinkTesting::InjectFault(kProcessor, kEmuTgtLinkFaultRegister, 0, "TCU_CNTL", 9));
+    }
+};
 
 }  // namespace
+
+namespace IpDriverTesting {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Q5, TrcDriver, Q5TrcDriver);
+
+}  // namespace IpDriverTesting

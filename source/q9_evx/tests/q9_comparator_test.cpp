@@ -17,11 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
-class Q9Comparator : public evx_testing::resource_fixture<q9_unit> {
-protected:
-    // The control word that comparator 0 programs for the event.
-    std::uint32_t control_word(const Q9EvxBusCmpEvent& event) { return programmed_alone(event).back().second; }
-};
+using Q9Comparator = evx_testing::resource_fixture<q9_unit>;
 
 // Relation bits 1 to 3: equal, less, greater.
 TEST_F(Q9Comparator, EachComparisonHasItsRelation)

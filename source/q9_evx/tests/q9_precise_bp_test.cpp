@@ -18,7 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::uint64_t kBlock = 0x04200000;
+constexpr std::uint64_t kBlock = kBreakpointBase;
 
 class Q9PreciseBp : public evx_testing::unit_fixture<q9_unit> {
 protected:

@@ -1,7 +1,8 @@
 // The vector-DSP core's event-triggering system: where it differs from the
 // DSP core's (claims at every program, no enable step, TRC_CNTL, the
 // trace-end control, one function-register write per removed job, the
-// halt status from DBG_STAT), and that nothing stays taken after its job.
+// halt status from DBG_STAT), and that nothing stays taken after its job
+// (the numbering of both builds: evx_testing/system_cases.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 #include "evx_system.h"
 #include "evx_testing/access_lines.h"
-#include "evx_testing/unit_fixture.h"
+#include "evx_testing/system_fixture.h"
 #include "q9_unit.h"
 
 namespace q9_evx {
@@ -20,51 +21,24 @@ namespace {
 
 using ::testing::Each;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using ::testing::Pair;
 
-constexpr std::uint64_t kBreakpointBase = 0x04200000;
-constexpr std::uint64_t kTraceControlBase = 0x04300000;
 constexpr std::uint64_t kTrcCntl = kTraceControlBase + 0x08;
 constexpr std::uint64_t kDbgStat = kBreakpointBase + 0x14;
 constexpr std::uint32_t kFuncCntl = 0;
 constexpr std::uint32_t kCmpiSel = 1;
 constexpr std::uint32_t kTbEna = 32;
-constexpr std::int32_t kHalt = 1;
 constexpr std::uint32_t kClaimed = 0x3;  // EVX_OWN after a claim
 
-class Q9System : public evx_testing::unit_fixture<q9_unit> {
+class Q9System : public evx_testing::system_fixture<q9_unit> {
 protected:
-    std::int32_t new_job()
-    {
-        std::int32_t job = -1;
-        EXPECT_EQ(system.add_job(&job), 0);
-        return job;
-    }
-
-    std::int32_t halt_job(std::uint64_t address)
-    {
-        const Q9EvxBusCmpEvent event = q9_unit::program_event(address);
-        std::int32_t id = -1;
-        EXPECT_EQ(system.define_buscmp_event(&id, &event), 0);
-        EXPECT_EQ(system.define_action(&id, kHalt, id), 0);
-        const std::int32_t job = new_job();
-        EXPECT_EQ(system.define_job(id, job), 0);
-        EXPECT_EQ(system.program_job(job), 0);
-        return job;
-    }
-
     // A job on an event-trace signal of the kind: a trace source.
     std::int32_t trace_job(std::int32_t category, std::int32_t kind)
     {
         const Q5EvxSignalEvent signal{category, 1, 0, 1, 3, 0, kind};
         std::int32_t id = -1;
         EXPECT_EQ(system.define_signal_event(&id, -1, &signal), 0);
-        EXPECT_EQ(system.define_action(&id, 3, id), 0);
-        const std::int32_t job = new_job();
-        EXPECT_EQ(system.define_job(id, job), 0);
-        EXPECT_EQ(system.program_job(job), 0);
-        return job;
+        return programmed(action(3, id));
     }
 
     // How many claims reached EVX_OWN since the mark.
@@ -73,17 +47,7 @@ protected:
         const std::vector<std::string> lines = core.access_log(mark);
         return std::count(lines.begin(), lines.end(), evx_testing::mem_write_line(q9_unit::page, kUnitBase + 0x04, 1));
     }
-
-    evx_system system{0, &core.access(), &core.access(), kBreakpointBase, kUnitBase, kTraceControlBase};
 };
-
-TEST_F(Q9System, ConstructionWritesNothing)
-{
-    const std::size_t mark = core.mark();
-    const evx_system fresh(3, &core.access(), &core.access(), kBreakpointBase, kUnitBase, kTraceControlBase);
-    EXPECT_THAT(core.access_log(mark), IsEmpty());
-    EXPECT_EQ(fresh.resources().size(), 1u + 5u + 5u + 2u + 14u + 4u);
-}
 
 TEST_F(Q9System, EveryProgramClaimsAndNothingEnables)
 {
@@ -197,11 +161,7 @@ TEST_F(Q9System, RepeatedJobsLeaveNothingTaken)
         ASSERT_EQ(system.set_precise_bp(0x4000, 2, halting), 0);
         EXPECT_EQ(system.remove_job(tracing), 0);
         EXPECT_EQ(system.remove_all_jobs(), 0);
-        std::vector<std::int32_t> states;
-        for (const evx_resource_base* each : system.resources()) {
-            states.push_back(each->get_state());
-        }
-        EXPECT_THAT(states, Each(evx_common::resource_free));
+        EXPECT_THAT(resource_states(), Each(evx_common::resource_free));
         EXPECT_EQ(system.pooled(), 0u);
         EXPECT_EQ(unit.ownership(), 0u);
     }

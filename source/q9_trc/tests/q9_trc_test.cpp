@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "ip_handle_registry.h"
 #include "ip_testing/cell_model.h"
 #include "q9_trc.h"
+#include "trc_driver_cases.h"
 
 namespace {
 
@@ -41,15 +44,8 @@ protected:
     }
 };
 
-class Q9Trc : public ::testing::Test {
+class Q9Trc : public TrcFixture<Q9TrcState, Q9_TRC_close> {
 protected:
-    void SetUp() override { ASSERT_TRUE(cells.core.ready()); }
-    void TearDown() override
-    {
-        if (handle != nullptr) {
-            Q9_TRC_close(handle);
-        }
-    }
 
     int Open()
     {
@@ -59,10 +55,8 @@ protected:
 
     uint64_t At(uint32_t offset) const { return kCellBase + offset; }
 
-    SimulatedCells cells;
     TransmitterModel unit;
     IpTargetAccess_t record = cells.Record();
-    Q9TrcState* handle = nullptr;
 };
 
 TEST_F(Q9Trc, OpenClaimsTheBlockByItsOwnershipState)
@@ -144,36 +138,31 @@ TEST_F(Q9Trc, FlushKeepsItsBitAndDisableClearsTheExport)
     EXPECT_THAT(cells.Writes(mark), ElementsAre(mem_write_line(kPage, At(kExptCntl), 0)));
 }
 
-TEST_F(Q9Trc, AFailedAccessStopsTheOperationAndCloseStillReleases)
-{
-    ASSERT_EQ(Open(), kIpOk);
-    unit.FailWrites(kPerCnt);
-    Q9TrcEnableConfig config{};
-    const std::size_t mark = cells.Mark();
-    EXPECT_EQ(Q9_TRC_enable(handle, &config), kIpWriteFailure);
-    EXPECT_EQ(cells.Writes(mark).size(), 2u);  // CNTL, then the failed PER_CNT
-    EXPECT_EQ(Q9_TRC_enable(handle, nullptr), kIpBadParameter);
-    unit.FailWrites(kOwn);
-    EXPECT_EQ(Q9_TRC_close(handle), kIpWriteFailure);
-    EXPECT_EQ(Q9_TRC_flush(handle), kIpInvalidHandle);
-    handle = nullptr;
-}
+struct Q9TrcDriver {
+    using fixture = Q9Trc;
+    using state = Q9TrcState;
+    using enable_config = Q9TrcEnableConfig;
+    static constexpr auto enable = Q9_TRC_enable;
+    static constexpr auto flush = Q9_TRC_flush;
+    static constexpr auto disable = Q9_TRC_disable;
+    static constexpr auto close = Q9_TRC_close;
 
-TEST_F(Q9Trc, AClosedOrUnknownHandleGivesInvalidHandleEverywhere)
-{
-    ASSERT_EQ(Open(), kIpOk);
-    Q9TrcState* closed = handle;
-    ASSERT_EQ(Q9_TRC_close(handle), kIpOk);
-    handle = nullptr;
-    Q9TrcEnableConfig config{};
-    for (Q9TrcState* bad : {closed, static_cast<Q9TrcState*>(nullptr)}) {
-        const std::size_t mark = cells.Mark();
-        EXPECT_EQ(Q9_TRC_enable(bad, &config), kIpInvalidHandle);
-        EXPECT_EQ(Q9_TRC_flush(bad), kIpInvalidHandle);
-        EXPECT_EQ(Q9_TRC_disable(bad), kIpInvalidHandle);
-        EXPECT_EQ(Q9_TRC_close(bad), kIpInvalidHandle);
-        EXPECT_THAT(cells.Log(mark), IsEmpty());
-    }
-}
+    // It has no function the DSP core's driver lacks.
+    static std::vector<std::function<int()>> own_calls(state*) { return {}; }
+
+    // The synchronisation period, after the control register.
+    static constexpr uint32_t enable_fault_word = kPerCnt;
+    static constexpr std::size_t enable_writes_to_the_fault = 2;
+    static constexpr uint32_t flush_read_word = kExptCntl;
+
+    // The release clears OWN.
+    static void fail_release(CellModel& unit) { unit.FailWrites(kOwn); }
+};
 
 }  // namespace
+
+namespace IpDriverTesting {
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Q9, TrcDriver, Q9TrcDriver);
+
+}  // namespace IpDriverTesting

@@ -11,26 +11,10 @@
 namespace StatcolTests {
 namespace {
 
+using DecodeUnitTesting::ColumnInfoOf;
 using DecodeUnitTesting::LinesWith;
 using QxTesting::ChildRequire;
 using ::testing::ElementsAre;
-
-struct ColumnInfo {
-    std::int32_t inputCode = -1;
-    std::uint32_t bitSize = 99;
-    bool isText = false;
-    std::string name = "untouched";
-    std::string shortName;
-    std::string description;
-};
-
-ColumnInfo Info(StatcolHost& host, std::uint32_t column)
-{
-    ColumnInfo info;
-    host.unit->GetColumnInfo(column, &info.inputCode, &info.bitSize, &info.isText, info.name, info.shortName,
-                             info.description);
-    return info;
-}
 
 TEST(StatcolColumns, NamesInTheRoutersListAreSharedTheOthersTakeNewNumbers)
 {
@@ -42,22 +26,22 @@ TEST(StatcolColumns, NamesInTheRoutersListAreSharedTheOthersTakeNewNumbers)
     EXPECT_EQ(registry.size(), 2u);
 
     // Master Name 20, Domain 21, Module 22, Data 23, Class 24, Type 25.
-    const ColumnInfo data = Info(host, 23);
-    EXPECT_EQ(data.inputCode, 125);
-    EXPECT_EQ(data.bitSize, 64u);
-    EXPECT_FALSE(data.isText);
+    const DecodeUnitTesting::ColumnInfo data = ColumnInfoOf(*host.unit, 23);
+    EXPECT_EQ(data.input, 125);
+    EXPECT_EQ(data.bits, 64u);
+    EXPECT_FALSE(data.text);
     EXPECT_EQ(data.name, "Data");
     EXPECT_EQ(data.shortName, "Data");
     EXPECT_EQ(data.description, "Contains the counter or result value");
-    EXPECT_EQ(Info(host, 25).name, "Type");
-    EXPECT_EQ(Info(host, 4).name, "Data Message");
-    EXPECT_EQ(Info(host, 0).bitSize, 8u);
-    EXPECT_EQ(Info(host, 26).name, "untouched");
+    EXPECT_EQ(ColumnInfoOf(*host.unit, 25).name, "Type");
+    EXPECT_EQ(ColumnInfoOf(*host.unit, 4).name, "Data Message");
+    EXPECT_EQ(ColumnInfoOf(*host.unit, 0).bits, 8u);
+    EXPECT_EQ(ColumnInfoOf(*host.unit, 26).name, "n") << "not the unit's column";
 
     host.unit->AddColumn(23, true);
-    EXPECT_TRUE(Info(host, 23).isText);
+    EXPECT_TRUE(ColumnInfoOf(*host.unit, 23).text);
     host.unit->AddColumn(23, false);
-    EXPECT_FALSE(Info(host, 23).isText);
+    EXPECT_FALSE(ColumnInfoOf(*host.unit, 23, true).text);
 }
 
 TEST(StatcolColumns, TheKindTheHostAddedAColumnAsDecidesHowItIsWritten)

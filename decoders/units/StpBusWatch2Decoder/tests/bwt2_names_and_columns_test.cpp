@@ -9,6 +9,8 @@ namespace Bwt2Tests {
 namespace {
 
 using ChipIdLookupTesting::ChipIdDatabase;
+using DecodeUnitTesting::ColumnInfo;
+using DecodeUnitTesting::ColumnInfoOf;
 using ::testing::ElementsAre;
 
 using Bwt2MasterNames = Bwt2Unit;
@@ -118,52 +120,32 @@ TEST_F(Bwt2Columns, FortyColumnsFromTheFirstIndex)
         const char* shortName;
     } infos[] = {{0, 32, "Bytes"}, {5, 16, "MaxWait"}, {8, 8, "Mode_"}, {35, 16, "VIRTID"}, {39, 0, "RawBWT2"}};
     for (const auto& info : infos) {
-        std::int32_t input = 0;
-        std::uint32_t bits = 99;
-        bool text = true;
-        std::string name, shortName, description;
-        unit_->GetColumnInfo(kFirstColumn + info.row, &input, &bits, &text, name, shortName, description);
-        EXPECT_EQ(input, 140);
-        EXPECT_EQ(bits, info.bits) << name;
-        EXPECT_FALSE(text) << name;
-        EXPECT_EQ(name, Bwt2::kColumns[info.row].name);
-        EXPECT_EQ(shortName, info.shortName);
-        EXPECT_EQ(description, Bwt2::kColumns[info.row].description);
+        const ColumnInfo column = ColumnInfoOf(*unit_, kFirstColumn + info.row, true);
+        EXPECT_EQ(column.input, 140);
+        EXPECT_EQ(column.bits, info.bits) << column.name;
+        EXPECT_FALSE(column.text) << column.name;
+        EXPECT_EQ(column.name, Bwt2::kColumns[info.row].name);
+        EXPECT_EQ(column.shortName, info.shortName);
+        EXPECT_EQ(column.description, Bwt2::kColumns[info.row].description);
     }
 
-    const auto isText = [this](std::uint32_t column) {
-        std::int32_t input = 0;
-        std::uint32_t bits = 0;
-        bool text = false;
-        std::string name, shortName, description;
-        unit_->GetColumnInfo(column, &input, &bits, &text, name, shortName, description);
-        return text;
-    };
     unit_->AddColumn(kFirstColumn + 3, true);
-    EXPECT_TRUE(isText(kFirstColumn + 3));
+    EXPECT_TRUE(ColumnInfoOf(*unit_, kFirstColumn + 3).text);
     unit_->AddColumn(kFirstColumn + 3, false);
-    EXPECT_FALSE(isText(kFirstColumn + 3));
+    EXPECT_FALSE(ColumnInfoOf(*unit_, kFirstColumn + 3, true).text);
 
     // Indexes outside the unit's: nothing changes.
     for (std::uint32_t column : {kFirstColumn - 1, kFirstColumn + 40, 0u}) {
         unit_->AddColumn(column, true);
-        std::int32_t input = -1;
-        std::uint32_t bits = 77;
-        bool text = true;
-        std::string name = "n", shortName = "s", description = "d";
-        unit_->GetColumnInfo(column, &input, &bits, &text, name, shortName, description);
-        EXPECT_EQ(input, -1);
-        EXPECT_EQ(bits, 77u);
-        EXPECT_TRUE(text);
-        EXPECT_EQ(name + shortName + description, "nsd");
+        const ColumnInfo foreign = ColumnInfoOf(*unit_, column, true);
+        EXPECT_EQ(foreign.input, -1);
+        EXPECT_EQ(foreign.bits, 77u);
+        EXPECT_TRUE(foreign.text);
+        EXPECT_EQ(foreign.name + foreign.shortName + foreign.description, "nsd");
     }
 
-    std::uint32_t kind = 99;
-    unit_->GetUnitKind(&kind);
-    EXPECT_EQ(kind, 0u);
-    std::vector<std::uint32_t> masters;
-    unit_->GetMasterIds(masters);
-    EXPECT_THAT(masters, ElementsAre(kMaster, 0x10u));
+    EXPECT_EQ(DecodeUnitTesting::UnitKindOf(*unit_), 0u);
+    EXPECT_THAT(DecodeUnitTesting::MasterIdsOf(*unit_), ElementsAre(kMaster, 0x10u));
 }
 
 }  // namespace

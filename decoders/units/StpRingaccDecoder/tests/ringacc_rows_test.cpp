@@ -12,6 +12,8 @@ namespace RingaccTests {
 namespace {
 
 using ChipIdLookupTesting::ChipIdDatabase;
+using DecodeUnitTesting::ColumnInfo;
+using DecodeUnitTesting::ColumnInfoOf;
 using ::testing::ElementsAre;
 
 // A record of the master: the channel is the operation.
@@ -183,41 +185,28 @@ TEST_F(RingaccColumns, TwoColumnsFromTheFirstIndex)
     EXPECT_EQ(registry_[1].name, "RA Queue");
     EXPECT_EQ(registry_[1].index, kQueueColumn);
 
-    struct Info {
-        std::int32_t input = -1;
-        std::uint32_t bits = 77;
-        bool text = false;
-        std::string name = "n", shortName = "s", description = "d";
-    };
-    const auto info = [this](std::uint32_t column, bool textBefore = false) {
-        Info info;
-        info.text = textBefore;
-        unit_->GetColumnInfo(column, &info.input, &info.bits, &info.text, info.name, info.shortName,
-                             info.description);
-        return info;
-    };
-    const Info queue = info(kQueueColumn);
+    const ColumnInfo queue = ColumnInfoOf(*unit_, kQueueColumn);
     EXPECT_EQ(queue.input, 140);
     EXPECT_EQ(queue.bits, 16u);
     EXPECT_FALSE(queue.text);
     EXPECT_EQ(queue.name, "RA Queue");
     EXPECT_EQ(queue.shortName, "RA_QUEUE");
     EXPECT_EQ(queue.description, "Ring Accelerator Queue");
-    const Info operation = info(kOperationColumn);
+    const ColumnInfo operation = ColumnInfoOf(*unit_, kOperationColumn);
     EXPECT_EQ(operation.bits, 0u);
     EXPECT_TRUE(operation.text);
     EXPECT_EQ(operation.shortName, "RA_OPERATION");
     EXPECT_EQ(operation.description, "Ring Acclerator Op");
 
     unit_->AddColumn(kQueueColumn, true);
-    EXPECT_TRUE(info(kQueueColumn).text);
+    EXPECT_TRUE(ColumnInfoOf(*unit_, kQueueColumn).text);
     unit_->AddColumn(kOperationColumn, false);
-    EXPECT_FALSE(info(kOperationColumn, true).text);
+    EXPECT_FALSE(ColumnInfoOf(*unit_, kOperationColumn, true).text);
 
     // Indexes outside the unit's: nothing changes.
     for (std::uint32_t column : {kOperationColumn - 1, kQueueColumn + 1, 0u, 0xBAD0BAD0u}) {
         unit_->AddColumn(column, true);
-        const Info foreign = info(column, true);
+        const ColumnInfo foreign = ColumnInfoOf(*unit_, column, true);
         EXPECT_EQ(foreign.input, -1);
         EXPECT_EQ(foreign.bits, 77u);
         EXPECT_TRUE(foreign.text);
@@ -234,12 +223,8 @@ TEST_F(RingaccColumns, TwoColumnsFromTheFirstIndex)
     EXPECT_EQ(rows[0].Tags(), (std::vector<std::uint8_t>{0, 1, 4, 20, 21}));
     EXPECT_EQ(rows[0].Item(21).number, 7u);
 
-    std::uint32_t kind = 99;
-    unit_->GetUnitKind(&kind);
-    EXPECT_EQ(kind, 0u);
-    std::vector<std::uint32_t> masters;
-    unit_->GetMasterIds(masters);
-    EXPECT_THAT(masters, ElementsAre(kMaster, 6u));
+    EXPECT_EQ(DecodeUnitTesting::UnitKindOf(*unit_), 0u);
+    EXPECT_THAT(DecodeUnitTesting::MasterIdsOf(*unit_), ElementsAre(kMaster, 6u));
 }
 
 }  // namespace

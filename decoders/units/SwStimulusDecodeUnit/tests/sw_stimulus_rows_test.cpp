@@ -9,12 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "decode_unit_testing/decode_calls.h"
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/output_items.h"
-#include "decode_unit_testing/test_profile.h"
-#include "decode_unit_testing/unit_library.h"
-#include "decoder_testing/map_config_manager.h"
+#include "decode_unit_testing/unit_fixture.h"
 
 namespace SwStimulusTests {
 namespace {
@@ -36,36 +33,21 @@ struct Write {
 // Four characters, the first least significant.
 constexpr std::uint32_t kFourBytes = 0x13;
 
-class SwStimulusUnit : public ::testing::Test {
+// The stimulus unit names nothing from the device database, so it is given none.
+class SwStimulusUnit : public DecodeUnitTesting::UnitFixture {
 public:
-    SwStimulusUnit() : library_("SwStimulusDecodeUnit"), unit_(library_.Create())
-    {
-        manager_.SetCpu(0x4009, 1, "CM4_0");
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(unit_, nullptr);
-        unit_->SetDeviceConfigManager(&manager_);
-    }
+    SwStimulusUnit() : UnitFixture("SwStimulusDecodeUnit", 0x4009, "CM4_0", {false, {}, 0, 0}) {}
 
     // The rows of one write, each as its items by tag.
     std::vector<std::string> Rows(const Write& write)
     {
-        return DecodeUnitTesting::RowsByTag(DecodeUnitTesting::DecodeInto(*unit_, write.Record(), 4096),
-                                            DecodeUnitTesting::ItmColumnsLayout());
+        return DecodeUnitTesting::RowsByTag(Decode(write.Record(), 4096), DecodeUnitTesting::ItmColumnsLayout());
     }
 
     void SetPortMode(std::uint8_t port, std::uint32_t kind, std::uint32_t value)
     {
         manager_.SetTraceProperty("ITMChannelType_" + std::to_string(port), TracePropertyValue{kind, "", value});
     }
-
-protected:
-    DecodeUnitTesting::TestProfile profile_;
-    DecodeUnitTesting::UnitLibrary library_;
-    DecodeUnitTesting::UnitLibrary::Unit unit_;
-    DecoderTesting::MapConfigManager manager_;
 };
 
 std::string Message(std::uint8_t port, const std::string& text)

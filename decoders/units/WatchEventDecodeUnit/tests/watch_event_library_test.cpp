@@ -33,29 +33,20 @@ TEST(ItmUnitLibraries, AnswerAsUnitsOfOneFixedMasterWithoutColumns)
         UnitLibrary library(itm.name);
         UnitLibrary::Unit unit = library.Create();
         ASSERT_NE(unit, nullptr);
-        std::uint32_t kind = 0;
-        unit->GetUnitKind(&kind);
-        EXPECT_EQ(kind, 10u);
+        EXPECT_EQ(DecodeUnitTesting::UnitKindOf(*unit), 10u);
         unit->SetMasterIds({7, 8});
-        std::vector<std::uint32_t> masters;
-        unit->GetMasterIds(masters);
-        EXPECT_EQ(masters, std::vector<std::uint32_t>{itm.master}) << "SetMasterIds leaves the list";
+        EXPECT_EQ(DecodeUnitTesting::MasterIdsOf(*unit), std::vector<std::uint32_t>{itm.master})
+            << "SetMasterIds leaves the list";
 
         std::vector<Qx::Kel::Trace::ColumnRef> registry{{"Master ID", 0}};
         std::uint32_t count = 99;
         unit->RegisterColumns(registry, 14, &count);
         EXPECT_EQ(count, 0u);
         EXPECT_EQ(registry.size(), 1u);
-        std::int32_t inputCode = -1;
-        std::uint32_t bits = 77;
-        bool isText = true;
-        std::string name = "untouched";
-        std::string shortName;
-        std::string description;
-        unit->GetColumnInfo(14, &inputCode, &bits, &isText, name, shortName, description);
-        EXPECT_EQ(inputCode, -1);
-        EXPECT_EQ(bits, 77u);
-        EXPECT_EQ(name, "untouched");
+        const DecodeUnitTesting::ColumnInfo column = DecodeUnitTesting::ColumnInfoOf(*unit, 14, true);
+        EXPECT_EQ(column.input, -1);
+        EXPECT_EQ(column.bits, 77u);
+        EXPECT_EQ(column.name, "n");
         bool corrects = true;
         unit->HasTimestampCorrection(&corrects);
         EXPECT_FALSE(corrects);

@@ -69,4 +69,26 @@ std::vector<std::uint32_t> ExpectEveryRoomBelowTheOutputRaisesCode0(Qx::Kel::Tra
     return reported;
 }
 
+ColumnInfo ColumnInfoOf(Qx::Kel::Trace::CDecoderUnitIF& unit, std::uint32_t column, bool textBefore)
+{
+    ColumnInfo info;
+    info.text = textBefore;
+    unit.GetColumnInfo(column, &info.input, &info.bits, &info.text, info.name, info.shortName, info.description);
+    return info;
+}
+
+std::uint32_t UnitKindOf(Qx::Kel::Trace::CDecoderUnitIF& unit)
+{
+    std::uint32_t kind = 99;
+    unit.GetUnitKind(&kind);
+    return kind;
+}
+
+std::vector<std::uint32_t> MasterIdsOf(Qx::Kel::Trace::CDecoderUnitIF& unit)
+{
+    std::vector<std::uint32_t> masters;
+    unit.GetMasterIds(masters);
+    return masters;
+}
+
 }  // namespace DecodeUnitTesting

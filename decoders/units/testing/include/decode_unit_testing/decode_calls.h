@@ -1,11 +1,13 @@
 // A unit's Decode as the router calls it, into a buffer of a given room, and
 // the check every unit's output writer must pass: each room below a
-// record's output raises DecodeError code 0 and writes nothing past it.
+// record's output raises DecodeError code 0 and writes nothing past it; what
+// a unit answers of its columns, kind and masters.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "decoder_unit.h"
@@ -32,5 +34,22 @@ std::optional<Qx::Kel::Trace::DecodeError> DecodeErrorOf(Qx::Kel::Trace::CDecode
 std::vector<std::uint32_t> ExpectEveryRoomBelowTheOutputRaisesCode0(Qx::Kel::Trace::CDecoderUnitIF& unit,
                                                                      const std::vector<std::uint8_t>& record,
                                                                      const std::function<void()>& beforeEach = nullptr);
+
+// GetColumnInfo's answer. The fields start with values no unit answers (the
+// text flag with the one given), so that a column the unit does not know
+// shows them untouched.
+struct ColumnInfo {
+    std::int32_t input = -1;
+    std::uint32_t bits = 77;
+    bool text = false;
+    std::string name = "n";
+    std::string shortName = "s";
+    std::string description = "d";
+};
+
+ColumnInfo ColumnInfoOf(Qx::Kel::Trace::CDecoderUnitIF& unit, std::uint32_t column, bool textBefore = false);
+
+std::uint32_t UnitKindOf(Qx::Kel::Trace::CDecoderUnitIF& unit);
+std::vector<std::uint32_t> MasterIdsOf(Qx::Kel::Trace::CDecoderUnitIF& unit);
 
 }  // namespace DecodeUnitTesting

@@ -2,6 +2,8 @@
 // (trigger_builders.h). Besides the traits of trigger_builders.h, the
 // traits type gives
 //     static constexpr std::int32_t counter0_start;  // the action that starts counter 0
+//     static constexpr tb_placement client_actions[];  // every action number the clients use
+//     static std::vector<tb_named_registers> named_registers();  // an action of each kind
 //
 //     INSTANTIATE_TYPED_TEST_SUITE_P(Q5, EvxTriggerBuilder, q5_evx::q5_unit);
 #pragma once
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "EmuTgtLinkTesting.h"
 #include "evx_common/config_descriptor.h"
@@ -389,11 +393,25 @@ TYPED_TEST_P(EvxTriggerBuilder, RefusesActionsOutsideItsTable)
     EXPECT_EQ(offered->state, evx_common::descriptor_new);
 }
 
+// Where every action number the clients use goes on a fresh unit.
+TYPED_TEST_P(EvxTriggerBuilder, EveryClientActionFindsItsBuilder)
+{
+    this->expect_placements({std::begin(TypeParam::client_actions), std::end(TypeParam::client_actions)});
+}
+
+TYPED_TEST_P(EvxTriggerBuilder, RegistersAreNamedByKind)
+{
+    for (const tb_named_registers& each : TypeParam::named_registers()) {
+        EXPECT_EQ(this->register_names(each.action), each.names) << "action " << each.action;
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EvxTriggerBuilder, CombinesTwoEventsOnAlignedInputs, RefusesOperandsItCannotAlign,
                             JoinKeepsBothExpressions, AlwaysTrueAndNotOfWhatItHolds, HaltGoesToTheFirstBuilder,
                             ActionsMoveOnWhileTheirBuildersAreBusy, StateActionsShareTheirBuilder, ControlHoldsInputsAndQualifier,
                             ProgramAfterUnprogramWritesTheSameRegisters, ReleaseKeepsTheSharesOfTheJobsLeft,
                             ChainedActionsGoWithTheirJob, AHeadProgrammedTwiceCountsOnce, AFailedWriteChangesNoShare,
-                            RefusesActionsOutsideItsTable);
+                            RefusesActionsOutsideItsTable, EveryClientActionFindsItsBuilder,
+                            RegistersAreNamedByKind);
 
 }  // namespace evx_testing

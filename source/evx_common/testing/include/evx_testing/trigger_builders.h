@@ -43,6 +43,12 @@ struct tb_placement {
     std::int32_t slot;
 };
 
+// The registers that programming an action writes, by name, in order.
+struct tb_named_registers {
+    std::int32_t action;
+    std::vector<std::string> names;
+};
+
 template <class Unit>
 class builder_fixture : public resource_fixture<Unit> {
 protected:

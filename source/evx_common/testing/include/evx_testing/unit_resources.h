@@ -139,6 +139,9 @@ protected:
         return programmed(*taken);
     }
 
+    // The control word that comparator 0 programs for the event.
+    std::uint32_t control_word(const typename Unit::bus_event& event) { return programmed_alone(event).back().second; }
+
     // The generator of that id.
     typename Unit::generator& generator(std::int32_t id)
     {

@@ -40,7 +40,7 @@ class SwStimulusUnit : public ::testing::Test {
 public:
     SwStimulusUnit() : library_("SwStimulusDecodeUnit"), unit_(library_.Create())
     {
-        manager_.SetCpu(0x4009, 1, "CM4_0");
+        manager_.SetCpu(0x4009, 1, "Armv7m3_0");
     }
 
     void SetUp() override

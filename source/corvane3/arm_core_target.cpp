@@ -52,16 +52,17 @@ bool ArmCoreTarget_t::ConnectDriver(JobErrorCallback* callback)
     if (GetDevice() == nullptr) {
         return false;
     }
-    const std::vector<ArmAccessBundleSpec_t> specs = AccessBundles();
-    bundles_.resize(specs.size());
+    const std::vector<ArmAccessBundleRequest_t> requests = AccessBundles();
+    bundles_.resize(requests.size());
     bool complete = true;
-    for (size_t index = 0; index < specs.size(); ++index) {
+    for (size_t index = 0; index < requests.size(); ++index) {
         if (bundles_[index] == nullptr) {
             // The callers report the failed opening in their own words.
             std::string unreported;
-            bundles_[index] = CreateTargetAccess(GetDevice(), specs[index].componentId, specs[index].page, unreported);
+            bundles_[index] =
+                CreateTargetAccess(GetDevice(), requests[index].componentId, requests[index].page, unreported);
         }
-        if (specs[index].required && bundles_[index] == nullptr) {
+        if (requests[index].required && bundles_[index] == nullptr) {
             complete = false;
         }
     }
@@ -279,10 +280,10 @@ bool ArmCoreTarget_t::ReadEtmRegister(const char* registerName, uint64_t& value,
     return !readFailed;
 }
 
-std::vector<ArmAccessBundleSpec_t> ArmCoreTarget_t::EtmCoreBundles(const ArmCoreDetail_t& detail,
-                                                                   const ArmEtmCoreLayout_t& layout)
+std::vector<ArmAccessBundleRequest_t> ArmCoreTarget_t::EtmCoreBundles(const ArmCoreDetail_t& detail,
+                                                                      const ArmEtmCoreLayout_t& layout)
 {
-    std::vector<ArmAccessBundleSpec_t> bundles;
+    std::vector<ArmAccessBundleRequest_t> bundles;
     for (size_t place = 0; place < layout.bundleCount; ++place) {
         const size_t block = layout.bundledBlocks[place];
         bundles.push_back({detail.blocks[block].accessComponentId, detail.blocks[block].page, true});

@@ -62,7 +62,7 @@ struct ArmCoreKind_t {
 
 // A bundle the kind builds: the component whose adapter it uses, the page,
 // and whether the driver cannot be opened without it.
-struct ArmAccessBundleSpec_t {
+struct ArmAccessBundleRequest_t {
     int32_t componentId;
     uint8_t page;
     bool required;
@@ -149,14 +149,14 @@ protected:
     ArmCoreTarget_t(Corvane3Device_t* device, const std::string& name, const ArmCoreKind_t& kind);
 
     // The kind's bundles, in the order they are built.
-    virtual std::vector<ArmAccessBundleSpec_t> AccessBundles() const = 0;
+    virtual std::vector<ArmAccessBundleRequest_t> AccessBundles() const = 0;
     // The record ARM_DEBUG_open gets, over the built bundles (same order).
     virtual arm_debug_init_t InitRecord(const std::vector<std::unique_ptr<TargetAccess_t>>& bundles) const = 0;
     // Forgets what else the kind keeps of a removed job.
     virtual void ForgetJob(int32_t job) { (void)job; }
     // The bundles and record of a core with a debug unit, PMU and ETM.
-    static std::vector<ArmAccessBundleSpec_t> EtmCoreBundles(const ArmCoreDetail_t& detail,
-                                                             const ArmEtmCoreLayout_t& layout);
+    static std::vector<ArmAccessBundleRequest_t> EtmCoreBundles(const ArmCoreDetail_t& detail,
+                                                                const ArmEtmCoreLayout_t& layout);
     static arm_debug_init_t EtmCoreRecord(const ArmCoreDetail_t& detail, const ArmEtmCoreLayout_t& layout,
                                           const std::vector<std::unique_ptr<TargetAccess_t>>& bundles);
     // Reads a trace-unit register by name; false when the driver cannot be

@@ -1,6 +1,6 @@
 // The status records that the platform's routes write at the same points of
-// their lives, whatever their sink: connected, recording, stopped, and the
-// one calibration step of a route that needs none.
+// their lives, whatever their sink: connected, recording, stopped,
+// disconnected, and the one calibration step of a route that needs none.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,17 @@ inline void SetStoppedStatus(TraceStatus_t& record, int32_t stopReason, const st
     record.subCode = stopReason;
     record.text = text;
     record.dataAvailable = hasData;
+}
+
+// Nothing connected: whatever a stop, a recording or a calibration left in
+// the record goes with the path, and no start is possible.
+inline void SetDisconnectedStatus(TraceStatus_t& record)
+{
+    SetConnectedStatus(record);
+    record.code = TraceStatusCode::Disconnected;
+    record.text = "Trace Disconnected";
+    record.canStart = false;
+    record.idle = false;
 }
 
 // A step that fails with the route's own text: the text becomes the error,

@@ -39,7 +39,7 @@ TargetArmV7m_t::TargetArmV7m_t(Corvane3Device_t* device, const std::string& name
     itmPortEnabled_[0] = 1;
 }
 
-std::vector<ArmAccessBundleSpec_t> TargetArmV7m_t::AccessBundles() const
+std::vector<ArmAccessBundleRequest_t> TargetArmV7m_t::AccessBundles() const
 {
     return {{coreDetail_.coreComponentId, 0, false},
             {coreDetail_.memAccessComponentId, coreDetail_.memPage, true}};

@@ -69,7 +69,7 @@ protected:
     // none matches or the PC cannot be read.
     int32_t _GetWhatJobCausedHalt(JobErrorCallback* callback) override;
 
-    std::vector<ArmAccessBundleSpec_t> AccessBundles() const override;
+    std::vector<ArmAccessBundleRequest_t> AccessBundles() const override;
     arm_debug_init_t InitRecord(const std::vector<std::unique_ptr<TargetAccess_t>>& bundles) const override;
     void ForgetJob(int32_t job) override { jobBreakpoints_.erase(job); }
 

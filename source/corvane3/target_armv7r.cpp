@@ -49,7 +49,7 @@ TargetArmV7r_t::TargetArmV7r_t(Corvane3Device_t* device, const std::string& name
 {
 }
 
-std::vector<ArmAccessBundleSpec_t> TargetArmV7r_t::AccessBundles() const
+std::vector<ArmAccessBundleRequest_t> TargetArmV7r_t::AccessBundles() const
 {
     return EtmCoreBundles(coreDetail_, kLayout);
 }

@@ -80,7 +80,7 @@ protected:
     int32_t JobCoreTraceExcludePoint(IProperty* root, JobErrorCallback* callback);
     int32_t JobCoreTraceExcludeRange(IProperty* root, JobErrorCallback* callback);
 
-    std::vector<ArmAccessBundleSpec_t> AccessBundles() const override;
+    std::vector<ArmAccessBundleRequest_t> AccessBundles() const override;
     arm_debug_init_t InitRecord(const std::vector<std::unique_ptr<TargetAccess_t>>& bundles) const override;
     // The core tells no job that halted it.
     int32_t _GetWhatJobCausedHalt(JobErrorCallback* callback) override;

@@ -42,7 +42,7 @@ TargetArmV8a_t::TargetArmV8a_t(Corvane3Device_t* device, const std::string& name
 {
 }
 
-std::vector<ArmAccessBundleSpec_t> TargetArmV8a_t::AccessBundles() const
+std::vector<ArmAccessBundleRequest_t> TargetArmV8a_t::AccessBundles() const
 {
     return EtmCoreBundles(coreDetail_, kLayout);
 }

@@ -129,7 +129,7 @@ protected:
 
     static constexpr uint32_t kCycleEventFlag = 1u << 16;
 
-    std::vector<ArmAccessBundleSpec_t> AccessBundles() const override;
+    std::vector<ArmAccessBundleRequest_t> AccessBundles() const override;
     arm_debug_init_t InitRecord(const std::vector<std::unique_ptr<TargetAccess_t>>& bundles) const override;
     void ForgetJob(int32_t job) override { traceStartJobs_.remove(job); }
     // The frame's removal, then the job leaves the imprecise breakpoints.

@@ -92,7 +92,7 @@ bool TraceRouteAggrTbr_t::_Connect(TraceStatus_t& record, std::string& error)
     return true;
 }
 
-void TraceRouteAggrTbr_t::_Disconnect(TraceStatus_t& record)
+void TraceRouteAggrTbr_t::ReleasePath()
 {
     PLATFORM_LOG_ENTRY(kDisconnect);
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Disconnecting system TBR route.");
@@ -104,7 +104,6 @@ void TraceRouteAggrTbr_t::_Disconnect(TraceStatus_t& record)
     DisconnectCell(kDisconnect, *replicator_);
     DisconnectCell(kDisconnect, *gtc_);
     ReleaseRouter(kDisconnect, atid);
-    record.code = TraceStatusCode::Disconnected;
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisconnect, nullptr);
 }
 

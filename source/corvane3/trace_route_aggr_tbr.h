@@ -37,7 +37,7 @@ protected:
     // ATB id, timestamp counter, aggregator, replicator, masters, flush
     // trigger, router; a failure gives back every step that succeeded.
     bool _Connect(TraceStatus_t& record, std::string& error) override;
-    void _Disconnect(TraceStatus_t& record) override;
+    void ReleasePath() override;
     bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
     bool _Disable(TraceStatus_t& record, std::string& error) override;
     // The router's, the aggregator's, "STM_ATB_Id", then the master and

@@ -110,7 +110,7 @@ bool TraceRouteArmv7mItmTbr_t::_Connect(TraceStatus_t& record, std::string& erro
     return true;
 }
 
-void TraceRouteArmv7mItmTbr_t::_Disconnect(TraceStatus_t& record)
+void TraceRouteArmv7mItmTbr_t::ReleasePath()
 {
     PLATFORM_LOG_ENTRY(kDisconnect);
     core_->DisconnectTrace();
@@ -121,7 +121,6 @@ void TraceRouteArmv7mItmTbr_t::_Disconnect(TraceStatus_t& record)
     if (gtc_ != nullptr) {
         gtc_->DisconnectTrace();
     }
-    record.code = TraceStatusCode::Disconnected;
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisconnect, nullptr);
 }
 

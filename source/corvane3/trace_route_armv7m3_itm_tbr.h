@@ -39,7 +39,7 @@ protected:
     // with the target; its failure is only logged), router, replicator,
     // timestamp counter; a failure gives back every step that succeeded.
     bool _Connect(TraceStatus_t& record, std::string& error) override;
-    void _Disconnect(TraceStatus_t& record) override;
+    void ReleasePath() override;
     bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
     bool _Disable(TraceStatus_t& record, std::string& error) override;
     // Option false resets the router's buffer, true only rewinds it.

@@ -117,7 +117,7 @@ bool TraceRouteCoreTbr_t::_Connect(TraceStatus_t& record, std::string& error)
     return true;
 }
 
-void TraceRouteCoreTbr_t::_Disconnect(TraceStatus_t& record)
+void TraceRouteCoreTbr_t::ReleasePath()
 {
     LogStep("_Disconnect", true);
     core_.target->DisconnectTrace();
@@ -127,7 +127,6 @@ void TraceRouteCoreTbr_t::_Disconnect(TraceStatus_t& record)
     if (gtc_ != nullptr) {
         gtc_->DisconnectTrace();
     }
-    record.code = TraceStatusCode::Disconnected;
     LogStep("_Disconnect", false);
 }
 

@@ -69,7 +69,7 @@ protected:
     // timestamp counter; a failure gives back every step that succeeded.
     bool _Connect(TraceStatus_t& record, std::string& error) override;
     // Leaves the replicator connected: other routes may feed through it.
-    void _Disconnect(TraceStatus_t& record) override;
+    void ReleasePath() override;
     bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
     bool _Disable(TraceStatus_t& record, std::string& error) override;
     // Option false resets the router's buffer, true only rewinds it (the

@@ -82,7 +82,7 @@ bool TraceRouteStmTbr_t::_Connect(TraceStatus_t& record, std::string& error)
     return true;
 }
 
-void TraceRouteStmTbr_t::_Disconnect(TraceStatus_t& record)
+void TraceRouteStmTbr_t::ReleasePath()
 {
     PLATFORM_LOG_ENTRY(kDisconnect);
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kDisconnect, "Disconnecting system TBR route.");
@@ -91,7 +91,6 @@ void TraceRouteStmTbr_t::_Disconnect(TraceStatus_t& record)
     DisconnectCell(kDisconnect, *gtc_);
     DisconnectCell(kDisconnect, *replicator_);
     ReleaseRouter(kDisconnect, atid);
-    record.code = TraceStatusCode::Disconnected;
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kDisconnect, nullptr);
 }
 

@@ -35,7 +35,7 @@ protected:
     // synchronisation; the manager's refusal fails the connect), router; a
     // failure gives back every step that succeeded.
     bool _Connect(TraceStatus_t& record, std::string& error) override;
-    void _Disconnect(TraceStatus_t& record) override;
+    void ReleasePath() override;
     bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
     // Stops the STM's trace; the timestamp counter keeps running.
     bool _Disable(TraceStatus_t& record, std::string& error) override;

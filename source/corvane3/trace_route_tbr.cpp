@@ -19,6 +19,12 @@ void TraceRouteTbr_t::SetRouter(TargetTbr_t* tbr)
     sink = tbr;
 }
 
+void TraceRouteTbr_t::_Disconnect(TraceStatus_t& record)
+{
+    ReleasePath();
+    SetDisconnectedStatus(record);
+}
+
 bool TraceRouteTbr_t::StopCapture(TraceStatus_t& record, std::string& error)
 {
     return capture_.StopCapture(*tbr_, flushTrigger_.Reapply(soc_, *tbr_), record, error);

@@ -3,7 +3,8 @@
 // (the router's part of the stop, the status poll, the samples of the last
 // stop), the flush trigger from a core, and the steps that only the router
 // answers. A route gives its stop texts, finds the router in its
-// constructor (SetRouter) and fills in its own path.
+// constructor (SetRouter) and fills in its own path (ReleasePath among
+// its steps).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ protected:
     // Throws std::runtime_error "NULL device" without a device.
     TraceRouteTbr_t(Corvane3Device_t* device, const std::string& cpuName, const TbrStopTexts_t& stopTexts);
 
+    // The route's ReleasePath, then the record of a disconnected route.
+    void _Disconnect(TraceStatus_t& record) final;
     // The router's samples.
     bool _ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead,
                    std::string& error) override;
@@ -36,6 +39,9 @@ protected:
     // The 64-bit samples captured at the last stop.
     uint64_t _DataAvailable() override;
 
+    // Gives back what the route's _Connect took: the ATB id, the cells and
+    // the flush trigger.
+    virtual void ReleasePath() = 0;
     // The router, also the base's sink; set once by the constructor.
     void SetRouter(TargetTbr_t* tbr);
     // The router's part of _Disable: re-arm the flush trigger or log the

@@ -18,7 +18,7 @@
 
 namespace ArmDebugTests {
 
-constexpr const char* kCpu = "Board/CortexM4_0";
+constexpr const char* kCpu = "Board/Armv7m3_0";
 constexpr uint8_t kPage = 2;
 
 // The Cortex-M debug units' bases and the control register they share.

@@ -2,7 +2,8 @@
 // device's cross-trigger manager, the receiver properties handed to a route
 // with "Synchronize with target" as given, the ATB ids the router has left,
 // a router set to stop when its buffer is full, a start that fails through
-// the route base, and the flush trigger re-armed on the router's side.
+// the route base, the flush trigger re-armed on the router's side, and the
+// record of a disconnected route.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "target_tbr.h"
 #include "trace_option_tables.h"
 #include "trace_route_platform.h"
+#include "trace_status.h"
+#include "trace_testing/trace_status_printer.h"
 #include "uConfig.h"
 #include "xtrig_manager.h"
 
@@ -100,6 +103,19 @@ inline bool FlushTriggerReapplied(CellFixture& cells, const char* routerCti, std
         }
     }
     return false;
+}
+
+// What a disconnection leaves in the record, whatever the record held before
+// (a stop's reason, pending calibration, progress): the route's own step
+// writes "Trace Disconnected", the route base publishes "Trace disconnected".
+inline TraceStatus_t DisconnectedRecord(const std::string& text)
+{
+    TraceStatus_t record;
+    record.code = TraceStatusCode::Disconnected;
+    record.text = text;
+    record.calibrationRequired = false;
+    record.calibrationPending = false;
+    return record;
 }
 
 }  // namespace Testing

@@ -250,7 +250,7 @@ TEST(AggregatorTbrRoute, ConnectTakesAnAtbIdConnectsThePathAndTheFlushTrigger)
     const evx_testing::log_recorder log(PLATFORM_LOG_PLATFORM);
     TraceStatus_t disconnected;
     soc.route->_Disconnect(disconnected);
-    EXPECT_EQ(disconnected.code, TraceStatusCode::Disconnected);
+    EXPECT_EQ(disconnected, Testing::DisconnectedRecord("Trace Disconnected")) << "nothing left to calibrate";
     const std::string prefix = "64 EvxTrace::Corvane3::TraceRouteAggrTbr_t::_Disconnect: ";
     const std::vector<std::string> lines = log.lines(PLATFORM_LOG_PLATFORM);
     EXPECT_THAT(lines, Contains(prefix + "Disconnecting system TBR route."));

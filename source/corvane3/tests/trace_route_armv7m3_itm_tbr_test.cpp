@@ -138,7 +138,7 @@ TEST_F(CortexMTbrRoute, ConnectGivesTheCoreAnAtbIdAndArmsTheFlushTrigger)
     EXPECT_EQ(gtc->Cntcr() & 1, 1u);
 
     route->_Disconnect(record);
-    EXPECT_EQ(record.code, TraceStatusCode::Disconnected);
+    EXPECT_EQ(record, Testing::DisconnectedRecord("Trace Disconnected")) << "no progress of the recording";
     EXPECT_EQ(router->ClaimTags(), 0u);
     EXPECT_THAT(Manager().ActiveRoutes(), IsEmpty());
     EXPECT_EQ(routerCti->Word(CrossTriggerModel::OutEn(1)), 0u);

@@ -16,6 +16,7 @@
 #include "route_undo_list.h"
 #include "target_tbr.h"
 #include "trace_route_tbr_capture.h"
+#include "trace_testing/trace_status_printer.h"
 #include "uConfig.h"
 
 namespace EvxTrace {

@@ -6,8 +6,8 @@
 // Armv7r5f_0 processors and Q5x_0's path into its router (q5_router_path.h); Q9x_0's event-triggering driver (over the
 // recording call table) is open, as a job leaves it, so that its trace can
 // start. The tests run the route's steps themselves,
-// without the status thread; each case differs from the others by its data
-// only.
+// without the status thread, but for the one that follows what the route
+// base publishes; each case differs from the others by its data only.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@
 #include "ip_testing/tbr_model.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "recording_listener.h"
 #include "target_cscti.h"
 #include "target_tbr.h"
 #include "tbr_route_test_helpers.h"
@@ -299,6 +300,38 @@ TEST(RouterMembers, ACoreCapturesIntoItsRouter)
         EXPECT_EQ(router.ClaimTags(), 0u);
         EXPECT_THAT(soc.Manager().ActiveRoutes(), IsEmpty());
         EXPECT_EQ(Testing::FreeAtids(soc.RouterTarget(c.router)), 32u);
+    }
+}
+
+// A route the host stopped and then disconnected publishes the record of a
+// disconnected route, not the stop's reason under the disconnected code.
+TEST(RouterMembers, AStoppedRouteDisconnectsWithTheRecordOfADisconnectedRoute)
+{
+    const struct {
+        const char* member;
+        MakeRoute make;
+        const char* cpu;
+    } cases[] = {
+        {"Armv8-A", &Make<TraceRouteArmv8aTbr_t>, "Armv8a_0"},
+        {"Q5", &Make<TraceRouteQ5Tbr_t>, "Q5x_0"},
+        {"Q9", &Make<TraceRouteQ9Tbr_t>, "Q9x_0"},
+        {"STM", &Make<TraceRouteStmTbr_t>, "SystemStm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        TestSoc::RecordingListener_t listener;
+        MembersSoc soc;
+        soc.cells.Device().SetChannelServer(&listener);
+        std::unique_ptr<TraceRouteBase_t> route = soc.Route(c.make, c.cpu);
+        ASSERT_NE(route, nullptr);
+        ASSERT_TRUE(route->Connect(soc.error)) << soc.error;
+        ASSERT_TRUE(route->Enable(true, soc.error)) << soc.error;
+        ASSERT_TRUE(route->Disable(soc.error)) << soc.error;
+        ASSERT_EQ(listener.Changes().back().status.code, TraceStatusCode::Stopped);
+        ASSERT_EQ(listener.Changes().back().status.subCode, 3);
+
+        route->Disconnect();
+        EXPECT_EQ(listener.Changes().back().status, Testing::DisconnectedRecord("Trace disconnected"));
     }
 }
 

@@ -45,12 +45,12 @@ inline Qx::Kel::Trace::CpuDescriptor Cpu(const char* name, std::uint32_t family,
 
 inline Qx::Kel::Trace::CpuDescriptor CortexM()
 {
-    return Cpu("M4_0", EvxTrace::CPU_FAMILY_ARM, EvxTrace::CPU_SUBFAMILY_CORTEX_M);
+    return Cpu("Armv7m3_0", EvxTrace::CPU_FAMILY_ARM, EvxTrace::CPU_SUBFAMILY_CORTEX_M);
 }
 
 inline Qx::Kel::Trace::CpuDescriptor CortexA()
 {
-    return Cpu("A15_0", EvxTrace::CPU_FAMILY_ARM, 0);
+    return Cpu("Armv8a_0", EvxTrace::CPU_FAMILY_ARM, 0);
 }
 
 }  // namespace PipeFactoryTesting

@@ -117,7 +117,7 @@ std::ostream& operator<<(std::ostream& stream, const Alive& alive)
 // A live channel: its "DUMMY" query answers.
 class LiveDriver : public EMUCDTesting::ScriptedChannelDriver {
 public:
-    LiveDriver() : ScriptedChannelDriver("M4_0") { SetAnswer("DUMMY", {0, "0"}); }
+    LiveDriver() : ScriptedChannelDriver("Armv7m3_0") { SetAnswer("DUMMY", {0, "0"}); }
 };
 
 class PipeFactoryDecodersTest : public ::testing::Test {
@@ -158,7 +158,7 @@ protected:
 
 TEST_F(PipeFactoryDecodersTest, TheChannelAndTraceFileChooseTheConfigurationLoaded)
 {
-    EMUCDTesting::ScriptedChannelDriver otherError("M4_0");  // "DUMMY" raises an Error, not the saved-file one
+    EMUCDTesting::ScriptedChannelDriver otherError("Armv7m3_0");  // "DUMMY" raises an Error, not the saved-file one
     const struct {
         const char* name;
         Qx::Kel::Trace::CChannelDriver* driver;
@@ -182,7 +182,7 @@ TEST_F(PipeFactoryDecodersTest, TheChannelAndTraceFileChooseTheConfigurationLoad
         ConfigManagerTesting::TraceLogCapture log;
         CFmtrIn* decoder = Create(c.driver, kEtb, CortexM(), nullptr, c.traceFile);
         ASSERT_NE(decoder, nullptr);
-        Texts expected = {"Create M4_0 1"};
+        Texts expected = {"Create Armv7m3_0 1"};
         expected.insert(expected.end(), c.managerCalls.begin(), c.managerCalls.end());
         // The factory's calls come first; the decoder's own follow.
         Texts calls = CortexConfigManagerTesting::Calls(kCortexManager);

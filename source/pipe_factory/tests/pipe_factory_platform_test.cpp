@@ -71,7 +71,7 @@ protected:
 
     DecoderEnvironment environment_;
     EvxTrace::PipeFactoryPlatform_t factory_;
-    EMUCDTesting::ScriptedChannelDriver live_{"M4_0"};
+    EMUCDTesting::ScriptedChannelDriver live_{"Armv7m3_0"};
 };
 
 TEST_F(PipeFactoryPlatformTest, WithoutASessionDeviceTheOlderFactoryGuessesTheKind)
@@ -157,7 +157,7 @@ TEST_F(PipeFactoryPlatformTest, OnlyItsOwnFileChannelDriversAreDestroyed)
     // Another driver, or none, is left alone.
     factory_.DestroyFileChannelDriver(&live_);
     factory_.DestroyFileChannelDriver(nullptr);
-    EXPECT_STREQ(live_.CpuName(), "M4_0");
+    EXPECT_STREQ(live_.CpuName(), "Armv7m3_0");
 }
 
 }  // namespace

@@ -93,21 +93,21 @@ protected:
     SessionDouble session_;
     std::unique_ptr<EvxTrace::PipeFactoryPlatform_t> factory_ = std::make_unique<EvxTrace::PipeFactoryPlatform_t>();
     CpuDescriptor cpu_;
-    EMUCDTesting::ScriptedChannelDriver live_{"M4_0"};
+    EMUCDTesting::ScriptedChannelDriver live_{"Armv7m3_0"};
     EvxTrace::FileChannelDriver_t saved_;
 };
 
 TEST_F(SessionDecoderTest, ASupportedDeviceBuildsTheDecoderAndTheOlderFactoryIsNeverAsked)
 {
-    session_.AddCpu(kLive, "soc0", "M4_0");
+    session_.AddCpu(kLive, "soc0", "Armv7m3_0");
     CFmtrIn* decoder = Create(&live_, CortexM(), "app.out", "run.tdf");
     ASSERT_NE(dynamic_cast<EvxTrace::TraceDecoder_t*>(decoder), nullptr);
     // A live decoder records no program file on the device.
     EXPECT_EQ(session_.CallLog(),
-              (Texts{"ConnectToSession live", "CreateTraceDecoder soc0 ETB M4_0 app.out run.tdf"}));
+              (Texts{"ConnectToSession live", "CreateTraceDecoder soc0 ETB Armv7m3_0 app.out run.tdf"}));
     ExpectTheLastDecodersParts(*factory_, decoder, session_);
     factory_->DestroyDecoder(decoder);
-    EXPECT_EQ(session_.Calls("Release"), Texts{"Release M4_0"});
+    EXPECT_EQ(session_.Calls("Release"), Texts{"Release Armv7m3_0"});
     EXPECT_EQ(session_.LiveDecoders(), 0);
 
     // A decoder without a place to go is not made.
@@ -120,7 +120,7 @@ TEST_F(SessionDecoderTest, ASupportedDeviceBuildsTheDecoderAndTheOlderFactoryIsN
     // No decoder from the device is a failure with the device's reason.
     session_.SetDecoders(false, false);
     const Raised raised = RaisedBy([&] { Create(&live_, CortexM(), nullptr, nullptr); });
-    EXPECT_EQ(raised.text, "Failed to create decoder: No decoder for M4_0");
+    EXPECT_EQ(raised.text, "Failed to create decoder: No decoder for Armv7m3_0");
     EXPECT_EQ(raised.severity, lumenToolsError::Error);
     EXPECT_FALSE(factory_->HasLegacyFactory());
 }
@@ -136,12 +136,12 @@ TEST_F(SessionDecoderTest, OtherwiseTheOlderFactoryGetsTheCallersArguments)
         const char* traceFile;
         Texts managerCalls;
     } cases[] = {
-        {"no live session", kNoSession, kLive, false, "run.tdf", {"Create M4_0 1", "LoadConfigurationLive"}},
-        {"CPU no device holds", kUnknownCpu, kLive, false, nullptr, {"Create M4_0 1", "LoadConfigurationLive"}},
+        {"no live session", kNoSession, kLive, false, "run.tdf", {"Create Armv7m3_0 1", "LoadConfigurationLive"}},
+        {"CPU no device holds", kUnknownCpu, kLive, false, nullptr, {"Create Armv7m3_0 1", "LoadConfigurationLive"}},
         {"unsupported live device", kUnsupportedDevice, kLive, false, nullptr,
-         {"Create M4_0 1", "LoadConfigurationLive"}},
+         {"Create Armv7m3_0 1", "LoadConfigurationLive"}},
         {"unsupported recorded device", kUnsupportedDevice, "run.tdf", true, "run.tdf",
-         {"Create M4_0 1", "LoadConfiguration run.tdf 0"}},
+         {"Create Armv7m3_0 1", "LoadConfiguration run.tdf 0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +153,7 @@ TEST_F(SessionDecoderTest, OtherwiseTheOlderFactoryGetsTheCallersArguments)
             session_.AddCpu(c.sessionFile, "soc0", "soc0/c0");
         } else if (c.script == kUnsupportedDevice) {
             session_.AddDevice(c.sessionFile, "soc1", false);
-            session_.AddCpu(c.sessionFile, "soc1", "M4_0");
+            session_.AddCpu(c.sessionFile, "soc1", "Armv7m3_0");
         }
         factory_ = std::make_unique<EvxTrace::PipeFactoryPlatform_t>();
         CChannelDriver* driver = c.savedFile ? static_cast<CChannelDriver*>(&saved_) : &live_;
@@ -162,7 +162,7 @@ TEST_F(SessionDecoderTest, OtherwiseTheOlderFactoryGetsTheCallersArguments)
         EXPECT_TRUE(factory_->HasLegacyFactory());
         EXPECT_TRUE(session_.Calls("CreateTraceDecoder").empty());
         const DspStreamDecoderReceived received = DspStreamDecoderTesting::Received(kItmReader);
-        EXPECT_STREQ(received.cpuName, "M4_0");
+        EXPECT_STREQ(received.cpuName, "Armv7m3_0");
         EXPECT_EQ(received.fromFile, c.savedFile);
         Texts calls = CortexConfigManagerTesting::Calls(kCortexManager);
         calls.resize(std::min(calls.size(), c.managerCalls.size()));
@@ -176,13 +176,13 @@ TEST_F(SessionDecoderTest, OtherwiseTheOlderFactoryGetsTheCallersArguments)
     factory_.reset();
     session_.Reset();
     session_.AddDevice("run.tdf", "soc1", false);
-    session_.AddCpu("run.tdf", "soc1", "A15_0");
+    session_.AddCpu("run.tdf", "soc1", "Armv8a_0");
     factory_ = std::make_unique<EvxTrace::PipeFactoryPlatform_t>();
     EXPECT_EQ(RaisedBy([&] { Create(&saved_, CortexA(), "missing.out", "run.tdf"); }),
               (Raised{"Pipe Factory", "Cannot read the specified out file for trace decoding.missing.out",
                       lumenToolsError::Error}));
     // The device found records the program file all the same.
-    EXPECT_EQ(session_.Calls("SetProgramFile"), Texts{"SetProgramFile soc1 A15_0 missing.out"});
+    EXPECT_EQ(session_.Calls("SetProgramFile"), Texts{"SetProgramFile soc1 Armv8a_0 missing.out"});
 }
 
 TEST_F(SessionDecoderTest, ATraceFileSessionLearnsAnUnknownCpuOnItsFirstDevice)
@@ -197,8 +197,8 @@ TEST_F(SessionDecoderTest, ATraceFileSessionLearnsAnUnknownCpuOnItsFirstDevice)
         {"recorded session",
          true,
          true,
-         {"ConnectToSession file:run.tdf", "RegisterGlobalComponent file:run.tdf soc0 M4_0 \"\" 7 0 0 0",
-          "SetProgramFile soc0 M4_0 app.out", "CreateTraceDecoder soc0 ETB M4_0 app.out run.tdf"},
+         {"ConnectToSession file:run.tdf", "RegisterGlobalComponent file:run.tdf soc0 Armv7m3_0 \"\" 7 0 0 0",
+          "SetProgramFile soc0 Armv7m3_0 app.out", "CreateTraceDecoder soc0 ETB Armv7m3_0 app.out run.tdf"},
          true},
         {"recorded session without devices", true, false, {"ConnectToSession file:run.tdf"}, false},
         {"live session", false, true, {"ConnectToSession live"}, false},
@@ -228,7 +228,7 @@ TEST_F(SessionDecoderTest, ATraceFileSessionLearnsAnUnknownCpuOnItsFirstDevice)
 TEST_F(SessionDecoderTest, SessionsAreCachedUnderLiveSessionOrTheTraceFileName)
 {
     for (const char* file : {kLive, "run.tdf", ""}) {
-        session_.AddCpu(file, "soc0", "M4_0");
+        session_.AddCpu(file, "soc0", "Armv7m3_0");
     }
     CpuDescriptor cpu = CortexM();
     std::vector<CFmtrIn*> decoders;
@@ -279,7 +279,7 @@ TEST_F(SessionDecoderTest, TheDataKindComesFromTheSupportedDevicesRoute)
         {"route without a kind", "soc0/c0", vanta, nullptr, 0, false},
         {"no route to the receiver", "soc0/c0", "SWO Trace", nullptr, 0, false},
         {"CPU learnt by the recorded session", "soc0/c5", kEtb, "run.tdf", 1, false},
-        {"unsupported device: the older factory's guess", "M4_0", kEtb, nullptr, 2, true},
+        {"unsupported device: the older factory's guess", "Armv7m3_0", kEtb, nullptr, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,7 +289,7 @@ TEST_F(SessionDecoderTest, TheDataKindComesFromTheSupportedDevicesRoute)
         session_.AddRoute(kLive, "soc0", "soc0/c0", kEtb, 4, true);
         session_.AddRoute(kLive, "soc0", "soc0/c0", vanta, 0, true);
         session_.AddDevice(kLive, "soc1", false);
-        session_.AddCpu(kLive, "soc1", "M4_0");
+        session_.AddCpu(kLive, "soc1", "Armv7m3_0");
         session_.AddRoute("run.tdf", "soc0", "soc0/c5", kEtb, 1, false);
         factory_ = std::make_unique<EvxTrace::PipeFactoryPlatform_t>();
         CpuDescriptor cpu = CortexM();
@@ -331,7 +331,7 @@ TEST_F(SessionDecoderTest, DecodersAndTheChannelServerShareTheOlderFactoryFromTw
     });
     std::thread capture([&] {
         for (int round = 0; round < kRounds; ++round) {
-            server->SelectRcvr("M4_0", 1);
+            server->SelectRcvr("Armv7m3_0", 1);
         }
     });
     decoders.join();
@@ -388,7 +388,7 @@ TEST(PipeFactoryLibrary, TellsADecoderOfTheSessionLibraryAsASessionDecoder)
 {
     const DecoderEnvironment environment;
     const SessionDouble session;
-    session.AddCpu(kLive, "soc0", "M4_0");
+    session.AddCpu(kLive, "soc0", "Armv7m3_0");
     void* library = Platform::OpenLibrary(Qx::Kel::Trace::kPipeFactoryLibrary);
     const auto create = reinterpret_cast<Qx::Kel::Trace::CreatePipeFactoryFunction>(
         Platform::FindSymbol(library, Qx::Kel::Trace::kCreatePipeFactory));
@@ -399,14 +399,14 @@ TEST(PipeFactoryLibrary, TellsADecoderOfTheSessionLibraryAsASessionDecoder)
     Qx::Kel::Trace::CPipeFactory* factory = create();
     ASSERT_NE(factory, nullptr);
 
-    EMUCDTesting::ScriptedChannelDriver driver("M4_0");
+    EMUCDTesting::ScriptedChannelDriver driver("Armv7m3_0");
     CpuDescriptor cpu = CortexM();
     CFmtrIn* decoder = nullptr;
     factory->CreateDecoder(&driver, kEtb, &cpu, nullptr, &decoder);
     ASSERT_NE(decoder, nullptr);
     ExpectTheLastDecodersParts(*factory, decoder, session);
     factory->DestroyDecoder(decoder);
-    EXPECT_EQ(session.Calls("Release"), Texts{"Release M4_0"});
+    EXPECT_EQ(session.Calls("Release"), Texts{"Release Armv7m3_0"});
     EXPECT_EQ(session.LiveDecoders(), 0);
 
     // A session decoder without a manager is refused, not handed to the

@@ -123,52 +123,52 @@ TEST_F(ChannelServerEvents, AChangeOfProgressAloneGivesProgressEventsOnly)
 {
     TraceStatus_t status = RouteStatus(4);
     status.progress = 10;
-    server_->OnTraceStatusChange("C66x_0", "ETB", status);
+    server_->OnTraceStatusChange("Q5x_0", "ETB", status);
     status.progress = 60;
-    server_->OnTraceStatusChange("C66x_0", "ETB", status);
+    server_->OnTraceStatusChange("Q5x_0", "ETB", status);
     status.progress = 90;
-    server_->OnTraceStatusChange("C66x_0", "ETB", status);
+    server_->OnTraceStatusChange("Q5x_0", "ETB", status);
 
-    EXPECT_EQ(Heard(), (Lines{"X: start C66x_0 1 route 4", "X: channel C66x_0 3 route 4",
-                              "X: progress C66x_0 1 route 4 60", "X: progress C66x_0 1 route 4 90", "X: shutdown"}));
+    EXPECT_EQ(Heard(), (Lines{"X: start Q5x_0 1 route 4", "X: channel Q5x_0 3 route 4",
+                              "X: progress Q5x_0 1 route 4 60", "X: progress Q5x_0 1 route 4 90", "X: shutdown"}));
 }
 
 TEST_F(ChannelServerEvents, SettingUpThenReadingEndsOneOperationBeforeTheNextStarts)
 {
-    server_->OnTraceStatusChange("C66x_0", "ETB", RouteStatus(4));
-    server_->OnTraceStatusChange("C66x_0", "ETB", RouteStatus(9));
+    server_->OnTraceStatusChange("Q5x_0", "ETB", RouteStatus(4));
+    server_->OnTraceStatusChange("Q5x_0", "ETB", RouteStatus(9));
     // Another route of the CPU has a previous status of its own.
-    server_->OnTraceStatusChange("C66x_0", "Vanta Trace", RouteStatus(8));
+    server_->OnTraceStatusChange("Q5x_0", "Vanta Trace", RouteStatus(8));
     // An unchanged status is no news.
-    server_->OnTraceStatusChange("C66x_0", "Vanta Trace", RouteStatus(8));
+    server_->OnTraceStatusChange("Q5x_0", "Vanta Trace", RouteStatus(8));
 
-    EXPECT_EQ(Heard(), (Lines{"X: start C66x_0 1 route 4", "X: channel C66x_0 3 route 4", "X: end C66x_0 1 route 4",
-                              "X: start C66x_0 3 route 9", "X: channel C66x_0 7 route 9",
-                              "X: channel C66x_0 6 route 8", "X: shutdown"}));
+    EXPECT_EQ(Heard(), (Lines{"X: start Q5x_0 1 route 4", "X: channel Q5x_0 3 route 4", "X: end Q5x_0 1 route 4",
+                              "X: start Q5x_0 3 route 9", "X: channel Q5x_0 7 route 9",
+                              "X: channel Q5x_0 6 route 8", "X: shutdown"}));
 }
 
 TEST_F(ChannelServerEvents, TracingCpusAreListedOnceAndEveryAdditionIsHeard)
 {
-    server_->RegisterCPUForTrace("C66x_0");
-    server_->RegisterCPUForTrace("A15_0");
-    server_->RegisterCPUForTrace("C66x_0");
+    server_->RegisterCPUForTrace("Q5x_0");
+    server_->RegisterCPUForTrace("Armv8a_0");
+    server_->RegisterCPUForTrace("Q5x_0");
     std::vector<std::string> cpus{"stale"};
     server_->GetTracingCpus(cpus);
-    EXPECT_EQ(cpus, (std::vector<std::string>{"C66x_0", "A15_0"}));
+    EXPECT_EQ(cpus, (std::vector<std::string>{"Q5x_0", "Armv8a_0"}));
 
     EvxTrace::channel_status_t removed;
     removed.code = traceChannelRemoved;
     removed.text = "gone";
-    server_->OnChannelEvent("C66x_9", removed);
+    server_->OnChannelEvent("Q9x_0", removed);
     server_->GetAttachedCores(cpus);
-    EXPECT_EQ(cpus, (std::vector<std::string>{"C66x_0", "A15_0"})) << "an unlisted CPU changes nothing";
-    server_->OnChannelEvent("C66x_0", removed);
+    EXPECT_EQ(cpus, (std::vector<std::string>{"Q5x_0", "Armv8a_0"})) << "an unlisted CPU changes nothing";
+    server_->OnChannelEvent("Q5x_0", removed);
     server_->GetTracingCpus(cpus);
-    EXPECT_EQ(cpus, (std::vector<std::string>{"A15_0"}));
+    EXPECT_EQ(cpus, (std::vector<std::string>{"Armv8a_0"}));
 
-    EXPECT_EQ(Heard(), (Lines{"X: channel C66x_0 20 Tracing CPU Added", "X: channel A15_0 20 Tracing CPU Added",
-                              "X: channel C66x_0 20 Tracing CPU Added", "X: channel C66x_9 13 gone",
-                              "X: channel C66x_0 13 gone", "X: shutdown"}));
+    EXPECT_EQ(Heard(), (Lines{"X: channel Q5x_0 20 Tracing CPU Added", "X: channel Armv8a_0 20 Tracing CPU Added",
+                              "X: channel Q5x_0 20 Tracing CPU Added", "X: channel Q9x_0 13 gone",
+                              "X: channel Q5x_0 13 gone", "X: shutdown"}));
 }
 
 // Route status threads publish while clients come and go: nothing races,

@@ -50,7 +50,7 @@ Recording TwoBoards()
     recording.header.cpuFamily = EvxTrace::CPU_FAMILY_ARM;
     recording.header.cpuSubfamily = 1;
     recording.header.programFile = "/images/app.out";
-    recording.devices.emulator = "XDS 560";
+    recording.devices.emulator = "pylh";
     recording.devices.port = "usb0";
     recording.devices.devices = {{"socA", kTestSocIdA}, {"socB", kTestSocIdB}};
     recording.devices.processors = {{"socA/cpu1", "socA", "tap", kArmCoreId, 0x11, 1, ""},
@@ -127,7 +127,7 @@ TEST_F(FileSession, RecordedDevicesComeWithTheirIdsAndTheFilesProbeAndTheTracedC
         std::string driver;
         std::string port;
         ASSERT_TRUE(device->GetProbeConnection(driver, port));
-        EXPECT_EQ(driver, "XDS 560");
+        EXPECT_EQ(driver, "pylh");
         EXPECT_EQ(port, "usb0");
         std::string kind;
         EXPECT_TRUE(device->GetDebugInterface(kind));

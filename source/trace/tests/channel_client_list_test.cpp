@@ -48,18 +48,18 @@ TEST(ChannelClientList, EveryEventReachesTheClientsInQueueAndListOrder)
     list->RegisterClient(&x);
     list->RegisterClient(&y);
 
-    list->OnChannelEvent("C66x_0", Status(6, "Recording"));
-    list->OnTraceOperationStart("C66x_0", 3, "Reading");
-    list->OnTraceOperationProgress("C66x_0", 3, "Reading", 40);
-    list->OnTraceOperationEnd("C66x_0", 3, "Reading");
-    list->OnFileLoaded("C66x_1", "/proj/app.out", "/proj");
+    list->OnChannelEvent("Q5x_0", Status(6, "Recording"));
+    list->OnTraceOperationStart("Q5x_0", 3, "Reading");
+    list->OnTraceOperationProgress("Q5x_0", 3, "Reading", 40);
+    list->OnTraceOperationEnd("Q5x_0", 3, "Reading");
+    list->OnFileLoaded("Q5x_1", "/proj/app.out", "/proj");
     ShutDown(list);
 
-    EXPECT_EQ(journal.Calls(), (Lines{"X: channel C66x_0 6 Recording", "Y: channel C66x_0 6 Recording",
-                                     "X: start C66x_0 3 Reading", "Y: start C66x_0 3 Reading",
-                                     "X: progress C66x_0 3 Reading 40", "Y: progress C66x_0 3 Reading 40",
-                                     "X: end C66x_0 3 Reading", "Y: end C66x_0 3 Reading",
-                                     "X: file C66x_1 /proj/app.out /proj", "Y: file C66x_1 /proj/app.out /proj",
+    EXPECT_EQ(journal.Calls(), (Lines{"X: channel Q5x_0 6 Recording", "Y: channel Q5x_0 6 Recording",
+                                     "X: start Q5x_0 3 Reading", "Y: start Q5x_0 3 Reading",
+                                     "X: progress Q5x_0 3 Reading 40", "Y: progress Q5x_0 3 Reading 40",
+                                     "X: end Q5x_0 3 Reading", "Y: end Q5x_0 3 Reading",
+                                     "X: file Q5x_1 /proj/app.out /proj", "Y: file Q5x_1 /proj/app.out /proj",
                                      "X: shutdown", "Y: shutdown"}));
 }
 
@@ -71,13 +71,14 @@ TEST(ChannelClientList, AThrowingClientKeepsHearingAndDoesNotStopTheOthers)
     list->RegisterClient(&x);
     list->RegisterClient(&y);
 
-    list->OnChannelEvent("A15_0", Status(15, "Channel Error"));
-    list->OnTraceOperationEnd("A15_0", 1, "Initializing");
+    list->OnChannelEvent("Armv8a_0", Status(15, "Channel Error"));
+    list->OnTraceOperationEnd("Armv8a_0", 1, "Initializing");
     ShutDown(list);
 
     EXPECT_EQ(journal.Calls(),
-              (Lines{"X: channel A15_0 15 Channel Error", "Y: channel A15_0 15 Channel Error",
-                     "X: end A15_0 1 Initializing", "Y: end A15_0 1 Initializing", "X: shutdown", "Y: shutdown"}));
+              (Lines{"X: channel Armv8a_0 15 Channel Error", "Y: channel Armv8a_0 15 Channel Error",
+                     "X: end Armv8a_0 1 Initializing", "Y: end Armv8a_0 1 Initializing", "X: shutdown",
+                     "Y: shutdown"}));
 }
 
 TEST(ChannelClientList, RegistrationCollapsesOnlyAdjacentEntriesAndUnregisteringRemovesAll)
@@ -209,12 +210,12 @@ TEST(ChannelClientList, DeliveriesAndRegistrationsAreLogged)
         auto list = std::make_unique<channel_client_list_t>();
         list->RegisterClient(&x);
         list->RegisterClient(nullptr);
-        list->OnChannelEvent("C66x_0", Status(21, "odd", true));
-        list->OnChannelEvent("C66x_0", Status(20, "Tracing CPU Added"));
-        list->OnTraceOperationStart("C66x_0", 1, "Initializing");
-        list->OnTraceOperationProgress("C66x_0", 1, "Initializing", 50);
-        list->OnTraceOperationEnd("C66x_0", 1, "Initializing");
-        list->OnFileLoaded("C66x_0", "/proj/app.out", "/proj");
+        list->OnChannelEvent("Q5x_0", Status(21, "odd", true));
+        list->OnChannelEvent("Q5x_0", Status(20, "Tracing CPU Added"));
+        list->OnTraceOperationStart("Q5x_0", 1, "Initializing");
+        list->OnTraceOperationProgress("Q5x_0", 1, "Initializing", 50);
+        list->OnTraceOperationEnd("Q5x_0", 1, "Initializing");
+        list->OnFileLoaded("Q5x_0", "/proj/app.out", "/proj");
         ShutDown(list);
 
         char client[32];
@@ -222,8 +223,8 @@ TEST(ChannelClientList, DeliveriesAndRegistrationsAreLogged)
         const std::string id = client;
         for (const std::string& message :
              {"Register client " + id + " for events", std::string("1 clients registered"),
-              std::string("Trace Server:  OnChannelEvent(): CPU=C66x_0': 21(Undefined), canUpLoadData = true)"),
-              std::string("Trace Server:  OnChannelEvent(): CPU=C66x_0': 20(CPU Added), canUpLoadData = false)"),
+              std::string("Trace Server:  OnChannelEvent(): CPU=Q5x_0': 21(Undefined), canUpLoadData = true)"),
+              std::string("Trace Server:  OnChannelEvent(): CPU=Q5x_0': 20(CPU Added), canUpLoadData = false)"),
               "Trace Server: OnTraceOperationStart (operation 1 - Initializing) to client " + id,
               "Trace Server: OnTraceOperationProgress (operation 1 - Initializing ) to client " + id,
               "Trace Server: OnTraceOperationEnd (operation 1 -Initializing) to client " + id,

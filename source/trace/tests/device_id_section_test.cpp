@@ -46,7 +46,7 @@ std::string Processors(const DeviceIdRecord_t& record)
 DeviceIdRecord_t Example()
 {
     DeviceIdRecord_t record;
-    record.emulator = "XDS 560";
+    record.emulator = "pylh";
     record.port = "usb0";
     record.devices = {{"board", 27}, {"other", 0x2c}};
     record.processors = {{"board/cpu0", "board", "fast", 0x10, 0x21, 0, "/images/a.out"},
@@ -60,7 +60,7 @@ TEST(DeviceIdText, IsWrittenLineByLineInLowerCaseHex)
     std::ostringstream text;
     ChipIdLookup_t::OutputData(text, 1, Example());
     EXPECT_EQ(text.str(),
-              "EMU=XDS 560\n"
+              "EMU=pylh\n"
               "PORT=usb0\n"
               "DEVICEID=0x1b,0x2c\n"
               "DEVICEMAP=board$0x1b~other$0x2c~\n"

@@ -64,7 +64,7 @@ TEST(TraceSectionsFile, EverySectionIsReadBackAndOdShowsTheirSizes)
     QxTesting::WriteFile(path, SessionTesting::TraceDataFileWithHeader(headerContent));
 
     DeviceIdRecord_t devices;
-    devices.emulator = "XDS 560";
+    devices.emulator = "pylh";
     devices.port = "usb0";
     devices.devices = {{"board", 27}};
     devices.processors = {{"board/dsp", "board", "", 0x500, 0x21, 0, "/images/dsp.out"}};

@@ -36,7 +36,7 @@ constexpr std::uint32_t kFourBytes = 0x13;
 // The stimulus unit names nothing from the device database, so it is given none.
 class SwStimulusUnit : public DecodeUnitTesting::UnitFixture {
 public:
-    SwStimulusUnit() : UnitFixture("SwStimulusDecodeUnit", 0x4009, "CM4_0", {false, {}, 0, 0}) {}
+    SwStimulusUnit() : UnitFixture("SwStimulusDecodeUnit", 0x4009, "Armv7m3_0", {false, {}, 0, 0}) {}
 
     // The rows of one write, each as its items by tag.
     std::vector<std::string> Rows(const Write& write)

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kHardwareMaster = 1;
 constexpr std::uint32_t kCpuId = 0x4009;
-constexpr const char* kCpu = "CM4_0";
+constexpr const char* kCpu = "Armv7m3_0";
 
 inline Bytes Packet(std::uint32_t header, std::uint32_t payload)
 {
@@ -38,7 +38,7 @@ public:
     {
         ChipIdLookupTesting::DatabaseEntry& cpu = database_.AddDevice(kCpu);
         cpu.AddModule("MOD_EXCEPTIONMAP").SetValue("16", "IRQ0");
-        cpu.AddModule("MOD_CM4_EXCEPTIONS").SetValue("16", "Timer");
+        cpu.AddModule("MOD_ARMV7M3_EXCEPTIONS").SetValue("16", "Timer");
     }
 
     // The rows of the record, each as its items by tag.

@@ -98,7 +98,7 @@ TEST_F(WatchEventUnit, WithoutAManagerCpu0HasNoBasesAndTheDefaultExceptionMap)
 
 TEST_F(WatchEventUnit, TheExceptionMapSettingNamesTheModule)
 {
-    manager_.SetText("ITM Exception Map Name", "MOD_CM4_EXCEPTIONS");
+    manager_.SetText("ITM Exception Map Name", "MOD_ARMV7M3_EXCEPTIONS");
     EXPECT_EQ(Rows(Packet(0x0E, 0x1010)),
               std::vector<std::string>{"0:ITM|2:Timer|3:0x10|4:DWT|5:Entry to Exception|6:Address"});
     // Not text: the default module (a new unit, without the name found).

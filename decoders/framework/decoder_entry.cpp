@@ -5,6 +5,7 @@
 #include "SetUpTraceLogging.h"
 #include "decoder_main.h"
 #include "decoder_unit.h"
+#include "export_guard.h"
 #include "platform/export.h"
 
 namespace {
@@ -21,14 +22,11 @@ __attribute__((used)) const std::type_info* const kSharedTypes[] = {
 
 QX_EXPORT_C Qx::Kel::Trace::CFmtrInInit* CreateFmtrIn()
 {
-    // Safe from any thread and never throws: without a log the decoder
-    // works all the same.
-    QX_KEL::SetUpTraceLogging();
-    try {
+    return QX_KEL::GuardedExport("CreateFmtrIn", nullptr, []() -> Qx::Kel::Trace::CFmtrInInit* {
+        // Safe from any thread: without a log the decoder works all the same.
+        QX_KEL::SetUpTraceLogging();
         return new Qx::Kel::Trace::Main();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 QX_EXPORT_C void DestroyFmtrIn(Qx::Kel::Trace::CFmtrInInit* decoder)

@@ -1,5 +1,7 @@
 // The decoder's part in trace data files, and the event-bit names its
 // configuration manager keeps.
+#include <exception>
+
 #include "chip_id_lookup.h"
 #include "data_source.h"
 #include "decoder_errors.h"
@@ -56,21 +58,30 @@ void Main::LoadFile(const std::string& fileName, std::uint64_t argument, std::ui
     if (Uncompressed(fileType)) {
         throw lumenToolsError("Loading Uncompressed trace data not supported.", lumenToolsErrorIF::Error);
     }
-    if (dataSource_ != nullptr) {
-        dataSource_->LoadFile(fileName, argument, fileType);
-    }
-    if (chipIdLookup_ != nullptr) {
-        chipIdLookup_->LoadConfiguration(fileName, static_cast<std::int32_t>(fileType));
-    }
-    if (configManager_ != nullptr && !savedFileMode_) {
-        configManager_->LoadConfiguration(fileName, static_cast<std::int32_t>(fileType));
-    }
-    if (savedFileMode_) {
-        Configure();
-    }
-    CFileCompanion* companion = GetOverlayInfo();
-    if (companion != nullptr && companion->HasFileData() && !companion->IsLoaded()) {
-        companion->LoadFromFile(1, fileName);
+    loadFailure_.reset();
+    try {
+        if (dataSource_ != nullptr) {
+            dataSource_->LoadFile(fileName, argument, fileType);
+        }
+        if (chipIdLookup_ != nullptr) {
+            chipIdLookup_->LoadConfiguration(fileName, static_cast<std::int32_t>(fileType));
+        }
+        if (configManager_ != nullptr && !savedFileMode_) {
+            configManager_->LoadConfiguration(fileName, static_cast<std::int32_t>(fileType));
+        }
+        if (savedFileMode_) {
+            Configure();
+        }
+        CFileCompanion* companion = GetOverlayInfo();
+        if (companion != nullptr && companion->HasFileData() && !companion->IsLoaded()) {
+            companion->LoadFromFile(1, fileName);
+        }
+    } catch (const lumenToolsErrorIF& error) {
+        loadFailure_ = LoadFailure{error.GetErrorText(), error.GetSeverity()};
+        throw;
+    } catch (const std::exception& error) {
+        loadFailure_ = LoadFailure{error.what(), lumenToolsErrorIF::Error};
+        throw;
     }
 }
 

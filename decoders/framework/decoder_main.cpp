@@ -63,6 +63,10 @@ void Main::RequireState(std::uint32_t bits) const
         RaiseDecoderError(kErrorNotInitialized);
     }
     if ((missing & kConfigured) != 0) {
+        // What stopped the configuration says more than that it is missing.
+        if (loadFailure_) {
+            throw Lumen::lumenToolsError(loadFailure_->text, loadFailure_->severity);
+        }
         RaiseDecoderError(kErrorNotConfigured);
     }
     if ((missing & kColumnsAdded) != 0) {
@@ -96,6 +100,7 @@ void Main::Init(const CpuDescriptor* cpu, CDataSourceBillow* dataSource, CProgra
     LogDecoderMessage("Trace Decoder: Init\nInput:    CPU=%i\n       Si Rev=%i\n",
                       static_cast<int>(CpuInfo::GetFamilyId(cpu_.cpuId)), static_cast<int>(cpu_.kind));
     state_ = kInitialized;
+    loadFailure_.reset();
 }
 
 void Main::InitConfiguration(const unsigned* code)

@@ -7,8 +7,9 @@
 //
 // State bits: initialised (Init ran), configured, at least one column added.
 // An operation that needs a bit that is missing raises the decoder error of
-// the first missing bit from bit 0 up: 9, 11, 10. A decoder has no lock; its
-// owner calls it from one thread at a time.
+// the first missing bit from bit 0 up: 9, 11, 10; a decoder of saved trace
+// whose LoadFile failed answers that failure again instead of 11. A decoder
+// has no lock; its owner calls it from one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "cpu_info.h"
 #include "decoder_configuration.h"
 #include "fmtr_in.h"
+#include "lumenToolsError.h"
 #include "protocol_decoder_manager.h"
 #include "sample_manager.h"
 #include "uDll.h"
@@ -117,6 +119,13 @@ private:
     CpuDescriptor cpu_;
     bool savedFileMode_ = false;
     std::uint32_t state_ = 0;
+    // What made the last LoadFile fail, until a load succeeds or Init runs
+    // again.
+    struct LoadFailure {
+        std::string text;
+        Lumen::lumenToolsErrorIF::Severity_Type severity;
+    };
+    std::optional<LoadFailure> loadFailure_;
 };
 
 }  // namespace Trace

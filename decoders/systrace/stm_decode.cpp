@@ -1,6 +1,7 @@
 #include "stm_decode.h"
 
 #include <new>
+#include <string>
 
 #include "cpu_info.h"
 #include "data_source.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int kErrorNoRouter = 23;
 constexpr std::uint32_t kBufferBytes = 0x10000;
+// A raw sample record is built in the staging buffer: its type byte, then
+// the sample.
+constexpr std::uint32_t kMaxSampleBytes = kBufferBytes - 1;
 // Nibble samples of the plain stream; sideband captures deliver 16-bit
 // words of four nibbles.
 constexpr std::uint32_t kNibbleSampleBits = 4;
@@ -57,6 +61,13 @@ void CStmDecode::SetDeviceConfigManager(CDeviceConfigManager* manager)
 
 void CStmDecode::Init(CDataSourceBillow* dataSource, CpuInfo* cpuInfo, int sampleBytes)
 {
+    if (sampleBytes > 0 && static_cast<std::uint32_t>(sampleBytes) > kMaxSampleBytes) {
+        const std::string text = "Trace Decoder: A sample of " + std::to_string(sampleBytes) +
+                                 " bytes does not fit a raw sample record (at most " +
+                                 std::to_string(kMaxSampleBytes) + " bytes).";
+        LogDecoderError("%s", text.c_str());
+        throw Lumen::lumenToolsError(text, Lumen::lumenToolsErrorIF::Error);
+    }
     dataSource_ = dataSource;
     cpuInfo_ = cpuInfo;
     sampleBytes_ = sampleBytes > 0 ? static_cast<std::uint32_t>(sampleBytes) : 0;

@@ -364,12 +364,11 @@ void CStmDecode::RouteRawRecord(std::uint32_t marker)
     const bool repeated = bytes > 0 && static_cast<std::uint8_t>(word >> (8 * (bytes - 1))) == kRepeatedRawWordTop;
     if (repeated && rawWordLatch_) return;
     if (repeated) rawWordLatch_ = true;
-    try {
-        staging_[0] = kRecordSpecial3;
-        std::copy(payload_, payload_ + sampleBytes_, staging_.begin() + 1);
-    } catch (const std::bad_alloc&) {
-        RaiseDecoderError(kErrorMemory);
-    }
+    // Init kept the sample within the staging buffer, and the packet manager
+    // hands out a receiver record only when its sample lies within the room
+    // it offered.
+    staging_[0] = kRecordSpecial3;
+    std::copy(payload_, payload_ + sampleBytes_, staging_.begin() + 1);
     bool noRow = false;
     Route(1, staging_.data(), &noRow, 0);
 }

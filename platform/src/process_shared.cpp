@@ -2,6 +2,7 @@
 // process_shared.h): makes sure the module defines the process-wide members.
 #include "platform/process_shared.h"
 
-// Kept by the compiler although nothing reads it, so that the members are
+// Kept by the compiler although nothing reads them, so that the members are
 // emitted here, outside any archive.
-[[gnu::used]] static const void* const qxProcessSharedAnchor = &Platform::ProcessShared::environmentLock;
+[[gnu::used]] static const void* const qxProcessSharedAnchors[] = {&Platform::ProcessShared::environmentLock,
+                                                                  &Platform::ProcessShared::notes};

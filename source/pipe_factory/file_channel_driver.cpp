@@ -1,5 +1,6 @@
 #include "file_channel_driver.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -128,6 +129,13 @@ void FileChannelDriver_t::LoadFile(std::string fileName, std::uint32_t /*reserve
     if (file_ == nullptr) {
         Fail(kFunction, std::string(kReadError) + ": " + fileName_);
     }
+    // A folder opens for reading here, but has no bytes to read: it would
+    // pass for a raw capture of its size whose every read fails.
+    struct stat status {};
+    if (fstat(fileno(file_.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        file_.reset();
+        Fail(kFunction, std::string(kReadError) + ": " + fileName_ + " is not a regular file");
+    }
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "%s", "Successfully loaded file");
 }
 
@@ -136,7 +144,8 @@ std::uint64_t FileChannelDriver_t::DataBytes() const
     if (isTraceDataFile_) {
         return sectionDataSize_;
     }
-    if (fileName_.empty()) {
+    // Nothing loaded, or a load that failed: no data.
+    if (file_ == nullptr) {
         return 0;
     }
     QX_KEL::uFile file;

@@ -1,5 +1,6 @@
 #include "pipe_factory_impl.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -34,7 +35,7 @@ std::string LibraryInFolder(const std::string& folder, const char* name)
 
 }  // namespace
 
-std::int32_t PipeFactoryImpl::m_CSRefCount = 0;
+std::atomic<std::int32_t> PipeFactoryImpl::m_CSRefCount{0};
 
 void ThrowPipeFactoryError(const std::string& text, lumenToolsErrorIF::Severity_Type severity)
 {
@@ -80,7 +81,17 @@ void PipeFactoryImpl::SetEnvironment()
 
 std::int32_t PipeFactoryImpl::ChannelServerReferences()
 {
-    return m_CSRefCount;
+    return m_CSRefCount.load();
+}
+
+std::int32_t PipeFactoryImpl::ReleaseChannelServerReference(bool forced)
+{
+    std::int32_t count = m_CSRefCount.load();
+    std::int32_t left = 0;
+    do {
+        left = forced ? 0 : count - 1;
+    } while (!m_CSRefCount.compare_exchange_weak(count, std::max(left, 0)));
+    return left;
 }
 
 void PipeFactoryImpl::GetLibrary(int dllType, std::uint32_t familySupport, const char* receiverSupport,
@@ -189,9 +200,9 @@ void PipeFactoryImpl::DestroyChannelServer(CChannelServer* server, bool forced)
     }
     QX_KEL::uDll* library = nullptr;
     GetLibrary(DLL_CHANNEL_SERVER, 0, nullptr, &library);
-    m_CSRefCount = forced ? 0 : m_CSRefCount - 1;
-    log.PrintLine(QX_KEL::uLogger::kMessage, "Pipe Factory: DestroyChannelServer m_CSRefCount=%d.", m_CSRefCount);
-    if (m_CSRefCount == 0) {
+    const std::int32_t references = ReleaseChannelServerReference(forced);
+    log.PrintLine(QX_KEL::uLogger::kMessage, "Pipe Factory: DestroyChannelServer m_CSRefCount=%d.", references);
+    if (references == 0) {
         const auto destroy = library->GetFunction<Qx::Kel::Trace::DestroyChannelServerFunction>(
             Qx::Kel::Trace::kDestroyChannelServer);
         if (destroy != nullptr) {
@@ -202,9 +213,6 @@ void PipeFactoryImpl::DestroyChannelServer(CChannelServer* server, bool forced)
             }
         }
         m_channelServer = nullptr;
-    }
-    if (m_CSRefCount < 0) {
-        m_CSRefCount = 0;
     }
 }
 

@@ -132,7 +132,10 @@ void PipeFactoryPlatform_t::DestroyChannelServer(Qx::Kel::Trace::CChannelServer*
 
 void PipeFactoryPlatform_t::SetEnvironment()
 {
-    PipeFactoryImpl::SetEnvironment();
+    SetUpPipeEnvironment([] {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::PipeFactoryPlatform_t::SetEnvironment",
+                     "Pipe Factory: reusing path that was already set up");
+    });
 }
 
 ISession_t* PipeFactoryPlatform_t::get_session(const std::string& key, std::string& error)
@@ -281,8 +284,10 @@ void PipeFactoryPlatform_t::CreateDecoder2(CChannelDriver* driver, const char* r
         // The session's decoder; the older factory is not asked after it.
         made = device->CreateTraceDecoder(driver, receiverName, *cpu, outFileName,
                                           const_cast<char*>(traceFileName.c_str()), error);
-    } else if (PipeFactoryImpl* legacy = get_legacy_factory()) {
-        legacy->CreateDecoder2(driver, receiverName, cpu, outFile, &made, traceFile);
+    } else {
+        // A live CPU without a session device is the older factory's by
+        // design; a saved file's session that failed has its own reason.
+        made = CreateLegacyDecoder(driver, receiverName, cpu, outFile, traceFile, savedFile ? error : std::string());
     }
     if (made == nullptr) {
         const std::string message = "Failed to create decoder: " + error;
@@ -290,6 +295,32 @@ void PipeFactoryPlatform_t::CreateDecoder2(CChannelDriver* driver, const char* r
         Raise(message, lumenToolsError::Error);
     }
     *decoder = made;
+}
+
+CFmtrIn* PipeFactoryPlatform_t::CreateLegacyDecoder(CChannelDriver* driver, const char* receiverName,
+                                                    CpuDescriptor* cpu, const char* outFile, const char* traceFile,
+                                                    const std::string& sessionReason)
+{
+    static constexpr const char* kFunction = "EvxTrace::PipeFactoryPlatform_t::CreateDecoder2";
+    if (!sessionReason.empty()) {
+        PLATFORM_LOG(PLATFORM_LOG_WARNING, kFunction, "%s", sessionReason.c_str());
+    }
+    PipeFactoryImpl* legacy = get_legacy_factory();
+    CFmtrIn* made = nullptr;
+    if (legacy == nullptr) {
+        return made;
+    }
+    try {
+        legacy->CreateDecoder2(driver, receiverName, cpu, outFile, &made, traceFile);
+    } catch (const Qx::Kel::Lumen::lumenToolsErrorIF& legacyError) {
+        // The session's reason says what went wrong first (a trace file it
+        // could not read, say); the older factory's would hide it.
+        if (sessionReason.empty()) {
+            throw;
+        }
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s", legacyError.GetErrorText());
+    }
+    return made;
 }
 
 void PipeFactoryPlatform_t::LookupProgramDataSource(CFmtrIn* decoder, CProgramDataSource** source)

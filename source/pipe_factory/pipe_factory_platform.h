@@ -90,13 +90,21 @@ public:
     PipeFactoryImpl* get_legacy_factory();
     bool HasLegacyFactory() const { return existing_legacy_factory() != nullptr; }
 
-    // The environment set-up, as the older factory runs it.
+    // The environment set-up both factories share, with this factory's own
+    // record of the reuse path on the platform log.
     static void SetEnvironment();
     // qx_evxt_session's manager, the library bound once for the process;
     // null when it cannot be had.
     static ISessionManager_t* session_manager();
 
 private:
+    // The older factory's decoder for a CPU the sessions did not serve. A
+    // trace file session's reason, when it gave one, is logged first and,
+    // when the older factory fails too, is what the caller reports: the older
+    // factory's error is then only logged.
+    Qx::Kel::Trace::CFmtrIn* CreateLegacyDecoder(Qx::Kel::Trace::CChannelDriver* driver, const char* receiverName,
+                                                 Qx::Kel::Trace::CpuDescriptor* cpu, const char* outFile,
+                                                 const char* traceFile, const std::string& sessionReason);
     // The older factory if it was made; none is made here.
     PipeFactoryImpl* existing_legacy_factory() const;
     // The session device that holds the CPU: in the trace file's session

@@ -364,16 +364,18 @@ int disable_global_breakpoint(const Q5TrcState& state, const GlobalBreakpointCha
 
 }  // namespace
 
+// Each function ends in a catch (...) of its own: nothing the target
+// adapter or the allocator throws crosses the C interface.
 extern "C" {
 
 int Q5_TRC_open(const Q5TrcOpenParams* params, Q5TrcState** handle)
-{
+try {
     IP_LOG_ENTRY();
     // Only the built-in pin map is offered.
     if (params == nullptr || handle == nullptr || params->pinMapSelector != 0) {
         return kIpBadParameter;
     }
-    auto* state = static_cast<Q5TrcState*>(std::calloc(1, sizeof(Q5TrcState)));
+    ip_block_ptr<Q5TrcState> state(static_cast<Q5TrcState*>(std::calloc(1, sizeof(Q5TrcState))));
     if (state == nullptr) {
         return kIpNoMemory;
     }
@@ -388,16 +390,17 @@ int Q5_TRC_open(const Q5TrcOpenParams* params, Q5TrcState** handle)
         result = verify_module_id(state->unit);
     }
     if (result != kIpOk) {
-        std::free(state);
         return result;
     }
-    LiveHandles().Add(state);
-    *handle = state;
+    LiveHandles().Add(state.get());
+    *handle = state.release();
     return kIpOk;
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_enable(Q5TrcState* handle, const Q5TrcEnableConfig* config)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
@@ -450,10 +453,12 @@ int Q5_TRC_enable(Q5TrcState* handle, const Q5TrcEnableConfig* config)
         return result;
     }
     return ip_write32(IP_LOG_SITE, handle->unit, kTrCntl, (trCntl & ~kSetUp) | kRunning);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_set_mode(Q5TrcState* handle, int32_t mode, int32_t pattern)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
@@ -479,10 +484,12 @@ int Q5_TRC_set_mode(Q5TrcState* handle, int32_t mode, int32_t pattern)
         return kBadMode;
     }
     return kIpOk;
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_flush(Q5TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
@@ -494,28 +501,34 @@ int Q5_TRC_flush(Q5TrcState* handle)
         return result;
     }
     return handle->onChip != 0 ? flush_adtf(*handle) : kIpOk;
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_start(Q5TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
     }
     return ip_write32(IP_LOG_SITE, handle->unit, kIarAdd, kTraceEndClear);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_stop(Q5TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
     }
     return ip_write32(IP_LOG_SITE, handle->unit, kIarAdd, kTraceEndSet);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_disable(Q5TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
@@ -538,22 +551,25 @@ int Q5_TRC_disable(Q5TrcState* handle)
         return result;
     }
     return ip_write32(IP_LOG_SITE, handle->unit, kTrCntl, trCntl);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_close(Q5TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Remove(handle)) {
         return kIpInvalidHandle;
     }
+    const ip_block_ptr<Q5TrcState> closed(handle);
     const IpTargetAccess_t core = CoreRegisters(*handle);
-    const int result = ip_write32(IP_LOG_SITE, &core, kTcuCntl, 0);
-    std::free(handle);
-    return result;
+    return ip_write32(IP_LOG_SITE, &core, kTcuCntl, 0);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q5_TRC_globalbp(Q5TrcState* handle, bool channelOne, bool enable)
-{
+try {
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
     }
@@ -570,6 +586,8 @@ int Q5_TRC_globalbp(Q5TrcState* handle, bool channelOne, bool enable)
     const GlobalBreakpointChannel& channel = channelOne ? kChannel1 : kChannel0;
     return enable ? enable_global_breakpoint(*handle, channel, tcu, brken)
                   : disable_global_breakpoint(*handle, channel, tcu, brken, status);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 }  // extern "C"

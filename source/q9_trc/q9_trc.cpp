@@ -104,15 +104,17 @@ int set_bits(const IpTargetAccess_t* unit, const IpRegister_t& reg, uint32_t bit
 
 }  // namespace
 
+// Each function ends in a catch (...) of its own: nothing the target
+// adapter or the allocator throws crosses the C interface.
 extern "C" {
 
 int Q9_TRC_open(const Q9TrcOpenParams* params, Q9TrcState** handle)
-{
+try {
     IP_LOG_ENTRY();
     if (params == nullptr || handle == nullptr) {
         return kIpBadParameter;
     }
-    auto* state = static_cast<Q9TrcState*>(std::calloc(1, sizeof(Q9TrcState)));
+    ip_block_ptr<Q9TrcState> state(static_cast<Q9TrcState*>(std::calloc(1, sizeof(Q9TrcState))));
     if (state == nullptr) {
         return kIpNoMemory;
     }
@@ -123,16 +125,17 @@ int Q9_TRC_open(const Q9TrcOpenParams* params, Q9TrcState** handle)
         result = claim(state->unit);
     }
     if (result != kIpOk) {
-        std::free(state);
         return result;
     }
-    LiveHandles().Add(state);
-    *handle = state;
+    LiveHandles().Add(state.get());
+    *handle = state.release();
     return kIpOk;
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q9_TRC_enable(Q9TrcState* handle, const Q9TrcEnableConfig* config)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
@@ -160,35 +163,42 @@ int Q9_TRC_enable(Q9TrcState* handle, const Q9TrcEnableConfig* config)
         return result;
     }
     return set_bits(handle->unit, kExptCntl, kExportEnable);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q9_TRC_flush(Q9TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
     }
     return set_bits(handle->unit, kExptCntl, kExportFlush);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q9_TRC_disable(Q9TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Contains(handle)) {
         return kIpInvalidHandle;
     }
     return ip_write32(IP_LOG_SITE, handle->unit, kExptCntl, 0);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 int Q9_TRC_close(Q9TrcState* handle)
-{
+try {
     IP_LOG_ENTRY();
     if (!LiveHandles().Remove(handle)) {
         return kIpInvalidHandle;
     }
-    const int result = ip_write32(IP_LOG_SITE, handle->unit, kOwn, 0);
-    std::free(handle);
-    return result;
+    const ip_block_ptr<Q9TrcState> closed(handle);
+    return ip_write32(IP_LOG_SITE, handle->unit, kOwn, 0);
+} catch (...) {
+    return ip_caught_exception_result(__func__);
 }
 
 }  // extern "C"

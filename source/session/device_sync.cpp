@@ -7,18 +7,20 @@ namespace EvxTrace {
 
 namespace {
 
-// The one buffer of every text answer.
-std::string& SharedText()
+// The buffer of every text answer given on this thread: an answer stays
+// valid until the thread's next one. Hosts call from threads of their own,
+// and one host's answer must not become another's text.
+std::string& AnswerText()
 {
-    static std::string text;
+    thread_local std::string text;
     return text;
 }
 
-// The platform's answer through the shared buffer: null when it is empty.
+// The platform's answer through the thread's buffer: null when it is empty.
 template <typename Ask>
 const char* TextAnswer(bool hasPlatform, Ask ask)
 {
-    std::string& text = SharedText();
+    std::string& text = AnswerText();
     text.clear();
     if (hasPlatform) {
         if (const char* answer = ask()) {

@@ -3,10 +3,10 @@
 // platform object on every call and forward to it. Without one they answer
 // 0, false or null.
 //
-// Their texts share one buffer for the whole process: a text answer is valid
-// until the next text answer of any of these objects, so the host calls them
-// from one thread and copies a text before the next call. An empty answer
-// (the platform's success) is null.
+// Their texts share one buffer per thread: a text answer is valid until the
+// next text answer of any of these objects on the same thread, so a host
+// copies a text before its thread's next call. An empty answer (the
+// platform's success) is null.
 #pragma once
 
 #include <string>

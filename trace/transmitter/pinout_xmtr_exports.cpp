@@ -1,6 +1,7 @@
 // The factory pair of the transmitter library. Compiled into the library
 // itself: from the transmitter archive the exports would be hidden.
 #include "SetUpTraceLogging.h"
+#include "export_guard.h"
 #include "platform/export.h"
 #include "xmtr_tpiu.h"
 
@@ -18,9 +19,9 @@ constexpr int kReducedTpiuMode = 0;
 // the reduced TPIU in mode 0 and the full TPIU otherwise.
 QX_EXPORT_C CXmtrBase* CreateXmtr(int type, int mode)
 {
-    // Never throws: without a log the transmitter works all the same.
-    QX_KEL::SetUpTraceLogging();
-    try {
+    return QX_KEL::GuardedExport("CreateXmtr", nullptr, [type, mode]() -> CXmtrBase* {
+        // Without a log the transmitter works all the same.
+        QX_KEL::SetUpTraceLogging();
         if (type == kDispatcherType) {
             return new Qx::Kel::Trace::XmtrDummy();
         }
@@ -31,9 +32,7 @@ QX_EXPORT_C CXmtrBase* CreateXmtr(int type, int mode)
             return new Qx::Kel::Trace::XmtrTPIUTrace_light();
         }
         return new Qx::Kel::Trace::XmtrTPIUTrace();
-    } catch (...) {
-    }
-    return nullptr;
+    });
 }
 
 QX_EXPORT_C void DestroyXmtr(CXmtrBase* transmitter)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "export_guard.h"
 #include "platform/dynamic_library.h"
 
 extern "C" void* dll_load(const char* file)
@@ -9,7 +10,7 @@ extern "C" void* dll_load(const char* file)
     if (file == nullptr) {
         return nullptr;
     }
-    return Platform::OpenLibrary(file);
+    return QX_KEL::GuardedExport("dll_load", nullptr, [file] { return Platform::OpenLibrary(file); });
 }
 
 extern "C" void* dll_symbol(void* module, const char* name)
@@ -17,8 +18,10 @@ extern "C" void* dll_symbol(void* module, const char* name)
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }
-    if (void* address = Platform::FindSymbol(module, name)) {
-        return address;
-    }
-    return Platform::FindSymbol(module, std::string("_") + name);
+    return QX_KEL::GuardedExport("dll_symbol", nullptr, [module, name]() -> void* {
+        if (void* address = Platform::FindSymbol(module, name)) {
+            return address;
+        }
+        return Platform::FindSymbol(module, std::string("_") + name);
+    });
 }

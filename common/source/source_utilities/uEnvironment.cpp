@@ -1,13 +1,12 @@
 #include "uEnvironment.h"
 
 #include <cstdio>
-#include <mutex>
 #include <optional>
-#include <set>
 
 #include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "platform/process_shared.h"
 #include "uString.h"
 
 namespace QX_KEL {
@@ -27,17 +26,13 @@ std::string& TraceSubfolder(std::string& path, const char* subfolder)
     return path;
 }
 
-// Reports a value that does not read as a number the first time this module
-// meets it, so that a variable read at every set-up says so once.
+// Reports a value that does not read as a number the first time any module
+// of the process meets it: a variable that each module's set-up reads says
+// so once.
 void ReportUnreadableNumber(const char* name, const std::string& value, uint32_t maximum)
 {
-    static std::mutex reportedLock;
-    static std::set<std::string> reported;
-    {
-        std::lock_guard<std::mutex> guard(reportedLock);
-        if (!reported.insert(std::string(name) + "=" + value).second) {
-            return;
-        }
+    if (!Platform::FirstInProcess(std::string("unreadable number ") + name + "=" + value)) {
+        return;
     }
     std::fprintf(stderr, "%s=\"%s\" is not an unsigned number up to %u; it counts as unset\n", name, value.c_str(),
                  maximum);

@@ -98,6 +98,9 @@ void ScriptedDataSource::GetRawDataText(const void* rawValue, char* text)
 void ScriptedDataSource::LoadFile(std::string fileName, std::uint64_t value, std::uint32_t fileType)
 {
     Record("LoadFile " + fileName + " " + std::to_string(value) + " " + std::to_string(fileType));
+    if (!loadFailure_.empty()) {
+        throw std::runtime_error(loadFailure_);
+    }
 }
 
 void ScriptedDataSource::SaveFile(std::string fileName, std::uint32_t fileType)

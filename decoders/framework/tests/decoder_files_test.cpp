@@ -114,6 +114,23 @@ TEST_F(DecoderFiles, LoadFileAsksEveryPartInTurn)
     }
 }
 
+// A saved trace whose data does not load leaves the decoder unconfigured:
+// what it then reads answers why, until a load works.
+TEST_F(DecoderFiles, ReadsAfterAFailedLoadAnswerTheLoadsFailure)
+{
+    constexpr const char* kBrokenSection = "BinTraceData section cannot be located in the file.";
+    Prepare(true);
+    dataSource_.FailLoad(kBrokenSection);
+    EXPECT_EQ(RaisedText([&] { Decoder().LoadFile("t.tdf", 0, kTraceFileFormattedCompressed); }), kBrokenSection);
+    EXPECT_EQ(RaisedText([&] { Decoder().PreprocessTraceData(); }), kBrokenSection);
+    std::string text;
+    EXPECT_EQ(RaisedText([&] { Decoder().ForwardToSampleManager(text); }), kBrokenSection);
+
+    dataSource_.FailLoad("");
+    Decoder().LoadFile("t.tdf", 0, kTraceFileFormattedCompressed);
+    EXPECT_EQ(RaisedText([&] { Decoder().PreprocessTraceData(); }), "") << "configured by the load that worked";
+}
+
 TEST_F(DecoderFiles, TheCompanionLoadsOnlyWhatItHasAndHasNotLoaded)
 {
     Prepare(false);

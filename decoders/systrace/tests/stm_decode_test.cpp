@@ -281,6 +281,44 @@ TEST(StmDecodeMessages, ReceiverRecordsPassTheirLeadingBytes)
     EXPECT_EQ(raw, (std::vector<Bytes>{{3, 0x34, 0x12}, {3, 0x00, 0xE0}, {3, 0x02, 0xE0}}));
 }
 
+// A raw sample record is built in the 64 KiB staging buffer: the largest
+// sample passes whole, a larger one is refused before any record is read.
+TEST(StmDecodeMessages, SamplesTheStagingBufferCannotHoldAreRefusedAtInit)
+{
+    constexpr std::uint32_t kLargest = 0xFFFF;
+    Bytes sample(kLargest, 0x5A);
+    sample.front() = 0x11;
+    sample.back() = 0x22;
+    Rig largest;
+    largest.router.SetRawRecordBytes(kLargest);
+    largest.Plain(StpRecordWriter().Samples(1, Synced().Elements()).Receiver(4, sample, 1));
+    largest.decoder.SetDeviceConfigManager(&largest.config);
+    largest.decoder.SetRouter(&largest.router);
+    largest.decoder.Init(&largest.source, &largest.cpu, kLargest);
+    largest.Seek(eTraceSeekStart);
+    Bytes expected{kRecordSpecial3};
+    expected.insert(expected.end(), sample.begin(), sample.end());
+    std::vector<Bytes> raw;
+    for (const auto& batch : largest.router.Batches())
+        if (batch.records[0] == kRecordSpecial3) raw.push_back(batch.records);
+    EXPECT_EQ(raw, std::vector<Bytes>{expected});
+
+    for (const int sampleBytes : {0x10000, 70000}) {
+        Rig rig;
+        // A record whose payload is far shorter than the sample size.
+        rig.Plain(StpRecordWriter().Samples(1, Synced().Elements()).Receiver(4, {0x34, 0x12}, 1));
+        rig.decoder.SetRouter(&rig.router);
+        try {
+            rig.decoder.Init(&rig.source, &rig.cpu, sampleBytes);
+            ADD_FAILURE() << sampleBytes << " bytes must be refused";
+        } catch (const Qx::Kel::Lumen::lumenToolsError& error) {
+            EXPECT_EQ(std::string(error.GetErrorText()),
+                      "Trace Decoder: A sample of " + std::to_string(sampleBytes) +
+                          " bytes does not fit a raw sample record (at most 65535 bytes).");
+        }
+    }
+}
+
 TEST(StmDecodeDriver, NeedsARouter)
 {
     CStmDecode decoder;

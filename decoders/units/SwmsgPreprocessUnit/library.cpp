@@ -5,6 +5,7 @@
 
 #include "decode_pre_processor.h"
 #include "decode_unit_frame.h"
+#include "export_guard.h"
 #include "platform/export.h"
 #include "unit_log.h"
 
@@ -22,7 +23,10 @@ QX_EXPORT_C Qx::Kel::Trace::CDecoderUnitIF* CreateDecoderUnit()
     using Qx::Kel::Trace::CDecodePreProcessor;
     Qx::Kel::Trace::CDecoderUnitIF* unit = Qx::Kel::Trace::MakeDecodeUnit<CDecodePreProcessor>();
     if (unit != nullptr) {
-        Qx::Kel::Trace::UnitLog::Line(Qx::Kel::Trace::UnitLog::kMessage, 3, "%s", CDecodePreProcessor::kCreationLine);
+        QX_KEL::GuardedExport("CreateDecoderUnit", [] {
+            Qx::Kel::Trace::UnitLog::Line(Qx::Kel::Trace::UnitLog::kMessage, 3, "%s",
+                                          CDecodePreProcessor::kCreationLine);
+        });
     }
     return unit;
 }

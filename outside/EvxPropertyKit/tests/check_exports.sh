@@ -52,8 +52,9 @@ for expected in \
         status=1
     fi
 done
-# The process-wide environment lock is exported by every module on purpose.
-shared='Platform::ProcessShared::environmentLock'
+# The process-wide members of the platform layer are exported by every module
+# on purpose.
+shared='Platform::ProcessShared::'
 for unexpected in 'QX_KEL::' 'Platform::' 'xercesc' 'EvxPropertyKitDetail::'; do
     if printf '%s\n' "$symbols" | grep -vF -- "$shared" | grep -qF -- "$unexpected"; then
         echo "unexpected exports of $unexpected:"

@@ -6,7 +6,11 @@
 // that --exclude-libs does not make them local.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include "platform/export.h"
 
@@ -16,6 +20,39 @@ struct QX_EXPORT ProcessShared {
     // Serialises every read and write of the process environment: glibc's
     // setenv may move the variable array under a concurrent getenv.
     static inline std::mutex environmentLock;
+
+    // What has been noted once for the process (FirstInProcess): hashes of
+    // the keys in a fixed table, constant-initialised and never destroyed,
+    // so that it outlives every module that uses it.
+    struct Notes {
+        std::mutex lock;
+        std::uint64_t keys[64];
+        std::size_t count;
+    };
+    static inline Notes notes{};
 };
+
+// True the first time any module of the process notes the key, false after:
+// for what is to be said once per process, not once per module. Once the
+// table is full every key counts as new.
+inline bool FirstInProcess(std::string_view key)
+{
+    // FNV-1a.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char character : key) {
+        hash = (hash ^ static_cast<unsigned char>(character)) * 1099511628211ull;
+    }
+    ProcessShared::Notes& notes = ProcessShared::notes;
+    const std::lock_guard<std::mutex> guard(notes.lock);
+    for (std::size_t index = 0; index < notes.count; ++index) {
+        if (notes.keys[index] == hash) {
+            return false;
+        }
+    }
+    if (notes.count < std::size(notes.keys)) {
+        notes.keys[notes.count++] = hash;
+    }
+    return true;
+}
 
 }  // namespace Platform

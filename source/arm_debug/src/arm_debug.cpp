@@ -253,20 +253,20 @@ extern "C" arm_debug_system_t* get_arm_system(int handle)
 extern "C" int remove_arm_system(int handle)
 {
     arm_debug_log_entry(ARM_DEBUG_SITE(nullptr));
-    std::vector<arm_debug_system_t*> removed;
+    // Each open takes a number of its own, so one system at most has the
+    // handle. Nothing here allocates: a close cannot fail for want of memory.
+    arm_debug_system_t* removed = nullptr;
     {
         const std::lock_guard<std::mutex> lock(arm_debug_system_lock);
-        std::vector<arm_debug_system_t*> kept;
-        kept.reserve(arm_system_list.size());
-        for (arm_debug_system_t* system : arm_system_list) {
-            (system->handle == handle ? removed : kept).push_back(system);
+        const auto found = std::find_if(arm_system_list.begin(), arm_system_list.end(),
+                                        [handle](const arm_debug_system_t* system) { return system->handle == handle; });
+        if (found != arm_system_list.end()) {
+            removed = *found;
+            arm_system_list.erase(found);
         }
-        arm_system_list.swap(kept);
     }
-    for (arm_debug_system_t* system : removed) {
-        delete system;
-    }
-    return removed.empty() ? ARM_DEBUG_INVALID_HANDLE : ARM_DEBUG_OK;
+    delete removed;
+    return removed == nullptr ? ARM_DEBUG_INVALID_HANDLE : ARM_DEBUG_OK;
 }
 
 // Trace units

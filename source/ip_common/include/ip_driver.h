@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
+#include "export_guard.h"
 #include "ip_driver_error.h"
 #include "platform_log.h"
 
@@ -34,6 +36,24 @@ inline void ip_close_tagged(void* block, uint32_t tag)
     }
 }
 
+// A state block of the C allocator that is freed when it goes out of scope,
+// unless released: an open or close that fails part-way keeps nothing.
+struct ip_block_free {
+    void operator()(void* block) const noexcept { std::free(block); }
+};
+template <typename State>
+using ip_block_ptr = std::unique_ptr<State, ip_block_free>;
+
 // The function-entry record of a driver operation, named after the
 // function; only the operations each driver lists write one.
 #define IP_LOG_ENTRY() PLATFORM_LOG_ENTRY(__func__)
+
+// The catch (...) of a driver function with C linkage, where the target
+// adapter's or the allocator's exceptions end: the reason goes to the
+// platform log under the function's name, and the function answers 7
+// ("Memory allocation error") when memory ran out, else 2.
+inline int ip_caught_exception_result(const char* function) noexcept
+{
+    return QX_KEL::LogCaughtException(function) == QX_KEL::CaughtException::kOutOfMemory ? kIpNoMemory
+                                                                                          : kIpBadParameter;
+}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -165,7 +166,7 @@ protected:
     QX_KEL::uDll m_chipIdLibrary;
     std::map<Qx::Kel::Trace::CFmtrIn*, std::unique_ptr<DecoderRecord>> m_decoders;
     std::string m_configFile;
-    // Guards the channel server, its count and the library cache (recursive:
+    // Guards the channel server and the library cache (recursive:
     // the channel-server operations load their library while they hold it).
     QX_KEL::uMutex m_lock;
 
@@ -182,6 +183,12 @@ private:
     // Whether the manager answers "ZEL_Protocol" as a set flag.
     static bool ZelProtocolSet(Qx::Kel::Trace::CDeviceConfigManager& manager);
 
-    // One count for the process, whichever factory made the server.
-    static std::int32_t m_CSRefCount;
+    // Counts one release (every call's when forced) and answers the count
+    // it leaves, below 0 for a release nobody matched; the count itself
+    // stays at 0 or above.
+    static std::int32_t ReleaseChannelServerReference(bool forced);
+
+    // One count for the process, whichever factory made the server: each
+    // factory's lock guards only its own server, so the count is atomic.
+    static std::atomic<std::int32_t> m_CSRefCount;
 };

@@ -188,9 +188,11 @@ TEST_F(FileChannelDriverTest, ARawFileThatNoLongerOpensCountsNothingUntilItIsBac
     EXPECT_EQ(driver.GetNumSamples(), 5u);
 }
 
-TEST_F(FileChannelDriverTest, LoadRefusesUncompressedTypesFirstThenEmptyNamesThenUnopenableFiles)
+TEST_F(FileChannelDriverTest, LoadRefusesUncompressedTypesFirstThenEmptyNamesThenUnopenableFilesAndFolders)
 {
     const std::string good = WriteContainer("good.tdf", Samples(1));
+    const std::string captures = folder_ / "captures";
+    std::filesystem::create_directory(captures);
     const struct {
         std::string name;
         std::int32_t type;
@@ -201,6 +203,7 @@ TEST_F(FileChannelDriverTest, LoadRefusesUncompressedTypesFirstThenEmptyNamesThe
         {"", 0, "File channel driver: Empty file name."},
         {"", 4, "File channel driver: Empty file name."},
         {"/no/such/trace.bin", 2, std::string(kReadError) + ": /no/such/trace.bin"},
+        {captures, 0, std::string(kReadError) + ": " + captures + " is not a regular file"},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name + " type " + std::to_string(entry.type));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EMUCDTesting.h"
@@ -224,6 +225,44 @@ TEST_F(PipeFactoryImplTest, ChannelServersAreCountedForTheProcess)
         }
         EXPECT_EQ(emucd.CallLog(), entry.emucdCalls);
     }
+}
+
+// Each factory's lock guards only its own server; the count they share is
+// still exact when two factories count on two threads at once
+// (ThreadSanitizer checks it too).
+TEST_F(PipeFactoryImplTest, FactoriesOnTwoThreadsCountTheProcessWideReferencesTogether)
+{
+    const EMUCDTesting::Controls emucd;
+    PipeFactoryImpl factories[2];
+    CChannelServer* servers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        factories[i].CreateChannelServer(&servers[i], false);
+        ASSERT_NE(servers[i], nullptr);
+    }
+    constexpr int kCalls = 2000;
+    const auto onTwoThreads = [&](const std::function<void(PipeFactoryImpl&, CChannelServer*)>& call) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads.emplace_back([&, i] {
+                for (int n = 0; n < kCalls; ++n) {
+                    call(factories[i], servers[i]);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    };
+    onTwoThreads([](PipeFactoryImpl& factory, CChannelServer*) {
+        CChannelServer* handed = nullptr;
+        factory.CreateChannelServer(&handed, false);
+    });
+    EXPECT_EQ(PipeFactoryImpl::ChannelServerReferences(), 2 + 2 * kCalls);
+    onTwoThreads([](PipeFactoryImpl& factory, CChannelServer* server) { factory.DestroyChannelServer(server, false); });
+    EXPECT_EQ(PipeFactoryImpl::ChannelServerReferences(), 2);
+    factories[0].DestroyChannelServer(servers[0], false);
+    factories[1].DestroyChannelServer(servers[1], false);
+    EXPECT_EQ(PipeFactoryImpl::ChannelServerReferences(), 0);
 }
 
 TEST_F(PipeFactoryImplTest, ADestroyAtZeroLogsMinusOneAndStaysAtZero)

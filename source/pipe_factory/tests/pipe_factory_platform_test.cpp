@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cortex_config_manager_testing.h"
 #include "decoder_test_setup.h"
 #include "dsp_stream_decoder_testing.h"
 #include "file_channel_driver.h"
+#include "qx_testing/platform_log_capture.h"
 #include "raised_error.h"
 #include "receiver_names.h"
 #include "scripted_channel_driver.h"
@@ -58,6 +61,20 @@ TEST(PipeFactoryPlatformKinds, EachTestAnswersForItsDataKinds)
         EXPECT_EQ(factory.IsItmTrace(&cpu, kEtb, nullptr), c.itm);
         EXPECT_EQ(factory.IsDspTrace(&cpu, kEtb, nullptr), c.dsp);
     }
+}
+
+// With LUMEN_BIN set the environment counts as set up: the factory reuses it
+// and says so on the platform log, not the older factory's record.
+TEST(PipeFactoryPlatformEnvironment, AnEnvironmentSetUpAlreadyIsReusedWithTheFactorysOwnRecord)
+{
+    QxTesting::InFreshProcessWithPlatformLog([](const std::string& logFile) {
+        const DecoderEnvironment environment;
+        { const EvxTrace::PipeFactoryPlatform_t factory; }
+        const std::vector<std::string> records = QxTesting::PlatformLogRecords(logFile, {"MP"});
+        QxTesting::ChildRequire(std::count(records.begin(), records.end(),
+                                           "MP SetEnvironment|Pipe Factory: reusing path that was already set up.") == 1,
+                                QxTesting::ReadFile(logFile));
+    });
 }
 
 // Without a live session every CPU goes to the older factory.

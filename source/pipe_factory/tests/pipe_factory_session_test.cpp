@@ -20,6 +20,7 @@
 #include "device_numbers.h"
 #include "dsp_stream_decoder_testing.h"
 #include "fmtr_in.h"
+#include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "platform/dynamic_library.h"
 #include "qx_testing/temporary_folder.h"
@@ -153,6 +154,18 @@ protected:
         destroy_(factory);
     }
 
+    // Later, with the target gone: a new factory and a file channel driver
+    // of its own.
+    void FileAlone(CPipeFactory*& factory, CChannelDriver*& driver)
+    {
+        ASSERT_TRUE(TestSocTesting::Script("reset", ""));
+        TestSocTesting::Script("decoder", "DspStreamDecoder");
+        factory = create_();
+        ASSERT_NE(factory, nullptr);
+        factory->CreateFileChannelDriver(&driver);
+        ASSERT_NE(driver, nullptr);
+    }
+
     const InstalledReceivers receivers_;
     const TargetConfiguration configuration_{
         {Board{"soc", {{"tap", kTapProcessorId, ""}, {"dsp0", kDspCoreId, "tap"}}}}};
@@ -256,14 +269,9 @@ TEST_F(PipeFactorySession, ASavedCaptureReadsBackSampleForSampleThroughAFileChan
     ASSERT_NO_FATAL_FAILURE(SaveCapture(tdf, capture));
     ASSERT_FALSE(manager_->HasLiveSession());
 
-    // Later, with the target gone: the file alone.
-    ASSERT_TRUE(TestSocTesting::Script("reset", ""));
-    TestSocTesting::Script("decoder", "DspStreamDecoder");
-    CPipeFactory* factory = create_();
-    ASSERT_NE(factory, nullptr);
+    CPipeFactory* factory = nullptr;
     CChannelDriver* driver = nullptr;
-    factory->CreateFileChannelDriver(&driver);
-    ASSERT_NE(driver, nullptr);
+    ASSERT_NO_FATAL_FAILURE(FileAlone(factory, driver));
     driver->LoadFile(tdf, 0, 0);
     ASSERT_EQ(driver->GetNumSamples(), kCapturedSamples);
     EXPECT_EQ(ReadInPieces(*driver, 7), capture.samples) << "pieces that end mid-capture and past it";
@@ -302,6 +310,80 @@ TEST_F(PipeFactorySession, ASavedCaptureReadsBackSampleForSampleThroughAFileChan
     destroy_(factory);
     EXPECT_TRUE(manager_->GetTdfSessions().empty());
     EXPECT_FALSE(manager_->HasLiveSession());
+}
+
+// The error text of what the call raised; "" when it raised nothing.
+template <typename Call>
+std::string RaisedText(Call&& call)
+{
+    try {
+        call();
+    } catch (const Qx::Kel::Lumen::lumenToolsErrorIF& error) {
+        return error.GetErrorText();
+    }
+    return "";
+}
+
+// A trace data file its session cannot read: the older factory is asked
+// for the decoder all the same, and when it fails too the caller learns the
+// session's reason, not only the older factory's.
+TEST_F(PipeFactorySession, ATraceFileItsSessionCannotReadFailsWithTheSessionsReason)
+{
+    const QxTesting::TemporaryFolder folder;
+    const std::string tdf = folder / "corrupt.tdf";
+    QxTesting::WriteFile(tdf, "TDF2 and nothing a session reads");
+    std::string reason;
+    ASSERT_EQ(manager_->ConnectToSession(tdf, reason), nullptr);
+    ASSERT_FALSE(reason.empty());
+
+    CPipeFactory* factory = nullptr;
+    CChannelDriver* driver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FileAlone(factory, driver));
+    CpuDescriptor cpu;
+    cpu.name = kCpu;
+    cpu.cpuId = kDspCoreId;
+    cpu.family = EvxTrace::CPU_FAMILY_DSP;
+    CFmtrIn* decoder = nullptr;
+    EXPECT_EQ(RaisedText([&] { factory->CreateDecoder2(driver, kReceiver, &cpu, "", &decoder, tdf.c_str()); }),
+              "Failed to create decoder: " + reason);
+    EXPECT_EQ(decoder, nullptr);
+    factory->DestroyFileChannelDriver(driver);
+    destroy_(factory);
+}
+
+// A capture whose header is whole but whose "BinTraceData" section is not:
+// the decoder is made, its LoadFile fails, and reading rows answers that
+// failure again.
+TEST_F(PipeFactorySession, ReadsAfterACaptureFailedToLoadAnswerTheLoadsFailure)
+{
+    const QxTesting::TemporaryFolder folder;
+    const std::string tdf = folder / "capture.tdf";
+    Capture capture;
+    ASSERT_NO_FATAL_FAILURE(SaveCapture(tdf, capture));
+    std::string bytes = QxTesting::ReadFile(tdf);
+    const std::string::size_type section = bytes.find("BinTraceData");
+    ASSERT_NE(section, std::string::npos);
+    bytes[section + 11] = 'X';
+    QxTesting::WriteFile(tdf, bytes);
+
+    CPipeFactory* factory = nullptr;
+    CChannelDriver* driver = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FileAlone(factory, driver));
+    CFmtrIn* decoder = nullptr;
+    factory->CreateDecoder2(driver, kReceiver, &capture.cpu, "", &decoder, tdf.c_str());
+    ASSERT_NE(decoder, nullptr);
+    const std::string failure = RaisedText([&] { decoder->LoadFile(tdf, 0, 0); });
+    EXPECT_NE(failure.find("BinTraceData section cannot be located in the file."), std::string::npos) << failure;
+    unsigned returned = 0;
+    std::string text;
+    EXPECT_EQ(RaisedText([&] {
+                  decoder->SeekRead(Qx::Kel::Trace::eTraceSeekStart, 0, nullptr, 10, &returned, nullptr, nullptr,
+                                    nullptr, text);
+              }),
+              failure);
+    factory->DestroyDecoder(decoder);
+    factory->DestroyFileChannelDriver(driver);
+    destroy_(factory);
 }
 
 }  // namespace

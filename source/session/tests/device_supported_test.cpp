@@ -293,7 +293,7 @@ TEST_F(SupportedDevice, SyncModeAndStepTextsAreNullOnSuccessAndShareOneBuffer)
     EXPECT_STREQ(text, "first failure");
     TestSocTesting::Script("sync_text", "second");
     EXPECT_STREQ(second->SetSyncHalt(true, 1), "second");
-    EXPECT_STREQ(text, "second") << "one buffer: the first text ends with the next";
+    EXPECT_STREQ(text, "second") << "one buffer a thread: the first text ends with the next";
 
     auto* global = dynamic_cast<SyncSetup::ISyncMode2*>(first.get());
     ASSERT_NE(global, nullptr);
@@ -303,6 +303,49 @@ TEST_F(SupportedDevice, SyncModeAndStepTextsAreNullOnSuccessAndShareOneBuffer)
                 ::testing::IsSupersetOf({"sync ArmCore_0 ConfigureSyncRun", "sync ArmCore_0 DeconfigureSyncRun",
                                          "sync ArmCore_1 SetSyncHalt 1 1", "sync ArmCore_0 ConfigureSyncRunRoutes 1",
                                          "step ArmCore_0 PrepareStepPastBp"}));
+}
+
+// Two hosts' threads: an answer lasts until its own thread's next call,
+// whatever the other thread asks meanwhile. ThreadSanitizer checks the
+// concurrent part.
+TEST_F(SupportedDevice, SyncModeAndStepTextsAreEachThreadsOwn)
+{
+    DeviceSupported_t* device = Device();
+    ASSERT_NE(device, nullptr);
+    std::string error;
+    Held<SyncSetup::ISyncMode> first(device->GetSyncMode("soc/cpu0", error));
+    Held<SyncSetup::ISyncMode> second(device->GetSyncMode("soc/cpu1", error));
+    Held<SyncSetup::IStepPastBp> step(device->GetStepPastBp("soc/cpu1", error));
+    ASSERT_NE(first, nullptr) << error;
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(step, nullptr);
+
+    TestSocTesting::Script("sync_text", "first host's failure");
+    const char* text = first->ClearSyncRun();
+    ASSERT_NE(text, nullptr);
+    TestSocTesting::Script("sync_text", "");
+    TestSocTesting::Script("step_text", "second host's failure");
+    std::thread([&] {
+        EXPECT_STREQ(step->BeginStepPastBp(), "second host's failure");
+        EXPECT_EQ(second->SetSyncHalt(true, 1), nullptr);
+    }).join();
+    EXPECT_STREQ(text, "first host's failure");
+
+    TestSocTesting::Script("sync_text", "busy");
+    std::atomic<int> wrongTexts{0};
+    const auto host = [&wrongTexts](SyncSetup::ISyncMode* mode) {
+        for (int call = 0; call < 200; ++call) {
+            const char* answer = mode->SetSyncRun();
+            if (answer == nullptr || std::string(answer) != "busy") {
+                ++wrongTexts;
+            }
+        }
+    };
+    std::thread firstHost(host, first.get());
+    std::thread secondHost(host, second.get());
+    firstHost.join();
+    secondHost.join();
+    EXPECT_EQ(wrongTexts.load(), 0);
 }
 
 TEST_F(SupportedDevice, HostObjectsKeepTheSessionAfterTheManagersDisconnect)

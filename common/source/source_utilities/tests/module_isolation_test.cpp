@@ -4,6 +4,8 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/process_shared.h"
+#include "qx_testing/scoped_environment.h"
+#include "uEnvironment.h"
 
 namespace {
 
@@ -14,11 +16,13 @@ struct ProbeModule {
         format = reinterpret_cast<const char* (*)(char*, int, const char*)>(
             Platform::FindSymbol(library, "ProbeFormatLatest"));
         environmentLock = reinterpret_cast<const void* (*)()>(Platform::FindSymbol(library, "ProbeEnvironmentLock"));
+        readsUnsigned = reinterpret_cast<bool (*)(const char*)>(Platform::FindSymbol(library, "ProbeReadsUnsigned"));
     }
     Platform::LibraryHandle library;
     void (*takeSnapshot)();
     const char* (*format)(char*, int, const char*);
     const void* (*environmentLock)();
+    bool (*readsUnsigned)(const char*);
 };
 
 TEST(ModuleIsolation, EachModuleHasItsOwnTimeSnapshot)
@@ -45,6 +49,23 @@ TEST(ModuleIsolation, TheEnvironmentLockIsSharedByEveryModule)
     ASSERT_TRUE(first.environmentLock && second.environmentLock);
     EXPECT_EQ(first.environmentLock(), second.environmentLock());
     EXPECT_EQ(first.environmentLock(), &Platform::ProcessShared::environmentLock);
+}
+
+// Every module reads the variable, at its own set-up say; the process says
+// once that its value is no number.
+TEST(ModuleIsolation, AnUnreadableNumberIsReportedOncePerProcess)
+{
+    ProbeModule first("qx_test_module_state_a");
+    ProbeModule second("qx_test_module_state_b");
+    ASSERT_TRUE(first.readsUnsigned && second.readsUnsigned);
+    QxTesting::ScopedEnvironment environment;
+    environment.Set("QX_MODULES_NUMBER", "abc");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(first.readsUnsigned("QX_MODULES_NUMBER"));
+    EXPECT_FALSE(second.readsUnsigned("QX_MODULES_NUMBER"));
+    EXPECT_FALSE(QX_KEL::uEnvironment::GetUnsignedVariable("QX_MODULES_NUMBER", 100));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "QX_MODULES_NUMBER=\"abc\" is not an unsigned number up to 100; it counts as unset\n");
 }
 
 }  // namespace

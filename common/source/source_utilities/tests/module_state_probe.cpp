@@ -4,6 +4,7 @@
 #include "platform/process_shared.h"
 #include "SetUpTraceLogging.h"
 #include "uDll.h"
+#include "uEnvironment.h"
 #include "uLogManager.h"
 #include "uTime.h"
 
@@ -22,6 +23,12 @@ QX_EXPORT_C const char* ProbeFormatLatest(char* buffer, int capacity, const char
 QX_EXPORT_C const void* ProbeEnvironmentLock()
 {
     return &Platform::ProcessShared::environmentLock;
+}
+
+// The module's reading of a numeric variable, up to 100.
+QX_EXPORT_C bool ProbeReadsUnsigned(const char* name)
+{
+    return QX_KEL::uEnvironment::GetUnsignedVariable(name, 100).has_value();
 }
 
 // The module's own trace-side log manager.

@@ -27,6 +27,7 @@
 
 #include "chip_catalog_binding.h"
 #include "decoder_unit.h"
+#include "export_guard.h"
 #include "unit_output.h"
 
 namespace Qx {
@@ -117,18 +118,14 @@ protected:
     using DecodeUnitFrameBase::DecodeUnitFrameBase;
 };
 
-// CreateDecoderUnit's body: a new unit, null when it cannot be made. The
-// library's own objects also emit the unit interface's type information
-// (library.cpp), so that the library exports it: the frame archive's copy is
-// hidden with the rest of the archive.
+// CreateDecoderUnit's body: a new unit, null (the reason on the platform
+// log) when it cannot be made. The library's own objects also emit the unit
+// interface's type information (library.cpp), so that the library exports
+// it: the frame archive's copy is hidden with the rest of the archive.
 template <typename Unit>
 CDecoderUnitIF* MakeDecodeUnit()
 {
-    try {
-        return new Unit();
-    } catch (...) {
-        return nullptr;
-    }
+    return QX_KEL::GuardedExport("CreateDecoderUnit", nullptr, []() -> CDecoderUnitIF* { return new Unit(); });
 }
 
 // DestroyDecoderUnit's body for a unit made by MakeDecodeUnit of the same

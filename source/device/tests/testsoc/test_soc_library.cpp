@@ -6,6 +6,7 @@
 #include <string>
 
 #include "call_log.h"
+#include "export_guard.h"
 #include "platform/export.h"
 #include "platform_log.h"
 #include "test_soc_platform.h"
@@ -39,13 +40,11 @@ std::shared_ptr<EvxTrace::TestSoc::FakeRouteScript> ModuleRouteScript()
 
 QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName, int deviceId)
 {
-    try {
+    return QX_KEL::GuardedExport("GetDevice", nullptr, [&]() -> EvxTrace::IDevicePlatform_t* {
         platform_log_bind();
         static TestSocPlatform_t platform(ModuleCallLog(), ModuleScript(), ModuleRouteScript());
         return platform.GetDevice(deviceName, deviceId);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    });
 }
 
 // Every call the module's fakes received so far, one a line. Valid until

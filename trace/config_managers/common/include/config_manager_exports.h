@@ -1,9 +1,10 @@
 // What a configuration-manager library's CreateDeviceConfigManager does with
 // its manager class: null for a null CPU record, and null rather than an
-// exception when the manager cannot be made.
+// exception (its reason on the platform log) when the manager cannot be made.
 #pragma once
 
 #include "device_config_manager.h"
+#include "export_guard.h"
 
 namespace Qx {
 namespace Kel {
@@ -15,11 +16,9 @@ CDeviceConfigManager* CreateManagerOrNull(const char* const* cpuRecord, CChipIdL
     if (cpuRecord == nullptr) {
         return nullptr;
     }
-    try {
+    return QX_KEL::GuardedExport("CreateDeviceConfigManager", nullptr, [&]() -> CDeviceConfigManager* {
         return new Manager(cpuRecord, identifier);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace Trace

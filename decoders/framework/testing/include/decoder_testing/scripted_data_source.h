@@ -35,6 +35,8 @@ public:
     // is cut to its size.
     void AddBuffer(std::uint32_t streamSelector, std::vector<std::uint8_t> buffer);
     void FailSave(bool fail) { failSave_ = fail; }
+    // LoadFile throws a std::runtime_error with the text; none when empty.
+    void FailLoad(std::string text) { loadFailure_ = std::move(text); }
 
     void Init(std::uint32_t packetBits, std::uint32_t traceId) override;
     bool GetProperty(const std::string& name, TracePropertyValue& value) override;
@@ -58,6 +60,7 @@ private:
     std::map<std::uint32_t, std::size_t> nextBuffer_;
     std::uint64_t samples_ = 0;
     bool failSave_ = false;
+    std::string loadFailure_;
 };
 
 }  // namespace DecoderTesting

@@ -134,6 +134,7 @@ void TraceRouteCoreVanta_t::_Disconnect(TraceStatus_t& record)
         gtc->DisconnectTrace();
     }
     record.code = TraceStatusCode::Disconnected;
+    record.text = "Trace disconnected";
 }
 
 bool TraceRouteCoreVanta_t::_Enable(TraceStatus_t& record, bool resetBuffer, std::string& error)

@@ -140,6 +140,7 @@ void TraceRouteSystemTraceVanta_t::_Disconnect(TraceStatus_t& record)
     DisconnectCell(funnel, "_Disconnect");
     DeconfigureFlushTrigger();
     record.code = TraceStatusCode::Disconnected;
+    record.text = "Trace disconnected";
 }
 
 // ---------------------------------------------------------------------------

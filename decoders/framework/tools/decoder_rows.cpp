@@ -1,6 +1,6 @@
 // decoder_rows LIBRARY TRACE [options]: pages the rows of a fixed-mode
 // decoder library out of a file of raw trace bytes, set up as the host sets
-// a decoder up. See CONTRIBUTING.md for the options and the output.
+// a decoder up. See docs/tools.md for the options and the output.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>

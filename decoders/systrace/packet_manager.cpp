@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "data_record_stream.h"
 #include "decoder_errors.h"
 #include "little_endian.h"
 
@@ -14,14 +15,6 @@ namespace Trace {
 
 namespace {
 
-constexpr std::uint32_t kHeadBytes = 5;              // type byte and 32-bit length
-constexpr std::uint32_t kResyncPayloadBytes = 8;
-constexpr std::uint32_t kPositionPayloadBytes = 8;   // the position and 4 more bytes
-constexpr std::uint32_t kElementCountBytes = 4;
-constexpr std::uint32_t kReceiverTailBytes = 6;      // 16-bit increment and 4 more bytes
-constexpr std::uint32_t kPatternFieldBytes = 14;     // 16-bit increment, 64-bit repeats, 32-bit item count
-constexpr std::uint32_t kPatternCountOffset = 10;
-constexpr std::uint32_t kTrailerBytes = 4;
 // An unknown record this short, of a type this low, is skipped; any other
 // is taken for damage.
 constexpr std::uint32_t kMaxSkippedUnknownBytes = 100;
@@ -195,13 +188,13 @@ bool PacketManager::ReadRecord()
     // byte alone: it needs no room for a length.
     const bool typeAlone = readOffset_ < kOfferedBytes && (recordBuffer_[readOffset_] == DataRecordMore ||
                                                            recordBuffer_[readOffset_] == DataRecordEnd);
-    if (!typeAlone && !CheckRoom(std::uint64_t(readOffset_) + kHeadBytes))
+    if (!typeAlone && !CheckRoom(std::uint64_t(readOffset_) + kDataRecordHeadBytes))
         return true;
     const std::uint32_t recordStart = readOffset_;
     const std::uint8_t type = recordBuffer_[readOffset_];
     const std::uint32_t length = ReadU32(&recordBuffer_[readOffset_ + 1]);
     status_ = type;
-    readOffset_ += kHeadBytes;
+    readOffset_ += kDataRecordHeadBytes;
     switch (type) {
         case DataRecordError:
             Skip(length);
@@ -251,17 +244,16 @@ bool PacketManager::ReadRecord()
 
 std::uint32_t PacketManager::ElementBytes() const
 {
-    return widthCode_ == 1 ? 1 : 2;
+    return DataElementFormat::ForWidthCode(widthCode_).ElementBytes();
 }
 
 bool PacketManager::ReadDataRecord()
 {
     const std::uint32_t count = ReadU32(&recordBuffer_[readOffset_]);
-    readOffset_ += kElementCountBytes;
+    readOffset_ += kDataCountBytes;
     increment_ = 0;
     if (count == 0) {
-        if (widthCode_ != 0)
-            Skip(kTrailerBytes);
+        Skip(DataElementFormat::ForWidthCode(widthCode_).TrailerBytes());
         overrunCount_ = 0;
         return false;
     }
@@ -291,8 +283,8 @@ bool PacketManager::ReadPatternRecord()
         return true;
     const std::uint8_t* fields = &recordBuffer_[readOffset_];
     const std::uint32_t itemCount = ReadU32(fields + kPatternCountOffset);
-    const std::uint32_t itemBytes = widthCode_ == 1 ? 1 : 2;
-    const std::uint64_t recordBytes = kPatternFieldBytes + std::uint64_t(itemCount) * itemBytes + kTrailerBytes;
+    const std::uint32_t itemBytes = ElementBytes();
+    const std::uint64_t recordBytes = DataElementFormat::ForWidthCode(widthCode_).PatternPayloadBytes(itemCount);
     if (itemCount > kMaxPatternItems) {
         // More items than the pattern table holds: refused as unknown data.
         Skip(recordBytes);
@@ -304,7 +296,7 @@ bool PacketManager::ReadPatternRecord()
         return true;
     overrunCount_ = 0;
     increment_ = ReadU16(fields);
-    patternRepeatCount_ = ReadU64(fields + 2);
+    patternRepeatCount_ = ReadU64(fields + kPatternRepeatOffset);
     patternItemCount_ = itemCount;
     const std::uint8_t* items = fields + kPatternFieldBytes;
     for (std::uint32_t i = 0; i < itemCount; ++i)
@@ -376,7 +368,7 @@ void PacketManager::HandOutElement()
     --elementsLeft_;
     readOffset_ += ElementBytes();
     if (elementsLeft_ == 0)
-        Skip(kTrailerBytes);
+        Skip(kDataTrailerBytes);
 }
 
 void PacketManager::HandOutPatternItem()

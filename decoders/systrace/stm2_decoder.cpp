@@ -22,8 +22,10 @@ namespace Trace {
 namespace {
 
 constexpr int kErrorNoRouter = 23;
+constexpr std::uint32_t kNibbleSampleBits = 4;
 constexpr std::uint8_t kInputFill = 0xCC;
-constexpr std::uint32_t kRecordHeaderBytes = 5;  // type byte and 32-bit length
+// The STP nibbles, one a byte.
+constexpr DataElementFormat kNibbleFormat = DataElementFormat::ForSampleBits(kNibbleSampleBits);
 constexpr std::uint32_t kStagingBytes = 0x10000;
 constexpr std::uint32_t kMessageRecordOffset = kWordRecordBytes;  // after the timestamp record
 
@@ -85,7 +87,7 @@ void CStm2Decoder::Init(CDataSourceBillow* dataSource, CpuInfo* cpuInfo, int)
     dataSource_ = dataSource;
     cpuInfo_ = cpuInfo;
     atbId_ = ReadAtbId(cpuInfo_);
-    if (dataSource_) dataSource_->Init(4, atbId_);
+    if (dataSource_) dataSource_->Init(kNibbleSampleBits, atbId_);
     Reset();
 }
 
@@ -176,76 +178,44 @@ void CStm2Decoder::ReadBuffer(std::uint32_t seekType, std::uint32_t seekValue)
     inputBytes_ = std::min(written, kInputBufferBytes);
 }
 
-// Walks the records the data source wrote. Running off them, or a record
-// whose length runs past them, ends the data there: bytes beyond are stale.
+// Walks the records the data source wrote (data_record_stream.h), the nibbles
+// one a byte. The end record, an unknown type (the fill among them) or
+// records that break their layout end the data there: bytes beyond are
+// stale.
 void CStm2Decoder::WalkInput()
 {
     timestampBase_ = 0;
     lastTimestamp_ = 0;
     while (!endOfData_) {
-        const std::uint32_t left = inputBytes_ - std::min(inputPosition_, inputBytes_);
-        if (left == 0) {
-            endOfData_ = true;
-            break;
-        }
-        const std::uint8_t type = input_[inputPosition_];
-        if (type == DataRecordMore) {
-            ReadBuffer(DataSeekNext, 0);
-            continue;
-        }
-        if (left < kRecordHeaderBytes) {
-            endOfData_ = true;
-            break;
-        }
-        const std::uint32_t length = ReadU32(&input_[inputPosition_ + 1]);
-        inputPosition_ += kRecordHeaderBytes;
-        const std::uint32_t rest = left - kRecordHeaderBytes;
-        switch (type) {
-            case DataRecordResync:
-                resync_ = 1;
-                ResetMessages();
-                if (length > rest) {
-                    endOfData_ = true;
+        DataRecordReader records(input_.data() + inputPosition_, inputBytes_ - std::min(inputPosition_, inputBytes_),
+                                 kNibbleFormat);
+        DataRecord record;
+        DataRecordReader::Result result = DataRecordReader::kRecord;
+        while (!endOfData_ && (result = records.Next(record)) == DataRecordReader::kRecord) {
+            inputPosition_ += kDataRecordHeadBytes + record.payloadBytes;
+            switch (record.type) {
+                case DataRecordResync:
+                    resync_ = 1;
+                    ResetMessages();
                     break;
-                }
-                inputPosition_ += length;
-                break;
-            case DataRecordPosition:
-                if (length == 0 || rest < 8) {
-                    endOfData_ = true;
+                case DataRecordData:
+                    // After a decoding error too: the walk resumes at the next record.
+                    DecodeDataRecord(record.elements, record.count);
                     break;
-                }
-                inputPosition_ += 8;
-                break;
-            case DataRecordData: {
-                // The nibble count, the nibbles, a 4-byte trailer; the length
-                // field counts the nibbles.
-                if (rest < 4) {
-                    endOfData_ = true;
-                    break;
-                }
-                const std::uint32_t nibbleCount = ReadU32(&input_[inputPosition_]);
-                const std::uint32_t dataStart = inputPosition_ + 4;
-                const std::uint64_t next = static_cast<std::uint64_t>(dataStart) + length + 4;
-                if (nibbleCount > inputBytes_ - dataStart || next > inputBytes_) {
-                    endOfData_ = true;
-                    break;
-                }
-                DecodeDataRecord(&input_[dataStart], nibbleCount);
-                // After a decoding error too: the walk resumes at the next record.
-                inputPosition_ = static_cast<std::uint32_t>(next);
-                break;
+                case DataRecordError:
+                case DataRecordPosition:
+                case DataRecordReceiver:
+                case DataRecordReceiverAux:
+                case DataRecordPattern:
+                case DataRecordSkip: break;
+                default: endOfData_ = true; break;
             }
-            case DataRecordSkip:
-                if (length > rest) {
-                    endOfData_ = true;
-                    break;
-                }
-                inputPosition_ += length;
-                break;
-            default:  // the end record, an unknown type or the fill
-                endOfData_ = true;
-                break;
+        }
+        if (result == DataRecordReader::kMore) {
+            ReadBuffer(DataSeekNext, 0);
+        } else if (result != DataRecordReader::kRecord) {
+            if (result == DataRecordReader::kMalformed) LogDecoderError("%s", records.Error().c_str());
+            endOfData_ = true;
         }
     }
 }

@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::uint32_t kRawBufferBytes = 0x20000;
 constexpr std::uint32_t kDataSourcePacketBits = 32;
+// What the data source hands out at that width: the trace bytes.
+constexpr DataElementFormat kTraceBytes = DataElementFormat::ForSampleBits(kDataSourcePacketBits);
 constexpr std::uint32_t kDecoderTypeOcsd = 2;
 constexpr int kErrorDecoderEngine = 17;
 
@@ -31,7 +33,6 @@ constexpr std::uint32_t kProtocolEtmV3 = 3;
 constexpr std::uint32_t kProtocolPtm = 6;
 constexpr std::uint32_t kProtocolEtmV4 = 7;
 
-constexpr std::uint32_t kPositionPayloadBytes = 8;
 constexpr std::uint32_t kFatalFeed = 1;
 
 bool IsContinue(ocsd_datapath_resp_t response) { return response < OCSD_RESP_WAIT; }
@@ -217,34 +218,21 @@ void OCSDSampleManager::ReadBlock(std::uint32_t dataSeekType, std::uint32_t seek
 void OCSDSampleManager::ParseDataBlock()
 {
     std::uint32_t result = 0;
-    std::uint64_t offset = 0;
-    while (offset < bytesRead_ && result == 0) {
-        const std::uint8_t type = raw_[offset++];
-        std::uint64_t length = 0;
-        if (bytesRead_ - offset >= 4) {
-            length = ReadU32(&raw_[offset]);
-            offset += 4;
-        }
-        const std::uint64_t payloadBytes = bytesRead_ - std::min<std::uint64_t>(offset, bytesRead_);
-        const std::uint8_t* payload = raw_.data() + offset;
-        switch (type) {
-        case DataRecordPosition:
-            if (length == kPositionPayloadBytes && payloadBytes >= 4) {
-                builder_.SetPositionCounter(ReadU32(payload));
+    DataRecordReader records(raw_.data(), bytesRead_, kTraceBytes);
+    DataRecord record;
+    while (result == 0) {
+        switch (records.Next(record)) {
+        case DataRecordReader::kRecord:
+            if (record.type == DataRecordPosition) {
+                builder_.SetPositionCounter(record.position);
+            } else if (record.type == DataRecordData && record.count != 0) {
+                result = FeedTraceData(record.elements, record.count);
             }
             break;
-        case DataRecordData:
-            if (length >= 4 && payloadBytes >= 4) {
-                const std::uint64_t count = std::min<std::uint64_t>(ReadU32(payload), payloadBytes - 4);
-                if (count != 0) {
-                    result = FeedTraceData(payload + 4, static_cast<std::uint32_t>(count));
-                }
-            }
-            break;
-        case DataRecordMore:
+        case DataRecordReader::kMore:
             lastBlockResult_ = 0;
             return;
-        case DataRecordEnd: {
+        case DataRecordReader::kEnd: {
             std::uint32_t processed = 0;
             if (tree_ != C_API_INVALID_TREE_HANDLE) {
                 ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
@@ -252,10 +240,12 @@ void OCSDSampleManager::ParseDataBlock()
             lastBlockResult_ = kEndOfData;
             return;
         }
-        default:
-            break;
+        case DataRecordReader::kMalformed:
+            // The rest of the block cannot be trusted; the next read goes on.
+            LogDecoderError("Trace Decoder: %s; the rest of the block is skipped.", records.Error().c_str());
+            lastBlockResult_ = result;
+            return;
         }
-        offset += length;
     }
     lastBlockResult_ = result;
 }

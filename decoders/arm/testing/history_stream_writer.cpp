@@ -87,7 +87,7 @@ std::vector<std::vector<std::uint8_t>> HistoryStreamWriter::Buffers(std::size_t 
         for (std::size_t chunk = 0; chunk < chunksPerBuffer && offset < history_.size(); ++chunk) {
             const std::size_t bytes = std::min(chunkBytes, history_.size() - offset);
             const std::vector<std::uint8_t> payload(history_.begin() + offset, history_.begin() + offset + bytes);
-            buffer.RawData(static_cast<std::uint32_t>(bytes + 4), static_cast<std::uint32_t>(bytes), payload);
+            buffer.Data(payload);
             offset += bytes;
         }
         if (offset < history_.size())

@@ -59,7 +59,7 @@ TEST(CoresightDecoderRows, AnEncoderCapturePrintsTheRowsOpencsdsElementsPredict)
         const std::string trace = (folder.Path() / (capture.name + ".bin")).string();
         QxTesting::WriteFile(trace, std::string(capture.bytes.begin(), capture.bytes.end()));
         std::string command = std::string(DECODER_ROWS_TOOL) + " CoresightDecoder " + trace + " --cpu " +
-                              std::to_string(Qx::Kel::Trace::HostCpuId::kCortexA53) + " --atb 10 --block 7 --rows 3" +
+                              std::to_string(Qx::Kel::Trace::HostCpuId::kCortexA53) + " --atb 0x10 --block 7 --rows 3" +
                               images;
         for (const auto& [key, value] : ArmTraceTesting::CoresightSettings(capture.protocol, capture.cycleCounting)) {
             command += " --set " + key + "=" + std::to_string(value);

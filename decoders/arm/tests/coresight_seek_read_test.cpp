@@ -76,7 +76,7 @@ Etmv4Encoder LoopTrace(unsigned rounds)
 
 std::vector<std::uint8_t> Data(const std::vector<std::uint8_t>& trace)
 {
-    return StpRecordWriter().RawData(static_cast<std::uint32_t>(4 + trace.size()), static_cast<std::uint32_t>(trace.size()), trace).buffer();
+    return StpRecordWriter().Data(trace).buffer();
 }
 
 class CoresightSeekRead : public ::testing::Test {
@@ -139,14 +139,18 @@ TEST_F(CoresightSeekRead, TheBlockParseFollowsTheRecordsOfTheRead)
         std::uint32_t result;
         std::uint32_t position;
     } cases[] = {
-        {"position of length 8", StpRecordWriter().SamplePosition(40).buffer(), 0, 0, 40},
-        {"position of length 7", StpRecordWriter().Position(7).Bytes({40, 0, 0, 0, 0, 0, 0}).buffer(), 0, 0, 0},
-        {"data count 0", StpRecordWriter().RawData(4, 0, {}).buffer(), 0, 0, 0},
+        {"position", StpRecordWriter().Position(40).More().buffer(), 0, 0, 40},
+        {"data count 0", StpRecordWriter().Data({}).More().buffer(), 0, 0, 0},
         // No sync, the context and the instructions step the position.
-        {"data", Data(loop), 6, 0, 8},
-        {"data cut by the end of the read", StpRecordWriter().RawData(1000, 996, loop).buffer(), 6, 0, 8},
-        {"unknown types are skipped", StpRecordWriter().Opaque(9, 3).Opaque(0x55, 0).Bytes(Data(loop)).buffer(), 6, 0,
-         8},
+        {"data", StpRecordWriter().Bytes(Data(loop)).More().buffer(), 6, 0, 8},
+        {"data cut by the end of the read is not fed", StpRecordWriter().RawData(1000, 996, loop).buffer(), 0, 0, 0},
+        {"a length that disagrees with the count is not fed",
+         StpRecordWriter().RawData(4 + static_cast<std::uint32_t>(loop.size()), static_cast<std::uint32_t>(loop.size()),
+                                   loop).More().buffer(),
+         0, 0, 0},
+        {"no closing record: what came before is fed", Data(loop), 6, 0, 8},
+        {"unknown types are skipped", StpRecordWriter().Opaque(9, 3).Opaque(0x55, 0).Bytes(Data(loop)).More().buffer(),
+         6, 0, 8},
         {"end of block ends the parse", StpRecordWriter().More().Bytes(Data(loop)).buffer(), 0, 0, 0},
         {"end of data", StpRecordWriter().Bytes(Data(loop)).End().Bytes(Data(loop)).buffer(), 7, kEndOfData, 9},
     };

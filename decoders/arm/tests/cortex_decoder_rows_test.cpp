@@ -77,7 +77,7 @@ TEST_F(CortexDecoderRows, EachEngineRowPagesTheStreamIntoArmRows)
         "seek\tnext\t0\n";
     for (const std::uint32_t cpuId : kArmDataTraceCores) {
         SCOPED_TRACE(cpuId);
-        const QxTesting::ProgramRun run = RunRows(cpuId, "--set ETMControl=12 --block 500 --rows 5 --atb 1a");
+        const QxTesting::ProgramRun run = RunRows(cpuId, "--set ETMControl=12 --block 500 --rows 5 --atb 0x1a");
         EXPECT_EQ(run.exitStatus, 0) << run.errors;
         EXPECT_EQ(run.output, expected);
     }

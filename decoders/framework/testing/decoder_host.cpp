@@ -9,7 +9,8 @@ using namespace Qx::Kel::Trace;
 DecoderHost::DecoderHost(const std::string& library)
 {
     if (!library_.FindAndLoad(library.c_str())) {
-        throw std::runtime_error(library + " cannot be loaded");
+        const std::string& reason = library_.GetErrorText();
+        throw std::runtime_error(library + " cannot be loaded" + (reason.empty() ? "" : ": " + reason));
     }
     create_ = library_.GetFunction<CreateFmtrInFunction>(kCreateFmtrIn);
     destroy_ = library_.GetFunction<DestroyFmtrInFunction>(kDestroyFmtrIn);

@@ -8,21 +8,7 @@
 
 namespace DecoderTesting {
 
-namespace {
-
 using namespace Qx::Kel::Trace;
-
-constexpr std::uint32_t kHeadBytes = 5;
-constexpr std::uint32_t kPositionRecordBytes = kHeadBytes + 8;
-constexpr std::uint32_t kDataRecordExtraBytes = kHeadBytes + 8;  // head, byte count and trailer
-constexpr std::uint32_t kEndRecordBytes = 1;
-
-void PutWord(std::uint8_t*& at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) *at++ = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 FileRecordSource::FileRecordSource(std::vector<std::uint8_t> bytes, std::uint32_t blockBytes)
     : bytes_(std::move(bytes)), blockBytes_(blockBytes == 0 ? kDefaultBlockBytes : blockBytes)
@@ -41,6 +27,7 @@ std::vector<std::uint8_t> FileRecordSource::ReadFile(const std::string& path)
 void FileRecordSource::Init(std::uint32_t packetBits, std::uint32_t traceId)
 {
     Record("Init " + std::to_string(packetBits) + " " + std::to_string(traceId));
+    format_ = DataElementFormat::ForSampleBits(packetBits);
 }
 
 std::uint64_t FileRecordSource::BlockOffset(std::uint32_t seekType, std::uint32_t seekValue) const
@@ -65,34 +52,27 @@ void FileRecordSource::SeekReadTraceData(std::uint32_t seekType, std::uint32_t s
     Record("SeekReadTraceData " + std::to_string(seekType) + " " + std::to_string(seekValue));
     *bytesWritten = 0;
     const std::uint64_t offset = BlockOffset(seekType, seekValue);
-    std::uint8_t* at = buffer;
-    if (offset >= bytes_.size()) {
-        if (bufferSize >= kEndRecordBytes) {
-            *at++ = DataRecordEnd;
+    DataRecordWriter records(buffer, bufferSize, format_);
+    if (offset < bytes_.size()) {
+        if (!records.Position(static_cast<std::uint32_t>(offset))) {
+            return;
         }
-        *bytesWritten = static_cast<std::uint32_t>(at - buffer);
-        return;
+        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockBytes_, bytes_.size() - offset));
+        const std::uint32_t taken = records.CaptureData(bytes_.data() + offset, count);
+        if (taken == 0) {
+            return;
+        }
+        lastOffset_ = offset;
+        nextOffset_ = offset + taken;
+        if (nextOffset_ < bytes_.size()) {
+            records.More();
+        } else {
+            records.End();
+        }
+    } else {
+        records.End();
     }
-    const std::uint32_t overhead = kPositionRecordBytes + kDataRecordExtraBytes + kEndRecordBytes;
-    if (bufferSize <= overhead) {
-        return;
-    }
-    const auto count = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>({blockBytes_, bufferSize - overhead, bytes_.size() - offset}));
-    *at++ = DataRecordPosition;
-    PutWord(at, 8);
-    PutWord(at, static_cast<std::uint32_t>(offset));
-    PutWord(at, 0);
-    *at++ = DataRecordData;
-    PutWord(at, count + 8);
-    PutWord(at, count);
-    std::memcpy(at, bytes_.data() + offset, count);
-    at += count;
-    PutWord(at, 0);
-    lastOffset_ = offset;
-    nextOffset_ = offset + count;
-    *at++ = nextOffset_ >= bytes_.size() ? DataRecordEnd : DataRecordMore;
-    *bytesWritten = static_cast<std::uint32_t>(at - buffer);
+    *bytesWritten = records.Written();
 }
 
 void FileRecordSource::GetRawDataInfo(std::uint32_t* bitSize, std::uint32_t* secondValue, char* name,

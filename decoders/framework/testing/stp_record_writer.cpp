@@ -4,141 +4,131 @@
 
 namespace DecoderTesting {
 
-void StpRecordWriter::Word(std::uint32_t value)
+namespace {
+
+using Qx::Kel::Trace::DataElementFormat;
+using Qx::Kel::Trace::DataRecordWriter;
+using Qx::Kel::Trace::kDataRecordHeadBytes;
+
+constexpr DataElementFormat kByteElements = DataElementFormat::ForWidthCode(1);
+
+// The elements as the record holds them: a byte each, or 16-bit words least
+// significant byte first.
+std::vector<std::uint8_t> ElementBytes(DataElementFormat format, const std::vector<std::uint16_t>& elements)
 {
-    for (int i = 0; i < 4; ++i) buffer_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t element : elements) {
+        bytes.push_back(static_cast<std::uint8_t>(element));
+        if (format.ElementBytes() == 2) bytes.push_back(static_cast<std::uint8_t>(element >> 8));
+    }
+    return bytes;
 }
 
-void StpRecordWriter::Half(std::uint16_t value)
+}  // namespace
+
+template <typename Write>
+StpRecordWriter& StpRecordWriter::Append(DataElementFormat format, std::uint64_t recordBytes, Write write)
 {
-    buffer_.push_back(static_cast<std::uint8_t>(value));
-    buffer_.push_back(static_cast<std::uint8_t>(value >> 8));
+    const std::size_t start = buffer_.size();
+    // The writer keeps room for a closing record behind every record.
+    buffer_.resize(start + recordBytes + Qx::Kel::Trace::kClosingRecordBytes);
+    DataRecordWriter writer(buffer_.data() + start, static_cast<std::uint32_t>(buffer_.size() - start), format);
+    if (!write(writer)) throw std::logic_error("StpRecordWriter: the record does not fit its own size");
+    buffer_.resize(start + writer.Written());
+    return *this;
 }
 
 StpRecordWriter& StpRecordWriter::Error(std::uint32_t bytes)
 {
-    return Opaque(0, bytes);
+    return Opaque(Qx::Kel::Trace::DataRecordError, bytes);
 }
 
 StpRecordWriter& StpRecordWriter::Resync()
 {
-    buffer_.push_back(1);
-    Word(8);
-    buffer_.insert(buffer_.end(), 8, 0);
-    return *this;
+    return Append(kByteElements, kDataRecordHeadBytes + Qx::Kel::Trace::kResyncPayloadBytes,
+                  [](DataRecordWriter& writer) { return writer.Resync(); });
 }
 
-StpRecordWriter& StpRecordWriter::Position(std::uint32_t word)
+StpRecordWriter& StpRecordWriter::Position(std::uint32_t position)
 {
-    buffer_.push_back(2);
-    Word(word);
-    buffer_.insert(buffer_.end(), 8, 0);
-    return *this;
+    return Append(kByteElements, kDataRecordHeadBytes + Qx::Kel::Trace::kPositionPayloadBytes,
+                  [position](DataRecordWriter& writer) { return writer.Position(position); });
 }
 
-StpRecordWriter& StpRecordWriter::SamplePosition(std::uint32_t position)
+StpRecordWriter& StpRecordWriter::Data(const std::vector<std::uint8_t>& elements)
 {
-    buffer_.push_back(2);
-    Word(8);
-    Word(position);
-    Word(0);
-    return *this;
-}
-
-StpRecordWriter& StpRecordWriter::Data(const std::vector<std::uint8_t>& nibbles)
-{
-    return Samples(1, std::vector<std::uint16_t>(nibbles.begin(), nibbles.end()));
+    return Samples(1, std::vector<std::uint16_t>(elements.begin(), elements.end()));
 }
 
 StpRecordWriter& StpRecordWriter::Samples(std::uint32_t widthCode, const std::vector<std::uint16_t>& elements)
 {
+    const DataElementFormat format = DataElementFormat::ForWidthCode(widthCode);
+    const std::vector<std::uint8_t> bytes = ElementBytes(format, elements);
     const auto count = static_cast<std::uint32_t>(elements.size());
-    buffer_.push_back(3);
-    Word(count);
-    Word(count);
-    for (const std::uint16_t element : elements) {
-        if (widthCode == 1) {
-            buffer_.push_back(static_cast<std::uint8_t>(element));
-        } else {
-            Half(element);
-        }
-    }
-    if (widthCode != 0) Word(0);
-    return *this;
+    return Append(format, kDataRecordHeadBytes + format.DataPayloadBytes(count),
+                  [&bytes, count](DataRecordWriter& writer) { return writer.Data(bytes.data(), count); });
 }
 
 StpRecordWriter& StpRecordWriter::Receiver(std::uint8_t type, const std::vector<std::uint8_t>& header,
                                            std::uint16_t increment)
 {
-    buffer_.push_back(type);
-    Word(static_cast<std::uint32_t>(header.size() + 6));
-    Bytes(header);
-    Half(increment);
-    Word(0);
-    return *this;
+    const auto headerBytes = static_cast<std::uint32_t>(header.size());
+    return Append(kByteElements, kDataRecordHeadBytes + headerBytes + Qx::Kel::Trace::kReceiverTailBytes,
+                  [&](DataRecordWriter& writer) {
+                      return writer.Receiver(static_cast<Qx::Kel::Trace::DataRecordType>(type), header.data(),
+                                             headerBytes, increment);
+                  });
 }
 
 StpRecordWriter& StpRecordWriter::Pattern(std::uint32_t widthCode, std::uint16_t increment, std::uint64_t repeats,
                                           const std::vector<std::uint16_t>& items)
 {
-    const std::uint32_t itemBytes = widthCode == 1 ? 1 : 2;
-    buffer_.push_back(5);
-    Word(static_cast<std::uint32_t>(14 + items.size() * itemBytes + 4));
-    Half(increment);
-    Word(static_cast<std::uint32_t>(repeats));
-    Word(static_cast<std::uint32_t>(repeats >> 32));
-    Word(static_cast<std::uint32_t>(items.size()));
-    for (const std::uint16_t item : items) {
-        if (itemBytes == 1) {
-            buffer_.push_back(static_cast<std::uint8_t>(item));
-        } else {
-            Half(item);
-        }
-    }
-    Word(0);
-    return *this;
+    const DataElementFormat format = DataElementFormat::ForWidthCode(widthCode);
+    const std::vector<std::uint8_t> bytes = ElementBytes(format, items);
+    const auto count = static_cast<std::uint32_t>(items.size());
+    return Append(format, kDataRecordHeadBytes + format.PatternPayloadBytes(count), [&](DataRecordWriter& writer) {
+        return writer.Pattern(increment, repeats, bytes.data(), count);
+    });
 }
 
-StpRecordWriter& StpRecordWriter::RawData(std::uint32_t length, std::uint32_t nibbleCount,
+StpRecordWriter& StpRecordWriter::RawData(std::uint32_t length, std::uint32_t count,
                                           const std::vector<std::uint8_t>& bytes)
 {
-    buffer_.push_back(3);
-    Word(length);
-    Word(nibbleCount);
+    buffer_.push_back(Qx::Kel::Trace::DataRecordData);
+    for (const std::uint32_t word : {length, count}) {
+        for (int i = 0; i < 4; ++i) buffer_.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+    }
     return Bytes(bytes);
 }
 
 StpRecordWriter& StpRecordWriter::More()
 {
-    buffer_.push_back(6);
-    return *this;
+    return Append(kByteElements, 0, [](DataRecordWriter& writer) { return writer.More(); });
 }
 
 StpRecordWriter& StpRecordWriter::End()
 {
-    buffer_.push_back(7);
-    return *this;
+    return Append(kByteElements, 0, [](DataRecordWriter& writer) { return writer.End(); });
 }
 
 StpRecordWriter& StpRecordWriter::Skip(std::uint32_t bytes)
 {
-    return Opaque(9, bytes);
+    return Opaque(Qx::Kel::Trace::DataRecordSkip, bytes);
 }
 
 StpRecordWriter& StpRecordWriter::Opaque(std::uint8_t type, std::uint32_t length)
 {
-    buffer_.push_back(type);
-    Word(length);
-    buffer_.insert(buffer_.end(), length, 0x5A);
-    return *this;
+    const std::vector<std::uint8_t> payload(length, 0x5A);
+    return Append(kByteElements, std::uint64_t(kDataRecordHeadBytes) + length,
+                  [&](DataRecordWriter& writer) { return writer.Opaque(type, payload.data(), length); });
 }
 
 StpRecordWriter& StpRecordWriter::PadTo(std::size_t offset)
 {
-    if (offset < buffer_.size() || (offset > buffer_.size() && offset - buffer_.size() < 5)) {
+    if (offset < buffer_.size() || (offset > buffer_.size() && offset - buffer_.size() < kDataRecordHeadBytes)) {
         throw std::logic_error("StpRecordWriter::PadTo: no record fits the gap");
     }
-    if (offset > buffer_.size()) Skip(static_cast<std::uint32_t>(offset - buffer_.size() - 5));
+    if (offset > buffer_.size()) Skip(static_cast<std::uint32_t>(offset - buffer_.size() - kDataRecordHeadBytes));
     return *this;
 }
 

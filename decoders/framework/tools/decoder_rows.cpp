@@ -75,9 +75,46 @@ std::vector<std::string> SplitList(const std::string& list)
     return items;
 }
 
+constexpr const char* kUsage =
+    "usage: decoder_rows LIBRARY TRACE [--block N] [--cpu ID] [--name TEXT] [--rev N] [--atb ID]\n"
+    "                    [--set KEY=NUMBER]... [--image ADDRESS FILE]... [--endian BYTE] [--rows N]\n"
+    "                    [--seek start|next|prev|end|pct:V|tpos:P:O,...]\n";
+
+constexpr const char* kHelp =
+    "Pages the rows of a fixed-mode decoder library out of a file of raw trace bytes.\n"
+    "  --block N              bytes a read serves (4096)\n"
+    "  --cpu ID               the CPU id (0)\n"
+    "  --name TEXT            the CPU name (Cpu_0)\n"
+    "  --rev N                the CPU revision (0)\n"
+    "  --atb ID               the CPU's trace-bus id, in its chip-identification entry (none)\n"
+    "  --set KEY=NUMBER       a decoder setting; repeatable\n"
+    "  --image ADDRESS FILE   program bytes at the address; repeatable\n"
+    "  --endian BYTE          the program image's byte-order byte\n"
+    "  --rows N               rows per read (100)\n"
+    "  --seek LIST            comma-separated seeks, run as written (start, then next until no rows)\n"
+    "  --help                 this text\n"
+    "Numbers are decimal or 0x-prefixed hexadecimal.\n";
+
+// --help anywhere: the usage and the options, nothing else done.
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int at = 1; at < argc; ++at) {
+        if (std::string(argv[at]) == "--help") return true;
+    }
+    return false;
+}
+
+// The id as the chip-identification entry holds it: hexadecimal digits.
+std::string AtbIdText(std::uint32_t atbId)
+{
+    char text[9];
+    std::snprintf(text, sizeof(text), "%x", atbId);
+    return text;
+}
+
 Options ParseOptions(int argc, char** argv)
 {
-    if (argc < 3) throw BadArguments("usage: decoder_rows LIBRARY TRACE [options]");
+    if (argc < 3) throw BadArguments(std::string("too few arguments\n") + kUsage);
     Options options;
     options.library = argv[1];
     options.trace = argv[2];
@@ -102,7 +139,7 @@ Options ParseOptions(int argc, char** argv)
         } else if (option == "--rev") {
             options.revision = u32(next());
         } else if (option == "--atb") {
-            options.atbId = next();
+            options.atbId = AtbIdText(u32(next()));
         } else if (option == "--set") {
             const std::string setting = next();
             const std::size_t equals = setting.find('=');
@@ -121,7 +158,7 @@ Options ParseOptions(int argc, char** argv)
         } else if (option == "--seek") {
             options.seeks = SplitList(next());
         } else {
-            throw BadArguments("unknown option " + option);
+            throw BadArguments("unknown option " + option + "\n" + kUsage);
         }
     }
     return options;
@@ -291,6 +328,10 @@ int Run(const Options& options)
 int main(int argc, char** argv)
 {
     try {
+        if (AsksForHelp(argc, argv)) {
+            std::cout << kUsage << kHelp;
+            return 0;
+        }
         const Options options = ParseOptions(argc, argv);
         for (const std::string& item : options.seeks) ParseSeek(item);
         return Run(options);

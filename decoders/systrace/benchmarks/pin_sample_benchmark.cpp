@@ -38,7 +38,7 @@ std::vector<std::vector<std::uint8_t>> Capture(std::uint32_t widthCode, std::siz
         for (auto& element : elements)
             element = std::uint16_t(widthCode == 1 ? random() % 16 : random());
         DecoderTesting::StpRecordWriter records;
-        records.SamplePosition(position).Samples(widthCode, elements);
+        records.Position(position).Samples(widthCode, elements);
         total += records.buffer().size() + 1;
         if (total < bytes) {
             records.More();

@@ -104,7 +104,7 @@ std::vector<ReadCase> ReadCases()
     const std::vector<std::uint16_t> tenItems = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     return {
         {"width 0 hands out four nibbles per word, bits 15-12 first",
-         {Records().SamplePosition(10).Samples(0, {0x1234, 0xABCD}).End().buffer()},
+         {Records().Position(10).Samples(0, {0x1234, 0xABCD}).End().buffer()},
          kNibbleWords,
          {},
          {{3, 1, 10, 0}, {3, 2, 11, 0}, {3, 3, 12, 0}, {3, 4, 13, 0}, {3, 0xA, 14, 0}, {3, 0xB, 15, 0},
@@ -113,13 +113,13 @@ std::vector<ReadCase> ReadCases()
           {7, 0xD, 17, 0}, {7, 0xD, 16, 0}, {7, 0xD, 15, 0}},
          1},
         {"the end lowers the position no further than 0",
-         {Records().SamplePosition(1).End().buffer()},
+         {Records().Position(1).End().buffer()},
          kBytes,
          {},
          {{7, 0, 0, 0}, {7, 0, 0, 0}},
          1},
         {"width 1: a data record without elements gives nothing",
-         {Records().SamplePosition(5).Samples(1, {}).Samples(1, {7, 8}).End().buffer()},
+         {Records().Position(5).Samples(1, {}).Samples(1, {7, 8}).End().buffer()},
          kBytes,
          {},
          {{3, 7, 5, 0}, {3, 8, 6, 0}, {7, 8, 6, 0}},
@@ -187,7 +187,7 @@ std::vector<ReadCase> ReadCases()
          2},
         {"a continuation takes the next buffer's leading position",
          {Records().Samples(1, {1, 2}).More().buffer(),
-          Records().SamplePosition(100).Samples(1, {3}).End().buffer()},
+          Records().Position(100).Samples(1, {3}).End().buffer()},
          kBytes,
          {},
          {{3, 1, 0, 0}, {3, 2, 1, 0}, {3, 3, 100, 0}, {7, 3, 100, 0}},
@@ -420,7 +420,7 @@ TEST(PacketManager, FeedsTheFlipper)
     // skipped by the flipper.
     ScriptedDataSource source;
     source.AddBuffer(0, Records().Samples(1, {2, 1, 4}).Resync().More().buffer());
-    source.AddBuffer(0, Records().SamplePosition(50).Samples(1, {0, 3, 1}).End().buffer());
+    source.AddBuffer(0, Records().Position(50).Samples(1, {0, 3, 1}).End().buffer());
     PacketManager manager;
     manager.Init(&source, 0, kBytes, kAtbId);
     CDataFlipper flipper;
@@ -457,7 +457,7 @@ std::vector<std::uint8_t> RandomBuffer(std::mt19937& random, std::uint32_t width
         switch (random() % 11) {
             case 0: records.Error(random() % 20); break;
             case 1: records.Resync(); break;
-            case 2: records.SamplePosition(random()); break;
+            case 2: records.Position(random()); break;
             case 3: records.Samples(widthCode, values); break;
             case 4: records.Receiver(random() % 2 ? 4 : 8, {1, 2, 3, 4}, std::uint16_t(random())); break;
             case 5: records.Pattern(widthCode, 1, repeats, values); break;
@@ -540,8 +540,8 @@ TEST(PacketManager, ScriptedCaptureReadsBackAsSamplesWithTheirPositions)
     // Position, data, pattern, continuation and end records across two
     // buffers, nibble by nibble.
     ScriptedDataSource source;
-    source.AddBuffer(0, Records().SamplePosition(1000).Samples(1, {1, 2}).Pattern(1, 1, 2, {3, 4}).More().buffer());
-    source.AddBuffer(0, Records().SamplePosition(2000).Samples(1, {5}).End().buffer());
+    source.AddBuffer(0, Records().Position(1000).Samples(1, {1, 2}).Pattern(1, 1, 2, {3, 4}).More().buffer());
+    source.AddBuffer(0, Records().Position(2000).Samples(1, {5}).End().buffer());
     PacketManager manager;
     manager.Init(&source, 0, kBytes, kAtbId);
     const std::uint32_t runValue = 0;

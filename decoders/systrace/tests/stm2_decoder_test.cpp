@@ -3,6 +3,7 @@
 // timestamps, the wrapped-buffer rule and the output enlargement.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "chip_id_lookup_testing/chip_id_database.h"
 #include "cpu_info.h"
 #include "decoder_records.h"
+#include "decoder_testing/file_record_source.h"
 #include "decoder_testing/map_config_manager.h"
 #include "decoder_testing/recording_router.h"
 #include "decoder_testing/scripted_data_source.h"
@@ -47,10 +49,10 @@ protected:
         decoder.SeekRead(kind, value, TracePosition{}, 100, &outputSize, &output, &outputReady, &endOfData);
     }
 
-    // A buffer of one data record over the nibbles, then a status record 0.
+    // A buffer of one data record over the nibbles, then the end record.
     void OneBuffer(const std::vector<std::uint8_t>& nibbles)
     {
-        source.AddBuffer(0, StpRecordWriter().Data(nibbles).Position(0).buffer());
+        source.AddBuffer(0, StpRecordWriter().Data(nibbles).End().buffer());
     }
 
     DecoderTesting::ScriptedDataSource source;
@@ -97,6 +99,41 @@ TEST_F(Stm2DecoderTest, StartDecodesTheWholeCaptureBetweenStartAndEndRecords)
     EXPECT_TRUE(endOfData);
     EXPECT_FALSE(outputReady);
     EXPECT_EQ(router.Batches().size(), batches);
+}
+
+// The capture as a router holds it (two nibbles a byte, the first low),
+// served by the file data source over the shared record framing.
+TEST_F(Stm2DecoderTest, AFourMessageCaptureIsReadThroughTheSharedRecordFraming)
+{
+    const struct {
+        std::uint8_t master;
+        std::uint8_t channel;
+        std::uint16_t payload;
+    } written[] = {{0x10, 1, 0x1234}, {0x10, 2, 0xBEEF}, {0x21, 7, 0x0042}, {0x80, 0x33, 0xA55A}};
+    StpNibbleWriter capture = Capture();
+    std::uint64_t time = 0x100;
+    for (const auto& message : written) {
+        capture.Master8(message.master).Channel8(message.channel);
+        capture.Data(2, message.payload, Form::kTimestamp).Timestamp(4, time += 0x10);
+    }
+    DecoderTesting::FileRecordSource file(capture.Packed());
+    decoder.Init(&file, &cpu, 1);
+    Seek(eTraceSeekStart);
+    EXPECT_TRUE(endOfData);
+    const auto messages = router.Messages();
+    ASSERT_EQ(messages.size(), std::size(written));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::uint8_t>& record = messages[i].record;
+        ASSERT_EQ(record.size(), 11u);
+        EXPECT_EQ(record[1], written[i].master);
+        EXPECT_EQ(record[2], written[i].channel);
+        // One item of two bytes.
+        EXPECT_EQ(std::vector<std::uint8_t>(record.begin() + 4, record.end()),
+                  (std::vector<std::uint8_t>{3, 0, 0, 0, 2, static_cast<std::uint8_t>(written[i].payload),
+                                             static_cast<std::uint8_t>(written[i].payload >> 8)}));
+    }
+    EXPECT_EQ(file.Calls().front(), "Init 4 0");
 }
 
 TEST_F(Stm2DecoderTest, MessagesArePerMasterAndChannel)
@@ -244,6 +281,9 @@ TEST_F(Stm2DecoderTest, RouterErrorsDropTheMessageOrPassOn)
 TEST_F(Stm2DecoderTest, BadRecordsEndTheDataWhereTheyStart)
 {
     const std::vector<std::uint8_t> message = Capture().Data(1, 7, Form::kTimestamp).Timestamp(1, 1).nibbles();
+    const auto count = static_cast<std::uint32_t>(message.size());
+    std::vector<std::uint8_t> withTrailer = message;
+    withTrailer.insert(withTrailer.end(), 4, 0);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> buffer;
@@ -258,6 +298,10 @@ TEST_F(Stm2DecoderTest, BadRecordsEndTheDataWhereTheyStart)
         {"the fill", StpRecordWriter().Data(message).Bytes({0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}).buffer(), 1},
         {"skip and resync records", StpRecordWriter().Skip(3).Resync().Data(message).End().buffer(), 1},
         {"runs off the written bytes", StpRecordWriter().Data(message).buffer(), 1},
+        // The framings that drifted from the shared one: the length field
+        // counting the nibbles, a data record without its trailer.
+        {"a length field of the nibble count", StpRecordWriter().RawData(count, count, withTrailer).End().buffer(), 0},
+        {"no trailer", StpRecordWriter().RawData(4 + count, count, message).End().buffer(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,14 +50,27 @@ TEST(Stp2Packets, SplitGrayListAppliesToItsMasters)
     EXPECT_EQ(RunTool("--split-gray '3;4'", input).output, "1\t8\t9\t0\t2\t0xab\t0x1ffff\nend\t0\t38\n");
 }
 
-TEST(Stp2Packets, BadInputOrOptionsExitWithTwo)
+TEST(Stp2Packets, BadInputOrOptionsExitWithTwoAndSayWhy)
 {
-    for (const auto& [arguments, input] : std::vector<std::pair<std::string, std::string>>{
-             {"", kSync + "41x2"}, {"--max-packets 0", kSync}, {"--split-gray '3;'", kSync}, {"--bogus", kSync}}) {
-        SCOPED_TRACE(arguments + " / " + input);
-        const QxTesting::ProgramRun run = RunTool(arguments, input);
+    const struct {
+        std::string arguments;
+        std::string input;
+        const char* says;
+    } cases[] = {
+        {"", kSync + "41x2", "not a hexadecimal digit at input offset 24"},
+        {"--max-packets 0", kSync, "--max-packets takes a number from 1 to 16384"},
+        {"--split-gray '3;'", kSync, "bad --split-gray list"},
+        {"--bogus", kSync, "unknown option --bogus"},
+        {"--max-packets", kSync, "--max-packets needs a value"},
+        {"--split-gray", kSync, "--split-gray needs a value"},
+        {"a b", kSync, "more than one input file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments + " / " + c.input);
+        const QxTesting::ProgramRun run = RunTool(c.arguments, c.input);
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_FALSE(run.errors.empty());
+        EXPECT_EQ(run.errors.rfind(std::string("stp2_packets: ") + c.says, 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find("usage: stp2_packets"), std::string::npos) << run.errors;
         EXPECT_TRUE(run.output.empty());
     }
 }

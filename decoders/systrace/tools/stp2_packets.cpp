@@ -54,9 +54,13 @@ int main(int argc, char** argv)
     uint32_t maxPackets = 16384;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--split-gray") && i + 1 < argc) {
+        const bool takesValue = !std::strcmp(argv[i], "--split-gray") || !std::strcmp(argv[i], "--max-packets");
+        if (takesValue && i + 1 >= argc) {
+            return Usage((std::string(argv[i]) + " needs a value").c_str());
+        }
+        if (!std::strcmp(argv[i], "--split-gray")) {
             splitGray = argv[++i];
-        } else if (!std::strcmp(argv[i], "--max-packets") && i + 1 < argc) {
+        } else if (!std::strcmp(argv[i], "--max-packets")) {
             char* end = nullptr;
             const unsigned long value = std::strtoul(argv[++i], &end, 10);
             if (*end || value == 0 || value > 16384) return Usage("--max-packets takes a number from 1 to 16384");

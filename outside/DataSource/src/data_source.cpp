@@ -1,6 +1,8 @@
 // Stand-in for the outside data-source libraries: one source, built under
 // each library's name, that reads the 64-bit samples of the channel driver
-// it is bound to and hands them out as one data record per read. Loading
+// it is bound to and hands them out as one data record per read, as the
+// elements of the sample width the decoder asked for (data_record_stream.h:
+// one nibble a byte for 4-bit system trace, the bytes for byte streams). Loading
 // and saving files go to the channel driver; the raw-data column's texts are
 // fixed and the only property it answers is "HierarchicalDecode" (false).
 #include <algorithm>
@@ -36,7 +38,11 @@ class ChannelDataSource final : public Qx::Kel::Trace::CDataSourceBillow {
 public:
     ~ChannelDataSource() = default;
 
-    void Init(std::uint32_t, std::uint32_t) override { next_ = 0; }
+    void Init(std::uint32_t sampleBits, std::uint32_t) override
+    {
+        format_ = Qx::Kel::Trace::DataElementFormat::ForSampleBits(sampleBits);
+        next_ = 0;
+    }
 
     bool GetProperty(const std::string& name, TracePropertyValue& value) override
     {
@@ -48,8 +54,8 @@ public:
         return true;
     }
 
-    // One data record with as many whole samples as fit, then "more" or
-    // "end".
+    // One data record of as many whole samples as fit, as the elements of
+    // the decoder's sample width, then "more" or "end".
     void SeekReadTraceData(std::uint32_t seekType, std::uint32_t, std::uint8_t* buffer, std::uint32_t bufferSize,
                            std::uint32_t* bytesWritten, std::uint32_t, std::uint32_t) override
     {
@@ -57,29 +63,25 @@ public:
         if (seekType != Qx::Kel::Trace::DataSeekNext) {
             next_ = 0;
         }
+        Qx::Kel::Trace::DataRecordWriter records(buffer, bufferSize, format_);
         const std::uint32_t total = Driver().GetNumSamples();
-        constexpr std::uint32_t kRecordHead = 1 + 4 + 4;
-        const std::uint32_t room = bufferSize > kRecordHead + 1 ? (bufferSize - kRecordHead - 1) / 8 : 0;
+        const std::uint32_t room = format_.CaptureBytesOfElements(records.DataRoom()) / kSampleBytes;
         const std::uint32_t count = std::min(room, total - std::min(total, next_));
+        std::uint32_t read = 0;
         if (count > 0) {
             std::vector<std::uint64_t> samples(count);
-            std::uint32_t read = 0;
             Driver().SeekReadTraceData(next_, count, samples.data(), &read);
-            const std::uint32_t bytes = read * 8;
-            std::uint8_t* out = buffer;
-            *out++ = Qx::Kel::Trace::DataRecordData;
-            const std::uint32_t length = 4 + bytes;
-            std::memcpy(out, &length, 4);
-            std::memcpy(out + 4, &bytes, 4);
-            std::memcpy(out + 8, samples.data(), bytes);
-            out += 8 + bytes;
+            read = std::min(read, count);
+            records.CaptureData(reinterpret_cast<const std::uint8_t*>(samples.data()), read * kSampleBytes);
             next_ += read;
-            *out++ = next_ < total ? Qx::Kel::Trace::DataRecordMore : Qx::Kel::Trace::DataRecordEnd;
-            *bytesWritten = static_cast<std::uint32_t>(out - buffer);
-        } else if (bufferSize > 0) {
-            buffer[0] = Qx::Kel::Trace::DataRecordEnd;
-            *bytesWritten = 1;
         }
+        // A read that moved nothing on ends the data: asking again would not.
+        if (read > 0 && next_ < total) {
+            records.More();
+        } else {
+            records.End();
+        }
+        *bytesWritten = records.Written();
     }
 
     void GetRawDataInfo(std::uint32_t* bitSize, std::uint32_t* secondValue, char* name, char* description,
@@ -123,7 +125,10 @@ private:
         return *driver_;
     }
 
+    static constexpr std::uint32_t kSampleBytes = sizeof(std::uint64_t);
+
     CChannelDriver* driver_ = nullptr;
+    Qx::Kel::Trace::DataElementFormat format_{Qx::Kel::Trace::DataElementFormat::kBytes};
     std::uint32_t next_ = 0;
 };
 

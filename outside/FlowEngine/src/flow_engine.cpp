@@ -15,7 +15,6 @@
 namespace {
 
 using FlowEngine::kHistoryRecordBytes;
-using Qx::Kel::Trace::ReadU32;
 using Qx::Kel::Trace::CDataSourceBillow;
 
 struct LibraryState {
@@ -64,43 +63,34 @@ public:
 
 private:
     static constexpr std::uint32_t kBufferBytes = 0x10000;
-    static constexpr std::uint32_t kHeadBytes = 5;
+    // The engine's reader asks for 32-bit trace: a byte stream.
+    static constexpr Qx::Kel::Trace::DataElementFormat kHistoryBytes =
+        Qx::Kel::Trace::DataElementFormat::ForSampleBits(32);
 
     void Refill(std::uint32_t seekType)
     {
         buffer_.assign(kBufferBytes, 0);
         bufferEnd_ = 0;
-        bufferOffset_ = 0;
         if (source_ != nullptr)
             source_->SeekReadTraceData(seekType, 0, buffer_.data(), kBufferBytes, &bufferEnd_, 0, traceId_);
         if (bufferEnd_ > kBufferBytes)
             bufferEnd_ = kBufferBytes;
+        records_ = Qx::Kel::Trace::DataRecordReader(buffer_.data(), bufferEnd_, kHistoryBytes);
     }
 
-    // Takes the next record of the buffer; false at the end of the data.
+    // Takes the next record of the buffer; false at the end of the data,
+    // which a record that breaks the layout also is.
     bool ReadRecord()
     {
-        if (bufferOffset_ >= bufferEnd_)
-            return Stop();
-        const std::uint8_t type = buffer_[bufferOffset_];
-        if (type == Qx::Kel::Trace::DataRecordMore) {
-            Refill(Qx::Kel::Trace::DataSeekNext);
-            return true;
+        Qx::Kel::Trace::DataRecord record;
+        switch (records_.Next(record)) {
+            case Qx::Kel::Trace::DataRecordReader::kRecord:
+                if (record.type == Qx::Kel::Trace::DataRecordData)
+                    history_.insert(history_.end(), record.elements, record.elements + record.count);
+                return true;
+            case Qx::Kel::Trace::DataRecordReader::kMore: Refill(Qx::Kel::Trace::DataSeekNext); return true;
+            default: return Stop();
         }
-        if (type == Qx::Kel::Trace::DataRecordEnd || bufferEnd_ - bufferOffset_ < kHeadBytes)
-            return Stop();
-        const std::uint32_t length = ReadU32(&buffer_[bufferOffset_ + 1]);
-        const std::uint32_t payload = bufferOffset_ + kHeadBytes;
-        if (length > bufferEnd_ - payload)
-            return Stop();
-        if (type == Qx::Kel::Trace::DataRecordData && length >= 4) {
-            std::uint32_t count = ReadU32(&buffer_[payload]);
-            if (count > length - 4)
-                count = length - 4;
-            history_.insert(history_.end(), &buffer_[payload + 4], &buffer_[payload + 4] + count);
-        }
-        bufferOffset_ = payload + length;
-        return true;
     }
 
     bool Stop()
@@ -113,7 +103,7 @@ private:
     std::uint32_t traceId_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t bufferEnd_ = 0;
-    std::uint32_t bufferOffset_ = 0;
+    Qx::Kel::Trace::DataRecordReader records_{nullptr, 0, kHistoryBytes};
     std::vector<std::uint8_t> history_;
     std::size_t historyOffset_ = 0;
     bool ended_ = true;

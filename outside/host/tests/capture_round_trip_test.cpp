@@ -7,15 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
 #include "ImageFetchTesting.h"
 #include "TdfFile.h"
 #include "channel_server.h"
@@ -27,36 +23,33 @@
 #include "device_id_section.h"
 #include "dsp_stream_decoder_testing.h"
 #include "program_data_source.h"
-#include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
 #include "session.h"
 #include "session_device.h"
 #include "session_manager.h"
-#include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
-#include "session_testing/session_library.h"
-#include "session_testing/target_configuration.h"
 #include "session_testing/trace_header_writer.h"
 #include "trace_decoder.h"
 #include "trace_header.h"
 #include "trace_route.h"
 #include "trace_testing/journal_client.h"
+#include "vell2_board.h"
 
 namespace {
 
 using namespace SessionTesting;
-using EvxTrace::Corvane3::kDapProcessorId;
 using EvxTrace::Corvane3::kQ5xProcessorId;
 using EvxTrace::Corvane3::kVell2DeviceId;
 using EvxTrace::Corvane3::Testing::Q5RouterPath;
+using HostTesting::Heard;
+using HostTesting::kVell2Board;
 
 const auto* const kDatabase =
     ::testing::AddGlobalTestEnvironment(new PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
 
-constexpr const char* kBoard = "Board";
+constexpr const char* kBoard = kVell2Board;
 constexpr const char* kCpu = "Board/Q5x_0";
-constexpr const char* kDap = "Board/CsDap_0";
 constexpr const char* kEtb = "ETB";
 constexpr const char* kProgram = "prog.out";
 constexpr uint32_t kSectionVersion = 1;
@@ -137,53 +130,18 @@ private:
     std::vector<uint64_t> samples_;
 };
 
-// Waits, at most five seconds, until the journal holds a line that starts
-// so.
-bool Heard(const TraceTesting::Journal& journal, const std::string& start)
-{
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        for (const std::string& call : journal.Calls()) {
-            if (call.rfind(start, 0) == 0) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-// The board "Board": its TAP reports vell2's id, and below it the DSP core
-// Q5x_0 and the debug access port CsDap_0, simulated with the core's path
-// into its trace buffer router. The receivers, the settings and logging
-// folders and the target configuration hold for the test's scope.
-class Vell2Capture : public ::testing::Test {
+// The DSP core Q5x_0's path into its router on the board.
+class Vell2Capture : public HostTesting::Vell2Board {
 protected:
+    Vell2Capture() : Vell2Board("Q5x_0", kQ5xProcessorId) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(tap);
-        ASSERT_TRUE(dap);
+        Vell2Board::SetUp();
         ASSERT_TRUE(path.Ready());
-        for (const char* folder : {"settings", "logs"}) {
-            std::filesystem::create_directories(folders.Path() / folder);
-        }
-        environment.Set("QX_TRACE_SETTINGS_DIR", folders / "settings");
-        environment.Set("QX_TRACE_LOGGING_DIR", folders / "logs");
-        manager = BindSessionManager();
-        ASSERT_NE(manager, nullptr);
     }
 
-    const bool tap = SimulateTap("Board/tap", {{"TAPSEL_TAPID", kVell2DeviceId}});
-    TargetConfiguration configuration{{Board{kBoard,
-                                             {{"tap", kTapProcessorId, ""},
-                                              {"Q5x_0", kQ5xProcessorId, "tap"},
-                                              {"CsDap_0", kDapProcessorId, "tap"}}}}};
-    const bool dap = EmuTgtLinkTesting::SimulateProcessor(kDap, false, true) && EmuTgtLinkTesting::Reset(kDap);
     Q5RouterPath path{kBoard};
-    const InstalledReceivers receivers;
-    const QxTesting::TemporaryFolder folders;
-    QxTesting::ScopedEnvironment environment;
-    EvxTrace::ISessionManager_t* manager = nullptr;
-    std::string error;
 };
 
 TEST_F(Vell2Capture, ACaptureSavedWithItsDecoderOpensAgainAsAFileSession)

@@ -3,11 +3,17 @@
 #include <utility>
 
 #include "ip_testing/ownership_model.h"
+#include "ip_testing/stp_nibble_writer.h"
 
 namespace IpTesting {
 
 namespace {
 
+constexpr uint32_t kTcsrEnable = 0x1;
+constexpr uint8_t kTimestampFormat = 3;
+constexpr uint32_t kTimestampNibbles = 4;
+constexpr uint64_t kClockStep = 0x10;
+constexpr std::size_t kNibblesPerWord = 8;
 constexpr uint32_t kTraceAggrSpan = 0x118;
 constexpr uint32_t kStm500Span = 0xFE8;
 
@@ -68,7 +74,43 @@ void Stm500Model::OnWrite(uint32_t offset, uint32_t& value)
     if (offset == kStmTcsr) {
         value &= ~kBusy;
         busyLeft_ = busyReads_;
+        if ((value & kTcsrEnable) == 0) {
+            synchronised_ = false;
+            lastMaster_ = -1;
+            lastChannel_ = -1;
+        }
     }
+}
+
+bool Stm500Model::Message(uint8_t master, uint16_t channel, const std::vector<uint8_t>& payload)
+{
+    if ((Control() & kTcsrEnable) == 0 || !output_ || payload.empty()) {
+        return false;
+    }
+    StpNibbleWriter stream;
+    if (!synchronised_) {
+        stream.Sync().Version(kTimestampFormat);
+        synchronised_ = true;
+    }
+    if (lastMaster_ != master) {
+        stream.Master8(master);
+        lastMaster_ = master;
+        lastChannel_ = -1;
+    }
+    if (lastChannel_ != channel) {
+        channel > 0xFF ? stream.Channel16(channel) : stream.Channel8(static_cast<uint8_t>(channel));
+        lastChannel_ = channel;
+    }
+    for (std::size_t index = 0; index + 1 < payload.size(); ++index) {
+        stream.Data(1, payload[index], StpNibbleWriter::DataForm::kPlain);
+    }
+    clock_ += kClockStep;
+    stream.Data(1, payload.back(), StpNibbleWriter::DataForm::kTimestamp).Timestamp(kTimestampNibbles, clock_);
+    while (stream.nibbles().size() % kNibblesPerWord != 0) {
+        stream.Nibble(0);
+    }
+    output_(stream.Packed());
+    return true;
 }
 
 }  // namespace IpTesting

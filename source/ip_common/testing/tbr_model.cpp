@@ -72,6 +72,15 @@ void TbrModel::Capture(const std::vector<uint32_t>& words)
     SetWord(kRamWPtr, pointer);
 }
 
+void TbrModel::CaptureBytes(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        words[index / 4] |= uint32_t{bytes[index]} << (8 * (index % 4));
+    }
+    Capture(words);
+}
+
 bool TbrModel::AttachByName(const std::string& processor)
 {
     byNameProcessor_ = processor;

@@ -16,6 +16,7 @@
 
 #include "channel_server.h"
 #include "cpu_descriptor.h"
+#include "data_record_stream.h"
 #include "data_source.h"
 #include "device_numbers.h"
 #include "dsp_stream_decoder_testing.h"
@@ -88,13 +89,15 @@ std::vector<std::uint64_t> ReadFromStart(Qx::Kel::Trace::CDataSourceBillow& sour
     std::uint32_t written = 0;
     source.SeekReadTraceData(Qx::Kel::Trace::DataSeekStart, 0, buffer.data(),
                              static_cast<std::uint32_t>(buffer.size()), &written, 0, 0);
-    std::uint32_t bytes = 0;
-    if (written < 9 || buffer[0] != Qx::Kel::Trace::DataRecordData) {
+    Qx::Kel::Trace::DataRecordReader records(
+        buffer.data(), written, Qx::Kel::Trace::DataElementFormat(Qx::Kel::Trace::DataElementFormat::kBytes));
+    Qx::Kel::Trace::DataRecord record;
+    if (records.Next(record) != Qx::Kel::Trace::DataRecordReader::kRecord ||
+        record.type != Qx::Kel::Trace::DataRecordData) {
         return {};
     }
-    std::memcpy(&bytes, &buffer[5], sizeof bytes);
-    std::vector<std::uint64_t> samples(bytes / 8);
-    std::memcpy(samples.data(), &buffer[9], samples.size() * 8);
+    std::vector<std::uint64_t> samples(record.count / 8);
+    std::memcpy(samples.data(), record.elements, samples.size() * 8);
     return samples;
 }
 

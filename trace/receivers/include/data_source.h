@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data_record_stream.h"
 #include "platform/export.h"
 #include "trace_property_value.h"
 
@@ -35,22 +36,7 @@ enum DataSeekType : std::uint32_t {
     DataSeekPrevious = 7,    // value 0
 };
 
-// The record stream SeekReadTraceData writes: each record is a code byte, a
-// 32-bit little-endian payload length and the payload; a record that starts
-// within the last 5 bytes of the data is its code byte alone. Codes 6 and 7
-// carry no payload; each buffer ends with one of them.
-enum DataRecordType : std::uint8_t {
-    DataRecordError = 0,     // skip the payload
-    DataRecordResync = 1,    // 8 bytes
-    DataRecordPosition = 2,  // 8 bytes; the first 32-bit word is the position of the data that follows
-    DataRecordData = 3,      // 32-bit byte count c, c bytes of raw trace, then bytes up to the length
-    DataRecordReceiver = 4,  // a leading payload of the sample-format size, a 16-bit increment, 4 bytes
-    DataRecordPattern = 5,   // 16-bit increment, 64-bit repeat count, 32-bit item count, the items, 4 bytes
-    DataRecordMore = 6,      // end of this buffer: read on with DataSeekNext
-    DataRecordEnd = 7,       // end of the trace data
-    DataRecordReceiverAux = 8,  // laid out as DataRecordReceiver; the reader tells the two apart
-    DataRecordSkip = 9,      // skip the payload
-};
+// SeekReadTraceData writes the record stream of data_record_stream.h.
 
 class QX_EXPORT CDataSource {
 public:

@@ -1,8 +1,8 @@
-// The record stream of one data-source read, as the vector-DSP decoder
-// takes it: position records name the position of the pages that follow,
-// data records carry the raw trace bytes of one page, and the read ends
-// with an end-of-buffer or an end-of-data record. Every other record is
-// skipped by its length.
+// The record stream of one data-source read (data_record_stream.h), as the
+// vector-DSP decoder takes it: position records name the position of the
+// pages that follow, data records carry the raw trace bytes of one page,
+// and the read ends with an end-of-buffer or an end-of-data record. Every
+// other record is skipped.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace q8x {
 
 class TraceRecordSink {
 public:
-    // A position record of 8 bytes: its first word.
+    // A position record: its position.
     virtual void OnPosition(uint32_t position) = 0;
     // The raw trace bytes of one data record (count above 0).
     virtual void OnData(const uint8_t* bytes, uint32_t count) = 0;
@@ -21,13 +21,15 @@ protected:
 };
 
 enum class TraceRecordsEnd {
-    kEndOfBuffer,  // read on (also when the records stop short of an end record)
+    kEndOfBuffer,  // read on (also after a record that breaks the layout)
     kEndOfData,
 };
 
 // Walks the records of `buffer`, of which `byteCount` bytes were written. A
-// data record whose byte count runs past its payload or past the bytes
-// written is skipped with a log line; nothing beyond `byteCount` is read.
+// record that breaks the layout (cut off by the end of the bytes, a data
+// record whose length disagrees with its count, no closing record) ends the
+// read with the reader's text as a log line; nothing beyond `byteCount` is
+// read.
 TraceRecordsEnd ReadTraceRecords(const uint8_t* buffer, uint32_t byteCount, TraceRecordSink& sink);
 
 }  // namespace q8x

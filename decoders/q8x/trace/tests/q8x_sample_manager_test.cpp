@@ -171,10 +171,7 @@ TEST(Q8xSampleManager, MissingSourceCpuOrManagerIsCorruptDataAfterALogLine)
 std::vector<std::uint8_t> ReadOf(std::uint32_t position, const std::vector<std::uint8_t>& bytes, bool endOfData)
 {
     StpRecordWriter records;
-    records.SamplePosition(position);
-    std::vector<std::uint8_t> payload = bytes;
-    payload.insert(payload.end(), 4, 0);
-    records.RawData(static_cast<std::uint32_t>(bytes.size() + 8), static_cast<std::uint32_t>(bytes.size()), payload);
+    records.Position(position).Data(bytes);
     if (endOfData) {
         records.End();
     } else {

@@ -30,16 +30,6 @@ public:
     std::vector<std::string> calls;
 };
 
-// A data record of `bytes` as the data sources write it: the byte count,
-// the bytes and a 4-byte trailer.
-StpRecordWriter& Data(StpRecordWriter& writer, const std::vector<std::uint8_t>& bytes)
-{
-    std::vector<std::uint8_t> tail = bytes;
-    tail.insert(tail.end(), 4, 0);
-    const auto count = static_cast<std::uint32_t>(bytes.size());
-    return writer.RawData(count + 8, count, tail);
-}
-
 TEST(TraceRecords, PositionsAndPagesInOrderUntilTheEndRecord)
 {
     struct Case {
@@ -49,25 +39,16 @@ TEST(TraceRecords, PositionsAndPagesInOrderUntilTheEndRecord)
         std::vector<std::string> calls;
     };
     StpRecordWriter full;
-    Data(full.SamplePosition(4096), {1, 2, 3}).Resync().Skip(3);
-    Data(full, {}).More();
-    Data(full, {9});  // after the end record: never read
-    StpRecordWriter shortPosition;
-    shortPosition.Opaque(2, 7).SamplePosition(12);
-    Data(shortPosition, {5}).End();
+    full.Position(4096).Data({1, 2, 3}).Resync().Skip(3).Error(2).Opaque(20, 1).Data({}).More().Data({9});
     StpRecordWriter endOnly;
     endOnly.End();
-    StpRecordWriter noEnd;
-    Data(noEnd, {6, 7});
-    StpRecordWriter cutHead;  // fewer than 5 bytes left: type bytes alone
-    Data(cutHead, {8}).Bytes({3, 2}).End();
+    StpRecordWriter atTheEnd;
+    atTheEnd.Position(12).Data({5}).End().Data({6});
     const Case cases[] = {
-        {"records of every kind", full, q8x::TraceRecordsEnd::kEndOfBuffer, {"position 4096", "data 1 2 3"}},
-        {"a position of 7 bytes is skipped", shortPosition, q8x::TraceRecordsEnd::kEndOfData,
-         {"position 12", "data 5"}},
+        {"records of every kind; nothing after the end of the buffer", full, q8x::TraceRecordsEnd::kEndOfBuffer,
+         {"position 4096", "data 1 2 3"}},
         {"an empty trace", endOnly, q8x::TraceRecordsEnd::kEndOfData, {}},
-        {"no end record", noEnd, q8x::TraceRecordsEnd::kEndOfBuffer, {"data 6 7"}},
-        {"bytes too few for a head", cutHead, q8x::TraceRecordsEnd::kEndOfData, {"data 8"}},
+        {"the end of the data", atTheEnd, q8x::TraceRecordsEnd::kEndOfData, {"position 12", "data 5"}},
     };
     for (const Case& c : cases) {
         RecordingSink sink;
@@ -78,31 +59,34 @@ TEST(TraceRecords, PositionsAndPagesInOrderUntilTheEndRecord)
     }
 }
 
-TEST(TraceRecords, DataRunningPastItsPayloadOrTheReadIsSkippedAndLogged)
+// Each read is a heap copy of exactly the bytes written, so that
+// AddressSanitizer sees any read past them.
+TEST(TraceRecords, ARecordThatBreaksTheLayoutEndsTheReadWithALogLine)
 {
-    TraceLogCapture log;
-    StpRecordWriter pastPayload;  // a count of 6 where 4 bytes follow it
-    pastPayload.RawData(8, 6, {1, 2, 3, 4});
-    Data(pastPayload, {7}).More();
-    RecordingSink sink;
-    const std::vector<std::uint8_t>& first = pastPayload.buffer();
-    EXPECT_EQ(q8x::ReadTraceRecords(first.data(), static_cast<std::uint32_t>(first.size()), sink),
-              q8x::TraceRecordsEnd::kEndOfBuffer);
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"data 7"}));
-
-    // The count and the length both run past the bytes written: the bytes
-    // after them are not there to be read (AddressSanitizer watches the
-    // heap copy of exactly the bytes written).
-    StpRecordWriter pastRead;
-    pastRead.RawData(1000, 900, {1, 2, 3});
-    const std::vector<std::uint8_t> written = pastRead.buffer();
-    RecordingSink second;
-    EXPECT_EQ(q8x::ReadTraceRecords(written.data(), static_cast<std::uint32_t>(written.size()), second),
-              q8x::TraceRecordsEnd::kEndOfBuffer);
-    EXPECT_TRUE(second.calls.empty());
-    const std::vector<std::string> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("runs past"), std::string::npos) << lines[0];
+    const struct {
+        const char* name;
+        StpRecordWriter records;
+        std::vector<std::string> calls;
+        const char* logged;
+    } cases[] = {
+        {"a count past its length", StpRecordWriter().Data({1}).RawData(8, 6, {1, 2, 3, 4}).Data({7}).More(),
+         {"data 1"}, "needs 14 bytes of payload; its length field says 8"},
+        {"a length past the read", StpRecordWriter().RawData(1000, 992, {1, 2, 3}), {}, "needs 1000 bytes"},
+        {"a head cut by the read", StpRecordWriter().Data({8}).Bytes({3, 2}), {"data 8"}, "is cut off in its head"},
+        {"no closing record", StpRecordWriter().Data({6, 7}), {"data 6 7"}, "without an end-of-buffer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceLogCapture log;
+        const std::vector<std::uint8_t> written = c.records.buffer();
+        RecordingSink sink;
+        EXPECT_EQ(q8x::ReadTraceRecords(written.data(), static_cast<std::uint32_t>(written.size()), sink),
+                  q8x::TraceRecordsEnd::kEndOfBuffer);
+        EXPECT_EQ(sink.calls, c.calls);
+        const std::vector<std::string> lines = log.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A data source over a file (or bytes) of raw trace, as a fixed-mode
 // decoder's tests and decoder_rows read it: each read serves one block of
 // the bytes as a position record (the block's byte offset), one data record
-// (the block's bytes, at most the block size and the caller's room) and an
+// (the block's bytes, at most the block size and the caller's room, as the
+// elements of the sample width given to Init: data_record_stream.h) and an
 // end-of-block record; the read that holds the last bytes ends with an
 // end-of-data record instead, and a read past them is that record alone.
 // Seek types: 1 the first block, 4 the block holding the percentage of the
@@ -47,6 +48,7 @@ private:
     std::uint32_t blockBytes_;
     std::uint64_t lastOffset_ = 0;  // of the block served last
     std::uint64_t nextOffset_ = 0;
+    Qx::Kel::Trace::DataElementFormat format_{Qx::Kel::Trace::DataElementFormat::kBytes};
 };
 
 }  // namespace DecoderTesting

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ip_testing/cell_model.h"
 
@@ -36,7 +38,9 @@ protected:
 
 // The STM-500: STMPIDR0/1 of part number 0x963, STMFEAT1R whose bits 9:8
 // the test sets, and STMTCSR whose BUSY bit (23) reads set for a number of
-// reads after each write, or always.
+// reads after each write, or always. While STMTCSR.EN is set, the messages
+// software masters write leave it as STP version 2 trace into whatever its
+// trace output is connected to (a trace buffer router's capture).
 class Stm500Model : public CellModel {
 public:
     static constexpr uint32_t kStmSper = 0xE00;
@@ -64,6 +68,20 @@ public:
     unsigned Reads(uint32_t offset) const;
     uint32_t Control() const { return Word(kStmTcsr); }
 
+    // The trace output: the STP stream as bytes, two nibbles a byte, the
+    // first in the low half.
+    using TraceOutput = std::function<void(const std::vector<uint8_t>& bytes)>;
+    void ConnectTrace(TraceOutput output) { output_ = std::move(output); }
+    // A master's message on a channel, as the stimulus-port writes of its
+    // bytes: one 8-bit data packet a byte, the last with a timestamp of the
+    // model's clock (it ends the message); master and channel packets go
+    // before it when they change. The first message after an enable starts
+    // with a synchronisation and the version packet (timestamps of format 3),
+    // and every message's stream is padded with null nibbles to whole 32-bit
+    // words. False, and nothing leaves, when trace is disabled or goes
+    // nowhere, or for an empty message.
+    bool Message(uint8_t master, uint16_t channel, const std::vector<uint8_t>& payload);
+
 protected:
     void OnRead(uint32_t offset, uint32_t& value) override;
     void OnWrite(uint32_t offset, uint32_t& value) override;
@@ -72,6 +90,13 @@ private:
     unsigned busyReads_ = 0;
     unsigned busyLeft_ = 0;
     unsigned tcsrReads_ = 0;
+    TraceOutput output_;
+    // Since the last enable: whether the stream was synchronised, and the
+    // master and channel it last named.
+    bool synchronised_ = false;
+    int lastMaster_ = -1;
+    int lastChannel_ = -1;
+    uint64_t clock_ = 0;
 };
 
 }  // namespace IpTesting

@@ -67,6 +67,9 @@ public:
     // Writes the words at the write pointer, wrapping (and setting STAT
     // bit 0) at the end.
     void Capture(const std::vector<uint32_t>& words);
+    // The same for a byte stream, four bytes a word, the first in the low
+    // byte; a last part word is filled with zeros.
+    void CaptureBytes(const std::vector<uint8_t>& bytes);
 
     uint32_t Stat() const { return Word(kStat); }
     void SetStat(uint32_t value) { SetWord(kStat, value); }

@@ -1,8 +1,8 @@
-#include "decoder_testing/stp_nibble_writer.h"
+#include "ip_testing/stp_nibble_writer.h"
 
 #include <stdexcept>
 
-namespace DecoderTesting {
+namespace IpTesting {
 
 StpNibbleWriter& StpNibbleWriter::Nibble(uint8_t nibble)
 {
@@ -100,4 +100,4 @@ std::vector<uint8_t> StpNibbleWriter::Packed() const
     return bytes;
 }
 
-}  // namespace DecoderTesting
+}  // namespace IpTesting

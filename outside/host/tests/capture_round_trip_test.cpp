@@ -1,7 +1,7 @@
 // The host captures trace of a vell2 DSP core from end to end: it loads
 // qx_evxt_session by name, connects to a board whose TAP reports vell2's id,
 // records Q5x_0's trace into its trace buffer router on the simulated target
-// (q5_router_path.h), saves the capture with its decoder into a trace data
+// (vell2_board.h), saves the capture with its decoder into a trace data
 // file, and opens that file again as a session that answers from what was
 // saved.
 #include <gmock/gmock.h>
@@ -10,24 +10,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
 #include "ImageFetchTesting.h"
 #include "TdfFile.h"
 #include "channel_server.h"
 #include "chip_id_lookup.h"
 #include "config_sections.h"
 #include "corvane3_ids.h"
-#include "corvane3_testing/q5_router_path.h"
 #include "cpu_descriptor.h"
 #include "device_id_section.h"
 #include "dsp_stream_decoder_testing.h"
 #include "program_data_source.h"
-#include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
 #include "session.h"
@@ -36,27 +32,23 @@
 #include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
 #include "session_testing/session_library.h"
-#include "session_testing/target_configuration.h"
 #include "session_testing/trace_header_writer.h"
 #include "trace_decoder.h"
 #include "trace_header.h"
 #include "trace_route.h"
 #include "trace_testing/journal_client.h"
+#include "vell2_board.h"
 
 namespace {
 
 using namespace SessionTesting;
-using EvxTrace::Corvane3::kDapProcessorId;
-using EvxTrace::Corvane3::kQ5xProcessorId;
 using EvxTrace::Corvane3::kVell2DeviceId;
-using EvxTrace::Corvane3::Testing::Q5RouterPath;
 
 const auto* const kDatabase =
     ::testing::AddGlobalTestEnvironment(new PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
 
-constexpr const char* kBoard = "Board";
-constexpr const char* kCpu = "Board/Q5x_0";
-constexpr const char* kDap = "Board/CsDap_0";
+constexpr const char* kBoard = HostTesting::Vell2Board::kName;
+constexpr const char* kCpu = HostTesting::Vell2Board::kQ5x;
 constexpr const char* kEtb = "ETB";
 constexpr const char* kProgram = "prog.out";
 constexpr uint32_t kSectionVersion = 1;
@@ -152,36 +144,17 @@ bool Heard(const TraceTesting::Journal& journal, const std::string& start)
     return false;
 }
 
-// The board "Board": its TAP reports vell2's id, and below it the DSP core
-// Q5x_0 and the debug access port CsDap_0, simulated with the core's path
-// into its trace buffer router. The receivers, the settings and logging
-// folders and the target configuration hold for the test's scope.
+// The host on the vell2 board, with the session manager bound.
 class Vell2Capture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tap);
-        ASSERT_TRUE(dap);
-        ASSERT_TRUE(path.Ready());
-        for (const char* folder : {"settings", "logs"}) {
-            std::filesystem::create_directories(folders.Path() / folder);
-        }
-        environment.Set("QX_TRACE_SETTINGS_DIR", folders / "settings");
-        environment.Set("QX_TRACE_LOGGING_DIR", folders / "logs");
+        ASSERT_TRUE(board.Ready());
         manager = BindSessionManager();
         ASSERT_NE(manager, nullptr);
     }
 
-    const bool tap = SimulateTap("Board/tap", {{"TAPSEL_TAPID", kVell2DeviceId}});
-    TargetConfiguration configuration{{Board{kBoard,
-                                             {{"tap", kTapProcessorId, ""},
-                                              {"Q5x_0", kQ5xProcessorId, "tap"},
-                                              {"CsDap_0", kDapProcessorId, "tap"}}}}};
-    const bool dap = EmuTgtLinkTesting::SimulateProcessor(kDap, false, true) && EmuTgtLinkTesting::Reset(kDap);
-    Q5RouterPath path{kBoard};
-    const InstalledReceivers receivers;
-    const QxTesting::TemporaryFolder folders;
-    QxTesting::ScopedEnvironment environment;
+    HostTesting::Vell2Board board;
     EvxTrace::ISessionManager_t* manager = nullptr;
     std::string error;
 };
@@ -213,7 +186,7 @@ TEST_F(Vell2Capture, ACaptureSavedWithItsDecoderOpensAgainAsAFileSession)
     driver->StartRecording(true);
     EXPECT_TRUE(Heard(journal, std::string("host: channel ") + kCpu + " 6 "))
         << "the client hears Recording:\n" << journal.Text();
-    path.Router().Capture(kCapturedWords);
+    board.Q5Path().Router().Capture(kCapturedWords);
     driver->StopRecording();
     const std::vector<uint64_t> captured = SamplesOf(kCapturedWords);
     std::vector<uint64_t> samples(captured.size() + 2, 0xBAD);

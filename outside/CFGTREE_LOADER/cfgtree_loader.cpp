@@ -19,9 +19,10 @@ namespace {
 
 using Kind = SysObject::Kind;
 
+// Never destroyed, so that a call made at exit still finds its handles.
 std::mutex apiLock;
-CfgTree::HandleTable handles;
-std::map<std::string, int32_t> callCounts;
+CfgTree::HandleTable& handles = *new CfgTree::HandleTable;
+std::map<std::string, int32_t>& callCounts = *new std::map<std::string, int32_t>;
 
 template <typename Body>
 auto Locked(const char* function, Body body)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 #include "platform/environment.h"
 
@@ -13,7 +14,7 @@ bool DebuggerAttached()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
-    static const std::string kTracer = "TracerPid:";
+    constexpr std::string_view kTracer = "TracerPid:";
     while (std::getline(status, line)) {
         if (line.compare(0, kTracer.size(), kTracer) == 0) {
             return std::strtoul(line.c_str() + kTracer.size(), nullptr, 10) != 0;

@@ -55,7 +55,10 @@ namespace Corvane3 {
 namespace {
 
 // The master record of a component that is no known system-trace master.
-const AggregatorMasterInfo_t kNoAggregatorMaster = {0, 0, "Unknown"};
+AggregatorMasterInfo_t NoAggregatorMaster()
+{
+    return {0, 0, "Unknown"};
+}
 
 // The mapping key of a master's processor row, and the largest master number
 // a trace aggregator gives.
@@ -189,7 +192,7 @@ AggregatorMasterInfo_t Corvane3Device_t::AggregatorMasterOf(const std::string& c
 {
     AggregatorMasterInfo_t info{};
     if (!FindAggregatorMaster(componentName, info)) {
-        info = kNoAggregatorMaster;
+        info = NoAggregatorMaster();
     }
     return info;
 }

@@ -27,7 +27,8 @@ constexpr const char* kMasterProcKey = "masterid.proc";
 
 // A target mapping table and the texts its rows point at, filled in place
 // by the function it is made with; it is neither copied nor moved, so the
-// rows' texts never move.
+// rows' texts never move. Rows and texts are never freed, since a device
+// that ends at exit (one the host still held) may still read them.
 class OwnedMappingTable_t {
 public:
     explicit OwnedMappingTable_t(void (*fill)(OwnedMappingTable_t& table)) { fill(*this); }
@@ -47,8 +48,8 @@ private:
     void Append(int32_t componentId, std::string key, const char* value);
 
     // A deque never moves its elements as it grows.
-    std::deque<std::string> texts_;
-    TargetMappingTable_t table_;
+    std::deque<std::string>& texts_ = *new std::deque<std::string>;
+    TargetMappingTable_t& table_ = *new TargetMappingTable_t;
 };
 
 // A core that writes software messages into the system trace macrocell, and

@@ -7,12 +7,22 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <utility>
 
 #include "corvane3_tables.h"
 #include "device_platform.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
+
+// A table built when the library loads, never destroyed: a device, target
+// or route that ends at exit (one the host still held) still reads it,
+// whatever order the modules' statics go in.
+template <typename Table>
+const Table& KeptTable(Table&& table)
+{
+    return *new Table(std::move(table));
+}
 
 // A view of a constant array of table rows.
 template <typename Row>

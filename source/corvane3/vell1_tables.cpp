@@ -240,30 +240,30 @@ constexpr XTriggerConnection_t kXTriggerConnections[] = {
     {0,  6,   4, 1, 196, 7, 0},
 };
 
-const ComponentTableMap_t kComponentTable = MakeComponentTable(kComponents);
-const ClusterDetailMap_t kClusterDetails = MakeClusterDetails(kClusters);
-const EvxtPropertyXmlMap_t kRev1EvxtPropertyXml = MakeEvxtPropertyXml(kRev1PropertyXmls);
-const EvxtPropertyXmlMap_t kRev2EvxtPropertyXml = MakeEvxtPropertyXml(kRev2PropertyXmls);
-const SourceToTbrMap_t kSourceToTbr = MakeSourceToTbr(kRouterSources);
-const SinkToAtbRepMap_t kSinkToAtbRep = MakeSinkToAtbRep(kSinks);
-const ArmCoreDetailTable_t kArmv8aDetailTable = MakeDetailTable<ArmCoreDetail_t>(kArmv8aDetails);
-const ArmCoreDetailTable_t kArmv7rDetailTable = MakeDetailTable<ArmCoreDetail_t>(kArmv7rDetails);
-const Armv7mDetailTable_t kArmv7mDetailTable = MakeDetailTable<Armv7mDetail_t>(kArmv7mDetails);
-const AggregatorDetailTable_t kRev1AggregatorDetailTable = MakeAggregatorDetails(kRev1Aggregators);
-const AggregatorDetailTable_t kRev2AggregatorDetailTable = MakeAggregatorDetails(kRev2Aggregators);
-const TargetDetailMap_t kRev1TargetDetails = {
+const ComponentTableMap_t& kComponentTable = KeptTable(MakeComponentTable(kComponents));
+const ClusterDetailMap_t& kClusterDetails = KeptTable(MakeClusterDetails(kClusters));
+const EvxtPropertyXmlMap_t& kRev1EvxtPropertyXml = KeptTable(MakeEvxtPropertyXml(kRev1PropertyXmls));
+const EvxtPropertyXmlMap_t& kRev2EvxtPropertyXml = KeptTable(MakeEvxtPropertyXml(kRev2PropertyXmls));
+const SourceToTbrMap_t& kSourceToTbr = KeptTable(MakeSourceToTbr(kRouterSources));
+const SinkToAtbRepMap_t& kSinkToAtbRep = KeptTable(MakeSinkToAtbRep(kSinks));
+const ArmCoreDetailTable_t& kArmv8aDetailTable = KeptTable(MakeDetailTable<ArmCoreDetail_t>(kArmv8aDetails));
+const ArmCoreDetailTable_t& kArmv7rDetailTable = KeptTable(MakeDetailTable<ArmCoreDetail_t>(kArmv7rDetails));
+const Armv7mDetailTable_t& kArmv7mDetailTable = KeptTable(MakeDetailTable<Armv7mDetail_t>(kArmv7mDetails));
+const AggregatorDetailTable_t& kRev1AggregatorDetailTable = KeptTable(MakeAggregatorDetails(kRev1Aggregators));
+const AggregatorDetailTable_t& kRev2AggregatorDetailTable = KeptTable(MakeAggregatorDetails(kRev2Aggregators));
+const TargetDetailMap_t& kRev1TargetDetails = KeptTable(TargetDetailMap_t{
     {TargetArmv8a, &kArmv8aDetailTable},
     {TargetArmv7r, &kArmv7rDetailTable},
     {TargetArmv7m, &kArmv7mDetailTable},
     {TargetAggregator, &kRev1AggregatorDetailTable},
-};
-const TargetDetailMap_t kRev2TargetDetails = {
+});
+const TargetDetailMap_t& kRev2TargetDetails = KeptTable(TargetDetailMap_t{
     {TargetArmv8a, &kArmv8aDetailTable},
     {TargetArmv7r, &kArmv7rDetailTable},
     {TargetArmv7m, &kArmv7mDetailTable},
     {TargetAggregator, &kRev2AggregatorDetailTable},
-};
-const SplitGrayMasterMap_t kRev1SplitGrayMasterMap = MakeSplitGrayMasters(kRev1SplitGrayMasters);
+});
+const SplitGrayMasterMap_t& kRev1SplitGrayMasterMap = KeptTable(MakeSplitGrayMasters(kRev1SplitGrayMasters));
 // Built after the component table, whose names the bus-watch rows carry.
 const OwnedMappingTable_t kSoftwareMasterTable([](OwnedMappingTable_t& table) {
     AddSoftwareMasterRows(table, "Other", kSoftwareMasters);

@@ -370,27 +370,27 @@ constexpr XTriggerConnection_t kXTriggerConnections[] = {
     {0,  8,  43, 1, 170, 2, 0},
 };
 
-const ComponentTableMap_t kComponentTable = MakeComponentTable(kComponents);
-const ClusterDetailMap_t kClusterDetails = MakeClusterDetails(kClusters);
-const EvxtPropertyXmlMap_t kEvxtPropertyXml = MakeEvxtPropertyXml(kPropertyXmls);
-const SourceToTbrMap_t kSourceToTbr = MakeSourceToTbr(kRouterSources);
-const SinkToAtbRepMap_t kSinkToAtbRep = MakeSinkToAtbRep(kSinks);
-const Q5xDetailTable_t kQ5xDetailTable = MakeDetailTable<Q5xDetail_t>(kQ5xDetails);
-const Q9xDetailTable_t kQ9xDetailTable = MakeDetailTable<Q9xDetail_t>(kQ9xDetails);
-const ArmCoreDetailTable_t kArmv8aDetailTable = MakeDetailTable<ArmCoreDetail_t>(kArmv8aDetails);
-const ArmCoreDetailTable_t kArmv7rDetailTable = MakeDetailTable<ArmCoreDetail_t>(kArmv7rDetails);
-const Armv7mDetailTable_t kArmv7mDetailTable = MakeDetailTable<Armv7mDetail_t>(kArmv7mDetails);
-const AggregatorDetailTable_t kAggregatorDetailTable = MakeAggregatorDetails(kAggregators);
-const TargetDetailMap_t kTargetDetails = {
+const ComponentTableMap_t& kComponentTable = KeptTable(MakeComponentTable(kComponents));
+const ClusterDetailMap_t& kClusterDetails = KeptTable(MakeClusterDetails(kClusters));
+const EvxtPropertyXmlMap_t& kEvxtPropertyXml = KeptTable(MakeEvxtPropertyXml(kPropertyXmls));
+const SourceToTbrMap_t& kSourceToTbr = KeptTable(MakeSourceToTbr(kRouterSources));
+const SinkToAtbRepMap_t& kSinkToAtbRep = KeptTable(MakeSinkToAtbRep(kSinks));
+const Q5xDetailTable_t& kQ5xDetailTable = KeptTable(MakeDetailTable<Q5xDetail_t>(kQ5xDetails));
+const Q9xDetailTable_t& kQ9xDetailTable = KeptTable(MakeDetailTable<Q9xDetail_t>(kQ9xDetails));
+const ArmCoreDetailTable_t& kArmv8aDetailTable = KeptTable(MakeDetailTable<ArmCoreDetail_t>(kArmv8aDetails));
+const ArmCoreDetailTable_t& kArmv7rDetailTable = KeptTable(MakeDetailTable<ArmCoreDetail_t>(kArmv7rDetails));
+const Armv7mDetailTable_t& kArmv7mDetailTable = KeptTable(MakeDetailTable<Armv7mDetail_t>(kArmv7mDetails));
+const AggregatorDetailTable_t& kAggregatorDetailTable = KeptTable(MakeAggregatorDetails(kAggregators));
+const TargetDetailMap_t& kTargetDetails = KeptTable(TargetDetailMap_t{
     {TargetQ5x, &kQ5xDetailTable},
     {TargetQ9x, &kQ9xDetailTable},
     {TargetArmv8a, &kArmv8aDetailTable},
     {TargetArmv7r, &kArmv7rDetailTable},
     {TargetArmv7m, &kArmv7mDetailTable},
     {TargetAggregator, &kAggregatorDetailTable},
-};
-const SplitGrayMasterMap_t kSplitGrayMasterMap = MakeSplitGrayMasters(kSplitGrayMasters);
-const DecoderMasterList_t kDecoderMasterList = {105, 74, 75, 76, 77, 78};
+});
+const SplitGrayMasterMap_t& kSplitGrayMasterMap = KeptTable(MakeSplitGrayMasters(kSplitGrayMasters));
+const DecoderMasterList_t& kDecoderMasterList = KeptTable(DecoderMasterList_t{105, 74, 75, 76, 77, 78});
 // Built after the component table, whose names the bus-watch rows carry.
 const OwnedMappingTable_t kSoftwareMasterTable([](OwnedMappingTable_t& table) {
     AddSoftwareMasterRows(table, "Other (E.g. Cache, Q9X_0)", kSoftwareMasters);

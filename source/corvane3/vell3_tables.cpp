@@ -219,21 +219,21 @@ constexpr XTriggerConnection_t kXTriggerConnections[] = {
     {0,  6,   2, 1, 169, 7, 0},
 };
 
-const ComponentTableMap_t kComponentTable = MakeComponentTable(kComponents);
-const ClusterDetailMap_t kClusterDetails = MakeClusterDetails(kClusters);
-const EvxtPropertyXmlMap_t kEvxtPropertyXml = MakeEvxtPropertyXml(kPropertyXmls);
-const SourceToTbrMap_t kSourceToTbr = MakeSourceToTbr(kRouterSources);
-const SinkToAtbRepMap_t kSinkToAtbRep = MakeSinkToAtbRep(kSinks);
-const ArmCoreDetailTable_t kArmv8aDetailTable = MakeDetailTable<ArmCoreDetail_t>(kArmv8aDetails);
-const ArmCoreDetailTable_t kArmv7rDetailTable = MakeDetailTable<ArmCoreDetail_t>(kArmv7rDetails);
-const Armv7mDetailTable_t kArmv7mDetailTable = MakeDetailTable<Armv7mDetail_t>(kArmv7mDetails);
-const AggregatorDetailTable_t kAggregatorDetailTable = MakeAggregatorDetails(kAggregators);
-const TargetDetailMap_t kTargetDetails = {
+const ComponentTableMap_t& kComponentTable = KeptTable(MakeComponentTable(kComponents));
+const ClusterDetailMap_t& kClusterDetails = KeptTable(MakeClusterDetails(kClusters));
+const EvxtPropertyXmlMap_t& kEvxtPropertyXml = KeptTable(MakeEvxtPropertyXml(kPropertyXmls));
+const SourceToTbrMap_t& kSourceToTbr = KeptTable(MakeSourceToTbr(kRouterSources));
+const SinkToAtbRepMap_t& kSinkToAtbRep = KeptTable(MakeSinkToAtbRep(kSinks));
+const ArmCoreDetailTable_t& kArmv8aDetailTable = KeptTable(MakeDetailTable<ArmCoreDetail_t>(kArmv8aDetails));
+const ArmCoreDetailTable_t& kArmv7rDetailTable = KeptTable(MakeDetailTable<ArmCoreDetail_t>(kArmv7rDetails));
+const Armv7mDetailTable_t& kArmv7mDetailTable = KeptTable(MakeDetailTable<Armv7mDetail_t>(kArmv7mDetails));
+const AggregatorDetailTable_t& kAggregatorDetailTable = KeptTable(MakeAggregatorDetails(kAggregators));
+const TargetDetailMap_t& kTargetDetails = KeptTable(TargetDetailMap_t{
     {TargetArmv8a, &kArmv8aDetailTable},
     {TargetArmv7r, &kArmv7rDetailTable},
     {TargetArmv7m, &kArmv7mDetailTable},
     {TargetAggregator, &kAggregatorDetailTable},
-};
+});
 // Built after the component table, whose names the bus-watch rows carry.
 const OwnedMappingTable_t kSoftwareMasterTable([](OwnedMappingTable_t& table) {
     AddSoftwareMasterRows(table, "Other", kSoftwareMasters);

@@ -49,9 +49,10 @@ std::int32_t JobManagerCategoryOfId(std::int32_t id)
 // The module's one configuration-manager library, and the CPU names its
 // managers read through the pointers they were given. A manager may outlive
 // the job manager that asked for it, so each CPU's name is kept here, with
-// the pointer to it, for the life of the module (one entry per CPU name);
-// the map never moves an entry. The lock keeps one system-event
-// configuration at a time.
+// the pointer to it, for the life of the process (one entry per CPU name);
+// the map never moves an entry, and the whole is never destroyed, so that a
+// manager that ends at exit still finds its library and its name. The lock
+// keeps one system-event configuration at a time.
 struct ConfigManagerLibrary {
     std::recursive_mutex lock;
     QX_KEL::uDll library;
@@ -60,7 +61,7 @@ struct ConfigManagerLibrary {
 
 ConfigManagerLibrary& SigprocConfigManagerLibrary()
 {
-    static ConfigManagerLibrary library;
+    static ConfigManagerLibrary& library = *new ConfigManagerLibrary;
     return library;
 }
 

@@ -36,7 +36,7 @@ const PropertyDumpStyle kDumpStyle{
 
 const std::vector<std::string>& ReceiverPath()
 {
-    static const std::vector<std::string> path{kRootName, kReceiverName};
+    static const std::vector<std::string>& path = *new std::vector<std::string>{kRootName, kReceiverName};
     return path;
 }
 

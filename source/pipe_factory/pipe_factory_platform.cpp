@@ -80,7 +80,9 @@ PipeFactoryPlatform_t::~PipeFactoryPlatform_t()
 ISessionManager_t* PipeFactoryPlatform_t::session_manager()
 {
     static std::mutex bind;
-    static QX_KEL::uDll library;
+    // Never destroyed: the session library stays loaded until the process
+    // ends, for a factory the host still holds at exit.
+    static QX_KEL::uDll& library = *new QX_KEL::uDll;
     const std::lock_guard<std::mutex> hold(bind);
     if (!library.IsLoaded() && !library.FindAndLoad("qx_evxt_session", -1)) {
         return nullptr;

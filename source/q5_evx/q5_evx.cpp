@@ -16,7 +16,7 @@ namespace {
 
 evx_common::handle_list<evx_system>& open_systems()
 {
-    static evx_common::handle_list<evx_system> list(evx_system_list);
+    static evx_common::handle_list<evx_system>& list = *new evx_common::handle_list<evx_system>(evx_system_list());
     return list;
 }
 

@@ -7,6 +7,9 @@
 //
 // Placing an event tries the maps in the order A, B, C, D. No event of the
 // driver has kind 4 or 5; their rows stay with the unit's other selects.
+//
+// The maps are made when the library loads and never destroyed, so that a
+// close that runs at exit can still read them.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,7 @@ namespace q5_evx {
 using tb_input_key = std::pair<std::int32_t, std::int32_t>;
 using tb_input_select_map = std::map<tb_input_key, std::uint32_t>;
 
-inline const tb_input_select_map tb_input_a_select{
+inline const tb_input_select_map& tb_input_a_select = *new tb_input_select_map{
     // (kind, index), select
     {{1, 0},          0x0001},
     {{1, 1},          0x0002},
@@ -39,16 +42,16 @@ inline const tb_input_select_map tb_input_a_select{
 
 // Input B reaches the same sources with the same bits, so an event always
 // moves between A and B.
-inline const tb_input_select_map tb_input_b_select = tb_input_a_select;
+inline const tb_input_select_map& tb_input_b_select = *new tb_input_select_map(tb_input_a_select);
 
-inline const tb_input_select_map tb_input_c_select{
+inline const tb_input_select_map& tb_input_c_select = *new tb_input_select_map{
     // (kind, index), select
     {{3, 0},          0},
     {{3, 1},          1},
     {{5, 0},          3},
 };
 
-inline const tb_input_select_map tb_input_d_select{
+inline const tb_input_select_map& tb_input_d_select = *new tb_input_select_map{
     // (kind, index), select
     {{4, 0},          0},
     {{4, 1},          1},

@@ -104,9 +104,10 @@ struct GlobalBreakpointChannel {
 constexpr GlobalBreakpointChannel kChannel0 = {0, 7, 0x80, 0x5800, 0x5F80};
 constexpr GlobalBreakpointChannel kChannel1 = {1, 8, 0x4, 0x9040, 0x907C};
 
+// Never destroyed: a close that runs at exit still finds it.
 IpHandleRegistry& LiveHandles()
 {
-    static IpHandleRegistry registry;
+    static IpHandleRegistry& registry = *new IpHandleRegistry;
     return registry;
 }
 

@@ -1,8 +1,8 @@
 // The open instances of the vector-DSP core's event-triggering driver, one per
 // handle of the Q9_EVX_* API, in the order they were opened. The handle
 // numbers come from the driver's own counter; the list only holds the
-// instances. Empty when the library is loaded; freeing it at unload frees the
-// list only, never an instance still open.
+// instances. Empty when the library is loaded and never destroyed, so that a
+// close that runs at exit (of a core the host left open) still finds it.
 #pragma once
 
 #include <vector>
@@ -11,6 +11,10 @@ namespace q9_evx {
 
 class evx_system;
 
-inline std::vector<evx_system*> evx_system_list;
+inline std::vector<evx_system*>& evx_system_list()
+{
+    static std::vector<evx_system*>& list = *new std::vector<evx_system*>;
+    return list;
+}
 
 }  // namespace q9_evx

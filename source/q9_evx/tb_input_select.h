@@ -10,6 +10,9 @@
 // and 4, so those cannot move between A and B. No event of the driver has
 // kind 4 or 5, and comparators 4 and 5 are always placed on input A; those
 // rows of C and D stay with the unit's other selects.
+//
+// The maps are made when the library loads and never destroyed, so that a
+// close that runs at exit can still read them.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,7 @@ namespace q9_evx {
 using tb_input_key = std::pair<std::int32_t, std::int32_t>;
 using tb_input_select_map = std::map<tb_input_key, std::uint32_t>;
 
-inline const tb_input_select_map tb_input_a_select{
+inline const tb_input_select_map& tb_input_a_select = *new tb_input_select_map{
     // (kind, index), select
     {{1, 0},          0x0001},
     {{1, 1},          0x0002},
@@ -40,7 +43,7 @@ inline const tb_input_select_map tb_input_a_select{
     {{2, 3},          0x4000},
 };
 
-inline const tb_input_select_map tb_input_b_select{
+inline const tb_input_select_map& tb_input_b_select = *new tb_input_select_map{
     // (kind, index), select
     {{1, 0},          0x0001},
     {{1, 1},          0x0002},
@@ -59,7 +62,7 @@ inline const tb_input_select_map tb_input_b_select{
     {{2, 4},          0x4000},
 };
 
-inline const tb_input_select_map tb_input_c_select{
+inline const tb_input_select_map& tb_input_c_select = *new tb_input_select_map{
     // (kind, index), select
     {{1, 4},          4},
     {{1, 5},          5},
@@ -68,7 +71,7 @@ inline const tb_input_select_map tb_input_c_select{
     {{5, 0},          3},
 };
 
-inline const tb_input_select_map tb_input_d_select{
+inline const tb_input_select_map& tb_input_d_select = *new tb_input_select_map{
     // (kind, index), select
     {{1, 4},          4},
     {{1, 5},          5},

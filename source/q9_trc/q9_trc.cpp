@@ -54,9 +54,10 @@ constexpr uint32_t kFlagBit[19] = {
     0,   // 18 timing compression off
 };
 
+// Never destroyed: a close that runs at exit still finds it.
 IpHandleRegistry& LiveHandles()
 {
-    static IpHandleRegistry registry;
+    static IpHandleRegistry& registry = *new IpHandleRegistry;
     return registry;
 }
 

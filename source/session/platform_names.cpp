@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUnsupported = "unsupported";
 
-// Shared by every device of every session.
+// Shared by every device of every session; never destroyed, since the
+// session manager ends its sessions at exit.
 struct NameCache {
     std::mutex mutex;
     std::map<uint32_t, std::string> platforms;
@@ -21,7 +22,7 @@ struct NameCache {
 
 NameCache& Cache()
 {
-    static NameCache cache;
+    static NameCache& cache = *new NameCache;
     return cache;
 }
 

@@ -21,10 +21,11 @@ const char kSettingsDirectoryVariable[] = "QX_TRACE_SETTINGS_DIR";
 const char kLevelVariable[] = "QX_TRACE_LOGGING";
 
 // The module's set-up state; the lock makes concurrent first calls run the
-// set-up once and serialises the log manager's CreateLog.
+// set-up once and serialises the log manager's CreateLog. The name is never
+// destroyed, so that a set-up that runs at exit still finds it.
 std::mutex setUpLock;
 bool setUpDone = false;
-std::string logFileName;
+std::string& logFileName = *new std::string;
 
 // The debug client's id as a decimal number when the variable names a
 // running process, else "". Only the digits of the number parsed go on, so

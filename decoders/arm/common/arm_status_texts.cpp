@@ -104,7 +104,7 @@ private:
 
 const StatusTextSet& ArmStatusTextSet()
 {
-    static const ArmTexts texts;
+    static const ArmTexts& texts = *new ArmTexts;
     return texts.Set();
 }
 

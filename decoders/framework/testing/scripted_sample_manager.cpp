@@ -28,7 +28,7 @@ std::string RouterName(const CDecodeRouterIF* router, const char* name)
 
 SampleManagerScript& TestDecoderScript()
 {
-    static SampleManagerScript script;
+    static SampleManagerScript& script = *new SampleManagerScript;
     return script;
 }
 

@@ -15,7 +15,7 @@ using DecoderTesting::TestUnitModule;
 
 TestUnitModule& Module()
 {
-    static TestUnitModule module;
+    static TestUnitModule& module = *new TestUnitModule;
     return module;
 }
 

@@ -41,7 +41,7 @@ struct Counts {
 
 Counts& ModuleCounts()
 {
-    static Counts counts;
+    static Counts& counts = *new Counts;
     return counts;
 }
 

@@ -45,7 +45,7 @@ struct TestState {
 
 TestState& ModuleTestState()
 {
-    static TestState state;
+    static TestState& state = *new TestState;
     return state;
 }
 

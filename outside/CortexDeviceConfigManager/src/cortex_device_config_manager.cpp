@@ -28,7 +28,7 @@ struct TestState {
 
 TestState& State()
 {
-    static TestState state;
+    static TestState& state = *new TestState;
     return state;
 }
 

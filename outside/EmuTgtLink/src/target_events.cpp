@@ -22,7 +22,7 @@ struct Consumers {
 
 Consumers& EventConsumers()
 {
-    static Consumers consumers;
+    static Consumers& consumers = *new Consumers;
     return consumers;
 }
 

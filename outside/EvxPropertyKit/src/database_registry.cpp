@@ -27,7 +27,7 @@ bool IsFile(const std::string& path)
 
 DatabaseRegistry& DatabaseRegistry::Instance()
 {
-    static DatabaseRegistry registry;
+    static DatabaseRegistry& registry = *new DatabaseRegistry;
     return registry;
 }
 

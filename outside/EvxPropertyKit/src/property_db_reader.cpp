@@ -24,19 +24,16 @@ using namespace xercesc;
 // memory.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
-// One initialisation of the parser library for the life of the kit.
-class XercesRuntime {
-public:
-    XercesRuntime() { XMLPlatformUtils::Initialize(); }
-    ~XercesRuntime() { XMLPlatformUtils::Terminate(); }
-    XercesRuntime(const XercesRuntime&) = delete;
-    XercesRuntime& operator=(const XercesRuntime&) = delete;
-};
-
+// One initialisation of the parser library for the life of the process. It
+// is never terminated: code that runs at exit may still read a database.
 void EnsureXerces()
 {
     try {
-        static XercesRuntime runtime;
+        static const bool initialised = [] {
+            XMLPlatformUtils::Initialize();
+            return true;
+        }();
+        static_cast<void>(initialised);
     } catch (const XMLException&) {
         throw std::runtime_error("the XML parser cannot be initialised");
     }

@@ -28,7 +28,7 @@ struct Record {
 
 Record& Records()
 {
-    static Record record;
+    static Record& record = *new Record;
     return record;
 }
 
@@ -170,7 +170,7 @@ int ImageFetchTest_ReadersDestroyed()
 
 const char* ImageFetchTest_LiveFileNames()
 {
-    static std::string text;
+    static std::string& text = *new std::string;
     std::lock_guard<std::mutex> lock(Records().mutex);
     text = Records().live != nullptr ? Records().live->FileNames() : std::string();
     return text.c_str();

@@ -49,7 +49,7 @@ struct Simulation {
 
 Simulation& State()
 {
-    static Simulation simulation;
+    static Simulation& simulation = *new Simulation;
     return simulation;
 }
 

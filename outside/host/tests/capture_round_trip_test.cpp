@@ -1,15 +1,17 @@
 // The host captures trace of a vell2 DSP core from end to end: it loads
 // qx_evxt_session by name, connects to a board whose TAP reports vell2's id,
 // records Q5x_0's trace into its trace buffer router on the simulated target
-// (q5_router_path.h), saves the capture with its decoder into a trace data
+// (vell2_board.h), saves the capture with its decoder into a trace data
 // file, and opens that file again as a session that answers from what was
 // saved.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageFetchTesting.h"
@@ -18,7 +20,6 @@
 #include "chip_id_lookup.h"
 #include "config_sections.h"
 #include "corvane3_ids.h"
-#include "corvane3_testing/q5_router_path.h"
 #include "cpu_descriptor.h"
 #include "device_id_section.h"
 #include "dsp_stream_decoder_testing.h"
@@ -28,7 +29,9 @@
 #include "session.h"
 #include "session_device.h"
 #include "session_manager.h"
+#include "session_testing/installed_receivers.h"
 #include "session_testing/platform_database.h"
+#include "session_testing/session_library.h"
 #include "session_testing/trace_header_writer.h"
 #include "trace_decoder.h"
 #include "trace_header.h"
@@ -39,17 +42,13 @@
 namespace {
 
 using namespace SessionTesting;
-using EvxTrace::Corvane3::kQ5xProcessorId;
 using EvxTrace::Corvane3::kVell2DeviceId;
-using EvxTrace::Corvane3::Testing::Q5RouterPath;
-using HostTesting::Heard;
-using HostTesting::kVell2Board;
 
 const auto* const kDatabase =
     ::testing::AddGlobalTestEnvironment(new PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
 
-constexpr const char* kBoard = kVell2Board;
-constexpr const char* kCpu = "Board/Q5x_0";
+constexpr const char* kBoard = HostTesting::Vell2Board::kName;
+constexpr const char* kCpu = HostTesting::Vell2Board::kQ5x;
 constexpr const char* kEtb = "ETB";
 constexpr const char* kProgram = "prog.out";
 constexpr uint32_t kSectionVersion = 1;
@@ -130,18 +129,21 @@ private:
     std::vector<uint64_t> samples_;
 };
 
-// The DSP core Q5x_0's path into its router on the board.
-class Vell2Capture : public HostTesting::Vell2Board {
-protected:
-    Vell2Capture() : Vell2Board("Q5x_0", kQ5xProcessorId) {}
+using HostTesting::Heard;
 
+// The host on the vell2 board, with the session manager bound.
+class Vell2Capture : public ::testing::Test {
+protected:
     void SetUp() override
     {
-        Vell2Board::SetUp();
-        ASSERT_TRUE(path.Ready());
+        ASSERT_TRUE(board.Ready());
+        manager = BindSessionManager();
+        ASSERT_NE(manager, nullptr);
     }
 
-    Q5RouterPath path{kBoard};
+    HostTesting::Vell2Board board;
+    EvxTrace::ISessionManager_t* manager = nullptr;
+    std::string error;
 };
 
 TEST_F(Vell2Capture, ACaptureSavedWithItsDecoderOpensAgainAsAFileSession)
@@ -171,7 +173,7 @@ TEST_F(Vell2Capture, ACaptureSavedWithItsDecoderOpensAgainAsAFileSession)
     driver->StartRecording(true);
     EXPECT_TRUE(Heard(journal, std::string("host: channel ") + kCpu + " 6 "))
         << "the client hears Recording:\n" << journal.Text();
-    path.Router().Capture(kCapturedWords);
+    board.Q5Path().Router().Capture(kCapturedWords);
     driver->StopRecording();
     const std::vector<uint64_t> captured = SamplesOf(kCapturedWords);
     std::vector<uint64_t> samples(captured.size() + 2, 0xBAD);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "channel_server.h"
-#include "corvane3_testing/stm_router_path.h"
 #include "cpu_descriptor.h"
 #include "decoder_testing/decoder_page.h"
 #include "file_channel_driver.h"
@@ -26,6 +25,7 @@
 #include "session_device.h"
 #include "session_manager.h"
 #include "session_testing/platform_database.h"
+#include "session_testing/session_library.h"
 #include "session_testing/trace_header_writer.h"
 #include "trace_decoder.h"
 #include "trace_route.h"
@@ -35,14 +35,12 @@
 namespace {
 
 using namespace SessionTesting;
-using EvxTrace::Corvane3::kSystemTraceProcessorId;
-using EvxTrace::Corvane3::Testing::StmRouterPath;
 using HostTesting::Heard;
 
 const auto* const kDatabase =
     ::testing::AddGlobalTestEnvironment(new PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
 
-constexpr const char* kCpu = "Board/SystemStm";
+constexpr const char* kCpu = HostTesting::Vell2Board::kSystemStm;
 constexpr const char* kEtb = "ETB";
 
 struct Written {
@@ -122,12 +120,20 @@ std::vector<std::string> Rows(Qx::Kel::Trace::CFmtrInInit& decoder)
     return rows;
 }
 
-// The STM's path into its router on the board.
-class Vell2StmCapture : public HostTesting::Vell2Board {
+// The host on the vell2 board, with the session manager bound; the STM's
+// path into its router is the board's.
+class Vell2StmCapture : public ::testing::Test {
 protected:
-    Vell2StmCapture() : Vell2Board("SystemStm", kSystemTraceProcessorId) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(board.Ready());
+        manager = BindSessionManager();
+        ASSERT_NE(manager, nullptr);
+    }
 
-    StmRouterPath path{HostTesting::kVell2Board};
+    HostTesting::Vell2Board board;
+    EvxTrace::ISessionManager_t* manager = nullptr;
+    std::string error;
 };
 
 TEST_F(Vell2StmCapture, TheMessagesWrittenAreTheRowsLiveAndFromTheSavedFile)
@@ -148,12 +154,12 @@ TEST_F(Vell2StmCapture, TheMessagesWrittenAreTheRowsLiveAndFromTheSavedFile)
     Qx::Kel::Trace::CChannelDriver* driver = nullptr;
     server->GetChannelDriver(kCpu, &driver);
     ASSERT_NE(driver, nullptr);
-    EXPECT_FALSE(path.Stm().Message(0x41, 1, {0x99})) << "nothing leaves the STM before its trace is on";
+    EXPECT_FALSE(board.StmPath().Stm().Message(0x41, 1, {0x99})) << "nothing leaves the STM before its trace is on";
     driver->StartRecording(true);
     ASSERT_TRUE(Heard(journal, std::string("host: channel ") + kCpu + " 6 "))
         << "the client hears Recording:\n" << journal.Text();
     for (const Written& message : kMessages) {
-        ASSERT_TRUE(path.Stm().Message(message.master, message.channel, message.payload));
+        ASSERT_TRUE(board.StmPath().Stm().Message(message.master, message.channel, message.payload));
     }
     driver->StopRecording();
     ASSERT_GT(driver->GetNumSamples(), 0u);

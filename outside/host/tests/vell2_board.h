@@ -1,33 +1,33 @@
-// The board of the host's captures on vell2, shared by their test programs:
-// "Board", whose TAP reports vell2's id, with the traced component and the
-// debug access port CsDap_0 below it. The receivers, the settings and
-// logging folders and the target configuration hold for the test's scope;
-// a test adds the simulated path of its component after the port was reset
-// (the fixture's members are made first).
+// The board of the host's tests on vell2, "Board": its TAP reports vell2's
+// id, and below it the DSP cores Q5x_0 and Q9x_0, the Arm core Armv8a_0, the
+// system trace macrocell SystemStm and the debug access port CsDap_0 are
+// simulated, with the paths of Q5x_0's and Armv8a_0's trace into their trace
+// buffer routers (router_path.h) and of SystemStm's (stm_router_path.h). The
+// receivers, the settings and logging folders and the target configuration
+// hold for the board's scope. A program that uses it gives the session its
+// own platform database (data/evx_trace_platform.xml), which maps vell2 to
+// the platform library qx_evxt_corvane3:
+//
+//     const auto* const kDatabase = ::testing::AddGlobalTestEnvironment(
+//         new SessionTesting::PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "EmuTgtLinkTesting.h"
 #include "corvane3_ids.h"
+#include "corvane3_testing/router_path.h"
+#include "corvane3_testing/stm_router_path.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
-#include "session_manager.h"
 #include "session_testing/installed_receivers.h"
-#include "session_testing/session_library.h"
 #include "session_testing/target_configuration.h"
 #include "trace_testing/journal_client.h"
 
 namespace HostTesting {
-
-constexpr const char* kVell2Board = "Board";
-constexpr const char* kVell2Dap = "Board/CsDap_0";
 
 // Waits, at most five seconds, until the journal holds a line that starts
 // so.
@@ -44,39 +44,55 @@ inline bool Heard(const TraceTesting::Journal& journal, const std::string& start
     return false;
 }
 
-class Vell2Board : public ::testing::Test {
-protected:
-    // The traced component's local name and processor id.
-    Vell2Board(const char* traced, std::uint32_t tracedProcessorId)
-        : configuration{{SessionTesting::Board{kVell2Board,
-                                               {{"tap", SessionTesting::kTapProcessorId, ""},
-                                                {traced, tracedProcessorId, "tap"},
-                                                {"CsDap_0", EvxTrace::Corvane3::kDapProcessorId, "tap"}}}}}
-    {
-    }
+class Vell2Board {
+public:
+    static constexpr const char* kName = "Board";
+    // The processors' global names, as the host names the CPUs.
+    static constexpr const char* kQ5x = "Board/Q5x_0";
+    static constexpr const char* kQ9x = "Board/Q9x_0";
+    static constexpr const char* kArmv8a = "Board/Armv8a_0";
+    static constexpr const char* kSystemStm = "Board/SystemStm";
+    static constexpr const char* kDap = "Board/CsDap_0";
 
-    void SetUp() override
+    Vell2Board()
     {
-        ASSERT_TRUE(tap);
-        ASSERT_TRUE(dap);
         for (const char* folder : {"settings", "logs"}) {
-            std::filesystem::create_directories(folders.Path() / folder);
+            std::filesystem::create_directories(folders_.Path() / folder);
         }
-        environment.Set("QX_TRACE_SETTINGS_DIR", folders / "settings");
-        environment.Set("QX_TRACE_LOGGING_DIR", folders / "logs");
-        manager = SessionTesting::BindSessionManager();
-        ASSERT_NE(manager, nullptr);
+        environment_.Set("QX_TRACE_SETTINGS_DIR", folders_ / "settings");
+        environment_.Set("QX_TRACE_LOGGING_DIR", folders_ / "logs");
     }
 
-    const bool tap =
+    // Whether every processor is simulated and both paths are in place.
+    bool Ready() const { return tap_ && processors_ && q5Path_.Ready() && armv8aPath_.Ready(); }
+    EvxTrace::Corvane3::Testing::RouterPath& Q5Path() { return q5Path_; }
+    EvxTrace::Corvane3::Testing::StmRouterPath& StmPath() { return stmPath_; }
+
+private:
+    static bool Simulate(const char* processor)
+    {
+        return EmuTgtLinkTesting::SimulateProcessor(processor, false, true) && EmuTgtLinkTesting::Reset(processor);
+    }
+
+    const bool tap_ =
         SessionTesting::SimulateTap("Board/tap", {{"TAPSEL_TAPID", EvxTrace::Corvane3::kVell2DeviceId}});
-    SessionTesting::TargetConfiguration configuration;
-    const bool dap = EmuTgtLinkTesting::SimulateProcessor(kVell2Dap, false, true) && EmuTgtLinkTesting::Reset(kVell2Dap);
-    const SessionTesting::InstalledReceivers receivers;
-    const QxTesting::TemporaryFolder folders;
-    QxTesting::ScopedEnvironment environment;
-    EvxTrace::ISessionManager_t* manager = nullptr;
-    std::string error;
+    const SessionTesting::TargetConfiguration configuration_{
+        {SessionTesting::Board{kName,
+                               {{"tap", SessionTesting::kTapProcessorId, ""},
+                                {"Q5x_0", EvxTrace::Corvane3::kQ5xProcessorId, "tap"},
+                                {"Q9x_0", EvxTrace::Corvane3::kQ9xProcessorId, "tap"},
+                                {"Armv8a_0", EvxTrace::Corvane3::kArmv8aProcessorId, "tap"},
+                                {"SystemStm", EvxTrace::Corvane3::kSystemTraceProcessorId, "tap"},
+                                {"CsDap_0", EvxTrace::Corvane3::kDapProcessorId, "tap"}}}}};
+    // The paths' cores are simulated by the paths, after the debug access
+    // port was reset.
+    const bool processors_ = Simulate(kDap) && Simulate(kQ9x);
+    EvxTrace::Corvane3::Testing::RouterPath q5Path_{kName, EvxTrace::Corvane3::Testing::RouterPath::kQ5x};
+    EvxTrace::Corvane3::Testing::RouterPath armv8aPath_{kName, EvxTrace::Corvane3::Testing::RouterPath::kArmv8a};
+    EvxTrace::Corvane3::Testing::StmRouterPath stmPath_{kName};
+    const SessionTesting::InstalledReceivers receivers_;
+    const QxTesting::TemporaryFolder folders_;
+    QxTesting::ScopedEnvironment environment_;
 };
 
 }  // namespace HostTesting

@@ -27,7 +27,7 @@ struct LibraryState {
 
 LibraryState& State()
 {
-    static LibraryState state;
+    static LibraryState& state = *new LibraryState;
     return state;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 // EDFR0 holds the unit counts; the register map holds six breakpoint and
 // four watchpoint units.
-constexpr arm_core_layout kA53Layout = {
+const arm_core_layout kA53Layout = {
     /* registers */ &arm_core_A53_register_table,
     /* offset_out_of_bounds */ "arm_core_A53::get_mem_offset out of bounds",
     /* name_out_of_bounds */ "arm_core_A53::get_reg_name out of bounds",

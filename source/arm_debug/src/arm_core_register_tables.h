@@ -18,7 +18,8 @@ struct arm_register_info {
 };
 
 // Armv7-R core debug registers, read by arm_core_base for arm_core_R5F.
-inline const std::map<std::uint32_t, arm_register_info> arm_core_base_register_table{
+inline const std::map<std::uint32_t, arm_register_info>& arm_core_base_register_table =
+    *new std::map<std::uint32_t, arm_register_info>{
     // id, {name, offset}
     {0,    {"DBGDIDR",     0x000}},
     {1,    {"DBGWFAR",     0x018}},
@@ -71,7 +72,8 @@ inline const std::map<std::uint32_t, arm_register_info> arm_core_base_register_t
 };
 
 // Armv7 core debug registers, read by arm_core_A15.
-inline const std::map<std::uint32_t, arm_register_info> arm_core_A15_register_table{
+inline const std::map<std::uint32_t, arm_register_info>& arm_core_A15_register_table =
+    *new std::map<std::uint32_t, arm_register_info>{
     // id, {name, offset}
     {0,    {"DBGDIDR",  0x000}},
     {1,    {"DBGDSCR",  0x088}},
@@ -102,7 +104,8 @@ inline const std::map<std::uint32_t, arm_register_info> arm_core_A15_register_ta
 };
 
 // Armv8 external debug registers, read by arm_core_A53.
-inline const std::map<std::uint32_t, arm_register_info> arm_core_A53_register_table{
+inline const std::map<std::uint32_t, arm_register_info>& arm_core_A53_register_table =
+    *new std::map<std::uint32_t, arm_register_info>{
     // id, {name, offset}
     {0,    {"EDWAR",    0x030}},
     {1,    {"EDSCR",    0x088}},
@@ -133,6 +136,9 @@ struct arm_debug_system_t;
 
 // The open Arm debug systems, one per handle of the ARM_DEBUG_* API, in the
 // order they were opened. The handle numbers come from the API's own
-// counter. Empty when the library is loaded; freeing it at unload frees the
-// list only, never a system still open.
-inline std::vector<arm_debug_system_t*> arm_system_list;
+// counter. Empty when the library is loaded.
+inline std::vector<arm_debug_system_t*>& arm_system_list()
+{
+    static std::vector<arm_debug_system_t*>& list = *new std::vector<arm_debug_system_t*>;
+    return list;
+}

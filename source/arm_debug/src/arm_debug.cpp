@@ -203,7 +203,7 @@ extern "C" int ARM_DEBUG_open(int* handle, const arm_debug_init_t* init)
         auto* system = new arm_debug_system_t(init, given);
         const std::lock_guard<std::mutex> lock(arm_debug_system_lock);
         try {
-            arm_system_list.push_back(system);
+            arm_system_list().push_back(system);
         } catch (...) {
             delete system;
             throw;
@@ -236,7 +236,7 @@ extern "C" arm_debug_system_t* get_arm_system(int handle)
     arm_debug_system_t* found = nullptr;
     {
         const std::lock_guard<std::mutex> lock(arm_debug_system_lock);
-        for (arm_debug_system_t* system : arm_system_list) {
+        for (arm_debug_system_t* system : arm_system_list()) {
             if (system->handle == handle) {
                 found = system;
             }
@@ -258,11 +258,12 @@ extern "C" int remove_arm_system(int handle)
     arm_debug_system_t* removed = nullptr;
     {
         const std::lock_guard<std::mutex> lock(arm_debug_system_lock);
-        const auto found = std::find_if(arm_system_list.begin(), arm_system_list.end(),
+        std::vector<arm_debug_system_t*>& systems = arm_system_list();
+        const auto found = std::find_if(systems.begin(), systems.end(),
                                         [handle](const arm_debug_system_t* system) { return system->handle == handle; });
-        if (found != arm_system_list.end()) {
+        if (found != systems.end()) {
             removed = *found;
-            arm_system_list.erase(found);
+            systems.erase(found);
         }
     }
     delete removed;

@@ -12,7 +12,7 @@ constexpr uint32_t kNever = 0x406F;
 
 // {name, offset, default value, stride}, one row per register name; "%d"
 // stands for the number of a numbered register, which counts from 1.
-const std::vector<etm_register_descriptor_t> kRegisters = {
+const std::vector<etm_register_descriptor_t>& kRegisters = *new std::vector<etm_register_descriptor_t>{
     {"ETMCR", 0x000, 0x840, 0},
     {"ETMCCR", 0x004, 0, 0},
     {"ETMTRIGGER", 0x008, kNever, 0},
@@ -357,7 +357,7 @@ bool arm_etm_3p3::range_held(uint32_t pair) const
 
 const std::vector<arm_etm_base::readable_register_t>& arm_etm_3p3::readable_registers() const
 {
-    static const std::vector<readable_register_t> kReadable = {
+    static const std::vector<readable_register_t>& kReadable = *new std::vector<readable_register_t>{
         {"ETMCR", "ETMCR", 0x000},         {"ETMCCR", "ETMCCR", 0x004}, {"ETMCCER", "ETMCCER", 0x1E8},
         {"ETMSYNCFR", "ETMSYNCFR", 0x1E0}, {"ETMIDR", "ETMIDR", 0x1E4},
     };

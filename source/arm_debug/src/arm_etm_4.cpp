@@ -13,7 +13,7 @@ constexpr int32_t k64 = etm_register_t::kWidth64;
 // register map lists them, three to a line. Register n of a numbered row is
 // named with n after the row's name and lies n strides on; the 64-bit rows
 // are 8 bytes apart. Every default is 0.
-const std::vector<etm_register_descriptor_t> kRegisters = {
+const std::vector<etm_register_descriptor_t>& kRegisters = *new std::vector<etm_register_descriptor_t>{
     {"TRCPRGCTLR", 0x004, 0, 0, k32},    {"TRCVICTLR", 0x080, 0, 0, k32},    {"TRCIDR11", 0x18C, 0, 0, k32},
     {"TRCPROCSELR", 0x008, 0, 0, k32},   {"TRCVIIECTLR", 0x084, 0, 0, k32},  {"TRCIDR12", 0x190, 0, 0, k32},
     {"TRCSTATR", 0x00C, 0, 0, k32},      {"TRCVISSCTLR", 0x088, 0, 0, k32},  {"TRCIDR13", 0x194, 0, 0, k32},
@@ -317,7 +317,7 @@ bool arm_etm_4::range_held(uint32_t pair) const
 
 const std::vector<arm_etm_base::readable_register_t>& arm_etm_4::readable_registers() const
 {
-    static const std::vector<readable_register_t> kReadable = {
+    static const std::vector<readable_register_t>& kReadable = *new std::vector<readable_register_t>{
         {"ETMTRCCONFIGR", "TRCCONFIGR", 0x010}, {"ETMTRCIDR0", "TRCIDR0", 0x1E0},
         {"ETMTRCIDR1", "TRCIDR1", 0x1E4},       {"ETMTRCIDR2", "TRCIDR2", 0x1E8},
         {"ETMTRCIDR8", "TRCIDR8", 0x180},       {"ETMTRCIDR9", "TRCIDR9", 0x184},

@@ -44,14 +44,14 @@ arm_ptm_1p1::arm_ptm_1p1(TargetAccess_t* target_access, uint32_t etm_type, uint3
 // The ETMv3.3 rows without ViewData, and the OS lock.
 const std::vector<etm_register_descriptor_t>& arm_ptm_1p1::register_descriptors() const
 {
-    static const std::vector<etm_register_descriptor_t> kRegisters = [this] {
-        std::vector<etm_register_descriptor_t> rows;
+    static const std::vector<etm_register_descriptor_t>& kRegisters = *[this] {
+        auto* rows = new std::vector<etm_register_descriptor_t>;
         for (const etm_register_descriptor_t& row : arm_etm_3p3::register_descriptors()) {
             if (!is_view_data_row(row)) {
-                rows.push_back(row);
+                rows->push_back(row);
             }
         }
-        rows.insert(rows.end(), std::begin(kOsLockRows), std::end(kOsLockRows));
+        rows->insert(rows->end(), std::begin(kOsLockRows), std::end(kOsLockRows));
         return rows;
     }();
     return kRegisters;

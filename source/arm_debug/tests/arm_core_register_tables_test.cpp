@@ -190,7 +190,7 @@ TEST(ArmCoreRegisterTables, A53TableHoldsTheArmv8ExternalDebugRegisters)
 
 TEST(ArmSystemList, EmptyAtLoad)
 {
-    EXPECT_THAT(arm_system_list, ::testing::IsEmpty());
+    EXPECT_THAT(arm_system_list(), ::testing::IsEmpty());
 }
 
 }  // namespace

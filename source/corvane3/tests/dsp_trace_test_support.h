@@ -14,7 +14,7 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "corvane3_testing/dsp_fixture.h"
-#include "corvane3_testing/q5_router_path.h"
+#include "corvane3_testing/router_path.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "ip_testing/access_log.h"
 #include "ip_testing/cell_model.h"

@@ -3,7 +3,7 @@
 // DebugCellTbr_0 (Armv8a_0, Q9x_0), _1 (Armv7r5f_0, SystemStm) and _3
 // (Q5x_0) with their replicators and CTIs, the timestamp counter, the STM,
 // Armv8a_0's trace unit, Q9x_0's transmitter, the simulated Q9x_0 and
-// Armv7r5f_0 processors and Q5x_0's path into its router (q5_router_path.h); Q9x_0's event-triggering driver (over the
+// Armv7r5f_0 processors and Q5x_0's path into its router (router_path.h); Q9x_0's event-triggering driver (over the
 // recording call table) is open, as a job leaves it, so that its trace can
 // start. The tests run the route's steps themselves,
 // without the status thread, but for the one that follows what the route
@@ -23,7 +23,7 @@
 #include "arm_debug_calls.h"
 #include "corvane3_ids.h"
 #include "corvane3_testing/cell_fixture.h"
-#include "corvane3_testing/q5_router_path.h"
+#include "corvane3_testing/router_path.h"
 #include "cortex_a_etm_testing.h"
 #include "dsp_trace_test_support.h"
 #include "evxt_framework_testing/job_trees.h"
@@ -177,7 +177,7 @@ struct MembersSoc {
     // The router model of the component.
     TbrModel& Router(const std::string& name)
     {
-        if (name == Testing::Q5RouterPath::kRouter) {
+        if (name == Testing::RouterPath::kQ5x.router) {
             return q5Path.Router();
         }
         const uint64_t base = cells.Device().GetComponentEntryByName(name).baseAddress;
@@ -214,7 +214,7 @@ struct MembersSoc {
     }
 
     Testing::CellFixture cells{Testing::CellFixture::NewDevice<RecordingQ9Device>(), true};
-    Testing::Q5RouterPath q5Path{Testing::CellFixture::kDeviceName};
+    Testing::RouterPath q5Path{Testing::CellFixture::kDeviceName, Testing::RouterPath::kQ5x};
     Testing::EvxCallLog evxCalls;
     // The Arm cores' driver calls, when a case replaces some.
     std::unique_ptr<ArmDebugCallsOverride_t> armCalls;

@@ -24,7 +24,7 @@ struct FakeState {
 
 FakeState& State()
 {
-    static FakeState state;
+    static FakeState& state = *new FakeState;
     return state;
 }
 

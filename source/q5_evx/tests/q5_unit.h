@@ -143,7 +143,7 @@ struct q5_unit {
     // State machine, event generators, comparator blocks, counters, trigger
     // builders, precise breakpoints.
     static constexpr std::size_t resource_count = 1 + 5 + 3 + 2 + 14 + 4;
-    static const std::vector<system*>& system_list() { return evx_system_list; }
+    static const std::vector<system*>& system_list() { return evx_system_list(); }
 
     // The trigger-block inputs (evx_testing/input_map_cases.h).
     static const evx_common::tb_input_maps& inputs() { return tb_inputs; }

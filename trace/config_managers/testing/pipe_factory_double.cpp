@@ -48,7 +48,7 @@ struct DoubleState {
 
 DoubleState& State()
 {
-    static DoubleState state;
+    static DoubleState& state = *new DoubleState;
     return state;
 }
 
@@ -107,7 +107,7 @@ public:
     }
 };
 
-DoubleChannelServer theServer;
+DoubleChannelServer& theServer = *new DoubleChannelServer;
 
 class DoublePipeFactory : public CPipeFactory {
 public:

@@ -9,9 +9,10 @@
 namespace {
 
 // The template info of each kind: one per module that links the records,
-// made when the module is loaded.
+// made when the module is loaded and never destroyed, since a manager may
+// hand it out until the process ends.
 template <class Info>
-Info templateInfo;
+Info& templateInfo = *new Info;
 
 template <class Info, class Predicate>
 void RemoveIf(std::vector<Info>& infos, Predicate predicate)

@@ -18,7 +18,7 @@ constexpr uint32_t kCoreMask = 0xFFFFFC00;
 // Receivers live until the process ends.
 std::vector<std::unique_ptr<FakeReceiver_t>>& ProcessReceivers()
 {
-    static std::vector<std::unique_ptr<FakeReceiver_t>> receivers;
+    static auto& receivers = *new std::vector<std::unique_ptr<FakeReceiver_t>>;
     return receivers;
 }
 
@@ -50,7 +50,7 @@ struct LiveDevices {
 
 LiveDevices& Live()
 {
-    static LiveDevices live;
+    static LiveDevices& live = *new LiveDevices;
     return live;
 }
 
@@ -63,7 +63,7 @@ const std::vector<ComponentRow>& TestSocComponents()
 {
     // name, type, parent, processor id, mask, instance, trace id, base address, target,
     // {CPU id, family, subfamily, ATB id, STM master}
-    static const std::vector<ComponentRow> rows = {
+    static const std::vector<ComponentRow>& rows = *new std::vector<ComponentRow>{
         {"SOC", ComponentSubSystem, "", 0, 0xFFFFFFFF, 0, 0, 0, false, {}},
         {"ArmCluster", ComponentSubSystem, "SOC", 0, 0xFFFFFFFF, 0, 0, 0, false, {}},
         {"ArmCore_0", ComponentArmv8a, "ArmCluster", 0x41000400, kCoreMask, 0, 0x10, 0x80010000, true,

@@ -18,21 +18,23 @@ using EvxTrace::TestSoc::TestSocPlatform_t;
 
 std::shared_ptr<CallLog> ModuleCallLog()
 {
-    static const auto calls = std::make_shared<CallLog>();
+    static const auto& calls = *new std::shared_ptr<CallLog>(std::make_shared<CallLog>());
     return calls;
 }
 
 // One script for every device of the module.
 std::shared_ptr<EvxTrace::TestSoc::CpuObjectScript> ModuleScript()
 {
-    static const auto script = std::make_shared<EvxTrace::TestSoc::CpuObjectScript>();
+    static const auto& script = *new std::shared_ptr<EvxTrace::TestSoc::CpuObjectScript>(
+        std::make_shared<EvxTrace::TestSoc::CpuObjectScript>());
     return script;
 }
 
 // One route script for every device of the module.
 std::shared_ptr<EvxTrace::TestSoc::FakeRouteScript> ModuleRouteScript()
 {
-    static const auto script = std::make_shared<EvxTrace::TestSoc::FakeRouteScript>();
+    static const auto& script = *new std::shared_ptr<EvxTrace::TestSoc::FakeRouteScript>(
+        std::make_shared<EvxTrace::TestSoc::FakeRouteScript>());
     return script;
 }
 
@@ -42,7 +44,8 @@ QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName
 {
     return QX_KEL::GuardedExport("GetDevice", nullptr, [&]() -> EvxTrace::IDevicePlatform_t* {
         platform_log_bind();
-        static TestSocPlatform_t platform(ModuleCallLog(), ModuleScript(), ModuleRouteScript());
+        static TestSocPlatform_t& platform =
+            *new TestSocPlatform_t(ModuleCallLog(), ModuleScript(), ModuleRouteScript());
         return platform.GetDevice(deviceName, deviceId);
     });
 }
@@ -51,7 +54,7 @@ QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName
 // the next call.
 QX_EXPORT_C const char* TestSoc_CallLog()
 {
-    static std::string text;
+    static std::string& text = *new std::string;
     text = ModuleCallLog()->Text();
     return text.c_str();
 }

@@ -23,7 +23,7 @@ bool IsInfrastructure(const XtrigComponentRow& row)
 
 const std::vector<XtrigComponentRow>& XtrigTestComponents()
 {
-    static const std::vector<XtrigComponentRow> rows = {
+    static const std::vector<XtrigComponentRow>& rows = *new std::vector<XtrigComponentRow>{
         {"SOC", ComponentSubSystem, "", XtrigFake::NoTarget, 0},
         {"ArmCluster", ComponentSubSystem, "SOC", XtrigFake::NoTarget, 0},
         {"ArmCore_0", ComponentArmv8a, "ArmCluster", XtrigFake::Core, kArmCore0Id},
@@ -49,7 +49,7 @@ std::vector<XtrigComponentRow> XtrigTestComponentsWithoutInfrastructure()
 const std::vector<XTriggerRoute_t>& XtrigTestRoutes()
 {
     // direction, function, source, infrastructure type, infrastructure, trigger index, spare
-    static const std::vector<XTriggerRoute_t> rows = {
+    static const std::vector<XTriggerRoute_t>& rows = *new std::vector<XTriggerRoute_t>{
         {0, 0, kQ5xId, kDsp, kQ5xId, 0, 0},              // 0
         {1, 14, kQ5xId, kDsp, kQ5xId, 0, 0},             // 1
         {0, 0, kArmCore0Id, kCti, kCti0Id, 0, 0},        // 2

@@ -38,7 +38,7 @@ using Hold = std::lock_guard<std::recursive_mutex>;
 
 std::string& Log()
 {
-    static std::string log;
+    static std::string& log = *new std::string;
     return log;
 }
 
@@ -280,7 +280,7 @@ struct DeviceScript {
 
 DeviceScript& Script()
 {
-    static DeviceScript script;
+    static DeviceScript& script = *new DeviceScript;
     return script;
 }
 
@@ -675,7 +675,7 @@ QX_EXPORT_C std::int32_t SessionDouble_References(const char* file)
 QX_EXPORT_C const char* SessionDouble_CallLog()
 {
     const Hold hold(Lock());
-    static std::string copy;
+    static std::string& copy = *new std::string;
     copy = Log();
     return copy.c_str();
 }

@@ -112,7 +112,7 @@ std::unique_ptr<RatioCapture> MakeCapture(std::uint8_t format)
     return made;
 }
 
-const RatioCapture& Capture(std::uint8_t format)
+RatioCapture& Capture(std::uint8_t format)
 {
     if (format == kGrayFormat) {
         static const std::unique_ptr<RatioCapture> gray = MakeCapture(kGrayFormat);
@@ -141,8 +141,9 @@ bool OpenCsdDecode(const std::vector<std::uint8_t>& bytes, std::uint64_t* elemen
     config.reg_tcsr = 0x10 << 16;
     unsigned char id = 0;
     std::uint64_t taken[2] = {0, 0};
-    bool ok = ocsd_dt_create_decoder(tree, OCSD_BUILTIN_DCD_STM, OCSD_CREATE_FLG_FULL_DECODER, &config, &id) == OCSD_OK &&
-              ocsd_dt_set_gen_elem_outfn(tree, &TakeElement, taken) == OCSD_OK;
+    bool ok =
+        ocsd_dt_create_decoder(tree, OCSD_BUILTIN_DCD_STM, OCSD_CREATE_FLG_FULL_DECODER, &config, &id) == OCSD_OK &&
+        ocsd_dt_set_gen_elem_outfn(tree, &TakeElement, taken) == OCSD_OK;
     std::uint32_t processed = 0;
     ok = ok && ocsd_dt_process_data(tree, OCSD_OP_DATA, 0, static_cast<std::uint32_t>(bytes.size()), bytes.data(),
                                     &processed) == OCSD_RESP_CONT;
@@ -168,7 +169,7 @@ double Median(std::vector<double> values)
 // natural binary (timestamps of up to 16 nibbles) or 4 Gray (up to 8).
 void BM_Stm2MessagesVsOpenCsd(benchmark::State& state)
 {
-    const RatioCapture& capture = Capture(static_cast<std::uint8_t>(state.range(0)));
+    RatioCapture& capture = Capture(static_cast<std::uint8_t>(state.range(0)));
     using Clock = std::chrono::steady_clock;
     std::vector<double> ours, peer, ratio;
     std::uint64_t messages = 0;
@@ -179,7 +180,7 @@ void BM_Stm2MessagesVsOpenCsd(benchmark::State& state)
             const bool oursNow = (turn == 0) == (ours.size() % 2 == 0);
             const Clock::time_point start = Clock::now();
             if (oursNow) {
-                Stm2Rig rig(const_cast<DecoderTesting::ScriptedDataSource*>(&capture.source));
+                Stm2Rig rig(&capture.source);
                 rig.DecodeAll();
                 messages = rig.router.RoutedCount();
             } else if (!OpenCsdDecode(capture.packed, &elements)) {
@@ -198,7 +199,11 @@ void BM_Stm2MessagesVsOpenCsd(benchmark::State& state)
     state.counters["stp2_batches"] = static_cast<double>(messages);
     state.counters["opencsd_elements"] = static_cast<double>(elements);
 }
-BENCHMARK(BM_Stm2MessagesVsOpenCsd)->Arg(kBinaryFormat)->Arg(kGrayFormat)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stm2MessagesVsOpenCsd)
+    ->Arg(kBinaryFormat)
+    ->Arg(kGrayFormat)
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- A long capture, made as it is read
 

@@ -45,14 +45,18 @@ DataKind KindOf(const StpPacket& packet)
 void AppendItem(Stp2Message& message, const StpPacket& packet)
 {
     const std::uint8_t bytes = packet.payloadNibbles / 2;
-    message.data.push_back(bytes);
-    for (std::uint8_t i = 0; i < bytes; ++i)
-        message.data.push_back(static_cast<std::uint8_t>(packet.payload >> (8 * i)));
+    const std::size_t at = message.data.size();
+    message.data.resize(at + 1 + bytes);
+    std::uint8_t* item = message.data.data() + at;
+    item[0] = bytes;
+    for (std::uint8_t i = 0; i < bytes; ++i) item[1 + i] = static_cast<std::uint8_t>(packet.payload >> (8 * i));
 }
 
-void ResetMessage(Stp2Message& message)
+// In a wrapped buffer a master below 0x80 may have lost the start of its
+// first message.
+bool MayHaveLostItsStart(std::uint16_t master)
 {
-    message = Stp2Message{};
+    return !(master & 0x80);
 }
 
 }  // namespace
@@ -112,8 +116,7 @@ void CStm2Decoder::ResetState()
 
 void CStm2Decoder::ResetMessages()
 {
-    messages_.clear();
-    withData_.clear();
+    messages_.Clear();
 }
 
 void CStm2Decoder::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition, unsigned, std::uint32_t* outputSize,
@@ -247,50 +250,52 @@ void CStm2Decoder::HandlePacket(const StpPacket& packet)
     const std::uint8_t code = static_cast<std::uint8_t>(packet.payload);
     if (packet.opcodeClass == 1 && packet.opcode == 2) {
         RouteErrorOfMaster(packet.master, code);
-    } else if (packet.opcodeClass == 2 && packet.opcode == 2) {
+        return;
+    }
+    if (packet.opcodeClass == 2 && packet.opcode == 2) {
         RouteErrorOfAll(code);
-    } else if (KindOf(packet) != DataKind::kNone) {
-        Stp2Message& message = messages_[packet.master][packet.channel];
-        message.masterValid = 1;
-        message.master = packet.master;
-        message.channelValid = 1;
-        message.channel = packet.channel;
-        AddPacket(message, packet);
+        return;
+    }
+    switch (KindOf(packet)) {
+        case DataKind::kNone: return;
+        case DataKind::kPlain: AddData(packet); return;
+        case DataKind::kEndsMessage: EndMessage(packet); return;
     }
 }
 
-void CStm2Decoder::AddPacket(Stp2Message& message, const StpPacket& packet)
+// In a wrapped buffer a pair's data counts only once it has ended a message
+// (it is open): what came before may be the tail of a message whose start
+// the buffer lost.
+void CStm2Decoder::AddData(const StpPacket& packet)
 {
-    switch (KindOf(packet)) {
-        case DataKind::kNone: return;
-        case DataKind::kPlain:
-            if (!bufferWrapped_ || message.open) {
-                AppendItem(message, packet);
-                withData_.insert({packet.master, packet.channel});
-            }
-            return;
-        case DataKind::kEndsMessage: break;
+    Stp2Message* message = messages_.Find(packet.master, packet.channel);
+    if (!message) {
+        if (bufferWrapped_ && !messages_.IsOpen(packet.master, packet.channel)) return;
+        message = &messages_.Take(packet.master, packet.channel);
     }
-    // In a wrapped buffer a master below 0x80 may have lost the start of its
-    // first message: it only opens here.
-    if (bufferWrapped_ && !message.open && !(message.master & 0x80) && message.data.empty()) {
-        message.open = 1;
-        return;
+    AppendItem(*message, packet);
+}
+
+void CStm2Decoder::EndMessage(const StpPacket& packet)
+{
+    Stp2Message* message = messages_.Find(packet.master, packet.channel);
+    if (!message) {
+        if (bufferWrapped_ && !messages_.IsOpen(packet.master, packet.channel)) {
+            messages_.SetOpen(packet.master, packet.channel);
+            if (MayHaveLostItsStart(packet.master)) return;  // it only opens here
+        }
+        message = &messages_.Take(packet.master, packet.channel);
     }
-    message.open = 1;
-    AppendItem(message, packet);
-    withData_.erase({packet.master, packet.channel});
+    AppendItem(*message, packet);
     if (!routerSaidNoOutput_) {
         timestampBase_ = lastTimestamp_;
         lastTimestamp_ = packet.timestamp;
     } else if (lastTimestamp_ == timestampBase_) {
         lastTimestamp_ = packet.timestamp;
     }
-    message.timestamp = globalTimestamps_ ? packet.timestamp : packet.timestamp - timestampBase_;
-    RouteMessage(message);
-    const std::uint8_t open = message.open;
-    ResetMessage(message);
-    message.open = open;
+    message->timestamp = globalTimestamps_ ? packet.timestamp : packet.timestamp - timestampBase_;
+    RouteMessage(*message);
+    messages_.Release(*message);
 }
 
 std::uint32_t CStm2Decoder::OutputRoom() const
@@ -356,19 +361,18 @@ void CStm2Decoder::RouteControl(std::uint64_t word)
     outputUsed_ += written;
 }
 
+// A message an error cuts short is routed flagged, and in a wrapped buffer
+// its pair waits for a whole message again.
 void CStm2Decoder::RouteErrorMessages(std::uint16_t firstMaster, std::uint16_t lastMaster, std::uint8_t code)
 {
-    const auto from = withData_.lower_bound({firstMaster, 0});
-    const auto to = withData_.upper_bound({lastMaster, 0xFFFF});
-    const std::vector<std::pair<std::uint16_t, std::uint16_t>> keys(from, to);
-    withData_.erase(from, to);
-    for (const auto& [master, channel] : keys) {
-        Stp2Message& message = messages_[master][channel];
-        message.errorFlag = 1;
-        message.errorCode = code;
-        message.timestamp = 0;
-        if (!bufferWrapped_ || message.open) RouteMessage(message);
-        ResetMessage(message);
+    messages_.MessagesOf(firstMaster, lastMaster, errorMessages_);
+    for (Stp2Message* message : errorMessages_) {
+        message->errorFlag = 1;
+        message->errorCode = code;
+        message->timestamp = 0;
+        RouteMessage(*message);
+        messages_.ClearOpen(static_cast<std::uint16_t>(message->master), static_cast<std::uint16_t>(message->channel));
+        messages_.Release(*message);
     }
 }
 

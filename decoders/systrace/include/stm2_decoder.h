@@ -6,33 +6,16 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "packaging_decoder.h"
+#include "stp2_message_table.h"
 #include "stp_packet_decoder.h"
 
 namespace Qx {
 namespace Kel {
 namespace Trace {
-
-// One open message of a master and channel.
-struct Stp2Message {
-    std::uint32_t masterValid = 0;
-    std::uint32_t master = 0xFFFF;
-    std::uint32_t channelValid = 0;
-    std::uint32_t channel = 0xFFFF;
-    std::uint8_t errorFlag = 0;
-    std::uint8_t errorCode = 0;
-    std::uint64_t timestamp = 0;
-    // Items, one per data packet: a size byte, then that many bytes of the
-    // value, least significant first.
-    std::vector<std::uint8_t> data;
-    std::uint8_t open = 0;  // a timestamped packet was seen: later data belongs to whole messages
-};
 
 class CStm2Decoder : public CPackagingDecoderIF {
 public:
@@ -63,6 +46,8 @@ public:
 
     std::uint32_t AtbId() const { return atbId_; }
     const std::vector<std::uint16_t>& SplitGrayMasters() const { return splitGrayMasters_; }
+    // The open messages, for the tests of its bounds.
+    const Stp2MessageTable& Messages() const { return messages_; }
 
 private:
     void ResetState();
@@ -71,7 +56,8 @@ private:
     void WalkInput();
     void DecodeDataRecord(const std::uint8_t* nibbles, std::uint32_t count);
     void HandlePacket(const StpPacket& packet);
-    void AddPacket(Stp2Message& message, const StpPacket& packet);
+    void AddData(const StpPacket& packet);
+    void EndMessage(const StpPacket& packet);
     void RouteMessage(Stp2Message& message);
     void RouteControl(std::uint64_t word);
     void RouteErrorOfMaster(std::uint16_t master, std::uint8_t code);
@@ -103,10 +89,8 @@ private:
     std::vector<StpPacket> packets_;
     int resync_ = 1;
     std::uint32_t nibblePosition_ = 0;
-    std::map<std::uint16_t, std::map<std::uint16_t, Stp2Message>> messages_;
-    // The (master, channel) of the messages holding data, so that an error
-    // packet visits those alone.
-    std::set<std::pair<std::uint16_t, std::uint16_t>> withData_;
+    Stp2MessageTable messages_;
+    std::vector<Stp2Message*> errorMessages_;  // the messages an error packet routes
     std::uint64_t timestampBase_ = 0;
     std::uint64_t lastTimestamp_ = 0;
     bool routerSaidNoOutput_ = false;

@@ -394,6 +394,100 @@ TEST_F(Stm2DecoderTest, SeekKindsAndMissingRouter)
     }
 }
 
+// 65,536 distinct pairs (256 masters, 256 channels each), one data record a
+// master, four masters a buffer. Each pair sends a timestamped item, then a
+// plain and a timestamped one: two messages, or one where a wrapped buffer
+// only opens the pair at the first.
+std::vector<std::vector<std::uint8_t>> DistinctPairBuffers()
+{
+    constexpr int kMastersPerBuffer = 4;
+    std::vector<std::vector<std::uint8_t>> buffers;
+    StpRecordWriter buffer;
+    for (int master = 0; master < 256; ++master) {
+        StpNibbleWriter record = master == 0 ? Capture() : StpNibbleWriter();
+        record.Master8(static_cast<std::uint8_t>(master));
+        for (int i = 0; i < 256; ++i) {
+            record.Channel16(static_cast<std::uint16_t>(i * 4 + master % 4));
+            record.Data(1, 1, Form::kTimestamp).Timestamp(2, 1);
+            record.Data(1, 2, Form::kPlain).Data(1, 3, Form::kTimestamp).Timestamp(2, 2);
+        }
+        buffer.Data(record.nibbles());
+        if (master % kMastersPerBuffer == kMastersPerBuffer - 1) {
+            master == 255 ? buffer.End() : buffer.More();
+            buffers.push_back(buffer.buffer());
+            buffer = StpRecordWriter();
+        }
+    }
+    return buffers;
+}
+
+TEST_F(Stm2DecoderTest, MessageEntriesStayBoundedOverAStreamOfDistinctMastersAndChannels)
+{
+    const std::vector<std::vector<std::uint8_t>> buffers = DistinctPairBuffers();
+    for (const auto& [wrapped, messageCount] : std::vector<std::pair<std::uint32_t, std::size_t>>{
+             {0, 2 * 65536}, {1, 65536 + 128 * 256}}) {
+        SCOPED_TRACE(wrapped ? "wrapped" : "not wrapped");
+        DecoderTesting::MapConfigManager pairConfig;
+        pairConfig.SetTraceProperty("STM_Buffer_Wrapped", Number(wrapped));
+        DecoderTesting::ScriptedDataSource pairSource;
+        for (const auto& buffer : buffers) pairSource.AddBuffer(0, buffer);
+        DecoderTesting::RecordingRouter pairRouter;
+        pairRouter.KeepBatches(false);
+        CStm2Decoder pairDecoder(0x100);
+        pairDecoder.SetDeviceConfigManager(&pairConfig);
+        pairDecoder.SetRouter(&pairRouter);
+        pairDecoder.Init(&pairSource, &cpu, 1);
+        std::size_t footprint = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            pairDecoder.SeekRead(eTraceSeekStart, 0, TracePosition{}, 100, &outputSize, &output, &outputReady,
+                                 &endOfData);
+            EXPECT_TRUE(endOfData);
+            EXPECT_EQ(pairRouter.RoutedCount(), (pass + 1) * (messageCount + 2));  // and the start and end records
+            // One message open at a time: one entry, used again and again.
+            EXPECT_EQ(pairDecoder.Messages().Entries(), 1u);
+            EXPECT_EQ(pairDecoder.Messages().MessagesWithData(), 0u);
+            // A wrapped buffer keeps a bit a channel of the pairs met; nothing
+            // else is kept for a pair once its message is routed.
+            EXPECT_LT(pairDecoder.Messages().FootprintBytes(), 64u * 1024);
+            if (pass == 1) {
+                EXPECT_EQ(pairDecoder.Messages().FootprintBytes(), footprint);  // a second read adds nothing
+            }
+            footprint = pairDecoder.Messages().FootprintBytes();
+        }
+    }
+}
+
+// Messages cut short by an error leave by master and channel, in whatever
+// order their pairs began; the table then holds entries for as many
+// messages as were open at once, and none with data.
+TEST_F(Stm2DecoderTest, ErrorsRouteOpenMessagesByMasterAndChannelWhateverOrderTheyBegan)
+{
+    StpNibbleWriter capture = Capture();
+    for (int master = 0x13; master >= 0x10; --master) {
+        capture.Master8(static_cast<std::uint8_t>(master));
+        for (int channel : {0x300, 7, 0x41, 0xFFFF, 0}) {
+            capture.Channel16(static_cast<std::uint16_t>(channel)).Data(1, master ^ channel, Form::kPlain);
+        }
+    }
+    capture.Master8(0x12).MasterError(1).GlobalError(2);
+    OneBuffer(capture.nibbles());
+    Seek(eTraceSeekStart);
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int master : {0x12, 0x10, 0x11, 0x13}) {
+        const std::uint8_t code = master == 0x12 ? 1 : 2;
+        for (int channel : {0, 7, 0x41, 0x300, 0xFFFF}) {
+            expected.push_back({8, static_cast<std::uint8_t>(master), code, static_cast<std::uint8_t>(channel), 0, 2,
+                                0, 0, 0, 1, static_cast<std::uint8_t>(master ^ channel)});
+        }
+        if (master == 0x12 || master == 0x13) expected.push_back({9, 0xFF, code, 0xFF, 0, 0, 0, 0, 0});
+    }
+    std::vector<std::vector<std::uint8_t>> records;
+    for (const auto& message : router.Messages()) records.push_back(message.record);
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(decoder.Messages().Entries(), 20u);
+    EXPECT_EQ(decoder.Messages().MessagesWithData(), 0u);
+}
+
 TEST_F(Stm2DecoderTest, SplitGrayMastersReadAsStoiDoes)
 {
     decoder.SetSplitGrayMasters("3;17;300");

@@ -63,7 +63,7 @@ Synchronize_t::Synchronize_t(PipelineQueue_t<TraceEvent_t>* events, PipelineQueu
     if (events_ == nullptr) {
         throw std::runtime_error("Null input queue");
     }
-    if (pages_ == nullptr) {
+    if (pages == nullptr) {
         throw std::runtime_error("Null output queue");
     }
 }
@@ -89,7 +89,8 @@ void Synchronize_t::Start()
 void Synchronize_t::Run()
 {
     for (;;) {
-        std::unique_ptr<TraceEvent_t> event = events_->Pop();
+        // The pages committed go on before the stage waits for more.
+        std::unique_ptr<TraceEvent_t> event = events_->Pop([this] { FlushPages(); });
         const bool end = event->type == kEventEnd;
         lastPagePosition_ = event->pagePosition;
         lastBitOffset_ = event->bitOffset;
@@ -101,8 +102,20 @@ void Synchronize_t::Run()
             // before it, and the stream goes on with the next event.
         }
         if (end) {
+            FlushPages();
             return;
         }
+    }
+}
+
+void Synchronize_t::FlushPages() noexcept
+{
+    try {
+        pages_.Flush();
+    } catch (...) {
+        // Pages that cannot be handed over (no memory) are lost; the stream
+        // goes on.
+        pages_.Clear();
     }
 }
 
@@ -310,7 +323,7 @@ void Synchronize_t::DataJoin(const MemRefEventData_t& data)
 
 void Synchronize_t::PushMarkerPage(int32_t kind)
 {
-    pages_->Push(NewPage(kind, 255));
+    pages_.Push(NewPage(kind, 255));
 }
 
 void Synchronize_t::AppendPc(std::unique_ptr<PcEvent_t> event)
@@ -422,7 +435,7 @@ void Synchronize_t::CommitOldest()
             *current = &pending_;
         }
     }
-    pages_->Push(std::move(page));
+    pages_.Push(std::move(page));
 }
 
 void Synchronize_t::CommitCompleted()

@@ -90,7 +90,8 @@ void TraceDecode_t::Start()
 void TraceDecode_t::Run()
 {
     for (;;) {
-        std::unique_ptr<SyncPage_t> page = pages_->Pop();
+        // The output made goes on before the stage waits for more pages.
+        std::unique_ptr<SyncPage_t> page = pages_->Pop([this] { FlushOutput(); });
         const int32_t kind = page->kind;
         try {
             switch (kind) {
@@ -126,6 +127,7 @@ void TraceDecode_t::Run()
         endPcSync_ = nullptr;
         page.reset();
         if (kind == SyncPage_t::EndOfTrace) {
+            FlushOutput();
             return;
         }
     }
@@ -455,10 +457,9 @@ void TraceDecode_t::GapRecord()
 void TraceDecode_t::Emit(uint32_t count)
 {
     try {
-        auto item = std::make_unique<DecodeOutput_t>();
-        item->kind = DecodeOutput_t::Samples;
+        std::unique_ptr<DecodeOutput_t> item = NewItem(DecodeOutput_t::Samples);
         item->records.assign(records_.begin(), records_.begin() + count);
-        output_->Push(std::move(item));
+        output_.Push(std::move(item));
     } catch (const std::bad_alloc&) {
         return;  // the item is dropped
     }
@@ -468,13 +469,33 @@ void TraceDecode_t::Emit(uint32_t count)
 void TraceDecode_t::PushMark(uint32_t kind)
 {
     try {
-        auto item = std::make_unique<DecodeOutput_t>();
-        item->kind = kind;
-        output_->Push(std::move(item));
+        output_.Push(NewItem(kind));
     } catch (const std::bad_alloc&) {
         return;  // the item is dropped
     }
     ++sampleOffset_;
+}
+
+std::unique_ptr<DecodeOutput_t> TraceDecode_t::NewItem(uint32_t kind)
+{
+    std::unique_ptr<DecodeOutput_t> item = output_.Reuse();
+    if (item) {
+        item->records.clear();
+    } else {
+        item = std::make_unique<DecodeOutput_t>();
+    }
+    item->kind = kind;
+    return item;
+}
+
+void TraceDecode_t::FlushOutput() noexcept
+{
+    try {
+        output_.Flush();
+    } catch (...) {
+        // Items that cannot be handed over (no memory) are dropped.
+        output_.Clear();
+    }
 }
 
 }  // namespace q8x

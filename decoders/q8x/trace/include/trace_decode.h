@@ -4,8 +4,8 @@
 // program image, takes one decision per branch from the page's branch bits,
 // register-branch targets, exceptions and context changes from its PC events,
 // and attaches cycle counts and memory references. Each decoded execute
-// packet goes to the output queue as one item with one cycle record per
-// instruction. Pages without the PC stream are decoded from their
+// packet goes to the output queue (in batches) as one item with one cycle
+// record per instruction. Pages without the PC stream are decoded from their
 // memory-reference stream alone. Runs on a thread of its own.
 #pragma once
 
@@ -92,6 +92,9 @@ private:
     void GapRecord();
     void Emit(uint32_t count);
     void PushMark(uint32_t kind);
+    // An output item to fill: one the consumer gave back, or a new one.
+    std::unique_ptr<DecodeOutput_t> NewItem(uint32_t kind);
+    void FlushOutput() noexcept;
 
     // Timing (trace_timing.cpp).
     // A stall of stall decoding: its cycles, the generators that caused it
@@ -127,7 +130,7 @@ private:
     void DebugAccess(const MemRefEvent_t& event);
 
     PipelineQueue_t<SyncPage_t>* pages_;
-    PipelineQueue_t<DecodeOutput_t>* output_;
+    PipelineBatch_t<DecodeOutput_t> output_;
     std::unique_ptr<PacketFetch_t> fetch_;
     const int32_t protocolMode_;
     const int32_t eventGenerators_;

@@ -138,6 +138,8 @@ bool Q8xSampleManager::GetParameter(const std::string& name, TracePropertyValue&
 
 void Q8xSampleManager::Reset()
 {
+    // Pages still in flight would fill the array anew.
+    WaitForPages();
     std::lock_guard<std::mutex> lock(sampleLock_);
     samples_.Clear();
     stopped_ = false;
@@ -212,6 +214,7 @@ bool Q8xSampleManager::Start(bool sendStartPage)
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
         samples_.Clear();
+        pagesInFlight_ = 0;
     }
     if (!BuildPipeline()) {
         return false;
@@ -262,41 +265,55 @@ void Q8xSampleManager::Stop()
     DrainQueues();
 }
 
-void Q8xSampleManager::Acknowledge()
-{
-    {
-        std::lock_guard<std::mutex> lock(sampleLock_);
-        pageAcknowledged_ = true;
-    }
-    pageDone_.notify_one();
-}
-
 void Q8xSampleManager::OutputLoop()
 {
+    // The items queued are taken under one lock, up to this many, so that a
+    // reader waiting for the lock is not kept out for long.
+    constexpr int kItemsPerLock = 4096;
     for (;;) {
-        const std::unique_ptr<q8x::DecodeOutput_t> item = output_.Pop();
-        switch (item->kind) {
-        case q8x::DecodeOutput_t::Samples:
-            if (!item->records.empty()) {
-                std::lock_guard<std::mutex> lock(sampleLock_);
-                samples_.Append(item->records.data(), item->records.size());
-            }
-            break;
-        case q8x::DecodeOutput_t::TraceStart: {
+        std::unique_ptr<q8x::DecodeOutput_t> item = output_.Pop();
+        bool running = true;
+        {
             std::lock_guard<std::mutex> lock(sampleLock_);
-            samples_.AppendMark(kStartOfTraceStatus);
-            break;
-        }
-        case q8x::DecodeOutput_t::PageDone: Acknowledge(); break;
-        case q8x::DecodeOutput_t::End:
-            {
-                std::lock_guard<std::mutex> lock(sampleLock_);
-                samples_.AppendMark(kEndOfTraceStatus);
+            for (int taken = 1; item; ++taken) {
+                running = TakeOutput(*item);
+                output_.Recycle(std::move(item));
+                if (!running || taken == kItemsPerLock) {
+                    break;
+                }
+                item = output_.TryPop();
             }
-            Acknowledge();
-            return;
-        default: break;
         }
+        appended_.notify_all();
+        if (!running) {
+            return;
+        }
+    }
+}
+
+bool Q8xSampleManager::TakeOutput(const q8x::DecodeOutput_t& item)
+{
+    ++appendCount_;
+    switch (item.kind) {
+    case q8x::DecodeOutput_t::Samples:
+        if (!item.records.empty()) {
+            samples_.Append(item.records.data(), item.records.size());
+        }
+        return true;
+    case q8x::DecodeOutput_t::TraceStart:
+        samples_.AppendMark(kStartOfTraceStatus);
+        return true;
+    case q8x::DecodeOutput_t::PageDone:
+        if (pagesInFlight_ > 0) {
+            --pagesInFlight_;
+        }
+        return true;
+    case q8x::DecodeOutput_t::End:
+        samples_.AppendMark(kEndOfTraceStatus);
+        pagesInFlight_ = 0;
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -304,9 +321,21 @@ void Q8xSampleManager::OutputLoop()
 
 void Q8xSampleManager::Feed(const std::uint8_t* records, std::uint32_t byteCount)
 {
+    Send(records, byteCount);
+    WaitForPages();
+}
+
+void Q8xSampleManager::Send(const std::uint8_t* records, std::uint32_t byteCount)
+{
     if (q8x::ReadTraceRecords(records, byteCount, *this) == q8x::TraceRecordsEnd::kEndOfData) {
         Stop();
     }
+}
+
+void Q8xSampleManager::WaitForPages()
+{
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    appended_.wait(lock, [this] { return pagesInFlight_ == 0; });
 }
 
 void Q8xSampleManager::OnPosition(std::uint32_t position)
@@ -332,11 +361,9 @@ void Q8xSampleManager::OnData(const std::uint8_t* bytes, std::uint32_t count)
     page->length = count;
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
-        pageAcknowledged_ = false;
+        ++pagesInFlight_;
     }
     pages_.Push(std::move(page));
-    std::unique_lock<std::mutex> lock(sampleLock_);
-    pageDone_.wait(lock, [this] { return pageAcknowledged_; });
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -356,7 +383,17 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
 
 bool Q8xSampleManager::FindSample(const TracePosition& target)
 {
-    std::lock_guard<std::mutex> lock(sampleLock_);
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    const auto inArray = [this, &target] {
+        const std::uint64_t count = samples_.Count();
+        return count >= 2 && CompareTracePositions(target, samples_.At(0).position) >= 0 &&
+               CompareTracePositions(target, samples_.At(count - 2).position) <= 0;
+    };
+    // The array holds whole blocks once their pages are through: a sample
+    // not in it yet may still come.
+    if (!inArray()) {
+        appended_.wait(lock, [this] { return pagesInFlight_ == 0; });
+    }
     const std::uint64_t count = samples_.Count();
     // The last sample is left out of the range: a seek to it decodes anew.
     if (count < 2 || CompareTracePositions(target, samples_.At(0).position) < 0 ||
@@ -396,29 +433,42 @@ void Q8xSampleManager::SkipSamples(std::uint64_t& count)
 void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted,
                                 std::uint64_t skipCount, const TracePosition* passBelow)
 {
-    while (wanted > 0 && !stopped_ && PipelineRunning()) {
+    // Rows are served as the pages in flight give them; the next block is
+    // read once every page of the last one is through.
+    std::uint64_t seen = 0;
+    for (;;) {
+        if (skipCount > 0) {
+            SkipSamples(skipCount);
+        }
+        if (skipCount == 0 && passBelow != nullptr && PassSamplesBelow(*passBelow)) {
+            passBelow = nullptr;
+        }
+        if (skipCount == 0 && passBelow == nullptr) {
+            wanted -= static_cast<unsigned>(OfferSamples(wanted));
+        }
+        if (wanted == 0) {
+            return;
+        }
+        {
+            std::unique_lock<std::mutex> lock(sampleLock_);
+            if (pagesInFlight_ > 0) {
+                appended_.wait(lock, [this, seen] { return appendCount_ != seen || pagesInFlight_ == 0; });
+                seen = appendCount_;
+                continue;
+            }
+        }
+        if (stopped_ || !PipelineRunning()) {
+            return;
+        }
         std::uint32_t written = 0;
         dataSource_->SeekReadTraceData(mode, seekValue, raw_.get(), kReadBytes, &written, 0, traceId_);
         mode = DataSeekNext;
         seekValue = 0;
         if (written == 0) {
             // A source that has nothing more to give would be asked forever.
-            break;
+            return;
         }
-        Feed(raw_.get(), std::min(written, kReadBytes));
-        if (skipCount > 0) {
-            SkipSamples(skipCount);
-            if (skipCount > 0) {
-                continue;
-            }
-        }
-        if (passBelow != nullptr) {
-            if (!PassSamplesBelow(*passBelow)) {
-                continue;
-            }
-            passBelow = nullptr;
-        }
-        wanted -= static_cast<unsigned>(OfferSamples(wanted));
+        Send(raw_.get(), std::min(written, kReadBytes));
     }
 }
 

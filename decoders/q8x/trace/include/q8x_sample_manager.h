@@ -4,8 +4,10 @@
 // decode, each on its own thread) and an output thread that appends one
 // sample per decoded execute packet to the sample array. Reads are answered
 // from the array; when it does not hold what is asked, the pipeline starts
-// over and the data source's pages are fed through it one at a time, each
-// waited for until the output thread has taken all it produced.
+// over and the data source's pages are fed through it. A read answers as
+// soon as the array holds its rows: the rest of the pages in flight go on
+// decoding meanwhile, and the next block is asked of the data source only
+// once every page of the last one is through.
 #pragma once
 
 #include <condition_variable>
@@ -74,8 +76,9 @@ public:
     // Sends an End through the pipeline and waits until it has passed every
     // stage; leftover queue items are freed.
     void Stop();
-    // Feeds the records of one data-source read (the page of each data
-    // record waited for); an end-of-data record stops the pipeline.
+    // Feeds the records of one data-source read and waits until every page
+    // of it is through the pipeline; an end-of-data record stops the
+    // pipeline.
     void Feed(const std::uint8_t* records, std::uint32_t byteCount);
 
     // What the settings and the CPU's description gave.
@@ -100,7 +103,15 @@ private:
     void StartThreads();
     void DrainQueues();
     void OutputLoop();
-    void Acknowledge();
+    // Appends an output item to the array or counts its mark; under the
+    // sample lock. False at the End item.
+    bool TakeOutput(const q8x::DecodeOutput_t& item);
+
+    // Sends the pages of one read into the pipeline without waiting for
+    // them; an end-of-data record stops the pipeline.
+    void Send(const std::uint8_t* records, std::uint32_t byteCount);
+    // Waits until every page sent is through the pipeline.
+    void WaitForPages();
 
     // The sample array under the lock the output thread appends with.
     std::uint64_t OfferSamples(unsigned wanted);
@@ -138,11 +149,13 @@ private:
     std::unique_ptr<q8x::TraceDecode_t> traceDecode_;
     std::thread outputThread_;
 
-    // The page handshake: the output thread appends to the array and sets
-    // the flag under this lock; the host's thread waits on it.
+    // The array and the pages in flight: the output thread appends and
+    // counts the pages through under this lock and signals `appended_`; the
+    // host's thread waits on it for rows or for the pages.
     std::mutex sampleLock_;
-    std::condition_variable pageDone_;
-    bool pageAcknowledged_ = false;
+    std::condition_variable appended_;
+    std::uint64_t appendCount_ = 0;  // output items taken since the start
+    std::uint32_t pagesInFlight_ = 0;
     q8x::SampleArray_t samples_;
 };
 

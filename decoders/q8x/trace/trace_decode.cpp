@@ -217,27 +217,20 @@ bool TraceDecode_t::IsPageDone() const
     if (reference != nullptr && IsDebugAccess(*reference)) {
         return false;
     }
-    const auto hasBranchBit = [this] {
-        try {
-            page_->CurrentBranchBit();
-            return true;
-        } catch (decode_error_t) {
-            return false;
-        }
-    };
     if (endPcSync_ == nullptr) {
-        return !hasBranchBit();
+        return !page_->HasBranchBit();
     }
     if (endPcSync_->pcKind == kAddressEventOffset) {
         return packetCount_ == endPcSync_->pc;
     }
-    return currentPc_ == endPcSync_->pc && !hasBranchBit();
+    return currentPc_ == endPcSync_->pc && !page_->HasBranchBit();
 }
 
 void TraceDecode_t::DecodePacket()
 {
     recordCount_ = 0;
-    records_.fill(CycleRecord_t{});
+    // A packet read fills its own records; a debug access fills record 0.
+    records_[0] = CycleRecord_t{};
     MemRefEvent_t* reference = page_->CurrentMemRefEvent();
     PcEvent_t* pcEvent = page_->CurrentPcEvent();
     if (reference != nullptr && IsDebugAccess(*reference)) {

@@ -3,6 +3,7 @@
 // the marks of a page's first packet, the gap record and the output items.
 #include "trace_decode.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -82,6 +83,8 @@ void TraceDecode_t::Start()
     if (thread_.joinable()) {
         thread_.join();
     }
+    // The image may have changed between runs.
+    packets_.Clear();
     thread_ = std::thread(&TraceDecode_t::Run, this);
 }
 
@@ -277,6 +280,14 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
         throw decode_error_t::ProgramAddressNotInImage;
     }
     const uint64_t address = pc & ~uint64_t{3};
+    if (const PacketRecordCache_t::Packet* known = packets_.Find(address, vmid_, contextId_)) {
+        // Only the packet's own records are read from here on: those after
+        // them may hold an earlier packet's.
+        nextPc_ = known->endAddress;
+        recordCount_ = static_cast<uint32_t>(known->records.size());
+        std::copy(known->records.begin(), known->records.end(), records_.begin());
+        return;
+    }
     const int32_t status = fetch_->Fetch(address, vmid_, contextId_, &packet_);
     if (status != 0) {
         LogLine(FetchFailureLine(address, status));
@@ -284,6 +295,7 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
     }
     nextPc_ = packet_.endAddress;
     recordCount_ = FillPacketRecords(packet_, &records_);
+    packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_);
 }
 
 void TraceDecode_t::ResolveBranches()

@@ -154,6 +154,7 @@ private:
     uint64_t nextPc_ = kNoProgramCounter;
     bool broadcast_ = false;
     PacketRecords records_{};
+    PacketRecordCache_t packets_;  // of the current run
     ExecutePacket packet_{};
     uint64_t pagePosition_ = 0;
     uint64_t bitOffset_ = 0;

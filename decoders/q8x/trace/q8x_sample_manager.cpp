@@ -167,7 +167,8 @@ bool Q8xSampleManager::BuildPipeline()
         }
         traceDecode_ = MakeStage<q8x::TraceDecode_t>("Failed to create trace decoder object", protocolMode_,
                                                      static_cast<std::int32_t>(eventGenerators_),
-                                                     memoryAccess_.get(), &syncPages_, &output_);
+                                                     memoryAccess_.get(), &syncPages_,
+                                                     static_cast<q8x::DecodeOutputSink_t&>(*this));
     } catch (const std::runtime_error& failure) {
         LogDecoderError("Trace Decoder: %s", failure.what());
         DestroyPipeline();
@@ -197,7 +198,6 @@ void Q8xSampleManager::DrainQueues()
     drain(opcodes_);
     drain(events_);
     drain(syncPages_);
-    drain(output_);
 }
 
 void Q8xSampleManager::StartThreads()
@@ -215,34 +215,25 @@ bool Q8xSampleManager::Start(bool sendStartPage)
         std::lock_guard<std::mutex> lock(sampleLock_);
         samples_.Clear();
         pagesInFlight_ = 0;
+        ended_ = false;
     }
     if (!BuildPipeline()) {
         return false;
     }
-    if (!outputThread_.joinable()) {
-        try {
-            outputThread_ = std::thread(&Q8xSampleManager::OutputLoop, this);
-        } catch (const std::system_error&) {
-            LogDecoderError("Trace Decoder: Failed to create trace decode thread");
-            return false;
-        }
+    if (!running_) {
         try {
             StartThreads();
         } catch (const std::system_error&) {
-            // The stages that run end at the End page; the output thread,
-            // whose stage may not run, ends at an End of its own.
+            // The stages that run end at the End page.
             LogDecoderError("Trace Decoder: Failed to start a pipeline stage");
             auto end = std::make_unique<q8x::TracePage_t>();
             end->kind = q8x::TracePage_t::End;
             pages_.Push(std::move(end));
-            auto outputEnd = std::make_unique<q8x::DecodeOutput_t>();
-            outputEnd->kind = q8x::DecodeOutput_t::End;
-            output_.Push(std::move(outputEnd));
-            outputThread_.join();
             DestroyPipeline();
             DrainQueues();
             return false;
         }
+        running_ = true;
     }
     if (sendStartPage) {
         auto start = std::make_unique<q8x::TracePage_t>();
@@ -255,66 +246,73 @@ bool Q8xSampleManager::Start(bool sendStartPage)
 void Q8xSampleManager::Stop()
 {
     stopped_ = true;
-    if (outputThread_.joinable()) {
+    if (running_) {
         auto end = std::make_unique<q8x::TracePage_t>();
         end->position = pagePosition_;
         end->kind = q8x::TracePage_t::End;
         pages_.Push(std::move(end));
-        outputThread_.join();
+        std::unique_lock<std::mutex> lock(sampleLock_);
+        appended_.wait(lock, [this] { return ended_; });
+        running_ = false;
     }
     DrainQueues();
 }
 
-void Q8xSampleManager::OutputLoop()
+// ---- The trace decode's output, on its thread ------------------------------
+
+void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count)
 {
-    // The items queued are taken under one lock, up to this many, so that a
-    // reader waiting for the lock is not kept out for long.
-    constexpr int kItemsPerLock = 4096;
-    for (;;) {
-        std::unique_ptr<q8x::DecodeOutput_t> item = output_.Pop();
-        bool running = true;
-        {
-            std::lock_guard<std::mutex> lock(sampleLock_);
-            for (int taken = 1; item; ++taken) {
-                running = TakeOutput(*item);
-                output_.Recycle(std::move(item));
-                if (!running || taken == kItemsPerLock) {
-                    break;
-                }
-                item = output_.TryPop();
-            }
+    switch (kind) {
+    case q8x::DecodeOutput_t::Samples:
+        if (count > 0) {
+            staged_.emplace_back();
+            q8x::BuildSample(records, count, staged_.back());
         }
-        appended_.notify_all();
-        if (!running) {
-            return;
-        }
+        break;
+    case q8x::DecodeOutput_t::TraceStart:
+        staged_.emplace_back();
+        q8x::BuildMark(kStartOfTraceStatus, staged_.back());
+        break;
+    case q8x::DecodeOutput_t::PageDone:
+        Hand(kPageThrough);
+        return;
+    case q8x::DecodeOutput_t::End:
+        staged_.emplace_back();
+        q8x::BuildMark(kEndOfTraceStatus, staged_.back());
+        Hand(kRunEnded);
+        return;
+    default:
+        return;
+    }
+    if (staged_.size() >= kStagedSamples) {
+        Hand(kSamplesOnly);
     }
 }
 
-bool Q8xSampleManager::TakeOutput(const q8x::DecodeOutput_t& item)
+void Q8xSampleManager::Flush() noexcept
 {
-    ++appendCount_;
-    switch (item.kind) {
-    case q8x::DecodeOutput_t::Samples:
-        if (!item.records.empty()) {
-            samples_.Append(item.records.data(), item.records.size());
-        }
-        return true;
-    case q8x::DecodeOutput_t::TraceStart:
-        samples_.AppendMark(kStartOfTraceStatus);
-        return true;
-    case q8x::DecodeOutput_t::PageDone:
-        if (pagesInFlight_ > 0) {
-            --pagesInFlight_;
-        }
-        return true;
-    case q8x::DecodeOutput_t::End:
-        samples_.AppendMark(kEndOfTraceStatus);
-        pagesInFlight_ = 0;
-        return false;
-    default:
-        return true;
+    Hand(kSamplesOnly);
+}
+
+void Q8xSampleManager::Hand(HandKind kind) noexcept
+{
+    if (staged_.empty() && kind == kSamplesOnly) {
+        return;
     }
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        // Samples the array has no room for are dropped.
+        samples_.Append(staged_.data(), staged_.size());
+        appendCount_ += staged_.size();
+        if (kind == kPageThrough && pagesInFlight_ > 0) {
+            --pagesInFlight_;
+        } else if (kind == kRunEnded) {
+            pagesInFlight_ = 0;
+            ended_ = true;
+        }
+    }
+    staged_.clear();
+    appended_.notify_all();
 }
 
 // ---- Feeding ---------------------------------------------------------------

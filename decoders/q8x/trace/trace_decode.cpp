@@ -50,21 +50,49 @@ uint64_t GapReasonCode(uint32_t reason)
 
 }  // namespace
 
+void QueueOutput_t::Take(uint32_t kind, const CycleRecord_t* records, uint32_t count)
+{
+    std::unique_ptr<DecodeOutput_t> item = batch_.Reuse();
+    if (!item) {
+        item = std::make_unique<DecodeOutput_t>();
+    }
+    item->kind = kind;
+    item->records.assign(records, records + count);
+    batch_.Push(std::move(item));
+}
+
+void QueueOutput_t::Flush() noexcept
+{
+    try {
+        batch_.Flush();
+    } catch (...) {
+        // Items that cannot be handed over (no memory) are dropped.
+        batch_.Clear();
+    }
+}
+
 TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
                              PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output)
-    : pages_(Checked(pages, "Null input queue")),
-      output_(Checked(output, "Null output queue")),
-      fetch_(std::make_unique<ImagePacketFetch_t>(memory)),
-      protocolMode_(protocolMode),
-      eventGenerators_(eventGenerators)
+    : TraceDecode_t(protocolMode, eventGenerators, std::make_unique<ImagePacketFetch_t>(memory), pages, output)
 {
 }
 
 TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, std::unique_ptr<PacketFetch_t> fetch,
                              PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output)
     : pages_(Checked(pages, "Null input queue")),
-      output_(Checked(output, "Null output queue")),
+      queueOutput_(std::make_unique<QueueOutput_t>(Checked(output, "Null output queue"))),
+      output_(queueOutput_.get()),
       fetch_(std::move(fetch)),
+      protocolMode_(protocolMode),
+      eventGenerators_(eventGenerators)
+{
+}
+
+TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
+                             PipelineQueue_t<SyncPage_t>* pages, DecodeOutputSink_t& output)
+    : pages_(Checked(pages, "Null input queue")),
+      output_(&output),
+      fetch_(std::make_unique<ImagePacketFetch_t>(memory)),
       protocolMode_(protocolMode),
       eventGenerators_(eventGenerators)
 {
@@ -94,7 +122,7 @@ void TraceDecode_t::Run()
 {
     for (;;) {
         // The output made goes on before the stage waits for more pages.
-        std::unique_ptr<SyncPage_t> page = pages_->Pop([this] { FlushOutput(); });
+        std::unique_ptr<SyncPage_t> page = pages_->Pop([this] { output_->Flush(); });
         const int32_t kind = page->kind;
         try {
             switch (kind) {
@@ -130,7 +158,7 @@ void TraceDecode_t::Run()
         endPcSync_ = nullptr;
         page.reset();
         if (kind == SyncPage_t::EndOfTrace) {
-            FlushOutput();
+            output_->Flush();
             return;
         }
     }
@@ -462,9 +490,7 @@ void TraceDecode_t::GapRecord()
 void TraceDecode_t::Emit(uint32_t count)
 {
     try {
-        std::unique_ptr<DecodeOutput_t> item = NewItem(DecodeOutput_t::Samples);
-        item->records.assign(records_.begin(), records_.begin() + count);
-        output_.Push(std::move(item));
+        output_->Take(DecodeOutput_t::Samples, records_.data(), count);
     } catch (const std::bad_alloc&) {
         return;  // the item is dropped
     }
@@ -474,33 +500,11 @@ void TraceDecode_t::Emit(uint32_t count)
 void TraceDecode_t::PushMark(uint32_t kind)
 {
     try {
-        output_.Push(NewItem(kind));
+        output_->Take(kind, nullptr, 0);
     } catch (const std::bad_alloc&) {
         return;  // the item is dropped
     }
     ++sampleOffset_;
-}
-
-std::unique_ptr<DecodeOutput_t> TraceDecode_t::NewItem(uint32_t kind)
-{
-    std::unique_ptr<DecodeOutput_t> item = output_.Reuse();
-    if (item) {
-        item->records.clear();
-    } else {
-        item = std::make_unique<DecodeOutput_t>();
-    }
-    item->kind = kind;
-    return item;
-}
-
-void TraceDecode_t::FlushOutput() noexcept
-{
-    try {
-        output_.Flush();
-    } catch (...) {
-        // Items that cannot be handed over (no memory) are dropped.
-        output_.Clear();
-    }
 }
 
 }  // namespace q8x

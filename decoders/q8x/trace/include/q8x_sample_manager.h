@@ -1,8 +1,9 @@
 // The sample manager of the vector-DSP decoder library: turns the raw trace
 // of the data source into the rows of the host's reads. It runs the
 // decoding pipeline (unpacker, protocol decode, synchroniser and trace
-// decode, each on its own thread) and an output thread that appends one
-// sample per decoded execute packet to the sample array. Reads are answered
+// decode, each on its own thread); the trace decode's thread builds one
+// sample per decoded execute packet and appends them to the sample array in
+// groups. Reads are answered
 // from the array; when it does not hold what is asked, the pipeline starts
 // over and the data source's pages are fed through it. A read answers as
 // soon as the array holds its rows: the rest of the pages in flight go on
@@ -11,11 +12,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "dcm_endian_decorator.h"
 #include "memory_access_pds.h"
@@ -38,7 +40,7 @@ namespace Trace {
 class CDataSource;
 class CProgramDataSourceCoffIF;
 
-class Q8xSampleManager : public Decoder, private q8x::TraceRecordSink {
+class Q8xSampleManager : public Decoder, private q8x::TraceRecordSink, private q8x::DecodeOutputSink_t {
 public:
     static constexpr std::uint32_t kRawBufferBytes = 0x20000;
     static constexpr std::uint32_t kReadBytes = 0x10000;  // asked of the data source per read
@@ -90,7 +92,7 @@ public:
     // The stages, once built.
     const q8x::Unpacker_t* Unpacker() const { return unpacker_.get(); }
     const q8x::TraceDecode_t* TraceDecoder() const { return traceDecode_.get(); }
-    bool PipelineRunning() const { return outputThread_.joinable(); }
+    bool PipelineRunning() const { return running_; }
     // The samples, for tests: call only while no page is in the pipeline.
     const q8x::SampleArray_t& Samples() const { return samples_; }
 
@@ -102,10 +104,14 @@ private:
     void DestroyPipeline();
     void StartThreads();
     void DrainQueues();
-    void OutputLoop();
-    // Appends an output item to the array or counts its mark; under the
-    // sample lock. False at the End item.
-    bool TakeOutput(const q8x::DecodeOutput_t& item);
+
+    // The trace decode's output, on its thread: samples are built into
+    // `staged_` and handed to the array under the lock in groups, at a
+    // page's end, at the end of a run, and before the stage waits.
+    void Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count) override;
+    void Flush() noexcept override;
+    enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
+    void Hand(HandKind kind) noexcept;
 
     // Sends the pages of one read into the pipeline without waiting for
     // them; an end-of-data record stops the pipeline.
@@ -136,7 +142,6 @@ private:
     q8x::PipelineQueue_t<q8x::OpcodeRecord_t> opcodes_;
     q8x::PipelineQueue_t<q8x::TraceEvent_t> events_;
     q8x::PipelineQueue_t<q8x::SyncPage_t> syncPages_;
-    q8x::PipelineQueue_t<q8x::DecodeOutput_t> output_;
 
     std::uint64_t syncFrequency_ = q8x::Unpacker_t::kDefaultSyncFrequency;
     int protocolMode_ = 0;
@@ -147,15 +152,19 @@ private:
     std::unique_ptr<q8x::ProtocolDecode_t> protocolDecode_;
     std::unique_ptr<q8x::Synchronize_t> synchronize_;
     std::unique_ptr<q8x::TraceDecode_t> traceDecode_;
-    std::thread outputThread_;
+    bool running_ = false;  // the stages run until an End has passed them
 
-    // The array and the pages in flight: the output thread appends and
-    // counts the pages through under this lock and signals `appended_`; the
-    // host's thread waits on it for rows or for the pages.
+    static constexpr std::size_t kStagedSamples = 1024;
+    std::vector<q8x::Sample_t> staged_;  // the trace decode thread's own
+
+    // The array and the pages in flight: the trace decode's thread appends
+    // and counts the pages through under this lock and signals `appended_`;
+    // the host's thread waits on it for rows, for the pages or for the end.
     std::mutex sampleLock_;
     std::condition_variable appended_;
-    std::uint64_t appendCount_ = 0;  // output items taken since the start
+    std::uint64_t appendCount_ = 0;  // samples appended since the start
     std::uint32_t pagesInFlight_ = 0;
+    bool ended_ = false;  // the End has passed every stage
     q8x::SampleArray_t samples_;
 };
 

@@ -194,12 +194,9 @@ void ProtocolDecode_t::Push(std::unique_ptr<TraceEvent_t> event)
 
 void ProtocolDecode_t::FlushEvents() noexcept
 {
-    try {
-        events_.Flush();
-    } catch (...) {
-        // Events that cannot be handed over (no memory) are lost; decoding
-        // goes on.
-        events_.Clear();
+    // Events that cannot be handed over (no memory) are lost; decoding goes
+    // on.
+    if (!events_.Flush()) {
         ReportUnknownFault();
     }
 }

@@ -90,7 +90,7 @@ void Synchronize_t::Run()
 {
     for (;;) {
         // The pages committed go on before the stage waits for more.
-        std::unique_ptr<TraceEvent_t> event = events_->Pop([this] { FlushPages(); });
+        std::unique_ptr<TraceEvent_t> event = events_->Pop([this] { pages_.Flush(); });
         const bool end = event->type == kEventEnd;
         lastPagePosition_ = event->pagePosition;
         lastBitOffset_ = event->bitOffset;
@@ -102,22 +102,12 @@ void Synchronize_t::Run()
             // before it, and the stream goes on with the next event.
         }
         if (end) {
-            FlushPages();
+            pages_.Flush();
             return;
         }
     }
 }
 
-void Synchronize_t::FlushPages() noexcept
-{
-    try {
-        pages_.Flush();
-    } catch (...) {
-        // Pages that cannot be handed over (no memory) are lost; the stream
-        // goes on.
-        pages_.Clear();
-    }
-}
 
 void Synchronize_t::Handle(std::unique_ptr<TraceEvent_t> event)
 {

@@ -63,12 +63,8 @@ void QueueOutput_t::Take(uint32_t kind, const CycleRecord_t* records, uint32_t c
 
 void QueueOutput_t::Flush() noexcept
 {
-    try {
-        batch_.Flush();
-    } catch (...) {
-        // Items that cannot be handed over (no memory) are dropped.
-        batch_.Clear();
-    }
+    // Items that cannot be handed over (no memory) are dropped.
+    batch_.Flush();
 }
 
 TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,

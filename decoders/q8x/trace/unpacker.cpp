@@ -66,7 +66,7 @@ void Unpacker_t::Run()
 {
     for (;;) {
         // What was cut goes on before the stage waits for more.
-        const std::unique_ptr<TracePage_t> page = pages_->Pop([this] { FlushRecords(); });
+        const std::unique_ptr<TracePage_t> page = pages_->Pop([this] { output_.Flush(); });
         try {
             TakePage(*page);
         } catch (...) {
@@ -74,7 +74,7 @@ void Unpacker_t::Run()
             // cut no further; the stream goes on with the next page.
         }
         if (page->kind == TracePage_t::End) {
-            FlushRecords();
+            output_.Flush();
             return;
         }
     }
@@ -171,16 +171,6 @@ void Unpacker_t::PushRecord(uint32_t kind, uint64_t pagePosition, uint64_t bitOf
     output_.Push(std::move(record));
 }
 
-void Unpacker_t::FlushRecords()
-{
-    try {
-        output_.Flush();
-    } catch (...) {
-        // Records that cannot be handed over (no memory) are lost; the
-        // stream goes on.
-        output_.Clear();
-    }
-}
 
 void Unpacker_t::DropFirstByte()
 {

@@ -44,12 +44,20 @@ public:
         }
     }
 
-    // Hands over what was collected.
-    void Flush()
+    // Hands over what was collected. False when it could not be (no
+    // memory): the items are then dropped.
+    bool Flush() noexcept
     {
-        if (!items_.empty()) {
-            queue_->PushBatch(items_, recycled_);
+        if (items_.empty()) {
+            return true;
         }
+        try {
+            queue_->PushBatch(items_, recycled_);
+        } catch (...) {
+            items_.clear();
+            return false;
+        }
+        return true;
     }
 
     // An item the consumer gave back, to be filled anew; null when there is
@@ -63,9 +71,6 @@ public:
         recycled_.pop_back();
         return item;
     }
-
-    // Drops what was collected and not handed over.
-    void Clear() { items_.clear(); }
 
 private:
     PipelineQueue_t<T>* queue_;

@@ -49,7 +49,6 @@ private:
     void StreamBreak(const TraceEvent_t& marker, uint32_t reason);
     void DataJoin(const MemRefEventData_t& data);
     void PushMarkerPage(int32_t kind);
-    void FlushPages() noexcept;
 
     void AppendPc(std::unique_ptr<PcEvent_t> event);
     void AppendBranch(std::unique_ptr<BranchEvent_t> event);

@@ -57,7 +57,6 @@ private:
     void MatchPattern(uint32_t bit, uint32_t bitInByte);
     void CutOpcodes();
     void PushRecord(uint32_t kind, uint64_t pagePosition, uint64_t bitOffset = 0, uint16_t opcode = 0);
-    void FlushRecords();
 
     std::size_t ByteCount() const { return bytes_.size() - head_; }
     const ByteEntry& Byte(std::size_t index) const { return bytes_[head_ + index]; }

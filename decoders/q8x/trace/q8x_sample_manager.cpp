@@ -59,7 +59,7 @@ std::unique_ptr<Stage> MakeStage(const char* failure, Arguments&&... arguments)
 }  // namespace
 
 Q8xSampleManager::Q8xSampleManager()
-try : raw_(new std::uint8_t[kRawBufferBytes]) {
+try : raw_(new std::uint8_t[kRawBufferBytes]), staged_(new q8x::Sample_t[kStagedSamples]) {
 } catch (const std::bad_alloc&) {
     RaiseDecoderError(kErrorMemory);
 }
@@ -265,26 +265,23 @@ void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* record
     switch (kind) {
     case q8x::DecodeOutput_t::Samples:
         if (count > 0) {
-            staged_.emplace_back();
-            q8x::BuildSample(records, count, staged_.back());
+            q8x::BuildSample(records, count, staged_[stagedCount_++]);
         }
         break;
     case q8x::DecodeOutput_t::TraceStart:
-        staged_.emplace_back();
-        q8x::BuildMark(kStartOfTraceStatus, staged_.back());
+        q8x::BuildMark(kStartOfTraceStatus, staged_[stagedCount_++]);
         break;
     case q8x::DecodeOutput_t::PageDone:
         Hand(kPageThrough);
         return;
     case q8x::DecodeOutput_t::End:
-        staged_.emplace_back();
-        q8x::BuildMark(kEndOfTraceStatus, staged_.back());
+        q8x::BuildMark(kEndOfTraceStatus, staged_[stagedCount_++]);
         Hand(kRunEnded);
         return;
     default:
         return;
     }
-    if (staged_.size() >= kStagedSamples) {
+    if (stagedCount_ == kStagedSamples) {
         Hand(kSamplesOnly);
     }
 }
@@ -296,14 +293,14 @@ void Q8xSampleManager::Flush() noexcept
 
 void Q8xSampleManager::Hand(HandKind kind) noexcept
 {
-    if (staged_.empty() && kind == kSamplesOnly) {
+    if (stagedCount_ == 0 && kind == kSamplesOnly) {
         return;
     }
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
         // Samples the array has no room for are dropped.
-        samples_.Append(staged_.data(), staged_.size());
-        appendCount_ += staged_.size();
+        samples_.Append(staged_.get(), stagedCount_);
+        appendCount_ += stagedCount_;
         if (kind == kPageThrough && pagesInFlight_ > 0) {
             --pagesInFlight_;
         } else if (kind == kRunEnded) {
@@ -311,7 +308,7 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
             ended_ = true;
         }
     }
-    staged_.clear();
+    stagedCount_ = 0;
     appended_.notify_all();
 }
 

@@ -256,11 +256,12 @@ bool TraceDecode_t::IsPageDone() const
 void TraceDecode_t::DecodePacket()
 {
     recordCount_ = 0;
-    // A packet read fills its own records; a debug access fills record 0.
-    records_[0] = CycleRecord_t{};
     MemRefEvent_t* reference = page_->CurrentMemRefEvent();
     PcEvent_t* pcEvent = page_->CurrentPcEvent();
     if (reference != nullptr && IsDebugAccess(*reference)) {
+        // A debug access fills record 0 alone; a packet read fills its own
+        // records.
+        records_[0] = CycleRecord_t{};
         DebugAccess(*reference);
         page_->AdvanceMemRef();
         return;

@@ -155,7 +155,8 @@ private:
     bool running_ = false;  // the stages run until an End has passed them
 
     static constexpr std::size_t kStagedSamples = 1024;
-    std::vector<q8x::Sample_t> staged_;  // the trace decode thread's own
+    std::unique_ptr<q8x::Sample_t[]> staged_;  // the trace decode thread's own
+    std::size_t stagedCount_ = 0;
 
     // The array and the pages in flight: the trace decode's thread appends
     // and counts the pages through under this lock and signals `appended_`;

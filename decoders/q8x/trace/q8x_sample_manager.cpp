@@ -59,7 +59,7 @@ std::unique_ptr<Stage> MakeStage(const char* failure, Arguments&&... arguments)
 }  // namespace
 
 Q8xSampleManager::Q8xSampleManager()
-try : raw_(new std::uint8_t[kRawBufferBytes]), staged_(new q8x::Sample_t[kStagedSamples]) {
+try : raw_(new std::uint8_t[kRawBufferBytes]) {
 } catch (const std::bad_alloc&) {
     RaiseDecoderError(kErrorMemory);
 }
@@ -265,24 +265,21 @@ void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* record
     switch (kind) {
     case q8x::DecodeOutput_t::Samples:
         if (count > 0) {
-            q8x::BuildSample(records, count, staged_[stagedCount_++]);
+            q8x::BuildSample(records, count, NextSlot());
         }
         break;
     case q8x::DecodeOutput_t::TraceStart:
-        q8x::BuildMark(kStartOfTraceStatus, staged_[stagedCount_++]);
+        q8x::BuildMark(kStartOfTraceStatus, NextSlot());
         break;
     case q8x::DecodeOutput_t::PageDone:
         Hand(kPageThrough);
         return;
     case q8x::DecodeOutput_t::End:
-        q8x::BuildMark(kEndOfTraceStatus, staged_[stagedCount_++]);
+        q8x::BuildMark(kEndOfTraceStatus, NextSlot());
         Hand(kRunEnded);
         return;
     default:
         return;
-    }
-    if (stagedCount_ == kStagedSamples) {
-        Hand(kSamplesOnly);
     }
 }
 
@@ -291,16 +288,33 @@ void Q8xSampleManager::Flush() noexcept
     Hand(kSamplesOnly);
 }
 
+q8x::Sample_t& Q8xSampleManager::NextSlot() noexcept
+{
+    if (roomUsed_ == roomSize_) {
+        Hand(kSamplesOnly);
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        room_ = samples_.Room(kGroupSamples);
+        roomSize_ = room_ != nullptr ? kGroupSamples : 0;
+        if (room_ == nullptr) {
+            // The array cannot grow: the sample is built and dropped.
+            return unplaced_;
+        }
+    }
+    return room_[roomUsed_++];
+}
+
 void Q8xSampleManager::Hand(HandKind kind) noexcept
 {
-    if (stagedCount_ == 0 && kind == kSamplesOnly) {
+    if (room_ == nullptr && kind == kSamplesOnly) {
         return;
     }
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
-        // Samples the array has no room for are dropped.
-        samples_.Append(staged_.get(), stagedCount_);
-        appendCount_ += stagedCount_;
+        samples_.Commit(roomUsed_);
+        appendCount_ += roomUsed_;
+        room_ = nullptr;
+        roomSize_ = 0;
+        roomUsed_ = 0;
         if (kind == kPageThrough && pagesInFlight_ > 0) {
             --pagesInFlight_;
         } else if (kind == kRunEnded) {
@@ -308,7 +322,6 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
             ended_ = true;
         }
     }
-    stagedCount_ = 0;
     appended_.notify_all();
 }
 

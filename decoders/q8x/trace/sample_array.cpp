@@ -261,17 +261,9 @@ bool SampleArray_t::AppendMark(uint64_t markStatus)
     return true;
 }
 
-bool SampleArray_t::Append(const Sample_t* samples, std::size_t count)
+Sample_t* SampleArray_t::Room(std::size_t count)
 {
-    if (count == 0) {
-        return true;
-    }
-    if (!MakeRoom(count)) {
-        return false;
-    }
-    std::copy(samples, samples + count, samples_.get() + count_);
-    count_ += count;
-    return true;
+    return MakeRoom(count) ? samples_.get() + count_ : nullptr;
 }
 
 }  // namespace q8x

@@ -105,11 +105,15 @@ private:
     void StartThreads();
     void DrainQueues();
 
-    // The trace decode's output, on its thread: samples are built into
-    // `staged_` and handed to the array under the lock in groups, at a
-    // page's end, at the end of a run, and before the stage waits.
+    // The trace decode's output, on its thread: samples are built in room
+    // at the end of the array taken under the lock, up to kGroupSamples at
+    // a time, and counted in under the lock (Hand) when the room is full, at
+    // a page's end, at the end of a run and before the stage waits. The
+    // host's thread reads only samples counted in, and empties the array
+    // only while no room is taken.
     void Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count) override;
     void Flush() noexcept override;
+    q8x::Sample_t& NextSlot() noexcept;
     enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
     void Hand(HandKind kind) noexcept;
 
@@ -154,9 +158,12 @@ private:
     std::unique_ptr<q8x::TraceDecode_t> traceDecode_;
     bool running_ = false;  // the stages run until an End has passed them
 
-    static constexpr std::size_t kStagedSamples = 1024;
-    std::unique_ptr<q8x::Sample_t[]> staged_;  // the trace decode thread's own
-    std::size_t stagedCount_ = 0;
+    // The room the trace decode's thread fills, and how much it has filled.
+    static constexpr std::size_t kGroupSamples = 1024;
+    q8x::Sample_t* room_ = nullptr;
+    std::size_t roomSize_ = 0;
+    std::size_t roomUsed_ = 0;
+    q8x::Sample_t unplaced_;
 
     // The array and the pages in flight: the trace decode's thread appends
     // and counts the pages through under this lock and signals `appended_`;

@@ -39,9 +39,12 @@ public:
     // trace status, at trace position (0, 0, 0). `markStatus` is a cycle
     // record's status word.
     bool AppendMark(uint64_t markStatus);
-    // Appends samples already built. False, and none appended, when the
-    // array would have to grow and cannot.
-    bool Append(const Sample_t* samples, std::size_t count);
+    // Room for `count` samples after the last, for a writer that builds
+    // them there and then counts in those it built (Commit); null when the
+    // array would have to grow and cannot. The room stays the writer's, and
+    // the array stays where it is, until the next Room, Append or Clear.
+    Sample_t* Room(std::size_t count);
+    void Commit(std::size_t count) { count_ += count; }
     // Read index and count back to 0; the room stays.
     void Clear();
 

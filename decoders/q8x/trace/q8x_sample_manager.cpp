@@ -288,6 +288,30 @@ void Q8xSampleManager::Flush() noexcept
     Hand(kSamplesOnly);
 }
 
+void Q8xSampleManager::PageWalked() noexcept
+{
+    if (roomUsed_ == roomCounted_) {
+        return;
+    }
+    bool awaited = false;
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        CountIn();
+        awaited = appendCount_ >= awaitedCount_;
+    }
+    // The reader is woken only once it can be answered.
+    if (awaited) {
+        appended_.notify_all();
+    }
+}
+
+void Q8xSampleManager::CountIn() noexcept
+{
+    samples_.Commit(roomUsed_ - roomCounted_);
+    appendCount_ += roomUsed_ - roomCounted_;
+    roomCounted_ = roomUsed_;
+}
+
 q8x::Sample_t& Q8xSampleManager::NextSlot() noexcept
 {
     if (roomUsed_ == roomSize_) {
@@ -310,11 +334,11 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
     }
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
-        samples_.Commit(roomUsed_);
-        appendCount_ += roomUsed_;
+        CountIn();
         room_ = nullptr;
         roomSize_ = 0;
         roomUsed_ = 0;
+        roomCounted_ = 0;
         if (kind == kPageThrough && pagesInFlight_ > 0) {
             --pagesInFlight_;
         } else if (kind == kRunEnded) {
@@ -460,7 +484,15 @@ void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, uns
         {
             std::unique_lock<std::mutex> lock(sampleLock_);
             if (pagesInFlight_ > 0) {
-                appended_.wait(lock, [this, seen] { return appendCount_ != seen || pagesInFlight_ == 0; });
+                if (appendCount_ == seen) {
+                    // Woken once the rows still wanted (and those to pass
+                    // over) are there, a group at most, or the pages are
+                    // through.
+                    const std::uint64_t awaited = std::min<std::uint64_t>(wanted + skipCount, kGroupSamples);
+                    awaitedCount_ = seen + awaited;
+                    appended_.wait(lock, [this] { return appendCount_ >= awaitedCount_ || pagesInFlight_ == 0; });
+                    awaitedCount_ = kNobodyWaits;
+                }
                 seen = appendCount_;
                 continue;
             }

@@ -128,6 +128,7 @@ void TraceDecode_t::Run()
                 break;
             case SyncPage_t::SyncPage:
                 DecodePage(page.get());
+                output_->PageWalked();
                 break;
             case SyncPage_t::EndOfDataPage:
                 PushMark(DecodeOutput_t::PageDone);

@@ -107,13 +107,16 @@ private:
 
     // The trace decode's output, on its thread: samples are built in room
     // at the end of the array taken under the lock, up to kGroupSamples at
-    // a time, and counted in under the lock (Hand) when the room is full, at
-    // a page's end, at the end of a run and before the stage waits. The
-    // host's thread reads only samples counted in, and empties the array
-    // only while no room is taken.
+    // a time, and counted in under the lock after each sync page
+    // (PageWalked), and the room given up (Hand) when it is full, at a data
+    // page's end, at the end of a run and before the stage waits. The host's
+    // thread reads only samples counted in, and empties the array only
+    // while no room is taken.
     void Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count) override;
     void Flush() noexcept override;
+    void PageWalked() noexcept override;
     q8x::Sample_t& NextSlot() noexcept;
+    void CountIn() noexcept;
     enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
     void Hand(HandKind kind) noexcept;
 
@@ -163,6 +166,7 @@ private:
     q8x::Sample_t* room_ = nullptr;
     std::size_t roomSize_ = 0;
     std::size_t roomUsed_ = 0;
+    std::size_t roomCounted_ = 0;
     q8x::Sample_t unplaced_;
 
     // The array and the pages in flight: the trace decode's thread appends
@@ -170,7 +174,10 @@ private:
     // the host's thread waits on it for rows, for the pages or for the end.
     std::mutex sampleLock_;
     std::condition_variable appended_;
-    std::uint64_t appendCount_ = 0;  // samples appended since the start
+    std::uint64_t appendCount_ = 0;  // samples counted in since the start
+    // The appendCount_ the host's thread waits for; kNobodyWaits when none.
+    static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
+    std::uint64_t awaitedCount_ = kNobodyWaits;
     std::uint32_t pagesInFlight_ = 0;
     bool ended_ = false;  // the End has passed every stage
     q8x::SampleArray_t samples_;

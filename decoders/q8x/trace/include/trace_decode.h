@@ -38,6 +38,9 @@ public:
     // Hands on what was taken: called before the stage waits for more pages
     // and at the end of a run.
     virtual void Flush() noexcept = 0;
+    // Called after the walk of each sync page: a sink that holds its output
+    // longer may hand on what a waiting reader asked for.
+    virtual void PageWalked() noexcept {}
 
 protected:
     ~DecodeOutputSink_t() = default;

@@ -33,6 +33,7 @@
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
 #include "protocol_decode.h"
+#include "q8x_trace_testing/decoder_setup.h"
 #include "q8x_trace_testing/loop_program.h"
 #include "q8x_trace_testing/opcode_packer.h"
 #include "q8x_trace_testing/opcode_sequence.h"
@@ -436,13 +437,7 @@ DecoderRun ReadThroughDecoder(const std::vector<uint8_t>& capture, DecoderTestin
     DecoderTesting::FileRecordSource source(capture, kSourceBlockBytes);
     ResetPeakResident();
     const double residentBefore = StatusKib("VmRSS");
-    DecoderTesting::DecoderSetup setup;
-    setup.cpu.name = "Q8x_0";
-    setup.cpu.cpuId = HostCpuId::kQ8xFamily;
-    setup.dataSource = &source;
-    setup.programData = &image;
-    setup.configManager = &config;
-    CFmtrInInit& decoder = host.Open(setup);
+    CFmtrInInit& decoder = host.Open(q8xtesting::Q8xDecoderSetup(&source, &image, &config));
     const std::vector<DecoderTesting::AddedColumn> columns = {{0, false}, {1, false}, {13, true}};
     DecoderTesting::AddColumns(decoder, columns);
     DecoderTesting::DecoderPage page(decoder, columns, kRowsPerRead);

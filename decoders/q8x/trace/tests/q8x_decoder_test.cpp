@@ -18,6 +18,7 @@
 #include "decoder_testing/map_config_manager.h"
 #include "host_cpu_ids.h"
 #include "lumenToolsError.h"
+#include "q8x_trace_testing/decoder_setup.h"
 #include "q8x_trace_testing/loop_program.h"
 #include "q8x_trace_testing/opcode_packer.h"
 #include "q8x_trace_testing/opcode_sequence.h"
@@ -324,13 +325,7 @@ TEST(Q8xDecoderEarlyAnswer, AReadIsAnsweredOnceItsRowsAreDecodedNotTheWholeBlock
     MapConfigManager config;
     config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
     DecoderHost host("Q8xDecoder");
-    DecoderSetup setup;
-    setup.cpu.name = "Q8x_0";
-    setup.cpu.cpuId = HostCpuId::kQ8xFamily;
-    setup.dataSource = &source;
-    setup.programData = &image;
-    setup.configManager = &config;
-    CFmtrInInit& decoder = host.Open(setup);
+    CFmtrInInit& decoder = host.Open(q8xtesting::Q8xDecoderSetup(&source, &image, &config));
     AddColumns(decoder, {{0, false}});
     DecoderPage page(decoder, {{0, false}}, 10);
 
@@ -351,12 +346,7 @@ TEST(Q8xDecoderWithoutImage, NoRowsAndNoPageFed)
     MapConfigManager config;
     config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
     DecoderHost host("Q8xDecoder");
-    DecoderSetup setup;
-    setup.cpu.name = "Q8x_0";
-    setup.cpu.cpuId = HostCpuId::kQ8xFamily;
-    setup.dataSource = &source;
-    setup.configManager = &config;
-    CFmtrInInit& decoder = host.Open(setup);
+    CFmtrInInit& decoder = host.Open(q8xtesting::Q8xDecoderSetup(&source, nullptr, &config));
     AddColumns(decoder, {{0, false}});
     DecoderPage page(decoder, {{0, false}}, 10);
     EXPECT_EQ(page.Read(eTraceSeekStart), 0u);

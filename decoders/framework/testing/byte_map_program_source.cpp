@@ -23,6 +23,12 @@ ByteMapProgramSource& ByteMapProgramSource::SetFailing(bool failing)
     return *this;
 }
 
+ByteMapProgramSource& ByteMapProgramSource::SetCallLog(bool keep)
+{
+    keepCalls_ = keep;
+    return *this;
+}
+
 ByteMapProgramSource& ByteMapProgramSource::SetEndianness(std::optional<uint8_t> byte)
 {
     endianness_ = byte;
@@ -33,7 +39,9 @@ bool ByteMapProgramSource::ReadProgramMemory(uint64_t address, uint32_t byteCoun
                                              uint32_t* status, uint64_t* loadAddress, uint32_t* bytesRead,
                                              uint8_t* buffer)
 {
-    calls_.push_back(Call{address, byteCount});
+    if (keepCalls_) {
+        calls_.push_back(Call{address, byteCount});
+    }
     if (status != nullptr) {
         *status = 0;
     }

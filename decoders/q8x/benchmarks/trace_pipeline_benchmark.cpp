@@ -6,14 +6,16 @@
 // the same bytes into 10-bit values and sums them. Last, all four stages
 // over the trace of a loop program decoded with the real opcode table,
 // beside the bare packet fetch of the same program. And rows paged out of
-// Q8xDecoder.so, bound by name, over a capture of the loop program some
-// megabytes long, beside a plain cut of the same bytes.
+// Q8xDecoder.so, bound by name, over captures of the loop program of 2, 16
+// and 64 MiB, against a plain cut of the same bytes in the same rounds.
 // The program counts its heap allocations, so that the unpacker reports
 // them per opcode.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
 #include "protocol_decode.h"
+#include "q8x_trace_testing/decoder_setup.h"
 #include "q8x_trace_testing/loop_program.h"
 #include "q8x_trace_testing/opcode_packer.h"
 #include "q8x_trace_testing/opcode_sequence.h"
@@ -85,6 +88,27 @@ std::vector<uint8_t> CaptureBytes(const q8xtesting::OpcodePacker& packer)
     std::vector<uint8_t> bytes = packer.Bytes();
     bytes.resize(kCaptureBytes);
     return bytes;
+}
+
+// Cuts the bytes into 10-bit values on one thread and adds them up into
+// `sum`, as the floor the stages are compared with; gives the count of
+// values.
+uint64_t CutIntoOpcodes(const std::vector<uint8_t>& capture, uint64_t& sum)
+{
+    uint64_t opcodes = 0;
+    uint64_t pending = 0;
+    uint32_t pendingBits = 0;
+    for (const uint8_t byte : capture) {
+        pending |= uint64_t{byte} << pendingBits;
+        pendingBits += 8;
+        while (pendingBits >= 10) {
+            sum += pending & 0x3FF;
+            pending >>= 10;
+            pendingBits -= 10;
+            ++opcodes;
+        }
+    }
+    return opcodes;
 }
 
 // Opcodes other than 0x000, so that the stream aligns only where meant to,
@@ -343,58 +367,147 @@ BENCHMARK(LoopFetchExecutePacket);
 
 // ---- Rows through the decoder library ------------------------------------------
 
-constexpr std::size_t kDecoderCaptureBytes = 2 << 20;
 // A sync after every two bytes of branch decisions (32 rows): a capture of
 // some megabytes reads in seconds.
 constexpr int kDecoderBranchBytesBetweenSyncs = 2;
 constexpr unsigned kRowsPerRead = 1000;
 // What the decoder asks of the data source per read.
 constexpr uint32_t kSourceBlockBytes = 0x10000 - 64;
+// A plain scan pass is repeated for at least this long in each round.
+constexpr std::chrono::milliseconds kLeastScanTime{20};
 
-const std::vector<uint8_t>& DecoderCapture()
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration)
 {
-    static const std::vector<uint8_t> capture = q8xtesting::LoopTrace(kDecoderCaptureBytes, kDecoderBranchBytesBetweenSyncs);
-    return capture;
+    return std::chrono::duration<double>(duration).count();
 }
 
-// Reads of 1,000 rows from the start to the end of the capture, each run
-// through a decoder of its own (made outside the timing), so that every row
-// is decoded.
-void DecoderSeekRead(benchmark::State& state)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when unreadable.
+double StatusKib(const char* name)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return 0;
+    }
+    char line[256];
+    double kib = 0;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+            kib = std::strtod(line + length + 1, nullptr);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// Sets the peak resident memory of the process back to what it holds now.
+void ResetPeakResident()
+{
+    if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+}
+
+// Rows read in pages of kRowsPerRead from the start to the end of the
+// capture through a decoder of its own, so that every row is decoded; the
+// time and the rise of the peak resident memory over what the process held
+// before the decoder was opened (the data source's copy of the capture is
+// made before).
+struct DecoderRun {
+    Clock::duration time{};
+    uint64_t rows = 0;
+    double peakRiseMib = 0;
+};
+
+DecoderRun ReadThroughDecoder(const std::vector<uint8_t>& capture, DecoderTesting::DecoderHost& host,
+                              Qx::Kel::Trace::CProgramDataSourceCoffIF& image, DecoderTesting::MapConfigManager& config)
 {
     using namespace Qx::Kel::Trace;
-    const std::vector<uint8_t>& capture = DecoderCapture();
-    DecoderTesting::ByteMapProgramSource image;
-    image.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes());
-    DecoderTesting::MapConfigManager config;
-    config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
-    DecoderTesting::DecoderHost host("Q8xDecoder");
-    uint64_t rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        DecoderTesting::FileRecordSource source(capture, kSourceBlockBytes);
-        DecoderTesting::DecoderSetup setup;
-        setup.cpu.name = "Q8x_0";
-        setup.cpu.cpuId = HostCpuId::kQ8xFamily;
-        setup.dataSource = &source;
-        setup.programData = &image;
-        setup.configManager = &config;
-        CFmtrInInit& decoder = host.Open(setup);
-        const std::vector<DecoderTesting::AddedColumn> columns = {{0, false}, {1, false}, {13, true}};
-        DecoderTesting::AddColumns(decoder, columns);
-        DecoderTesting::DecoderPage page(decoder, columns, kRowsPerRead);
-        state.ResumeTiming();
-        for (unsigned read = page.Read(eTraceSeekStart); read > 0; read = page.Read(eTraceSeekNextPage)) {
-            rows += read;
-        }
-        state.PauseTiming();
-        host.Close();
-        state.ResumeTiming();
+    DecoderTesting::FileRecordSource source(capture, kSourceBlockBytes);
+    ResetPeakResident();
+    const double residentBefore = StatusKib("VmRSS");
+    CFmtrInInit& decoder = host.Open(q8xtesting::Q8xDecoderSetup(&source, &image, &config));
+    const std::vector<DecoderTesting::AddedColumn> columns = {{0, false}, {1, false}, {13, true}};
+    DecoderTesting::AddColumns(decoder, columns);
+    DecoderTesting::DecoderPage page(decoder, columns, kRowsPerRead);
+    DecoderRun run;
+    const Clock::time_point start = Clock::now();
+    for (unsigned read = page.Read(eTraceSeekStart); read > 0; read = page.Read(eTraceSeekNextPage)) {
+        run.rows += read;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
-    state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+    run.time = Clock::now() - start;
+    host.Close();
+    run.peakRiseMib = (StatusKib("VmHWM") - residentBefore) / 1024;
+    return run;
 }
-BENCHMARK(DecoderSeekRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plain cut of the capture, repeated for at least kLeastScanTime:
+// seconds per pass.
+double PlainScanSeconds(const std::vector<uint8_t>& capture)
+{
+    uint64_t passes = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::duration spent{};
+    do {
+        uint64_t sum = 0;
+        CutIntoOpcodes(capture, sum);
+        benchmark::DoNotOptimize(sum);
+        ++passes;
+        spent = Clock::now() - start;
+    } while (spent < kLeastScanTime);
+    return Seconds(spent) / static_cast<double>(passes);
+}
+
+// Q8xDecoder.so, bound by name, reading a capture of the loop program (the
+// argument: its size in MiB) in pages of 1,000 rows, against a plain cut of
+// the same bytes into 10-bit values, round by round in turn, so that a busy
+// machine slows both alike. Each iteration is one round; the counters are
+// the medians of the rounds: the decoder's trace bytes and rows per second,
+// the plain scan's bytes per second, their ratio, and the largest rise of
+// the peak resident memory while a decoder was open.
+void DecoderSeekReadAgainstPlainScan(benchmark::State& state)
+{
+    const std::vector<uint8_t> capture =
+        q8xtesting::LoopTrace(static_cast<std::size_t>(state.range(0)) << 20, kDecoderBranchBytesBetweenSyncs);
+    DecoderTesting::ByteMapProgramSource image;
+    image.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes()).SetCallLog(false);
+    DecoderTesting::MapConfigManager config;
+    config.SetCpu(Qx::Kel::Trace::HostCpuId::kQ8xFamily, 0, "Q8x_0");
+    DecoderTesting::DecoderHost host("Q8xDecoder");
+    const auto bytes = static_cast<double>(capture.size());
+    std::vector<double> decoderRates;
+    std::vector<double> rowRates;
+    std::vector<double> scanRates;
+    std::vector<double> ratios;
+    double peakRiseMib = 0;
+    for (auto _ : state) {
+        const DecoderRun run = ReadThroughDecoder(capture, host, image, config);
+        const double scanRate = bytes / PlainScanSeconds(capture);
+        decoderRates.push_back(bytes / Seconds(run.time));
+        rowRates.push_back(static_cast<double>(run.rows) / Seconds(run.time));
+        scanRates.push_back(scanRate);
+        ratios.push_back(decoderRates.back() / scanRate);
+        peakRiseMib = std::max(peakRiseMib, run.peakRiseMib);
+    }
+    state.counters["decoder_MB/s"] = Median(decoderRates) / 1e6;
+    state.counters["decoder_Mrows/s"] = Median(rowRates) / 1e6;
+    state.counters["plain_scan_MB/s"] = Median(scanRates) / 1e6;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["decode_peak_rise_MiB"] = peakRiseMib;
+}
+BENCHMARK(DecoderSeekReadAgainstPlainScan)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DecoderSeekReadAgainstPlainScan)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PlainScan(benchmark::State& state, Capture makeCapture)
 {
@@ -402,18 +515,7 @@ void PlainScan(benchmark::State& state, Capture makeCapture)
     uint64_t opcodes = 0;
     for (auto _ : state) {
         uint64_t sum = 0;
-        uint64_t pending = 0;
-        uint32_t pendingBits = 0;
-        for (const uint8_t byte : capture) {
-            pending |= uint64_t{byte} << pendingBits;
-            pendingBits += 8;
-            while (pendingBits >= 10) {
-                sum += pending & 0x3FF;
-                pending >>= 10;
-                pendingBits -= 10;
-                ++opcodes;
-            }
-        }
+        opcodes += CutIntoOpcodes(capture, sum);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * capture.size()));
@@ -421,6 +523,5 @@ void PlainScan(benchmark::State& state, Capture makeCapture)
 }
 BENCHMARK_CAPTURE(PlainScan, random_opcodes, &RandomOpcodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PlainScan, protocol_sequences, &ProtocolSequences)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(PlainScan, decoder_capture, &DecoderCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

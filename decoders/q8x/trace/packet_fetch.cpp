@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 
 #include "execute_packet_fetch.h"
 
@@ -100,6 +101,29 @@ uint32_t FillPacketRecords(const ExecutePacket& packet, PacketRecords* records)
         (*records)[0].predicateMask = packet.conditionMask;
     }
     return count;
+}
+
+void PacketRecordCache_t::Keep(uint64_t address, uint32_t vmid, uint32_t context, uint64_t endAddress,
+                               const PacketRecords& records, uint32_t count) noexcept
+{
+    Packet& slot = slots_[SlotOf(address, context)];
+    slot.address = ~uint64_t{0};
+    try {
+        slot.records.assign(records.begin(), records.begin() + count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    slot.address = address;
+    slot.vmid = vmid;
+    slot.context = context;
+    slot.endAddress = endAddress;
+}
+
+void PacketRecordCache_t::Clear() noexcept
+{
+    for (Packet& slot : slots_) {
+        slot.address = ~uint64_t{0};
+    }
 }
 
 }  // namespace q8x

@@ -78,7 +78,7 @@ ProtocolDecode_t::ProtocolDecode_t(int protocolMode, PipelineQueue_t<OpcodeRecor
     if (opcodes_ == nullptr) {
         throw std::runtime_error("Null input queue");
     }
-    if (events_ == nullptr) {
+    if (events == nullptr) {
         throw std::runtime_error("Null output queue");
     }
 }
@@ -145,6 +145,7 @@ void ProtocolDecode_t::Run()
             break;
         case OpcodeRecord_t::EndOfData:
             EmitMarker<EndEvent_t>(here);
+            FlushEvents();
             return;
         default:
             Advance();
@@ -164,12 +165,14 @@ void ProtocolDecode_t::Advance()
 {
     idleCount_ = 0;
     for (;;) {
-        const std::unique_ptr<OpcodeRecord_t> record = opcodes_->Pop();
+        // What was decoded goes on before the stage waits for more.
+        std::unique_ptr<OpcodeRecord_t> record = opcodes_->Pop([this] { FlushEvents(); });
         if (debug_ != nullptr && opcodeIndex_ > 0 && AtOpcode()) {
             *debug_ << std::hex << std::setfill('0') << std::setw(3) << current_.opcode << " [" << std::dec
                     << opcodeIndex_ << "] " << '\n';
         }
         current_ = *record;
+        opcodes_->Recycle(std::move(record));
         if (!AtOpcode()) {
             return;
         }
@@ -186,7 +189,16 @@ void ProtocolDecode_t::Push(std::unique_ptr<TraceEvent_t> event)
     if (debug_ != nullptr) {
         event->Print(*debug_);
     }
-    events_->Push(std::move(event));
+    events_.Push(std::move(event));
+}
+
+void ProtocolDecode_t::FlushEvents() noexcept
+{
+    // Events that cannot be handed over (no memory) are lost; decoding goes
+    // on.
+    if (!events_.Flush()) {
+        ReportUnknownFault();
+    }
 }
 
 void ProtocolDecode_t::Dispatch()

@@ -138,6 +138,8 @@ bool Q8xSampleManager::GetParameter(const std::string& name, TracePropertyValue&
 
 void Q8xSampleManager::Reset()
 {
+    // Pages still in flight would fill the array anew.
+    WaitForPages();
     std::lock_guard<std::mutex> lock(sampleLock_);
     samples_.Clear();
     stopped_ = false;
@@ -165,7 +167,8 @@ bool Q8xSampleManager::BuildPipeline()
         }
         traceDecode_ = MakeStage<q8x::TraceDecode_t>("Failed to create trace decoder object", protocolMode_,
                                                      static_cast<std::int32_t>(eventGenerators_),
-                                                     memoryAccess_.get(), &syncPages_, &output_);
+                                                     memoryAccess_.get(), &syncPages_,
+                                                     static_cast<q8x::DecodeOutputSink_t&>(*this));
     } catch (const std::runtime_error& failure) {
         LogDecoderError("Trace Decoder: %s", failure.what());
         DestroyPipeline();
@@ -195,7 +198,6 @@ void Q8xSampleManager::DrainQueues()
     drain(opcodes_);
     drain(events_);
     drain(syncPages_);
-    drain(output_);
 }
 
 void Q8xSampleManager::StartThreads()
@@ -212,34 +214,26 @@ bool Q8xSampleManager::Start(bool sendStartPage)
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
         samples_.Clear();
+        pagesInFlight_ = 0;
+        ended_ = false;
     }
     if (!BuildPipeline()) {
         return false;
     }
-    if (!outputThread_.joinable()) {
-        try {
-            outputThread_ = std::thread(&Q8xSampleManager::OutputLoop, this);
-        } catch (const std::system_error&) {
-            LogDecoderError("Trace Decoder: Failed to create trace decode thread");
-            return false;
-        }
+    if (!running_) {
         try {
             StartThreads();
         } catch (const std::system_error&) {
-            // The stages that run end at the End page; the output thread,
-            // whose stage may not run, ends at an End of its own.
+            // The stages that run end at the End page.
             LogDecoderError("Trace Decoder: Failed to start a pipeline stage");
             auto end = std::make_unique<q8x::TracePage_t>();
             end->kind = q8x::TracePage_t::End;
             pages_.Push(std::move(end));
-            auto outputEnd = std::make_unique<q8x::DecodeOutput_t>();
-            outputEnd->kind = q8x::DecodeOutput_t::End;
-            output_.Push(std::move(outputEnd));
-            outputThread_.join();
             DestroyPipeline();
             DrainQueues();
             return false;
         }
+        running_ = true;
     }
     if (sendStartPage) {
         auto start = std::make_unique<q8x::TracePage_t>();
@@ -252,61 +246,128 @@ bool Q8xSampleManager::Start(bool sendStartPage)
 void Q8xSampleManager::Stop()
 {
     stopped_ = true;
-    if (outputThread_.joinable()) {
+    if (running_) {
         auto end = std::make_unique<q8x::TracePage_t>();
         end->position = pagePosition_;
         end->kind = q8x::TracePage_t::End;
         pages_.Push(std::move(end));
-        outputThread_.join();
+        std::unique_lock<std::mutex> lock(sampleLock_);
+        appended_.wait(lock, [this] { return ended_; });
+        running_ = false;
     }
     DrainQueues();
 }
 
-void Q8xSampleManager::Acknowledge()
+// ---- The trace decode's output, on its thread ------------------------------
+
+void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count)
 {
-    {
-        std::lock_guard<std::mutex> lock(sampleLock_);
-        pageAcknowledged_ = true;
+    switch (kind) {
+    case q8x::DecodeOutput_t::Samples:
+        if (count > 0) {
+            q8x::BuildSample(records, count, NextSlot());
+        }
+        break;
+    case q8x::DecodeOutput_t::TraceStart:
+        q8x::BuildMark(kStartOfTraceStatus, NextSlot());
+        break;
+    case q8x::DecodeOutput_t::PageDone:
+        Hand(kPageThrough);
+        return;
+    case q8x::DecodeOutput_t::End:
+        q8x::BuildMark(kEndOfTraceStatus, NextSlot());
+        Hand(kRunEnded);
+        return;
+    default:
+        return;
     }
-    pageDone_.notify_one();
 }
 
-void Q8xSampleManager::OutputLoop()
+void Q8xSampleManager::Flush() noexcept
 {
-    for (;;) {
-        const std::unique_ptr<q8x::DecodeOutput_t> item = output_.Pop();
-        switch (item->kind) {
-        case q8x::DecodeOutput_t::Samples:
-            if (!item->records.empty()) {
-                std::lock_guard<std::mutex> lock(sampleLock_);
-                samples_.Append(item->records.data(), item->records.size());
-            }
-            break;
-        case q8x::DecodeOutput_t::TraceStart: {
-            std::lock_guard<std::mutex> lock(sampleLock_);
-            samples_.AppendMark(kStartOfTraceStatus);
-            break;
-        }
-        case q8x::DecodeOutput_t::PageDone: Acknowledge(); break;
-        case q8x::DecodeOutput_t::End:
-            {
-                std::lock_guard<std::mutex> lock(sampleLock_);
-                samples_.AppendMark(kEndOfTraceStatus);
-            }
-            Acknowledge();
-            return;
-        default: break;
+    Hand(kSamplesOnly);
+}
+
+void Q8xSampleManager::PageWalked() noexcept
+{
+    if (roomUsed_ == roomCounted_) {
+        return;
+    }
+    bool awaited = false;
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        CountIn();
+        awaited = appendCount_ >= awaitedCount_;
+    }
+    // The reader is woken only once it can be answered.
+    if (awaited) {
+        appended_.notify_all();
+    }
+}
+
+void Q8xSampleManager::CountIn() noexcept
+{
+    samples_.Commit(roomUsed_ - roomCounted_);
+    appendCount_ += roomUsed_ - roomCounted_;
+    roomCounted_ = roomUsed_;
+}
+
+q8x::Sample_t& Q8xSampleManager::NextSlot() noexcept
+{
+    if (roomUsed_ == roomSize_) {
+        Hand(kSamplesOnly);
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        room_ = samples_.Room(kGroupSamples);
+        roomSize_ = room_ != nullptr ? kGroupSamples : 0;
+        if (room_ == nullptr) {
+            // The array cannot grow: the sample is built and dropped.
+            return unplaced_;
         }
     }
+    return room_[roomUsed_++];
+}
+
+void Q8xSampleManager::Hand(HandKind kind) noexcept
+{
+    if (room_ == nullptr && kind == kSamplesOnly) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        CountIn();
+        room_ = nullptr;
+        roomSize_ = 0;
+        roomUsed_ = 0;
+        roomCounted_ = 0;
+        if (kind == kPageThrough && pagesInFlight_ > 0) {
+            --pagesInFlight_;
+        } else if (kind == kRunEnded) {
+            pagesInFlight_ = 0;
+            ended_ = true;
+        }
+    }
+    appended_.notify_all();
 }
 
 // ---- Feeding ---------------------------------------------------------------
 
 void Q8xSampleManager::Feed(const std::uint8_t* records, std::uint32_t byteCount)
 {
+    Send(records, byteCount);
+    WaitForPages();
+}
+
+void Q8xSampleManager::Send(const std::uint8_t* records, std::uint32_t byteCount)
+{
     if (q8x::ReadTraceRecords(records, byteCount, *this) == q8x::TraceRecordsEnd::kEndOfData) {
         Stop();
     }
+}
+
+void Q8xSampleManager::WaitForPages()
+{
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    appended_.wait(lock, [this] { return pagesInFlight_ == 0; });
 }
 
 void Q8xSampleManager::OnPosition(std::uint32_t position)
@@ -332,11 +393,9 @@ void Q8xSampleManager::OnData(const std::uint8_t* bytes, std::uint32_t count)
     page->length = count;
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
-        pageAcknowledged_ = false;
+        ++pagesInFlight_;
     }
     pages_.Push(std::move(page));
-    std::unique_lock<std::mutex> lock(sampleLock_);
-    pageDone_.wait(lock, [this] { return pageAcknowledged_; });
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -356,7 +415,17 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
 
 bool Q8xSampleManager::FindSample(const TracePosition& target)
 {
-    std::lock_guard<std::mutex> lock(sampleLock_);
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    const auto inArray = [this, &target] {
+        const std::uint64_t count = samples_.Count();
+        return count >= 2 && CompareTracePositions(target, samples_.At(0).position) >= 0 &&
+               CompareTracePositions(target, samples_.At(count - 2).position) <= 0;
+    };
+    // The array holds whole blocks once their pages are through: a sample
+    // not in it yet may still come.
+    if (!inArray()) {
+        appended_.wait(lock, [this] { return pagesInFlight_ == 0; });
+    }
     const std::uint64_t count = samples_.Count();
     // The last sample is left out of the range: a seek to it decodes anew.
     if (count < 2 || CompareTracePositions(target, samples_.At(0).position) < 0 ||
@@ -396,29 +465,50 @@ void Q8xSampleManager::SkipSamples(std::uint64_t& count)
 void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted,
                                 std::uint64_t skipCount, const TracePosition* passBelow)
 {
-    while (wanted > 0 && !stopped_ && PipelineRunning()) {
+    // Rows are served as the pages in flight give them; the next block is
+    // read once every page of the last one is through.
+    std::uint64_t seen = 0;
+    for (;;) {
+        if (skipCount > 0) {
+            SkipSamples(skipCount);
+        }
+        if (skipCount == 0 && passBelow != nullptr && PassSamplesBelow(*passBelow)) {
+            passBelow = nullptr;
+        }
+        if (skipCount == 0 && passBelow == nullptr) {
+            wanted -= static_cast<unsigned>(OfferSamples(wanted));
+        }
+        if (wanted == 0) {
+            return;
+        }
+        {
+            std::unique_lock<std::mutex> lock(sampleLock_);
+            if (pagesInFlight_ > 0) {
+                if (appendCount_ == seen) {
+                    // Woken once the rows still wanted (and those to pass
+                    // over) are there, a group at most, or the pages are
+                    // through.
+                    const std::uint64_t awaited = std::min<std::uint64_t>(wanted + skipCount, kGroupSamples);
+                    awaitedCount_ = seen + awaited;
+                    appended_.wait(lock, [this] { return appendCount_ >= awaitedCount_ || pagesInFlight_ == 0; });
+                    awaitedCount_ = kNobodyWaits;
+                }
+                seen = appendCount_;
+                continue;
+            }
+        }
+        if (stopped_ || !PipelineRunning()) {
+            return;
+        }
         std::uint32_t written = 0;
         dataSource_->SeekReadTraceData(mode, seekValue, raw_.get(), kReadBytes, &written, 0, traceId_);
         mode = DataSeekNext;
         seekValue = 0;
         if (written == 0) {
             // A source that has nothing more to give would be asked forever.
-            break;
+            return;
         }
-        Feed(raw_.get(), std::min(written, kReadBytes));
-        if (skipCount > 0) {
-            SkipSamples(skipCount);
-            if (skipCount > 0) {
-                continue;
-            }
-        }
-        if (passBelow != nullptr) {
-            if (!PassSamplesBelow(*passBelow)) {
-                continue;
-            }
-            passBelow = nullptr;
-        }
-        wanted -= static_cast<unsigned>(OfferSamples(wanted));
+        Send(raw_.get(), std::min(written, kReadBytes));
     }
 }
 

@@ -224,27 +224,46 @@ bool SampleArray_t::MakeRoom(std::size_t count)
     return true;
 }
 
-bool SampleArray_t::Append(const CycleRecord_t* records, std::size_t count)
+void BuildSample(const CycleRecord_t* records, std::size_t count, Sample_t& sample)
 {
-    if (count == 0 || !MakeRoom(count)) {
-        return false;
-    }
-    Sample_t& sample = samples_[count_];
     sample = Sample_t{};
     FillFromFirstRecord(sample, records[0]);
     for (std::size_t i = 0; i < count; ++i) {
         FillFromRecord(sample, records[i]);
     }
+}
+
+void BuildMark(uint64_t markStatus, Sample_t& sample)
+{
+    CycleRecord_t mark;
+    mark.flags = kCycleStatus;
+    mark.status = markStatus;
+    BuildSample(&mark, 1, sample);
+}
+
+bool SampleArray_t::Append(const CycleRecord_t* records, std::size_t count)
+{
+    if (count == 0 || !MakeRoom(count)) {
+        return false;
+    }
+    BuildSample(records, count, samples_[count_]);
     ++count_;
     return true;
 }
 
 bool SampleArray_t::AppendMark(uint64_t markStatus)
 {
-    CycleRecord_t mark;
-    mark.flags = kCycleStatus;
-    mark.status = markStatus;
-    return Append(&mark, 1);
+    if (!MakeRoom(1)) {
+        return false;
+    }
+    BuildMark(markStatus, samples_[count_]);
+    ++count_;
+    return true;
+}
+
+Sample_t* SampleArray_t::Room(std::size_t count)
+{
+    return MakeRoom(count) ? samples_.get() + count_ : nullptr;
 }
 
 }  // namespace q8x

@@ -88,6 +88,14 @@ uint32_t CurrentBitOf(const Event* event, const BitStream& stream)
     return event->CurrentBit();
 }
 
+// Whether CurrentBitOf gives a bit: an event that carries bits, with bits
+// left.
+template <typename Event>
+bool HasBitOf(const Event* event, const BitStream& stream)
+{
+    return event != nullptr && stream.Carries(event->type) && event->BitsLeft() > 0;
+}
+
 // Steps past the current bit; true when the event's bits are used up.
 template <typename Event>
 bool ConsumeBitOf(Event* event, const BitStream& stream)
@@ -202,6 +210,11 @@ void SyncPage_t::AdvanceTiming()
 uint32_t SyncPage_t::CurrentBranchBit() const
 {
     return CurrentBitOf(CurrentBranchEvent(), kBranchBits);
+}
+
+bool SyncPage_t::HasBranchBit() const
+{
+    return HasBitOf(CurrentBranchEvent(), kBranchBits);
 }
 
 void SyncPage_t::ConsumeBranchBit()

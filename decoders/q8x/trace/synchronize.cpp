@@ -63,7 +63,7 @@ Synchronize_t::Synchronize_t(PipelineQueue_t<TraceEvent_t>* events, PipelineQueu
     if (events_ == nullptr) {
         throw std::runtime_error("Null input queue");
     }
-    if (pages_ == nullptr) {
+    if (pages == nullptr) {
         throw std::runtime_error("Null output queue");
     }
 }
@@ -89,7 +89,8 @@ void Synchronize_t::Start()
 void Synchronize_t::Run()
 {
     for (;;) {
-        std::unique_ptr<TraceEvent_t> event = events_->Pop();
+        // The pages committed go on before the stage waits for more.
+        std::unique_ptr<TraceEvent_t> event = events_->Pop([this] { pages_.Flush(); });
         const bool end = event->type == kEventEnd;
         lastPagePosition_ = event->pagePosition;
         lastBitOffset_ = event->bitOffset;
@@ -101,10 +102,12 @@ void Synchronize_t::Run()
             // before it, and the stream goes on with the next event.
         }
         if (end) {
+            pages_.Flush();
             return;
         }
     }
 }
+
 
 void Synchronize_t::Handle(std::unique_ptr<TraceEvent_t> event)
 {
@@ -310,7 +313,7 @@ void Synchronize_t::DataJoin(const MemRefEventData_t& data)
 
 void Synchronize_t::PushMarkerPage(int32_t kind)
 {
-    pages_->Push(NewPage(kind, 255));
+    pages_.Push(NewPage(kind, 255));
 }
 
 void Synchronize_t::AppendPc(std::unique_ptr<PcEvent_t> event)
@@ -422,7 +425,7 @@ void Synchronize_t::CommitOldest()
             *current = &pending_;
         }
     }
-    pages_->Push(std::move(page));
+    pages_.Push(std::move(page));
 }
 
 void Synchronize_t::CommitCompleted()

@@ -3,6 +3,7 @@
 // the marks of a page's first packet, the gap record and the output items.
 #include "trace_decode.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -49,21 +50,45 @@ uint64_t GapReasonCode(uint32_t reason)
 
 }  // namespace
 
+void QueueOutput_t::Take(uint32_t kind, const CycleRecord_t* records, uint32_t count)
+{
+    std::unique_ptr<DecodeOutput_t> item = batch_.Reuse();
+    if (!item) {
+        item = std::make_unique<DecodeOutput_t>();
+    }
+    item->kind = kind;
+    item->records.assign(records, records + count);
+    batch_.Push(std::move(item));
+}
+
+void QueueOutput_t::Flush() noexcept
+{
+    // Items that cannot be handed over (no memory) are dropped.
+    batch_.Flush();
+}
+
 TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
                              PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output)
-    : pages_(Checked(pages, "Null input queue")),
-      output_(Checked(output, "Null output queue")),
-      fetch_(std::make_unique<ImagePacketFetch_t>(memory)),
-      protocolMode_(protocolMode),
-      eventGenerators_(eventGenerators)
+    : TraceDecode_t(protocolMode, eventGenerators, std::make_unique<ImagePacketFetch_t>(memory), pages, output)
 {
 }
 
 TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, std::unique_ptr<PacketFetch_t> fetch,
                              PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output)
     : pages_(Checked(pages, "Null input queue")),
-      output_(Checked(output, "Null output queue")),
+      queueOutput_(std::make_unique<QueueOutput_t>(Checked(output, "Null output queue"))),
+      output_(queueOutput_.get()),
       fetch_(std::move(fetch)),
+      protocolMode_(protocolMode),
+      eventGenerators_(eventGenerators)
+{
+}
+
+TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
+                             PipelineQueue_t<SyncPage_t>* pages, DecodeOutputSink_t& output)
+    : pages_(Checked(pages, "Null input queue")),
+      output_(&output),
+      fetch_(std::make_unique<ImagePacketFetch_t>(memory)),
       protocolMode_(protocolMode),
       eventGenerators_(eventGenerators)
 {
@@ -82,6 +107,8 @@ void TraceDecode_t::Start()
     if (thread_.joinable()) {
         thread_.join();
     }
+    // The image may have changed between runs.
+    packets_.Clear();
     thread_ = std::thread(&TraceDecode_t::Run, this);
 }
 
@@ -90,7 +117,8 @@ void TraceDecode_t::Start()
 void TraceDecode_t::Run()
 {
     for (;;) {
-        std::unique_ptr<SyncPage_t> page = pages_->Pop();
+        // The output made goes on before the stage waits for more pages.
+        std::unique_ptr<SyncPage_t> page = pages_->Pop([this] { output_->Flush(); });
         const int32_t kind = page->kind;
         try {
             switch (kind) {
@@ -100,6 +128,7 @@ void TraceDecode_t::Run()
                 break;
             case SyncPage_t::SyncPage:
                 DecodePage(page.get());
+                output_->PageWalked();
                 break;
             case SyncPage_t::EndOfDataPage:
                 PushMark(DecodeOutput_t::PageDone);
@@ -126,6 +155,7 @@ void TraceDecode_t::Run()
         endPcSync_ = nullptr;
         page.reset();
         if (kind == SyncPage_t::EndOfTrace) {
+            output_->Flush();
             return;
         }
     }
@@ -215,30 +245,24 @@ bool TraceDecode_t::IsPageDone() const
     if (reference != nullptr && IsDebugAccess(*reference)) {
         return false;
     }
-    const auto hasBranchBit = [this] {
-        try {
-            page_->CurrentBranchBit();
-            return true;
-        } catch (decode_error_t) {
-            return false;
-        }
-    };
     if (endPcSync_ == nullptr) {
-        return !hasBranchBit();
+        return !page_->HasBranchBit();
     }
     if (endPcSync_->pcKind == kAddressEventOffset) {
         return packetCount_ == endPcSync_->pc;
     }
-    return currentPc_ == endPcSync_->pc && !hasBranchBit();
+    return currentPc_ == endPcSync_->pc && !page_->HasBranchBit();
 }
 
 void TraceDecode_t::DecodePacket()
 {
     recordCount_ = 0;
-    records_.fill(CycleRecord_t{});
     MemRefEvent_t* reference = page_->CurrentMemRefEvent();
     PcEvent_t* pcEvent = page_->CurrentPcEvent();
     if (reference != nullptr && IsDebugAccess(*reference)) {
+        // A debug access fills record 0 alone; a packet read fills its own
+        // records.
+        records_[0] = CycleRecord_t{};
         DebugAccess(*reference);
         page_->AdvanceMemRef();
         return;
@@ -282,6 +306,14 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
         throw decode_error_t::ProgramAddressNotInImage;
     }
     const uint64_t address = pc & ~uint64_t{3};
+    if (const PacketRecordCache_t::Packet* known = packets_.Find(address, vmid_, contextId_)) {
+        // Only the packet's own records are read from here on: those after
+        // them may hold an earlier packet's.
+        nextPc_ = known->endAddress;
+        recordCount_ = static_cast<uint32_t>(known->records.size());
+        std::copy(known->records.begin(), known->records.end(), records_.begin());
+        return;
+    }
     const int32_t status = fetch_->Fetch(address, vmid_, contextId_, &packet_);
     if (status != 0) {
         LogLine(FetchFailureLine(address, status));
@@ -289,6 +321,7 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
     }
     nextPc_ = packet_.endAddress;
     recordCount_ = FillPacketRecords(packet_, &records_);
+    packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_);
 }
 
 void TraceDecode_t::ResolveBranches()
@@ -455,10 +488,7 @@ void TraceDecode_t::GapRecord()
 void TraceDecode_t::Emit(uint32_t count)
 {
     try {
-        auto item = std::make_unique<DecodeOutput_t>();
-        item->kind = DecodeOutput_t::Samples;
-        item->records.assign(records_.begin(), records_.begin() + count);
-        output_->Push(std::move(item));
+        output_->Take(DecodeOutput_t::Samples, records_.data(), count);
     } catch (const std::bad_alloc&) {
         return;  // the item is dropped
     }
@@ -468,9 +498,7 @@ void TraceDecode_t::Emit(uint32_t count)
 void TraceDecode_t::PushMark(uint32_t kind)
 {
     try {
-        auto item = std::make_unique<DecodeOutput_t>();
-        item->kind = kind;
-        output_->Push(std::move(item));
+        output_->Take(kind, nullptr, 0);
     } catch (const std::bad_alloc&) {
         return;  // the item is dropped
     }

@@ -27,7 +27,7 @@ uint32_t PatternBit(uint64_t position)
 
 Unpacker_t::Unpacker_t(PipelineQueue_t<TracePage_t>* pages, PipelineQueue_t<OpcodeRecord_t>* opcodes,
                        uint64_t syncFrequency)
-    : pages_(pages), opcodes_(opcodes), syncFrequency_(syncFrequency)
+    : pages_(pages), opcodes_(opcodes), output_(opcodes), syncFrequency_(syncFrequency)
 {
     if (pages_ == nullptr) {
         throw std::runtime_error("Null input queue");
@@ -65,7 +65,8 @@ void Unpacker_t::Start(bool hunt)
 void Unpacker_t::Run()
 {
     for (;;) {
-        const std::unique_ptr<TracePage_t> page = pages_->Pop();
+        // What was cut goes on before the stage waits for more.
+        const std::unique_ptr<TracePage_t> page = pages_->Pop([this] { output_.Flush(); });
         try {
             TakePage(*page);
         } catch (...) {
@@ -73,6 +74,7 @@ void Unpacker_t::Run()
             // cut no further; the stream goes on with the next page.
         }
         if (page->kind == TracePage_t::End) {
+            output_.Flush();
             return;
         }
     }
@@ -160,8 +162,15 @@ void Unpacker_t::CutOpcodes()
 
 void Unpacker_t::PushRecord(uint32_t kind, uint64_t pagePosition, uint64_t bitOffset, uint16_t opcode)
 {
-    opcodes_->Push(std::make_unique<OpcodeRecord_t>(kind, pagePosition, bitOffset, opcode));
+    std::unique_ptr<OpcodeRecord_t> record = output_.Reuse();
+    if (record) {
+        *record = OpcodeRecord_t(kind, pagePosition, bitOffset, opcode);
+    } else {
+        record = std::make_unique<OpcodeRecord_t>(kind, pagePosition, bitOffset, opcode);
+    }
+    output_.Push(std::move(record));
 }
+
 
 void Unpacker_t::DropFirstByte()
 {

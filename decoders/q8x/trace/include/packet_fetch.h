@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decode_error.h"
 #include "instruction_effect.h"
@@ -56,5 +58,43 @@ using PacketRecords = std::array<CycleRecord_t, kMaxPacketWords>;
 // also holds the packet's cycle count and predicate mask. Gives the number of
 // records filled.
 uint32_t FillPacketRecords(const ExecutePacket& packet, PacketRecords* records);
+
+// The cycle records of the packets a run has read, by address and program
+// context, so that a walk round a loop reads and decodes each packet of it
+// once: the image does not change while a run lasts. Direct-mapped: a packet
+// takes the place of the one whose slot it shares.
+class PacketRecordCache_t {
+public:
+    static constexpr std::size_t kSlots = 256;
+
+    struct Packet {
+        uint64_t address = ~uint64_t{0};
+        uint32_t vmid = 0;
+        uint32_t context = 0;
+        uint64_t endAddress = 0;
+        std::vector<CycleRecord_t> records;  // as FillPacketRecords gave them
+    };
+
+    // The packet kept for the key, or null.
+    const Packet* Find(uint64_t address, uint32_t vmid, uint32_t context) const
+    {
+        const Packet& slot = slots_[SlotOf(address, context)];
+        return slot.address == address && slot.vmid == vmid && slot.context == context ? &slot : nullptr;
+    }
+    // Keeps the first `count` records of a packet just read; nothing is
+    // kept when there is no memory for them.
+    void Keep(uint64_t address, uint32_t vmid, uint32_t context, uint64_t endAddress, const PacketRecords& records,
+              uint32_t count) noexcept;
+    // Forgets every packet.
+    void Clear() noexcept;
+
+private:
+    static std::size_t SlotOf(uint64_t address, uint32_t context)
+    {
+        return static_cast<std::size_t>((address >> 2) ^ context) % kSlots;
+    }
+
+    std::array<Packet, kSlots> slots_;
+};
 
 }  // namespace q8x

@@ -1,7 +1,7 @@
 // The second stage of the vector-DSP decoding pipeline: takes opcode records
 // from the opcode queue, parses the trace protocol (sequences of 10-bit
 // opcodes) and hands one trace event per decoded sequence or stream marker
-// to the event queue, in stream order. Runs on a thread of its own.
+// to the event queue (in batches), in stream order. Runs on a thread of its own.
 //
 // A malformed sequence yields no event: it is reported on the debug stream
 // and decoding goes on at the record where the fault was found, so that a
@@ -154,6 +154,7 @@ private:
         Push(std::make_unique<Event>(origin.opcodeIndex, origin.pagePosition, origin.bitOffset, fields...));
     }
     void Push(std::unique_ptr<TraceEvent_t> event);
+    void FlushEvents() noexcept;
     // A marker that cannot be handed on (no memory) is reported and lost;
     // the decode loop goes on.
     template <typename Marker>
@@ -205,7 +206,7 @@ private:
 
     const int protocolMode_;
     PipelineQueue_t<OpcodeRecord_t>* opcodes_;
-    PipelineQueue_t<TraceEvent_t>* events_;
+    PipelineBatch_t<TraceEvent_t> events_;
     OpcodeRecord_t current_;
     uint32_t opcodeIndex_ = 0;  // opcode records read since the start of trace data, idle ones included
     bool escapeActive_ = false;

@@ -1,19 +1,23 @@
 // The sample manager of the vector-DSP decoder library: turns the raw trace
 // of the data source into the rows of the host's reads. It runs the
 // decoding pipeline (unpacker, protocol decode, synchroniser and trace
-// decode, each on its own thread) and an output thread that appends one
-// sample per decoded execute packet to the sample array. Reads are answered
+// decode, each on its own thread); the trace decode's thread builds one
+// sample per decoded execute packet and appends them to the sample array in
+// groups. Reads are answered
 // from the array; when it does not hold what is asked, the pipeline starts
-// over and the data source's pages are fed through it one at a time, each
-// waited for until the output thread has taken all it produced.
+// over and the data source's pages are fed through it. A read answers as
+// soon as the array holds its rows: the rest of the pages in flight go on
+// decoding meanwhile, and the next block is asked of the data source only
+// once every page of the last one is through.
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "dcm_endian_decorator.h"
 #include "memory_access_pds.h"
@@ -36,7 +40,7 @@ namespace Trace {
 class CDataSource;
 class CProgramDataSourceCoffIF;
 
-class Q8xSampleManager : public Decoder, private q8x::TraceRecordSink {
+class Q8xSampleManager : public Decoder, private q8x::TraceRecordSink, private q8x::DecodeOutputSink_t {
 public:
     static constexpr std::uint32_t kRawBufferBytes = 0x20000;
     static constexpr std::uint32_t kReadBytes = 0x10000;  // asked of the data source per read
@@ -74,8 +78,9 @@ public:
     // Sends an End through the pipeline and waits until it has passed every
     // stage; leftover queue items are freed.
     void Stop();
-    // Feeds the records of one data-source read (the page of each data
-    // record waited for); an end-of-data record stops the pipeline.
+    // Feeds the records of one data-source read and waits until every page
+    // of it is through the pipeline; an end-of-data record stops the
+    // pipeline.
     void Feed(const std::uint8_t* records, std::uint32_t byteCount);
 
     // What the settings and the CPU's description gave.
@@ -87,7 +92,7 @@ public:
     // The stages, once built.
     const q8x::Unpacker_t* Unpacker() const { return unpacker_.get(); }
     const q8x::TraceDecode_t* TraceDecoder() const { return traceDecode_.get(); }
-    bool PipelineRunning() const { return outputThread_.joinable(); }
+    bool PipelineRunning() const { return running_; }
     // The samples, for tests: call only while no page is in the pipeline.
     const q8x::SampleArray_t& Samples() const { return samples_; }
 
@@ -99,8 +104,27 @@ private:
     void DestroyPipeline();
     void StartThreads();
     void DrainQueues();
-    void OutputLoop();
-    void Acknowledge();
+
+    // The trace decode's output, on its thread: samples are built in room
+    // at the end of the array taken under the lock, up to kGroupSamples at
+    // a time, and counted in under the lock after each sync page
+    // (PageWalked), and the room given up (Hand) when it is full, at a data
+    // page's end, at the end of a run and before the stage waits. The host's
+    // thread reads only samples counted in, and empties the array only
+    // while no room is taken.
+    void Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count) override;
+    void Flush() noexcept override;
+    void PageWalked() noexcept override;
+    q8x::Sample_t& NextSlot() noexcept;
+    void CountIn() noexcept;
+    enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
+    void Hand(HandKind kind) noexcept;
+
+    // Sends the pages of one read into the pipeline without waiting for
+    // them; an end-of-data record stops the pipeline.
+    void Send(const std::uint8_t* records, std::uint32_t byteCount);
+    // Waits until every page sent is through the pipeline.
+    void WaitForPages();
 
     // The sample array under the lock the output thread appends with.
     std::uint64_t OfferSamples(unsigned wanted);
@@ -125,7 +149,6 @@ private:
     q8x::PipelineQueue_t<q8x::OpcodeRecord_t> opcodes_;
     q8x::PipelineQueue_t<q8x::TraceEvent_t> events_;
     q8x::PipelineQueue_t<q8x::SyncPage_t> syncPages_;
-    q8x::PipelineQueue_t<q8x::DecodeOutput_t> output_;
 
     std::uint64_t syncFrequency_ = q8x::Unpacker_t::kDefaultSyncFrequency;
     int protocolMode_ = 0;
@@ -136,13 +159,27 @@ private:
     std::unique_ptr<q8x::ProtocolDecode_t> protocolDecode_;
     std::unique_ptr<q8x::Synchronize_t> synchronize_;
     std::unique_ptr<q8x::TraceDecode_t> traceDecode_;
-    std::thread outputThread_;
+    bool running_ = false;  // the stages run until an End has passed them
 
-    // The page handshake: the output thread appends to the array and sets
-    // the flag under this lock; the host's thread waits on it.
+    // The room the trace decode's thread fills, and how much it has filled.
+    static constexpr std::size_t kGroupSamples = 1024;
+    q8x::Sample_t* room_ = nullptr;
+    std::size_t roomSize_ = 0;
+    std::size_t roomUsed_ = 0;
+    std::size_t roomCounted_ = 0;
+    q8x::Sample_t unplaced_;
+
+    // The array and the pages in flight: the trace decode's thread appends
+    // and counts the pages through under this lock and signals `appended_`;
+    // the host's thread waits on it for rows, for the pages or for the end.
     std::mutex sampleLock_;
-    std::condition_variable pageDone_;
-    bool pageAcknowledged_ = false;
+    std::condition_variable appended_;
+    std::uint64_t appendCount_ = 0;  // samples counted in since the start
+    // The appendCount_ the host's thread waits for; kNobodyWaits when none.
+    static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
+    std::uint64_t awaitedCount_ = kNobodyWaits;
+    std::uint32_t pagesInFlight_ = 0;
+    bool ended_ = false;  // the End has passed every stage
     q8x::SampleArray_t samples_;
 };
 

@@ -17,6 +17,13 @@ namespace q8x {
 // status field of the record becomes the sample's field of the same meaning.
 uint64_t RecodeStatus(uint64_t recordStatus);
 
+// The sample of one execute packet (count at least 1): the fields of the
+// first record, the data accesses of every record.
+void BuildSample(const CycleRecord_t* records, std::size_t count, Sample_t& sample);
+// A start- or end-of-trace mark: a sample of nothing but the trace status,
+// at trace position (0, 0, 0). `markStatus` is a cycle record's status word.
+void BuildMark(uint64_t markStatus, Sample_t& sample);
+
 class SampleArray_t {
 public:
     static constexpr uint64_t kCapacityStep = 0x20000;
@@ -32,6 +39,12 @@ public:
     // trace status, at trace position (0, 0, 0). `markStatus` is a cycle
     // record's status word.
     bool AppendMark(uint64_t markStatus);
+    // Room for `count` samples after the last, for a writer that builds
+    // them there and then counts in those it built (Commit); null when the
+    // array would have to grow and cannot. The room stays the writer's, and
+    // the array stays where it is, until the next Room, Append or Clear.
+    Sample_t* Room(std::size_t count);
+    void Commit(std::size_t count) { count_ += count; }
     // Read index and count back to 0; the room stays.
     void Clear();
 

@@ -69,6 +69,8 @@ public:
     // stream. Throws decode_error_t when there is none: no event (5, 7, 29),
     // a gap (16, 14, 15), an event without bits (34), or an event used up.
     uint32_t CurrentBranchBit() const;
+    // Whether CurrentBranchBit gives a bit rather than throwing.
+    bool HasBranchBit() const;
     uint32_t CurrentTimingBit() const;
     uint32_t CurrentDataBit() const;
     // Move past the bit at the read position; nothing when the current event

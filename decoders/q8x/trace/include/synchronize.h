@@ -2,7 +2,7 @@
 // events from the event queue and sorts them into sync pages, one per sync
 // id, each holding every stream's events between that stream's sync points
 // with the page's id and the next id. A page goes to the sync-page queue
-// once every stream it needs has given both of its sync points, or earlier
+// (in batches) once every stream it needs has given both of its sync points, or earlier
 // when the data ends, breaks or runs too far ahead; the stream markers
 // become marker pages in between. Runs on a thread of its own.
 #pragma once
@@ -67,7 +67,7 @@ private:
     void CommitAll();
 
     PipelineQueue_t<TraceEvent_t>* events_;
-    PipelineQueue_t<SyncPage_t>* pages_;
+    PipelineBatch_t<SyncPage_t> pages_;
     SyncPage_t pending_;
     SyncPage_t* currentPc_ = &pending_;
     SyncPage_t* currentTiming_ = &pending_;

@@ -4,8 +4,8 @@
 // program image, takes one decision per branch from the page's branch bits,
 // register-branch targets, exceptions and context changes from its PC events,
 // and attaches cycle counts and memory references. Each decoded execute
-// packet goes to the output queue as one item with one cycle record per
-// instruction. Pages without the PC stream are decoded from their
+// packet goes to the output (a queue, in batches, or a sink) as one item with
+// one cycle record per instruction. Pages without the PC stream are decoded from their
 // memory-reference stream alone. Runs on a thread of its own.
 #pragma once
 
@@ -27,6 +27,38 @@ namespace q8x {
 // or delivery with its debug flag set.
 bool IsDebugAccess(const MemRefEvent_t& event);
 
+// Where the trace decode hands its output, in order, on the stage's thread:
+// the records of each decoded execute packet, and the marks.
+class DecodeOutputSink_t {
+public:
+    // One output item: the `count` records of one packet (kind
+    // DecodeOutput_t::Samples), or a mark without records. std::bad_alloc
+    // drops the item.
+    virtual void Take(uint32_t kind, const CycleRecord_t* records, uint32_t count) = 0;
+    // Hands on what was taken: called before the stage waits for more pages
+    // and at the end of a run.
+    virtual void Flush() noexcept = 0;
+    // Called after the walk of each sync page: a sink that holds its output
+    // longer may hand on what a waiting reader asked for.
+    virtual void PageWalked() noexcept {}
+
+protected:
+    ~DecodeOutputSink_t() = default;
+};
+
+// The output as DecodeOutput_t items into a queue, in batches; the items the
+// consumer gives back are filled anew.
+class QueueOutput_t final : public DecodeOutputSink_t {
+public:
+    explicit QueueOutput_t(PipelineQueue_t<DecodeOutput_t>* queue) : batch_(queue) {}
+
+    void Take(uint32_t kind, const CycleRecord_t* records, uint32_t count) override;
+    void Flush() noexcept override;
+
+private:
+    PipelineBatch_t<DecodeOutput_t> batch_;
+};
+
 class TraceDecode_t {
 public:
     // Bits of the context flags: which parts of the program context a
@@ -44,6 +76,10 @@ public:
     // The same, reading packets through `fetch`.
     TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, std::unique_ptr<PacketFetch_t> fetch,
                   PipelineQueue_t<SyncPage_t>* pages, PipelineQueue_t<DecodeOutput_t>* output);
+    // The first form, handing the output to the borrowed `output` rather
+    // than to a queue.
+    TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, MemoryAccess_t* memory,
+                  PipelineQueue_t<SyncPage_t>* pages, DecodeOutputSink_t& output);
     // Stops a run in progress with an end-of-trace page of its own and waits
     // for it.
     virtual ~TraceDecode_t();
@@ -127,7 +163,8 @@ private:
     void DebugAccess(const MemRefEvent_t& event);
 
     PipelineQueue_t<SyncPage_t>* pages_;
-    PipelineQueue_t<DecodeOutput_t>* output_;
+    std::unique_ptr<QueueOutput_t> queueOutput_;  // when the output goes to a queue
+    DecodeOutputSink_t* output_;
     std::unique_ptr<PacketFetch_t> fetch_;
     const int32_t protocolMode_;
     const int32_t eventGenerators_;
@@ -151,6 +188,7 @@ private:
     uint64_t nextPc_ = kNoProgramCounter;
     bool broadcast_ = false;
     PacketRecords records_{};
+    PacketRecordCache_t packets_;  // of the current run
     ExecutePacket packet_{};
     uint64_t pagePosition_ = 0;
     uint64_t bitOffset_ = 0;

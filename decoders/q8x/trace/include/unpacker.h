@@ -2,7 +2,7 @@
 // from its page queue, finds the 10-bit grid of the stream from its
 // alignment sequence, cuts the bits into opcodes (least significant bit
 // first) and hands each one, with the page and bit offset of its first bit,
-// to the opcode queue, together with markers of where the trace starts,
+// to the opcode queue (in batches), together with markers of where the trace starts,
 // breaks, ends a page and ends. Runs on a thread of its own.
 #pragma once
 
@@ -64,6 +64,7 @@ private:
 
     PipelineQueue_t<TracePage_t>* pages_;
     PipelineQueue_t<OpcodeRecord_t>* opcodes_;
+    PipelineBatch_t<OpcodeRecord_t> output_;
     const uint64_t syncFrequency_;
     uint64_t matchState_ = 0;  // bits of the alignment pattern matched, 0-30
     bool hunting_ = true;

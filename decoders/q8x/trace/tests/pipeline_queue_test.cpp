@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "pipeline_queue.h"
 #include "trace_events.h"
@@ -47,6 +49,74 @@ TEST(PipelineQueue, PopWaitsForAPush)
     queue.Push(std::make_unique<int>(7));
     ASSERT_EQ(consumer.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(consumer.get(), 7);
+}
+
+TEST(PipelineQueue, BatchesAndSingleItemsKeepTheirOrderAndGivenBackItemsAreReused)
+{
+    PipelineQueue_t<int> queue;
+    q8x::PipelineBatch_t<int> batch(&queue);
+    const std::size_t kFull = q8x::PipelineBatch_t<int>::kBatchItems;
+    // A full batch goes over at once; the rest only when flushed.
+    for (std::size_t i = 0; i < kFull + 2; ++i) {
+        batch.Push(std::make_unique<int>(static_cast<int>(i)));
+    }
+    EXPECT_EQ(queue.Count(), kFull);
+    queue.Push(std::make_unique<int>(-1));
+    EXPECT_TRUE(batch.Flush());
+    std::vector<int> popped;
+    std::vector<const int*> given;
+    while (std::unique_ptr<int> item = queue.TryPop()) {
+        popped.push_back(*item);
+        given.push_back(item.get());
+        queue.Recycle(std::move(item));
+    }
+    ASSERT_EQ(popped.size(), kFull + 3);
+    EXPECT_EQ(popped[kFull - 1], static_cast<int>(kFull - 1));
+    EXPECT_EQ(popped[kFull], -1);
+    EXPECT_EQ(popped[kFull + 2], static_cast<int>(kFull + 1));
+
+    // The items given back go over with the consumer's next take, and reach
+    // the producer with its next hand-over after that.
+    EXPECT_EQ(batch.Reuse(), nullptr);
+    batch.Push(std::make_unique<int>(7));
+    batch.Flush();
+    EXPECT_EQ(*queue.Pop(), 7);
+    EXPECT_EQ(batch.Reuse(), nullptr);
+    batch.Push(std::make_unique<int>(8));
+    batch.Flush();
+    std::unique_ptr<int> reused = batch.Reuse();
+    ASSERT_NE(reused, nullptr);
+    EXPECT_NE(std::find(given.begin(), given.end(), reused.get()), given.end());
+    EXPECT_EQ(*queue.Pop(), 8);
+}
+
+TEST(PipelineQueue, AConsumerFlushesItsOwnOutputBeforeItWaits)
+{
+    PipelineQueue_t<int> queue;
+    queue.Push(std::make_unique<int>(1));
+    int flushes = 0;
+    EXPECT_EQ(*queue.Pop([&flushes] { ++flushes; }), 1);
+    EXPECT_EQ(flushes, 0);
+    std::atomic<int> flushesWhileWaiting{0};
+    auto consumer = std::async(std::launch::async, [&] { return *queue.Pop([&] { ++flushesWhileWaiting; }); });
+    EXPECT_EQ(consumer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(flushesWhileWaiting, 1);
+    queue.Push(std::make_unique<int>(2));
+    ASSERT_EQ(consumer.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(consumer.get(), 2);
+}
+
+TEST(PipelineQueue, AProducerWaitsWhileTheQueueIsFull)
+{
+    PipelineQueue_t<int> queue;
+    for (std::size_t i = 0; i < PipelineQueue_t<int>::kMostQueuedItems; ++i) {
+        queue.Push(std::make_unique<int>(0));
+    }
+    auto producer = std::async(std::launch::async, [&queue] { queue.Push(std::make_unique<int>(1)); });
+    EXPECT_EQ(producer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    queue.Pop();
+    EXPECT_EQ(producer.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(queue.Count(), PipelineQueue_t<int>::kMostQueuedItems);
 }
 
 struct Counted {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,10 @@
 #include "decoder_testing/map_config_manager.h"
 #include "host_cpu_ids.h"
 #include "lumenToolsError.h"
+#include "q8x_trace_testing/decoder_setup.h"
 #include "q8x_trace_testing/loop_program.h"
+#include "q8x_trace_testing/opcode_packer.h"
+#include "q8x_trace_testing/opcode_sequence.h"
 
 namespace {
 
@@ -248,18 +254,99 @@ TEST_F(Q8xDecoderReads, PreviousPageAndEndAreNotServed)
     }
 }
 
+// A program image whose reads at one address wait until the test lets them
+// go (or for a minute at most).
+class HeldImage : public ByteMapProgramSource {
+public:
+    explicit HeldImage(std::uint64_t heldAddress) : heldAddress_(heldAddress) {}
+
+    bool ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount, std::uint32_t a, std::uint32_t b,
+                           std::uint32_t* status, std::uint64_t* loadAddress, std::uint32_t* bytesRead,
+                           std::uint8_t* buffer) override
+    {
+        if (address == heldAddress_) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            reached_ = true;
+            released_.wait_for(lock, std::chrono::minutes(1), [this] { return released; });
+        }
+        return ByteMapProgramSource::ReadProgramMemory(address, byteCount, a, b, status, loadAddress, bytesRead,
+                                                       buffer);
+    }
+
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released = true;
+        }
+        released_.notify_all();
+    }
+    bool Reached()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reached_;
+    }
+
+private:
+    const std::uint64_t heldAddress_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool released = false;
+    bool reached_ = false;
+};
+
+TEST(Q8xDecoderEarlyAnswer, AReadIsAnsweredOnceItsRowsAreDecodedNotTheWholeBlock)
+{
+    // A first block of a sync page round the loop (64 rounds, the last
+    // branch not taken) and a page that starts at the packet after the loop,
+    // whose image read is held; the loop's trace after it.
+    q8xtesting::OpcodePacker packer;
+    const auto add = [&packer](const q8xtesting::OpcodeSequence& sequence) {
+        for (const std::uint16_t opcode : sequence.Opcodes()) packer.Add(opcode);
+    };
+    // The branch decisions before a sync are padded with 1 bits (P1 bit 0),
+    // so that the last one, not taken, stays.
+    const auto sync = [&](std::uint8_t id, std::uint64_t pc) {
+        packer.AddAlignment();
+        add(q8xtesting::OpcodeSequence().PcSync(0x08A, 0x13, id, q8xtesting::LowBytes(pc, 7)));
+    };
+    sync(1, q8xtesting::kLoopStart);
+    for (int round = 0; round < 7; ++round) add(q8xtesting::OpcodeSequence().BranchBits(0xFF));
+    add(q8xtesting::OpcodeSequence().BranchBits(0x7F));
+    sync(2, q8xtesting::kLoopExit);
+    sync(3, q8xtesting::kLoopStart);
+    std::vector<std::uint8_t> capture = packer.Bytes();
+    const auto firstBlockBytes = static_cast<std::uint32_t>(capture.size());
+    const std::vector<std::uint8_t> rest = q8xtesting::LoopTrace(4 * firstBlockBytes, 8);
+    capture.insert(capture.end(), rest.begin(), rest.end());
+    FileRecordSource source{capture, firstBlockBytes};
+    HeldImage image(q8xtesting::kLoopExit);
+    image.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes());
+    MapConfigManager config;
+    config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
+    DecoderHost host("Q8xDecoder");
+    CFmtrInInit& decoder = host.Open(q8xtesting::Q8xDecoderSetup(&source, &image, &config));
+    AddColumns(decoder, {{0, false}});
+    DecoderPage page(decoder, {{0, false}}, 10);
+
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(page.Read(eTraceSeekStart), 10u);
+    // Answered while the block's second page may wait for its image: a read
+    // that waited for the whole block would have waited for the release.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_EQ(page.Position(0).sampleNumber, 0u);
+    image.Release();
+    host.Close();
+    EXPECT_TRUE(image.Reached());
+}
+
 TEST(Q8xDecoderWithoutImage, NoRowsAndNoPageFed)
 {
     FileRecordSource source{q8xtesting::LoopTrace(1024, 4), kBlockBytes};
     MapConfigManager config;
     config.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
     DecoderHost host("Q8xDecoder");
-    DecoderSetup setup;
-    setup.cpu.name = "Q8x_0";
-    setup.cpu.cpuId = HostCpuId::kQ8xFamily;
-    setup.dataSource = &source;
-    setup.configManager = &config;
-    CFmtrInInit& decoder = host.Open(setup);
+    CFmtrInInit& decoder = host.Open(q8xtesting::Q8xDecoderSetup(&source, nullptr, &config));
     AddColumns(decoder, {{0, false}});
     DecoderPage page(decoder, {{0, false}}, 10);
     EXPECT_EQ(page.Read(eTraceSeekStart), 0u);

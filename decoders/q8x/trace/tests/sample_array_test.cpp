@@ -247,6 +247,39 @@ TEST(SampleArray, UnreadTailMovesToTheFrontBeforeTheArrayGrows)
     EXPECT_EQ(samples.At(step / 2).programAddress, step);
 }
 
+TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
+{
+    SampleArray_t samples;
+    const CycleRecord_t first = Numbered(1);
+    ASSERT_TRUE(samples.Append(&first, 1));
+    q8x::Sample_t* room = samples.Room(3);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(samples.Count(), 1u);
+    for (std::uint32_t n = 0; n < 2; ++n) {
+        const CycleRecord_t record = Numbered(10 + n);
+        q8x::BuildSample(&record, 1, room[n]);
+    }
+    samples.Commit(2);
+    ASSERT_EQ(samples.Count(), 3u);
+    EXPECT_EQ(samples.At(1).programAddress, 10u);
+    EXPECT_EQ(samples.At(2).programAddress, 11u);
+
+    // Room at the full end moves the unread samples to the front first, as
+    // an append does.
+    const std::uint64_t step = SampleArray_t::kCapacityStep;
+    for (std::uint32_t n = 3; n < step - 1; ++n) {
+        const CycleRecord_t record = Numbered(n);
+        ASSERT_TRUE(samples.Append(&record, 1));
+    }
+    samples.Advance(step - 3);
+    room = samples.Room(4);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(samples.Capacity(), step);
+    EXPECT_EQ(samples.ReadIndex(), 0u);
+    EXPECT_EQ(samples.Count(), 2u);
+    EXPECT_EQ(room, &samples.At(0) + 2);
+}
+
 TEST(SampleArray, MoreUnreadSamplesThanRoomGrowTheArrayInOrder)
 {
     SampleArray_t samples;

@@ -207,6 +207,7 @@ TEST(SyncPage, CurrentBitsOfEachEventKindAndTheirErrors)
         SyncPage_t page(SyncPage_t::SyncPage, 0, 0, 1);
         c.fill(page);
         EXPECT_EQ(BitOrError([&] { return page.CurrentBranchBit(); }), c.branch);
+        EXPECT_EQ(page.HasBranchBit(), c.branch.compare(0, 3, "bit") == 0);
         EXPECT_EQ(BitOrError([&] { return page.CurrentTimingBit(); }), c.timing);
         EXPECT_EQ(BitOrError([&] { return page.CurrentDataBit(); }), c.data);
         // Consuming where the current event carries no bits changes nothing.

@@ -1,6 +1,7 @@
 // A program data source for tests: ranges of program bytes by address, read
-// back by ReadProgramMemory and ReadMemory. Every call is logged; a source
-// switched to fail answers false to every read. GetEndianness answers the
+// back by ReadProgramMemory and ReadMemory. Every call is logged unless the
+// log is switched off (benchmarks, whose reads would fill it without bound); a
+// source switched to fail answers false to every read. GetEndianness answers the
 // byte-order byte a test sets, or null.
 #pragma once
 
@@ -26,6 +27,8 @@ public:
     // What reads report as the load address: the address read plus this.
     ByteMapProgramSource& SetLoadOffset(uint64_t offset);
     ByteMapProgramSource& SetFailing(bool failing);
+    // Off: reads are answered as before, and Calls() stays as it is.
+    ByteMapProgramSource& SetCallLog(bool keep);
     // Unset: GetEndianness answers null.
     ByteMapProgramSource& SetEndianness(std::optional<uint8_t> byte);
 
@@ -53,6 +56,7 @@ private:
     std::map<uint64_t, std::vector<uint8_t>> ranges_;
     uint64_t loadOffset_ = 0;
     bool failing_ = false;
+    bool keepCalls_ = true;
     std::optional<uint8_t> endianness_;
     std::vector<Call> calls_;
 };

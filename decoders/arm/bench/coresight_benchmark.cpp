@@ -80,8 +80,9 @@ public:
         page_ = std::make_unique<DecoderTesting::DecoderPage>(library_.Decoder(), added, kPageRows);
     }
 
-    // Every row, from the start: the rows read.
-    std::uint64_t Run()
+    // Every row, from the start: the rows read. Not inlined, so that a
+    // profiler can count inside it alone.
+    [[gnu::noinline]] std::uint64_t Run()
     {
         std::uint64_t rows = 0;
         for (auto seek = Qx::Kel::Trace::eTraceSeekStart;; seek = Qx::Kel::Trace::eTraceSeekNextPage) {
@@ -117,7 +118,7 @@ public:
     }
 
     // The instructions of the capture.
-    std::uint64_t Run()
+    [[gnu::noinline]] std::uint64_t Run()
     {
         instructions_ = 0;
         tree_.Decode(capture_, kBlockBytes);

@@ -76,7 +76,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
         case OCSD_GEN_TRC_ELEM_TRACE_ON: {
             SampleRecord& pending = samples_[sampleCount_];
             SetStatusField(pending, kRecordingStateField, kRecordingStarted);
-            return OCSD_RESP_CONT;
+            return Response();
         }
         case OCSD_GEN_TRC_ELEM_EO_TRACE: {
             const SampleRecord* last = LastSample();
@@ -91,7 +91,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
         }
         case OCSD_GEN_TRC_ELEM_INSTR_RANGE:
             AddInstructionRange(element);
-            return OCSD_RESP_CONT;
+            return Response();
         case OCSD_GEN_TRC_ELEM_ADDR_NACC: {
             SampleRecord& pending = samples_[sampleCount_];
             pending.programAddress = element.st_addr;
@@ -99,7 +99,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
             SetStatusField(pending, kSecureNoticeField, kSecureNoticeEntering);
             ++positionCounter_;
             CommitPending();
-            return OCSD_RESP_CONT;
+            return Response();
         }
         case OCSD_GEN_TRC_ELEM_EXCEPTION:
             if (element.exception_number >= 1 && element.exception_number <= 15) {
@@ -122,7 +122,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
         case OCSD_GEN_TRC_ELEM_CYCLE_COUNT: {
             SampleRecord* last = LastSample();
             if (last == nullptr || !element.has_cc) {
-                return OCSD_RESP_CONT;
+                return Response();
             }
             last->cycles = runningCount_;
             last->present |= kSampleCycles;
@@ -134,10 +134,15 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
             break;
         }
         ++positionCounter_;
-        return OCSD_RESP_CONT;
+        return Response();
     } catch (const Lumen::lumenToolsError&) {
         return OCSD_RESP_FATAL_SYS_ERR;
     }
+}
+
+ocsd_datapath_resp_t OcsdSampleBuilder::Response() const
+{
+    return Ready(false) >= rowTarget_ ? OCSD_RESP_WAIT : OCSD_RESP_CONT;
 }
 
 void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& element)

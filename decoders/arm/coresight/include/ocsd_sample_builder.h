@@ -40,8 +40,13 @@ public:
     // 0 when there is no image, it fails or it throws; never more than asked.
     std::uint32_t ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount, std::uint8_t* buffer);
 
-    // Applies one element; OCSD_RESP_FATAL_SYS_ERR when the array cannot grow.
+    // Applies one element; OCSD_RESP_FATAL_SYS_ERR when the array cannot
+    // grow, OCSD_RESP_WAIT once the row target is ready, else OCSD_RESP_CONT.
     ocsd_datapath_resp_t OnTraceElement(const ocsd_generic_trace_elem& element);
+    // The samples to make ready (the held-back one aside) before the element
+    // callback asks OpenCSD to wait, so that the buffer stays near the size
+    // of the read; unlimited until set.
+    void SetRowTarget(std::uint64_t samples) { rowTarget_ = samples; }
 
     // Empties the buffer (pending slot included) and counts positions from 0.
     void Reset();
@@ -71,6 +76,7 @@ public:
     void SetCapacityLimit(std::uint64_t samples) { capacityLimit_ = samples; }
 
 private:
+    ocsd_datapath_resp_t Response() const;
     void AddInstructionRange(const ocsd_generic_trace_elem& element);
     // The bytes at an instruction address, as a program read of
     // kInstructionReadBytes there gives them (unread ones 0).
@@ -96,6 +102,7 @@ private:
     std::uint64_t runningCount_ = 0;
     std::uint32_t positionCounter_ = 0;
     std::uint64_t capacityLimit_ = UINT64_MAX;
+    std::uint64_t rowTarget_ = UINT64_MAX;
 
     static constexpr std::uint32_t kWindowBytes = 256;
     std::array<std::uint8_t, kWindowBytes> window_{};

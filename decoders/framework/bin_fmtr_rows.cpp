@@ -278,15 +278,7 @@ void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) c
         value(kLoadAddress, address(sample.loadAddress));
     }
     if (Added(kProgramData) && has(kSampleProgramData)) {
-        std::uint8_t* cell = Cell(row, kProgramData);
-        const std::uint32_t cellBytes = state_[kProgramData].byteSize;
-        std::memset(cell, 0, cellBytes);
-        const std::uint32_t length =
-            std::min({sample.programDataLength, cpu_->dataBusSize, kSampleProgramBytes, cellBytes});
-        for (std::uint32_t i = 0; i < length; ++i) {
-            cell[i] = cpu_->programDataReversed ? sample.programData[length - 1 - i] : sample.programData[i];
-        }
-        MarkValid(row, kProgramData, true);
+        StoreProgramData(row, sample.programData, std::min(sample.programDataLength, kSampleProgramBytes));
     }
     const auto accessType = [&](std::uint32_t column, std::uint8_t type, std::uint32_t accessCode) {
         if (state_[column].addedAsText) {
@@ -352,6 +344,57 @@ void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) c
     const std::uint32_t predication = kStatusWordFields[kStatusFieldPredication].ValueIn(status);
     if (Added(kPredicateInformation) && (predication == 1 || predication == 2)) {
         value(kPredicateInformation, predication == 1 ? 1 : 0);
+    }
+}
+
+void BinFmtrTable::StoreProgramData(std::uint32_t row, const std::uint8_t* bytes, std::uint32_t length) const
+{
+    std::uint8_t* cell = Cell(row, kProgramData);
+    const std::uint32_t cellBytes = state_[kProgramData].byteSize;
+    std::memset(cell, 0, cellBytes);
+    length = std::min({length, cpu_->dataBusSize, cellBytes});
+    for (std::uint32_t i = 0; i < length; ++i) {
+        cell[i] = cpu_->programDataReversed ? bytes[length - 1 - i] : bytes[i];
+    }
+    MarkValid(row, kProgramData, true);
+}
+
+void BinFmtrTable::FormatRunRows(std::uint32_t firstRow, const InstructionRun& run, std::uint32_t count) const
+{
+    const bool wideAddress = cpu_->addressSize >= kWideAddressBytes;
+    std::uint64_t address = run.address;
+    for (std::uint32_t i = 0; i < count; address += run.sizes[i], ++i) {
+        const std::uint32_t row = firstRow + i;
+        ClearValid(row);
+        positions_[row] = {run.sampleNumber + i, 0, 0, 0};
+        if (Added(kProgramAddress)) {
+            StoreValue(row, kProgramAddress, wideAddress ? address : address & 0xFFFFFFFFu);
+            MarkValid(row, kProgramAddress, true);
+        }
+        if (Added(kProgramData)) {
+            const std::uint8_t bytes[4] = {
+                static_cast<std::uint8_t>(run.opcodes[i]), static_cast<std::uint8_t>(run.opcodes[i] >> 8),
+                static_cast<std::uint8_t>(run.opcodes[i] >> 16), static_cast<std::uint8_t>(run.opcodes[i] >> 24)};
+            StoreProgramData(row, bytes, run.sizes[i]);
+        }
+        const bool last = i + 1 == run.count;
+        if (Added(kCycles) && ((last && run.lastCounted) || run.counted)) {
+            StoreValue(row, kCycles, last && run.lastCounted ? run.lastCycles : run.cycles + i);
+            MarkValid(row, kCycles, true);
+        }
+    }
+}
+
+void BinFmtrTable::FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken)
+{
+    *taken = 0;
+    for (const InstructionRun* run = runs; run != runs + runCount; ++run) {
+        const std::uint32_t room = filledRows_ < requestedRows_ ? requestedRows_ - filledRows_ : 0;
+        const std::uint32_t rows = std::min(run->count, room);
+        FormatRunRows(filledRows_, *run, rows);
+        filledRows_ += rows;
+        *taken += rows;
+        if (rows < run->count) return;
     }
 }
 

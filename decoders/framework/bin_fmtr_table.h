@@ -109,6 +109,8 @@ public:
     void FormatSamplesBackward(std::uint32_t startRow, std::uint32_t count, const SampleRecord* samples,
                                std::uint32_t* taken) override;
     void GetPositionRange(TracePosition* first, TracePosition* last) override;
+    // Forward reads only, as FormatSamples.
+    void FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken) override;
 
 private:
     struct Definition {
@@ -149,6 +151,9 @@ private:
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
     void FormatSample(std::uint32_t row, const SampleRecord& sample) const;
+    // Program data in its cell, as many bytes as the CPU and the cell show.
+    void StoreProgramData(std::uint32_t row, const std::uint8_t* bytes, std::uint32_t length) const;
+    void FormatRunRows(std::uint32_t firstRow, const InstructionRun& run, std::uint32_t count) const;
     // The names of the set event bits 0 to 3, in bit order, joined by "&".
     std::string EventNames(std::uint8_t events) const;
     bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }

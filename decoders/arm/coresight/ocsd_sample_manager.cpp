@@ -311,13 +311,7 @@ bool OCSDSampleManager::FeedRecord()
 
 std::uint64_t OCSDSampleManager::FormatBufferedSamples(std::uint64_t count)
 {
-    const std::uint64_t offered =
-        std::min<std::uint64_t>({count, builder_.Ready(TraceEnded()), std::numeric_limits<std::uint32_t>::max()});
-    if (offered == 0) return 0;
-    std::uint32_t taken = 0;
-    columnTable_->FormatSamples(static_cast<std::uint32_t>(offered), builder_.NextReady(), &taken);
-    builder_.Consume(taken, TraceEnded());
-    return std::min<std::uint64_t>(taken, offered);
+    return builder_.FormatReady(*columnTable_, count, TraceEnded());
 }
 
 bool OCSDSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition position, unsigned count)

@@ -167,13 +167,16 @@ TEST_F(CoresightSeekRead, TheBlockParseFollowsTheRecordsOfTheRead)
 TEST_F(CoresightSeekRead, AFatalResponseEndsTheBlocksFeedingAndTheNextBlockIsStillRead)
 {
     manager_.Samples().SetCapacityLimit(OcsdSampleBuilder::kGrowthStep);
-    // More instructions in the first block than the array may hold, and a
+    // Each round of the loop is a range of three instructions, a place in
+    // the buffer each.
+    const std::uint32_t rowsItHolds = 3 * OcsdSampleBuilder::kGrowthStep;
+    // More instructions in the first block than the buffer may hold, and a
     // read that wants them all: the samples made before the failure come,
     // the last held back.
-    const unsigned rounds = OcsdSampleBuilder::kGrowthStep / 3 + 10;
+    const unsigned rounds = OcsdSampleBuilder::kGrowthStep + 10;
     const std::vector<std::uint8_t> tooMany = StpRecordWriter().Bytes(Data(LoopTrace(rounds).Bytes())).More().buffer();
     Serve({tooMany});
-    EXPECT_EQ(Read(eTraceSeekStart, 3 * rounds).size(), OcsdSampleBuilder::kGrowthStep - 2);
+    EXPECT_EQ(Read(eTraceSeekStart, 3 * rounds).size(), rowsItHolds - 1);
     EXPECT_EQ(manager_.LastBlockResult(), 1u);
 
     // The samples made before the failure are handed out, then the next
@@ -181,7 +184,7 @@ TEST_F(CoresightSeekRead, AFatalResponseEndsTheBlocksFeedingAndTheNextBlockIsSti
     Serve({tooMany, Data(LoopTrace(1).Bytes())});
     columns_.NewRead(1);
     manager_.SeekRead(eTraceSeekStart, 0, {}, 1);
-    EXPECT_EQ(Read(eTraceSeekNextPage, OcsdSampleBuilder::kGrowthStep).size(), OcsdSampleBuilder::kGrowthStep);
+    EXPECT_EQ(Read(eTraceSeekNextPage, rowsItHolds).size(), rowsItHolds);
     ASSERT_GE(source_->Calls().size(), 2u);
     EXPECT_EQ(source_->Calls()[1], "SeekReadTraceData 6 0 0 0");
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bin_fmtr.h"
@@ -37,6 +38,43 @@ namespace Trace {
 // The byte size of a value of `bits` bits: 1, 2, 4 or 8 up to 64 bits, else
 // (bits + 7) / 8.
 std::uint32_t ColumnByteSize(std::uint32_t bits);
+
+namespace CellBytes {
+// The value's low bytes, one statement each: the compiler merges them into a
+// single store, where a loop over the byte count stored byte by byte.
+template <std::size_t... Byte>
+void Store(std::uint8_t* cell, std::uint64_t value, std::index_sequence<Byte...>)
+{
+    ((cell[Byte] = static_cast<std::uint8_t>(value >> (8 * Byte))), ...);
+}
+}  // namespace CellBytes
+
+// The value's low `bytes` bytes into the cell, least significant first;
+// bytes past the eighth are 0.
+inline void WriteLittleEndian(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
+{
+    switch (bytes) {
+    case 8:
+        CellBytes::Store(cell, value, std::make_index_sequence<8>());
+        return;
+    case 4:
+        CellBytes::Store(cell, value, std::make_index_sequence<4>());
+        return;
+    case 2:
+        CellBytes::Store(cell, value, std::make_index_sequence<2>());
+        return;
+    case 1:
+        cell[0] = static_cast<std::uint8_t>(value);
+        return;
+    default:
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            cell[i] = i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+        }
+    }
+}
+
+// Which sample value fills a column's cell, and how (bin_fmtr_samples.cpp).
+struct SampleCellRule;
 
 class BinFmtrTable : public CBinFmtr {
 public:
@@ -146,17 +184,42 @@ private:
     void MarkValid(std::uint32_t row, std::uint32_t columnIndex, bool valid) const;
     // Appends the text to the text buffer and points the cell at it; false,
     // with nothing stored, for a text longer than a cell's length holds.
-    bool StoreText(std::uint32_t row, std::uint32_t columnIndex, const char* text, std::size_t length) const;
-    void StoreValue(std::uint32_t row, std::uint32_t columnIndex, std::uint64_t value) const;
+    bool StoreText(std::uint8_t* cell, const char* text, std::size_t length) const;
+    bool StoreText(std::uint8_t* cell, const std::string& text) const
+    {
+        return StoreText(cell, text.data(), text.size());
+    }
+    bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
+
+    // Fixed mode: the added columns' cells, planned once per read
+    // (bin_fmtr_samples.cpp), so that a row is a few stores and one write
+    // of its validity bits.
+    struct PlannedCell {
+        const SampleCellRule* rule = nullptr;
+        bool asText = false;
+        std::uint32_t offset = 0;  // in the row
+        std::uint32_t bytes = 0;   // of a value the cell stores
+        std::uint64_t validBit = 0;
+    };
+    // A cell of instruction rows: none when its column is not added.
+    struct RunCell {
+        bool added = false;
+        std::uint32_t offset = 0;
+        std::uint32_t bytes = 0;
+        std::uint64_t validBit = 0;
+    };
+    void PlanCells();
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
     void FormatSample(std::uint32_t row, const SampleRecord& sample) const;
-    // Program data in its cell, as many bytes as the CPU and the cell show.
-    void StoreProgramData(std::uint32_t row, const std::uint8_t* bytes, std::uint32_t length) const;
+    // Program data in its cell: the first `length` bytes, as many as the CPU
+    // and the cell show, reversed for a CPU that stores them so.
+    void StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const;
+    // The same for up to 8 bytes held in a word, the first in the low byte.
+    void StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t length) const;
     void FormatRunRows(std::uint32_t firstRow, const InstructionRun& run, std::uint32_t count) const;
     // The names of the set event bits 0 to 3, in bit order, joined by "&".
     std::string EventNames(std::uint8_t events) const;
-    bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
 
     const StatusTextSet& statusTexts_;
     const CpuInfo* cpu_ = nullptr;
@@ -188,6 +251,15 @@ private:
     bool backward_ = false;
     std::uint32_t validBytes_ = 0;
     std::size_t textReserved_ = 0;
+
+    // The plan of the current read (fixed mode).
+    std::vector<PlannedCell> plan_;
+    RunCell runAddress_;
+    RunCell runData_;
+    RunCell runCycles_;
+    std::uint64_t addressMask_ = 0;
+    std::uint32_t programDataBytes_ = 0;  // the program data cell's size
+    std::uint32_t programDataShown_ = 0;  // the most bytes of program data a row shows
 };
 
 }  // namespace Trace

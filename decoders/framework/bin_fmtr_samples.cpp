@@ -89,10 +89,116 @@ constexpr Rule kCellRules[] = {
      [](const SampleRecord& s) { return s.traceStatus; }, 0},
 };
 
-// The low `bytes` bytes of the word (all of them from 8 on).
-std::uint64_t LowBytes(std::uint64_t word, std::uint32_t bytes)
+// Up to 8 bytes of an instruction, held in a word with the first byte in the
+// low byte, as a program data cell of `cellBytes` shows them: at most
+// `shown` of them, reversed for a CPU whose rows show them so.
+void StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t length, std::uint32_t cellBytes,
+                      std::uint32_t shown, bool reversed)
 {
-    return bytes >= 8 ? word : word & ((std::uint64_t{1} << (8 * bytes)) - 1);
+    length = std::min(length, shown);
+    if (length < 8) {
+        word &= (std::uint64_t{1} << (8 * length)) - 1;
+    }
+    if (reversed && length != 0) {
+        word = __builtin_bswap64(word) >> (64 - 8 * length);
+    }
+    if (cellBytes > 8) {
+        std::memset(cell + 8, 0, cellBytes - 8);
+    }
+    WriteLittleEndian(cell, word, std::min(cellBytes, std::uint32_t{8}));
+}
+
+// A cell width the writer of instruction rows takes from the layout.
+constexpr std::uint32_t kAnyWidth = ~std::uint32_t{0};
+
+// The value in a cell of `Width` bytes (none for 0), or of `bytes` for
+// kAnyWidth.
+template <std::uint32_t Width>
+void StoreCell(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
+{
+    if constexpr (Width == kAnyWidth) {
+        WriteLittleEndian(cell, value, bytes);
+    } else if constexpr (Width != 0) {
+        CellBytes::Store(cell, value, std::make_index_sequence<Width>());
+    }
+}
+
+// The rows of an instruction run, with the cells at the widths given, so
+// that a row is a few fixed-width stores and one store of its validity
+// bits; kAnyWidth takes a width from the layout.
+template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes>
+void WriteRunRows(const InstructionRowLayout& layout, const InstructionRun& run, std::uint32_t count,
+                  std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
+{
+    // The layout in a local: the cells are bytes, which may alias anything,
+    // so a field read in the loop would be read again after every store.
+    const InstructionRowLayout cell = layout;
+    const bool counted = run.counted && cell.cyclesBytes != 0;
+    const std::uint64_t rowValid = cell.rowValid | (counted ? cell.cyclesValid : 0);
+    std::uint64_t address = run.address;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        positions[i] = {run.sampleNumber + i, 0, 0, 0};
+        StoreCell<AddressBytes>(cells + cell.addressOffset, address & cell.addressMask, cell.addressBytes);
+        if constexpr (DataBytes == 4) {
+            // A cell of 4 bytes shows at most 4 of an instruction's.
+            constexpr std::uint32_t kLowBytes[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+            const std::uint32_t length = std::min<std::uint32_t>(run.sizes[i], cell.dataShown);
+            std::uint32_t word = run.opcodes[i] & kLowBytes[length];
+            if (cell.dataReversed) {
+                word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
+            }
+            CellBytes::Store(cells + cell.dataOffset, word, std::make_index_sequence<4>());
+        } else if (DataBytes != 0 && cell.dataBytes != 0) {
+            StoreProgramWord(cells + cell.dataOffset, run.opcodes[i], run.sizes[i], cell.dataBytes, cell.dataShown,
+                             cell.dataReversed);
+        }
+        if (counted) {
+            StoreCell<CyclesBytes>(cells + cell.cyclesOffset, run.cycles + i, cell.cyclesBytes);
+        }
+        StoreCell<ValidBytes>(valid, rowValid, cell.validBytes);
+        address += run.sizes[i];
+        cells += cell.rowSize;
+        valid += ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
+    }
+    if (run.lastCounted && cell.cyclesBytes != 0 && count == run.count && count != 0) {
+        WriteLittleEndian(cells - cell.rowSize + cell.cyclesOffset, run.lastCycles, cell.cyclesBytes);
+        WriteLittleEndian(valid - cell.validBytes, rowValid | cell.cyclesValid, cell.validBytes);
+    }
+}
+
+template <std::uint32_t AddressBytes, std::uint32_t DataBytes>
+InstructionRowsWriter InstructionRowsWriterFor(std::uint32_t cyclesBytes)
+{
+    return cyclesBytes == 8 ? &WriteRunRows<AddressBytes, DataBytes, 8, 1> : &WriteRunRows<AddressBytes, DataBytes, 0, 1>;
+}
+
+template <std::uint32_t AddressBytes>
+InstructionRowsWriter InstructionRowsWriterFor(std::uint32_t dataBytes, std::uint32_t cyclesBytes)
+{
+    return dataBytes == 4 ? InstructionRowsWriterFor<AddressBytes, 4>(cyclesBytes)
+                          : InstructionRowsWriterFor<AddressBytes, 0>(cyclesBytes);
+}
+
+// A writer of fixed widths for the layouts of instruction trace (addresses
+// of 4 or 8 bytes, program data of 4, cycle counts of 8, at most 8 columns),
+// the one of any widths for every other.
+InstructionRowsWriter InstructionRowsWriterFor(const InstructionRowLayout& layout)
+{
+    const bool fixedWidths = layout.validBytes == 1 && (layout.dataBytes == 0 || layout.dataBytes == 4) &&
+                             (layout.cyclesBytes == 0 || layout.cyclesBytes == 8);
+    if (fixedWidths) {
+        switch (layout.addressBytes) {
+        case 0:
+            return InstructionRowsWriterFor<0>(layout.dataBytes, layout.cyclesBytes);
+        case 4:
+            return InstructionRowsWriterFor<4>(layout.dataBytes, layout.cyclesBytes);
+        case 8:
+            return InstructionRowsWriterFor<8>(layout.dataBytes, layout.cyclesBytes);
+        default:
+            break;
+        }
+    }
+    return &WriteRunRows<kAnyWidth, kAnyWidth, kAnyWidth, kAnyWidth>;
 }
 
 }  // namespace
@@ -100,13 +206,20 @@ std::uint64_t LowBytes(std::uint64_t word, std::uint32_t bytes)
 void BinFmtrTable::PlanCells()
 {
     plan_.clear();
-    runAddress_ = runData_ = runCycles_ = RunCell{};
+    runLayout_ = InstructionRowLayout{};
+    runWriter_ = nullptr;
     if (cpu_ == nullptr || UnitMode()) {
         return;
     }
     addressMask_ = cpu_->addressSize >= kWideAddressBytes ? ~std::uint64_t{0} : 0xFFFFFFFFu;
     programDataBytes_ = state_[kProgramData].byteSize;
     programDataShown_ = std::min({cpu_->dataBusSize, kSampleProgramBytes, programDataBytes_});
+    InstructionRowLayout& run = runLayout_;
+    run.rowSize = rowSize_;
+    run.validBytes = validBytes_;
+    run.addressMask = addressMask_;
+    run.dataShown = std::min(programDataShown_, std::uint32_t{8});
+    run.dataReversed = cpu_->programDataReversed;
     for (const SampleCellRule& rule : kCellRules) {
         const ColumnState& state = state_[rule.column];
         if (!state.added) {
@@ -121,14 +234,21 @@ void BinFmtrTable::PlanCells()
         cell.bytes = state.addedAsText ? std::min(state.byteSize, kTextCellBytes) : state.byteSize;
         cell.validBit = std::uint64_t{1} << state.validBit;
         plan_.push_back(cell);
-        RunCell* runCell = rule.column == kProgramAddress ? &runAddress_
-                           : rule.column == kProgramData  ? &runData_
-                           : rule.column == kCycles       ? &runCycles_
-                                                          : nullptr;
-        if (runCell != nullptr) {
-            *runCell = {true, cell.offset, cell.bytes, cell.validBit};
+        if (rule.column == kProgramAddress) {
+            run.addressOffset = cell.offset;
+            run.addressBytes = cell.bytes;
+            run.rowValid |= cell.validBit;
+        } else if (rule.column == kProgramData) {
+            run.dataOffset = cell.offset;
+            run.dataBytes = programDataBytes_;
+            run.rowValid |= cell.validBit;
+        } else if (rule.column == kCycles) {
+            run.cyclesOffset = cell.offset;
+            run.cyclesBytes = cell.bytes;
+            run.cyclesValid = cell.validBit;
         }
     }
+    runWriter_ = InstructionRowsWriterFor(run);
 }
 
 std::string BinFmtrTable::EventNames(std::uint8_t events) const
@@ -146,19 +266,6 @@ std::string BinFmtrTable::EventNames(std::uint8_t events) const
     return names;
 }
 
-void BinFmtrTable::StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t length) const
-{
-    length = std::min({length, programDataShown_, std::uint32_t{8}});
-    word = LowBytes(word, length);
-    if (cpu_->programDataReversed && length != 0) {
-        word = __builtin_bswap64(word) >> (64 - 8 * length);
-    }
-    if (programDataBytes_ > 8) {
-        std::memset(cell + 8, 0, programDataBytes_ - 8);
-    }
-    WriteLittleEndian(cell, word, std::min(programDataBytes_, std::uint32_t{8}));
-}
-
 void BinFmtrTable::StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const
 {
     length = std::min(length, programDataShown_);
@@ -167,7 +274,7 @@ void BinFmtrTable::StoreProgramData(std::uint8_t* cell, const std::uint8_t* byte
         for (std::uint32_t i = length; i-- > 0;) {
             word = (word << 8) | bytes[i];
         }
-        StoreProgramWord(cell, word, length);
+        StoreProgramWord(cell, word, length, programDataBytes_, programDataShown_, cpu_->programDataReversed);
         return;
     }
     std::memset(cell, 0, programDataBytes_);
@@ -279,50 +386,20 @@ void BinFmtrTable::FormatSamplesBackward(std::uint32_t startRow, std::uint32_t c
     FormatSampleRows(filledRows_, count, samples, taken);
 }
 
-void BinFmtrTable::FormatRunRows(std::uint32_t firstRow, const InstructionRun& run, std::uint32_t count) const
-{
-    std::uint8_t* cells = data_ + static_cast<std::size_t>(firstRow) * rowSize_;
-    std::uint8_t* valid = valid_ + static_cast<std::size_t>(firstRow) * validBytes_;
-    TracePosition* position = positions_ + firstRow;
-    const bool counted = run.counted && runCycles_.added;
-    const std::uint64_t rowValid = (runAddress_.added ? runAddress_.validBit : 0) |
-                                   (runData_.added ? runData_.validBit : 0) | (counted ? runCycles_.validBit : 0);
-    std::uint64_t address = run.address;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        *position++ = {run.sampleNumber + i, 0, 0, 0};
-        if (runAddress_.added) {
-            WriteLittleEndian(cells + runAddress_.offset, address & addressMask_, runAddress_.bytes);
-        }
-        if (runData_.added) {
-            StoreProgramWord(cells + runData_.offset, run.opcodes[i], run.sizes[i]);
-        }
-        if (counted) {
-            WriteLittleEndian(cells + runCycles_.offset, run.cycles + i, runCycles_.bytes);
-        }
-        WriteLittleEndian(valid, rowValid, validBytes_);
-        address += run.sizes[i];
-        cells += rowSize_;
-        valid += validBytes_;
-    }
-    if (run.lastCounted && runCycles_.added && count == run.count && count != 0) {
-        cells -= rowSize_;
-        valid -= validBytes_;
-        WriteLittleEndian(cells + runCycles_.offset, run.lastCycles, runCycles_.bytes);
-        WriteLittleEndian(valid, rowValid | runCycles_.validBit, validBytes_);
-    }
-}
-
 void BinFmtrTable::FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken)
 {
     *taken = 0;
     for (const InstructionRun* run = runs; run != runs + runCount; ++run) {
         const std::uint32_t room = filledRows_ < requestedRows_ ? requestedRows_ - filledRows_ : 0;
-        const std::uint32_t rows = std::min(run->count, room);
-        FormatRunRows(filledRows_, *run, rows);
-        filledRows_ += rows;
-        *taken += rows;
-        if (rows < run->count) {
-            return;
+        const std::uint32_t count = std::min(run->count, room);
+        if (count != 0) {
+            runWriter_(runLayout_, *run, count, data_ + static_cast<std::size_t>(filledRows_) * rowSize_,
+                       valid_ + static_cast<std::size_t>(filledRows_) * validBytes_, positions_ + filledRows_);
+        }
+        filledRows_ += count;
+        *taken += count;
+        if (count < run->count) {
+            break;
         }
     }
 }

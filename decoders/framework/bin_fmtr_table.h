@@ -76,6 +76,29 @@ inline void WriteLittleEndian(std::uint8_t* cell, std::uint64_t value, std::uint
 // Which sample value fills a column's cell, and how (bin_fmtr_samples.cpp).
 struct SampleCellRule;
 
+// Where the rows of instruction runs put their cells in a read (a byte
+// count of 0: a column the read does not show), and a writer of those rows;
+// the table picks the writer for the widths once per read
+// (bin_fmtr_samples.cpp).
+struct InstructionRowLayout {
+    std::uint32_t rowSize = 0;
+    std::uint32_t validBytes = 0;
+    std::uint32_t addressOffset = 0;
+    std::uint32_t addressBytes = 0;
+    std::uint64_t addressMask = 0;
+    std::uint32_t dataOffset = 0;
+    std::uint32_t dataBytes = 0;  // the program data cell's size
+    std::uint32_t dataShown = 0;  // the most instruction bytes it shows, at most 8
+    bool dataReversed = false;
+    std::uint32_t cyclesOffset = 0;
+    std::uint32_t cyclesBytes = 0;
+    std::uint64_t rowValid = 0;  // the address's and the program data's bits
+    std::uint64_t cyclesValid = 0;
+};
+using InstructionRowsWriter = void (*)(const InstructionRowLayout& layout, const InstructionRun& run,
+                                       std::uint32_t count, std::uint8_t* cells, std::uint8_t* valid,
+                                       TracePosition* positions);
+
 class BinFmtrTable : public CBinFmtr {
 public:
     // A table holds at most 63 columns: the 64th definition raises error 7.
@@ -201,13 +224,6 @@ private:
         std::uint32_t bytes = 0;   // of a value the cell stores
         std::uint64_t validBit = 0;
     };
-    // A cell of instruction rows: none when its column is not added.
-    struct RunCell {
-        bool added = false;
-        std::uint32_t offset = 0;
-        std::uint32_t bytes = 0;
-        std::uint64_t validBit = 0;
-    };
     void PlanCells();
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
@@ -215,9 +231,6 @@ private:
     // Program data in its cell: the first `length` bytes, as many as the CPU
     // and the cell show, reversed for a CPU that stores them so.
     void StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const;
-    // The same for up to 8 bytes held in a word, the first in the low byte.
-    void StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t length) const;
-    void FormatRunRows(std::uint32_t firstRow, const InstructionRun& run, std::uint32_t count) const;
     // The names of the set event bits 0 to 3, in bit order, joined by "&".
     std::string EventNames(std::uint8_t events) const;
 
@@ -254,12 +267,11 @@ private:
 
     // The plan of the current read (fixed mode).
     std::vector<PlannedCell> plan_;
-    RunCell runAddress_;
-    RunCell runData_;
-    RunCell runCycles_;
     std::uint64_t addressMask_ = 0;
     std::uint32_t programDataBytes_ = 0;  // the program data cell's size
     std::uint32_t programDataShown_ = 0;  // the most bytes of program data a row shows
+    InstructionRowLayout runLayout_;
+    InstructionRowsWriter runWriter_ = nullptr;
 };
 
 }  // namespace Trace

@@ -76,10 +76,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
                                           kRecordingEnded;
             if (!runs_.empty() && !alreadyEnded) {
                 SetStatusField(pending_, kRecordingStateField, kRecordingEnded);
-                Run end;
-                end.kind = RunKind::kEndOfTrace;
-                end.rows = 1;
-                AddRun(end);
+                AddRun(RunKind::kEndOfTrace, 0, 1);
             }
             break;
         }
@@ -89,11 +86,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
         case OCSD_GEN_TRC_ELEM_ADDR_NACC: {
             SetStatusField(pending_, kSecureNoticeField, kSecureNoticeEntering);
             ++positionCounter_;
-            Run inaccessible;
-            inaccessible.kind = RunKind::kInaccessible;
-            inaccessible.address = element.st_addr;
-            inaccessible.rows = 1;
-            AddRun(inaccessible);
+            AddRun(RunKind::kInaccessible, element.st_addr, 1);
             return Response();
         }
         case OCSD_GEN_TRC_ELEM_EXCEPTION:
@@ -136,27 +129,28 @@ ocsd_datapath_resp_t OcsdSampleBuilder::Response() const
 
 void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& element)
 {
-    Run range;
-    range.kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
-    range.address = element.st_addr;
+    const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+    std::uint64_t rows = 0;
     if (element.en_addr > element.st_addr) {
-        if (range.kind == RunKind::kThumb) {
-            for (std::uint64_t address = element.st_addr; address < element.en_addr; ++range.rows) {
-                address += InstructionSize(range.kind, InstructionBytes(address));
+        if (kind == RunKind::kThumb) {
+            for (std::uint64_t address = element.st_addr; address < element.en_addr; ++rows) {
+                address += InstructionSize(kind, InstructionBytes(address));
             }
         } else {
-            range.rows = (element.en_addr - element.st_addr - 1) / 4 + 1;
+            rows = (element.en_addr - element.st_addr - 1) / 4 + 1;
         }
     }
-    if (range.rows != 0) {
-        range.counted = !element.has_cc;
-        range.cycles = runningCount_;
-        range.nextPosition = positionCounter_ + 1;
-        positionCounter_ += static_cast<std::uint32_t>(range.rows);
-        if (range.counted) {
-            runningCount_ += range.rows;
+    if (rows != 0) {
+        const std::uint32_t nextPosition = positionCounter_ + 1;
+        const std::uint64_t cycles = runningCount_;
+        positionCounter_ += static_cast<std::uint32_t>(rows);
+        if (!element.has_cc) {
+            runningCount_ += rows;
         }
-        AddRun(range);
+        Run& range = AddRun(kind, element.st_addr, rows);
+        range.nextPosition = nextPosition;
+        range.counted = !element.has_cc;
+        range.cycles = cycles;
     }
     if (element.has_cc) {
         runningCount_ += element.cycle_count;
@@ -166,7 +160,7 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
     }
 }
 
-void OcsdSampleBuilder::AddRun(Run run)
+OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows)
 {
     if (runs_.size() == runs_.capacity()) {
         const std::uint64_t capacity = runs_.capacity() + kGrowthStep;
@@ -181,16 +175,20 @@ void OcsdSampleBuilder::AddRun(Run run)
             RaiseDecoderError(kErrorMemory);
         }
     }
-    run.firstRow = rowsMade_;
-    run.firstPosition = pendingPosition_;
     if (pending_.present != 0) {
         pending_.row = rowsMade_;
         values_.push_back(pending_);
+        pending_ = RowValues{};
     }
-    runs_.push_back(run);
-    pending_ = RowValues{};
-    rowsMade_ += run.rows;
+    Run& run = runs_.emplace_back();
+    run.kind = kind;
+    run.address = address;
+    run.rows = rows;
+    run.firstRow = rowsMade_;
+    run.firstPosition = pendingPosition_;
+    rowsMade_ += rows;
     pendingPosition_ = positionCounter_;
+    return run;
 }
 
 OcsdSampleBuilder::RowValues& OcsdSampleBuilder::LastRowValues()
@@ -231,19 +229,14 @@ void OcsdSampleBuilder::SetStatusField(RowValues& values, std::size_t field, std
     values.present |= kSampleTraceStatus;
 }
 
-std::uint32_t OcsdSampleBuilder::InstructionBytes(std::uint64_t address)
+std::uint32_t OcsdSampleBuilder::ReadInstructionBytes(std::uint64_t address)
 {
-    const auto inWindow = [&] {
-        return windowBytes_ >= kInstructionReadBytes && address >= windowStart_ &&
-               address - windowStart_ <= windowBytes_ - kInstructionReadBytes;
-    };
-    if (!inWindow()) {
-        window_.fill(0);
-        windowStart_ = address;
-        windowBytes_ = ReadProgramMemory(address, kWindowBytes, window_.data());
-    }
-    if (inWindow()) {
-        return ReadU32(window_.data() + (address - windowStart_));
+    window_.fill(0);
+    windowStart_ = address;
+    const std::uint32_t windowBytes = ReadProgramMemory(address, kWindowBytes, window_.data());
+    windowStarts_ = windowBytes >= kInstructionReadBytes ? windowBytes - kInstructionReadBytes + 1 : 0;
+    if (windowStarts_ != 0) {
+        return InstructionBytes(address);
     }
     // Near the end of what the image maps: the instruction's own read.
     std::uint8_t bytes[kInstructionReadBytes] = {};
@@ -317,11 +310,6 @@ void OcsdSampleBuilder::Reset()
     ForgetInstructionBytes();
 }
 
-std::uint64_t OcsdSampleBuilder::ReadRow() const
-{
-    return read_.run < runs_.size() ? runs_[read_.run].firstRow + read_.rowInRun : rowsMade_;
-}
-
 std::uint64_t OcsdSampleBuilder::Ready(bool traceEnded) const
 {
     const std::uint64_t buffered = rowsMade_ - ReadRow();
@@ -342,6 +330,7 @@ SampleRecord OcsdSampleBuilder::Sample(std::uint64_t index)
     const auto after = std::upper_bound(runs_.begin(), runs_.end(), row,
                                         [](std::uint64_t wanted, const Run& run) { return wanted < run.firstRow; });
     RowPlace place;
+    place.row = row;
     place.run = static_cast<std::size_t>(after - runs_.begin()) - 1;
     place.rowInRun = row - runs_[place.run].firstRow;
     place.address = RowAddress(runs_[place.run], place.rowInRun);
@@ -364,6 +353,7 @@ void OcsdSampleBuilder::Advance(std::uint64_t count)
             read_.address += 4 * step;
         }
         read_.rowInRun += step;
+        read_.row += step;
         count -= step;
         if (read_.rowInRun == run.rows) {
             ++read_.run;
@@ -402,18 +392,14 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
             // The first row's position may stand apart from the others'.
             const bool firstApart = place.rowInRun == 0 && run.nextPosition != run.firstPosition + 1;
             const std::uint64_t pieceEnd = firstApart ? 1 : end;
-            InstructionRun& piece = gathered_.emplace_back();
-            piece.address = place.address;
-            piece.opcodes = &opcodes_[rows];
-            piece.sizes = &sizes_[rows];
-            piece.count = static_cast<std::uint32_t>(pieceEnd - place.rowInRun);
-            piece.sampleNumber = place.rowInRun == 0
+            gathered_.push_back({place.address, &opcodes_[rows], &sizes_[rows],
+                                 static_cast<std::uint32_t>(pieceEnd - place.rowInRun),
+                                 place.rowInRun == 0
                                      ? run.firstPosition
-                                     : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1);
-            piece.counted = run.counted;
-            piece.cycles = run.cycles + place.rowInRun + 1;
-            piece.lastCounted = run.lastCounted && pieceEnd == run.rows;
-            piece.lastCycles = run.lastCycles;
+                                     : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1),
+                                 run.cycles + place.rowInRun + 1, run.lastCycles, run.counted,
+                                 run.lastCounted && pieceEnd == run.rows});
+            place.row += pieceEnd - place.rowInRun;
             for (; place.rowInRun < pieceEnd; ++place.rowInRun, ++rows) {
                 const std::uint32_t bytes = InstructionBytes(place.address);
                 const std::uint32_t size = InstructionSize(run.kind, bytes);

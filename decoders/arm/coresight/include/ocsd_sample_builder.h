@@ -58,7 +58,7 @@ public:
     void ClearRunningCount() { runningCount_ = 0; }
     // Instruction bytes are read from the image a window at a time and kept
     // until the next block of trace: the image is read afresh from there.
-    void ForgetInstructionBytes() { windowBytes_ = 0; }
+    void ForgetInstructionBytes() { windowStarts_ = 0; }
 
     // Rows that may be handed out: all once the trace has ended, else all
     // but the last.
@@ -113,10 +113,11 @@ private:
         std::uint64_t traceStatus = 0;
         std::uint64_t globalTimeStamp = 0;
     };
-    // A row of the buffer: its run, its place in the run and its address
-    // (for a row of instructions past the first, whose address is counted
-    // from the run's start).
+    // A row of the buffer: its number, its run, its place in the run and
+    // its address (for a row of instructions past the first, whose address
+    // is counted from the run's start).
     struct RowPlace {
+        std::uint64_t row = 0;
         std::size_t run = 0;
         std::uint64_t rowInRun = 0;
         std::uint64_t address = 0;
@@ -125,7 +126,8 @@ private:
     static bool IsInstructions(RunKind kind) { return kind == RunKind::kFourByte || kind == RunKind::kThumb; }
     ocsd_datapath_resp_t Response() const;
     void AddInstructionRange(const ocsd_generic_trace_elem& element);
-    void AddRun(Run run);
+    // A new run at the end, after the pending row's values.
+    Run& AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows);
     Run* LastRun() { return rowsMade_ == 0 ? nullptr : &runs_.back(); }
     // The values of the last row, made when it has none.
     RowValues& LastRowValues();
@@ -135,15 +137,26 @@ private:
     void SetLastCycles();
     static void SetStatusField(RowValues& values, std::size_t field, std::uint32_t value);
 
-    // The bytes at an instruction address, as a program read of
-    // kInstructionReadBytes there gives them (unread ones 0).
-    std::uint32_t InstructionBytes(std::uint64_t address);
+    // The 4 bytes at an instruction address, the first in the low byte, as a
+    // program read there gives them (unread ones 0).
+    std::uint32_t InstructionBytes(std::uint64_t address)
+    {
+        const std::uint64_t offset = address - windowStart_;
+        if (offset < windowStarts_) {
+            const std::uint8_t* bytes = window_.data() + offset;
+            return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                   static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        }
+        return ReadInstructionBytes(address);
+    }
+    // The same from a new window at the address.
+    std::uint32_t ReadInstructionBytes(std::uint64_t address);
     std::uint32_t InstructionSize(RunKind kind, std::uint32_t bytes) const;
     std::uint64_t RowAddress(const Run& run, std::uint64_t rowInRun);
     SampleRecord RowSample(const RowPlace& place);
 
     std::uint64_t FrontRow() const { return runs_.empty() ? rowsMade_ : runs_.front().firstRow; }
-    std::uint64_t ReadRow() const;
+    std::uint64_t ReadRow() const { return read_.row; }
     // Moves the read place on by `count` rows.
     void Advance(std::uint64_t count);
     // Gathers the instruction runs from the read place on, up to `count`
@@ -174,7 +187,8 @@ private:
     static constexpr std::uint32_t kWindowBytes = 256;
     std::array<std::uint8_t, kWindowBytes> window_{};
     std::uint64_t windowStart_ = 0;
-    std::uint32_t windowBytes_ = 0;  // bytes of the window the image gave
+    // The offsets in the window at which the image gave 4 bytes.
+    std::uint64_t windowStarts_ = 0;
 };
 
 }  // namespace Trace

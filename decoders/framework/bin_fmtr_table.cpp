@@ -1,5 +1,5 @@
 // The column side of the table: definitions, added columns and value texts.
-// Row filling is in bin_fmtr_rows.cpp.
+// Row filling is in bin_fmtr_rows.cpp and bin_fmtr_samples.cpp.
 #include "bin_fmtr_table.h"
 
 #include <algorithm>

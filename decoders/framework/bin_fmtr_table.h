@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bin_fmtr.h"
@@ -37,6 +38,66 @@ namespace Trace {
 // The byte size of a value of `bits` bits: 1, 2, 4 or 8 up to 64 bits, else
 // (bits + 7) / 8.
 std::uint32_t ColumnByteSize(std::uint32_t bits);
+
+namespace CellBytes {
+// The value's low bytes, one statement each: the compiler merges them into a
+// single store, where a loop over the byte count stored byte by byte.
+template <std::size_t... Byte>
+void Store(std::uint8_t* cell, std::uint64_t value, std::index_sequence<Byte...>)
+{
+    ((cell[Byte] = static_cast<std::uint8_t>(value >> (8 * Byte))), ...);
+}
+}  // namespace CellBytes
+
+// The value's low `bytes` bytes into the cell, least significant first;
+// bytes past the eighth are 0.
+inline void WriteLittleEndian(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
+{
+    switch (bytes) {
+    case 8:
+        CellBytes::Store(cell, value, std::make_index_sequence<8>());
+        return;
+    case 4:
+        CellBytes::Store(cell, value, std::make_index_sequence<4>());
+        return;
+    case 2:
+        CellBytes::Store(cell, value, std::make_index_sequence<2>());
+        return;
+    case 1:
+        cell[0] = static_cast<std::uint8_t>(value);
+        return;
+    default:
+        for (std::uint32_t i = 0; i < bytes; ++i) {
+            cell[i] = i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;
+        }
+    }
+}
+
+// Which sample value fills a column's cell, and how (bin_fmtr_samples.cpp).
+struct SampleCellRule;
+
+// Where the rows of instruction runs put their cells in a read (a byte
+// count of 0: a column the read does not show), and a writer of those rows;
+// the table picks the writer for the widths once per read
+// (bin_fmtr_samples.cpp).
+struct InstructionRowLayout {
+    std::uint32_t rowSize = 0;
+    std::uint32_t validBytes = 0;
+    std::uint32_t addressOffset = 0;
+    std::uint32_t addressBytes = 0;
+    std::uint64_t addressMask = 0;
+    std::uint32_t dataOffset = 0;
+    std::uint32_t dataBytes = 0;  // the program data cell's size
+    std::uint32_t dataShown = 0;  // the most instruction bytes it shows, at most 8
+    bool dataReversed = false;
+    std::uint32_t cyclesOffset = 0;
+    std::uint32_t cyclesBytes = 0;
+    std::uint64_t rowValid = 0;  // the address's and the program data's bits
+    std::uint64_t cyclesValid = 0;
+};
+using InstructionRowsWriter = void (*)(const InstructionRowLayout& layout, const InstructionRun& run,
+                                       std::uint32_t count, std::uint8_t* cells, std::uint8_t* valid,
+                                       TracePosition* positions);
 
 class BinFmtrTable : public CBinFmtr {
 public:
@@ -109,6 +170,8 @@ public:
     void FormatSamplesBackward(std::uint32_t startRow, std::uint32_t count, const SampleRecord* samples,
                                std::uint32_t* taken) override;
     void GetPositionRange(TracePosition* first, TracePosition* last) override;
+    // Forward reads only, as FormatSamples.
+    void FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken) override;
 
 private:
     struct Definition {
@@ -144,14 +207,32 @@ private:
     void MarkValid(std::uint32_t row, std::uint32_t columnIndex, bool valid) const;
     // Appends the text to the text buffer and points the cell at it; false,
     // with nothing stored, for a text longer than a cell's length holds.
-    bool StoreText(std::uint32_t row, std::uint32_t columnIndex, const char* text, std::size_t length) const;
-    void StoreValue(std::uint32_t row, std::uint32_t columnIndex, std::uint64_t value) const;
+    bool StoreText(std::uint8_t* cell, const char* text, std::size_t length) const;
+    bool StoreText(std::uint8_t* cell, const std::string& text) const
+    {
+        return StoreText(cell, text.data(), text.size());
+    }
+    bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
+
+    // Fixed mode: the added columns' cells, planned once per read
+    // (bin_fmtr_samples.cpp), so that a row is a few stores and one write
+    // of its validity bits.
+    struct PlannedCell {
+        const SampleCellRule* rule = nullptr;
+        bool asText = false;
+        std::uint32_t offset = 0;  // in the row
+        std::uint32_t bytes = 0;   // of a value the cell stores
+        std::uint64_t validBit = 0;
+    };
+    void PlanCells();
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
     void FormatSample(std::uint32_t row, const SampleRecord& sample) const;
+    // Program data in its cell: the first `length` bytes, as many as the CPU
+    // and the cell show, reversed for a CPU that stores them so.
+    void StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const;
     // The names of the set event bits 0 to 3, in bit order, joined by "&".
     std::string EventNames(std::uint8_t events) const;
-    bool Added(std::uint32_t columnIndex) const { return state_[columnIndex].added; }
 
     const StatusTextSet& statusTexts_;
     const CpuInfo* cpu_ = nullptr;
@@ -183,6 +264,14 @@ private:
     bool backward_ = false;
     std::uint32_t validBytes_ = 0;
     std::size_t textReserved_ = 0;
+
+    // The plan of the current read (fixed mode).
+    std::vector<PlannedCell> plan_;
+    std::uint64_t addressMask_ = 0;
+    std::uint32_t programDataBytes_ = 0;  // the program data cell's size
+    std::uint32_t programDataShown_ = 0;  // the most bytes of program data a row shows
+    InstructionRowLayout runLayout_;
+    InstructionRowsWriter runWriter_ = nullptr;
 };
 
 }  // namespace Trace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
+#include <stdexcept>
 
 #include "decoder_errors.h"
 #include "decoder_records.h"
@@ -31,25 +31,18 @@ constexpr std::uint32_t kRecordingEnded = 3;
 constexpr std::uint16_t kFirstThumb32Halfword = 0xE800;
 constexpr std::uint32_t kInstructionReadBytes = 4;
 
-// Records live in memory from malloc and realloc, which a trivially
-// copyable aggregate may (its objects begin with the storage).
-static_assert(std::is_trivially_copyable_v<SampleRecord> && std::is_trivially_destructible_v<SampleRecord>,
-              "sample records are kept in raw storage");
-
-SampleRecord* Allocate(SampleRecord* storage, std::size_t records)
-{
-    return static_cast<SampleRecord*>(std::realloc(storage, records * sizeof(SampleRecord)));
-}
+// Rows of instruction runs handed to the column table at a time, so that
+// their instruction bytes stay in cache between reading and writing.
+constexpr std::uint32_t kGatherRows = 1024;
 
 }  // namespace
 
-OcsdSampleBuilder::OcsdSampleBuilder() : samples_(Allocate(nullptr, kGrowthStep))
+OcsdSampleBuilder::OcsdSampleBuilder() : opcodes_(kGatherRows), sizes_(kGatherRows)
 {
-    if (samples_ == nullptr) {
-        throw std::bad_alloc();
-    }
-    capacity_ = kGrowthStep;
-    PrepareSlot(0);
+    runs_.reserve(kGrowthStep);
+    // A run gathers as one instruction run, or two when its first row's
+    // position stands apart.
+    gathered_.reserve(2 * kGatherRows);
 }
 
 std::uint32_t OcsdSampleBuilder::ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount,
@@ -73,196 +66,416 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
 {
     try {
         switch (element.elem_type) {
-        case OCSD_GEN_TRC_ELEM_TRACE_ON: {
-            SampleRecord& pending = samples_[sampleCount_];
-            SetStatusField(pending, kRecordingStateField, kRecordingStarted);
-            return OCSD_RESP_CONT;
-        }
+        case OCSD_GEN_TRC_ELEM_TRACE_ON:
+            SetStatusField(pending_, kRecordingStateField, kRecordingStarted);
+            return Response();
         case OCSD_GEN_TRC_ELEM_EO_TRACE: {
-            const SampleRecord* last = LastSample();
+            const RowValues* last = runs_.empty() ? nullptr : ValuesOf(rowsMade_ - 1);
             const bool alreadyEnded = last != nullptr && (last->present & kSampleTraceStatus) != 0 &&
                                       kStatusWordFields[kRecordingStateField].ValueIn(last->traceStatus) ==
                                           kRecordingEnded;
-            if (last != nullptr && !alreadyEnded) {
-                SetStatusField(samples_[sampleCount_], kRecordingStateField, kRecordingEnded);
-                CommitPending();
+            if (!runs_.empty() && !alreadyEnded) {
+                SetStatusField(pending_, kRecordingStateField, kRecordingEnded);
+                AddRun(RunKind::kEndOfTrace, 0, 1);
             }
             break;
         }
         case OCSD_GEN_TRC_ELEM_INSTR_RANGE:
             AddInstructionRange(element);
-            return OCSD_RESP_CONT;
+            return Response();
         case OCSD_GEN_TRC_ELEM_ADDR_NACC: {
-            SampleRecord& pending = samples_[sampleCount_];
-            pending.programAddress = element.st_addr;
-            pending.present = (pending.present | kSampleProgramAddress) & ~kSampleProgramData;
-            SetStatusField(pending, kSecureNoticeField, kSecureNoticeEntering);
+            SetStatusField(pending_, kSecureNoticeField, kSecureNoticeEntering);
             ++positionCounter_;
-            CommitPending();
-            return OCSD_RESP_CONT;
+            AddRun(RunKind::kInaccessible, element.st_addr, 1);
+            return Response();
         }
         case OCSD_GEN_TRC_ELEM_EXCEPTION:
-            if (element.exception_number >= 1 && element.exception_number <= 15) {
-                if (SampleRecord* last = LastSample()) {
-                    SetStatusField(*last, kArmExceptionField, element.exception_number);
-                }
+            if (element.exception_number >= 1 && element.exception_number <= 15 && !runs_.empty()) {
+                SetStatusField(LastRowValues(), kArmExceptionField, element.exception_number);
             }
             break;
-        case OCSD_GEN_TRC_ELEM_TIMESTAMP: {
-            SampleRecord& pending = samples_[sampleCount_];
-            pending.globalTimeStamp = element.timestamp;
-            pending.present |= kSampleGlobalTimeStamp;
-            if (SampleRecord* last = LastSample(); last != nullptr && element.has_cc) {
-                last->cycles = runningCount_;
-                last->present |= kSampleCycles;
+        case OCSD_GEN_TRC_ELEM_TIMESTAMP:
+            pending_.globalTimeStamp = element.timestamp;
+            pending_.present |= kSampleGlobalTimeStamp;
+            if (!runs_.empty() && element.has_cc) {
+                SetLastCycles();
                 runningCount_ += element.cycle_count;
             }
             break;
-        }
-        case OCSD_GEN_TRC_ELEM_CYCLE_COUNT: {
-            SampleRecord* last = LastSample();
-            if (last == nullptr || !element.has_cc) {
-                return OCSD_RESP_CONT;
+        case OCSD_GEN_TRC_ELEM_CYCLE_COUNT:
+            if (runs_.empty() || !element.has_cc) {
+                return Response();
             }
-            last->cycles = runningCount_;
-            last->present |= kSampleCycles;
+            SetLastCycles();
             runningCount_ += element.cycle_count;
             break;
-        }
         default:
-            // Context changes, events and every other element add no sample.
+            // Context changes, events and every other element add no row.
             break;
         }
         ++positionCounter_;
-        return OCSD_RESP_CONT;
+        return Response();
     } catch (const Lumen::lumenToolsError&) {
+        return OCSD_RESP_FATAL_SYS_ERR;
+    } catch (const std::bad_alloc&) {
         return OCSD_RESP_FATAL_SYS_ERR;
     }
 }
 
+ocsd_datapath_resp_t OcsdSampleBuilder::Response() const
+{
+    return Ready(false) >= rowTarget_ ? OCSD_RESP_WAIT : OCSD_RESP_CONT;
+}
+
 void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& element)
 {
-    for (std::uint64_t address = element.st_addr; address < element.en_addr;) {
-        std::uint8_t bytes[kInstructionReadBytes] = {};
-        InstructionBytes(address, bytes);
-        const bool shortThumb = element.isa == ocsd_isa_thumb2 && ReadU16(bytes) < kFirstThumb32Halfword;
-        const std::uint32_t size = shortThumb ? 2 : 4;
-
-        SampleRecord& pending = samples_[sampleCount_];
-        pending.programAddress = address;
-        std::memcpy(pending.programData, bytes, sizeof(bytes));
-        pending.programDataLength = size;
-        pending.present |= kSampleProgramAddress | kSampleProgramData;
-        if (!element.has_cc) {
-            ++runningCount_;
-            pending.cycles = runningCount_;
-            pending.present |= kSampleCycles;
+    const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+    std::uint64_t rows = 0;
+    if (element.en_addr > element.st_addr) {
+        if (kind == RunKind::kThumb) {
+            for (std::uint64_t address = element.st_addr; address < element.en_addr; ++rows) {
+                address += InstructionSize(kind, InstructionBytes(address));
+            }
+        } else {
+            rows = (element.en_addr - element.st_addr - 1) / 4 + 1;
         }
-        ++positionCounter_;
-        CommitPending();
-        address += size;
+    }
+    if (rows != 0) {
+        const std::uint32_t nextPosition = positionCounter_ + 1;
+        const std::uint64_t cycles = runningCount_;
+        positionCounter_ += static_cast<std::uint32_t>(rows);
+        if (!element.has_cc) {
+            runningCount_ += rows;
+        }
+        Run& range = AddRun(kind, element.st_addr, rows);
+        range.nextPosition = nextPosition;
+        range.counted = !element.has_cc;
+        range.cycles = cycles;
     }
     if (element.has_cc) {
         runningCount_ += element.cycle_count;
-        if (SampleRecord* last = LastSample()) {
-            last->cycles = runningCount_;
-            last->present |= kSampleCycles;
+        if (!runs_.empty()) {
+            SetLastCycles();
         }
     }
 }
 
-void OcsdSampleBuilder::InstructionBytes(std::uint64_t address, std::uint8_t* bytes)
+OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows)
 {
-    const auto inWindow = [&] {
-        return windowBytes_ >= kInstructionReadBytes && address >= windowStart_ &&
-               address - windowStart_ <= windowBytes_ - kInstructionReadBytes;
-    };
-    if (!inWindow()) {
-        window_.fill(0);
-        windowStart_ = address;
-        windowBytes_ = ReadProgramMemory(address, kWindowBytes, window_.data());
+    if (runs_.size() == runs_.capacity()) {
+        const std::uint64_t capacity = runs_.capacity() + kGrowthStep;
+        if (capacity > capacityLimit_) {
+            RaiseDecoderError(kErrorMemory);
+        }
+        try {
+            runs_.reserve(static_cast<std::size_t>(capacity));
+        } catch (const std::bad_alloc&) {
+            RaiseDecoderError(kErrorMemory);
+        } catch (const std::length_error&) {
+            RaiseDecoderError(kErrorMemory);
+        }
     }
-    if (inWindow()) {
-        std::memcpy(bytes, window_.data() + (address - windowStart_), kInstructionReadBytes);
-        return;
+    if (pending_.present != 0) {
+        pending_.row = rowsMade_;
+        values_.push_back(pending_);
+        pending_ = RowValues{};
     }
-    // Near the end of what the image maps: the instruction's own read.
-    ReadProgramMemory(address, kInstructionReadBytes, bytes);
+    Run& run = runs_.emplace_back();
+    run.kind = kind;
+    run.address = address;
+    run.rows = rows;
+    run.firstRow = rowsMade_;
+    run.firstPosition = pendingPosition_;
+    rowsMade_ += rows;
+    pendingPosition_ = positionCounter_;
+    return run;
 }
 
-void OcsdSampleBuilder::SetStatusField(SampleRecord& sample, std::size_t field, std::uint32_t value)
+OcsdSampleBuilder::RowValues& OcsdSampleBuilder::LastRowValues()
+{
+    const std::uint64_t last = rowsMade_ - 1;
+    if (values_.empty() || values_.back().row != last) {
+        RowValues values;
+        values.row = last;
+        values_.push_back(values);
+    }
+    return values_.back();
+}
+
+std::vector<OcsdSampleBuilder::RowValues>::const_iterator OcsdSampleBuilder::ValuesFrom(std::uint64_t row) const
+{
+    return std::lower_bound(values_.begin(), values_.end(), row,
+                            [](const RowValues& values, std::uint64_t wanted) { return values.row < wanted; });
+}
+
+const OcsdSampleBuilder::RowValues* OcsdSampleBuilder::ValuesOf(std::uint64_t row) const
+{
+    const auto found = ValuesFrom(row);
+    return found != values_.end() && found->row == row ? &*found : nullptr;
+}
+
+void OcsdSampleBuilder::SetLastCycles()
+{
+    Run& last = runs_.back();
+    last.lastCycles = runningCount_;
+    last.lastCounted = true;
+}
+
+void OcsdSampleBuilder::SetStatusField(RowValues& values, std::size_t field, std::uint32_t value)
 {
     const StatusWordField& place = kStatusWordFields[field];
     const std::uint64_t mask = ((std::uint64_t{1} << place.width) - 1) << place.shift;
-    sample.traceStatus = (sample.traceStatus & ~mask) | ((std::uint64_t{value} << place.shift) & mask);
-    sample.present |= kSampleTraceStatus;
+    values.traceStatus = (values.traceStatus & ~mask) | ((std::uint64_t{value} << place.shift) & mask);
+    values.present |= kSampleTraceStatus;
 }
 
-SampleRecord* OcsdSampleBuilder::LastSample()
+std::uint32_t OcsdSampleBuilder::ReadInstructionBytes(std::uint64_t address)
 {
-    return sampleCount_ == 0 ? nullptr : &samples_[sampleCount_ - 1];
-}
-
-void OcsdSampleBuilder::CommitPending()
-{
-    const std::uint64_t next = sampleCount_ + 1;
-    if (next >= capacity_) {
-        const std::uint64_t capacity = (next / kGrowthStep + 1) * kGrowthStep;
-        if (capacity > capacityLimit_ || capacity > SIZE_MAX / sizeof(SampleRecord)) {
-            RaiseDecoderError(kErrorMemory);
-        }
-        // A failed realloc leaves the array as it was.
-        SampleRecord* grown = Allocate(samples_.get(), static_cast<std::size_t>(capacity));
-        if (grown == nullptr) {
-            RaiseDecoderError(kErrorMemory);
-        }
-        samples_.release();
-        samples_.reset(grown);
-        capacity_ = static_cast<std::size_t>(capacity);
+    window_.fill(0);
+    windowStart_ = address;
+    const std::uint32_t windowBytes = ReadProgramMemory(address, kWindowBytes, window_.data());
+    windowStarts_ = windowBytes >= kInstructionReadBytes ? windowBytes - kInstructionReadBytes + 1 : 0;
+    if (windowStarts_ != 0) {
+        return InstructionBytes(address);
     }
-    sampleCount_ = next;
-    PrepareSlot(next);
+    // Near the end of what the image maps: the instruction's own read.
+    std::uint8_t bytes[kInstructionReadBytes] = {};
+    ReadProgramMemory(address, kInstructionReadBytes, bytes);
+    return ReadU32(bytes);
 }
 
-void OcsdSampleBuilder::PrepareSlot(std::uint64_t index)
+std::uint32_t OcsdSampleBuilder::InstructionSize(RunKind kind, std::uint32_t bytes) const
 {
-    SampleRecord& slot = samples_[index];
-    slot.present = 0;
-    slot.traceStatus = 0;
-    slot.position.sampleNumber = positionCounter_;
-    slot.position.subPosition = 0;
-    slot.position.sampleOffset = 0;
+    const bool shortThumb = kind == RunKind::kThumb && (bytes & 0xFFFF) < kFirstThumb32Halfword;
+    return shortThumb ? 2 : 4;
+}
+
+std::uint64_t OcsdSampleBuilder::RowAddress(const Run& run, std::uint64_t rowInRun)
+{
+    if (run.kind == RunKind::kFourByte) {
+        return run.address + 4 * rowInRun;
+    }
+    std::uint64_t address = run.address;
+    if (run.kind == RunKind::kThumb) {
+        for (std::uint64_t row = 0; row < rowInRun; ++row) {
+            address += InstructionSize(run.kind, InstructionBytes(address));
+        }
+    }
+    return address;
+}
+
+SampleRecord OcsdSampleBuilder::RowSample(const RowPlace& place)
+{
+    const Run& run = runs_[place.run];
+    SampleRecord sample;
+    sample.position.sampleNumber =
+        place.rowInRun == 0 ? run.firstPosition : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1);
+    if (IsInstructions(run.kind)) {
+        const std::uint64_t address = place.rowInRun == 0 ? run.address : place.address;
+        const std::uint32_t bytes = InstructionBytes(address);
+        sample.programAddress = address;
+        for (std::uint32_t byte = 0; byte < kInstructionReadBytes; ++byte) {
+            sample.programData[byte] = static_cast<std::uint8_t>(bytes >> (8 * byte));
+        }
+        sample.programDataLength = InstructionSize(run.kind, bytes);
+        sample.present |= kSampleProgramAddress | kSampleProgramData;
+    } else if (run.kind == RunKind::kInaccessible) {
+        sample.programAddress = run.address;
+        sample.present |= kSampleProgramAddress;
+    }
+    if (run.lastCounted && place.rowInRun + 1 == run.rows) {
+        sample.cycles = run.lastCycles;
+        sample.present |= kSampleCycles;
+    } else if (run.counted) {
+        sample.cycles = run.cycles + place.rowInRun + 1;
+        sample.present |= kSampleCycles;
+    }
+    if (const RowValues* values = ValuesOf(run.firstRow + place.rowInRun)) {
+        sample.traceStatus = values->traceStatus;
+        sample.globalTimeStamp = values->globalTimeStamp;
+        sample.present |= values->present;
+    }
+    return sample;
 }
 
 void OcsdSampleBuilder::Reset()
 {
-    sampleCount_ = 0;
-    readIndex_ = 0;
+    runs_.clear();
+    values_.clear();
+    pending_ = RowValues{};
+    pendingPosition_ = 0;
+    rowsMade_ = 0;
+    read_ = RowPlace{};
     positionCounter_ = 0;
-    PrepareSlot(0);
     ForgetInstructionBytes();
 }
 
 std::uint64_t OcsdSampleBuilder::Ready(bool traceEnded) const
 {
-    const std::uint64_t buffered = sampleCount_ - readIndex_;
+    const std::uint64_t buffered = rowsMade_ - ReadRow();
     if (traceEnded || buffered == 0) {
         return buffered;
     }
     return buffered - 1;
 }
 
+SampleRecord OcsdSampleBuilder::NextReady()
+{
+    return RowSample(read_);
+}
+
+SampleRecord OcsdSampleBuilder::Sample(std::uint64_t index)
+{
+    const std::uint64_t row = FrontRow() + index;
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), row,
+                                        [](std::uint64_t wanted, const Run& run) { return wanted < run.firstRow; });
+    RowPlace place;
+    place.row = row;
+    place.run = static_cast<std::size_t>(after - runs_.begin()) - 1;
+    place.rowInRun = row - runs_[place.run].firstRow;
+    place.address = RowAddress(runs_[place.run], place.rowInRun);
+    return RowSample(place);
+}
+
+void OcsdSampleBuilder::Advance(std::uint64_t count)
+{
+    while (count != 0 && read_.run < runs_.size()) {
+        const Run& run = runs_[read_.run];
+        if (read_.rowInRun == 0) {
+            read_.address = run.address;
+        }
+        const std::uint64_t step = std::min(count, run.rows - read_.rowInRun);
+        if (run.kind == RunKind::kThumb) {
+            for (std::uint64_t row = 0; row < step; ++row) {
+                read_.address += InstructionSize(run.kind, InstructionBytes(read_.address));
+            }
+        } else if (run.kind == RunKind::kFourByte) {
+            read_.address += 4 * step;
+        }
+        read_.rowInRun += step;
+        read_.row += step;
+        count -= step;
+        if (read_.rowInRun == run.rows) {
+            ++read_.run;
+            read_.rowInRun = 0;
+        }
+    }
+}
+
 void OcsdSampleBuilder::Consume(std::uint64_t count, bool traceEnded)
 {
-    readIndex_ += std::min(count, Ready(traceEnded));
-    if (Ready(traceEnded) != 0 || readIndex_ == 0) {
+    Advance(std::min(count, Ready(traceEnded)));
+    MoveToFront(traceEnded);
+}
+
+std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
+{
+    gathered_.clear();
+    const std::uint64_t limit = std::min<std::uint64_t>(count, kGatherRows);
+    std::uint32_t rows = 0;
+    RowPlace place = read_;
+    // The first row from the read place on that carries values of its own.
+    const auto values = ValuesFrom(ReadRow());
+    while (rows < limit && place.run < runs_.size()) {
+        const Run& run = runs_[place.run];
+        if (!IsInstructions(run.kind)) {
+            break;
+        }
+        if (place.rowInRun == 0) {
+            place.address = run.address;
+        }
+        std::uint64_t end = std::min(run.rows, place.rowInRun + (limit - rows));
+        if (values != values_.end() && values->row < run.firstRow + end) {
+            end = values->row - run.firstRow;
+        }
+        while (place.rowInRun < end) {
+            // The first row's position may stand apart from the others'.
+            const bool firstApart = place.rowInRun == 0 && run.nextPosition != run.firstPosition + 1;
+            const std::uint64_t pieceEnd = firstApart ? 1 : end;
+            gathered_.push_back({place.address, &opcodes_[rows], &sizes_[rows],
+                                 static_cast<std::uint32_t>(pieceEnd - place.rowInRun),
+                                 place.rowInRun == 0
+                                     ? run.firstPosition
+                                     : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1),
+                                 run.cycles + place.rowInRun + 1, run.lastCycles, run.counted,
+                                 run.lastCounted && pieceEnd == run.rows});
+            place.row += pieceEnd - place.rowInRun;
+            for (; place.rowInRun < pieceEnd; ++place.rowInRun, ++rows) {
+                const std::uint32_t bytes = InstructionBytes(place.address);
+                const std::uint32_t size = InstructionSize(run.kind, bytes);
+                opcodes_[rows] = bytes;
+                sizes_[rows] = static_cast<std::uint8_t>(size);
+                place.address += size;
+            }
+        }
+        if (end < run.rows) {
+            break;
+        }
+        ++place.run;
+        place.rowInRun = 0;
+    }
+    afterGathered_ = place;
+    return rows;
+}
+
+std::uint64_t OcsdSampleBuilder::FormatReady(CBinFmtr& table, std::uint64_t count, bool traceEnded)
+{
+    std::uint64_t handed = 0;
+    while (handed < count) {
+        const std::uint64_t ready = Ready(traceEnded);
+        if (ready == 0) {
+            break;
+        }
+        std::uint32_t taken = 0;
+        const std::uint32_t gathered = GatherInstructionRuns(std::min(count - handed, ready));
+        if (gathered == 0) {
+            // A row of its own, or one with values beside its run's.
+            const SampleRecord sample = RowSample(read_);
+            table.FormatSamples(1, &sample, &taken);
+            if (taken == 0) {
+                break;
+            }
+            Advance(1);
+            ++handed;
+            continue;
+        }
+        table.FormatInstructionRuns(static_cast<std::uint32_t>(gathered_.size()), gathered_.data(), &taken);
+        taken = std::min(taken, gathered);
+        if (taken == gathered) {
+            read_ = afterGathered_;
+        } else {
+            Advance(taken);
+        }
+        handed += taken;
+        // A column table that takes fewer rows has no room left.
+        if (taken < gathered) {
+            break;
+        }
+    }
+    MoveToFront(traceEnded);
+    return handed;
+}
+
+void OcsdSampleBuilder::MoveToFront(bool traceEnded)
+{
+    if (Ready(traceEnded) != 0) {
         return;
     }
-    // What is left (the held-back sample, the pending slot) moves to the
-    // front, so the array is reused from index 0 without losing it.
-    std::copy(samples_.get() + readIndex_, samples_.get() + sampleCount_ + 1, samples_.get());
-    sampleCount_ -= readIndex_;
-    readIndex_ = 0;
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(read_.run));
+    read_.run = 0;
+    if (!runs_.empty() && read_.rowInRun != 0) {
+        // The run starts again at the read place.
+        Run& run = runs_.front();
+        const std::uint64_t passed = read_.rowInRun;
+        run.firstPosition = run.nextPosition + static_cast<std::uint32_t>(passed - 1);
+        run.nextPosition = run.firstPosition + 1;
+        run.address = read_.address;
+        run.firstRow += passed;
+        run.rows -= passed;
+        run.cycles += passed;
+        read_.rowInRun = 0;
+    }
+    values_.erase(values_.cbegin(), ValuesFrom(FrontRow()));
 }
 
 }  // namespace Trace

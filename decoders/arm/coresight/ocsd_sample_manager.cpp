@@ -33,6 +33,7 @@ constexpr std::uint32_t kProtocolEtmV3 = 3;
 constexpr std::uint32_t kProtocolPtm = 6;
 constexpr std::uint32_t kProtocolEtmV4 = 7;
 
+// The block result once the tree answered a fatal response.
 constexpr std::uint32_t kFatalFeed = 1;
 
 bool IsContinue(ocsd_datapath_resp_t response) { return response < OCSD_RESP_WAIT; }
@@ -40,7 +41,7 @@ bool IsWait(ocsd_datapath_resp_t response) { return response >= OCSD_RESP_WAIT &
 
 }  // namespace
 
-OCSDSampleManager::OCSDSampleManager() : raw_(kRawBufferBytes)
+OCSDSampleManager::OCSDSampleManager() : raw_(kRawBufferBytes), records_(nullptr, 0, kTraceBytes)
 {
     context_.builder = &builder_;
 }
@@ -201,6 +202,9 @@ void OCSDSampleManager::Reset()
 {
     builder_.Reset();
     lastBlockResult_ = 0;
+    blockOpen_ = false;
+    recordSize_ = 0;
+    treeWaiting_ = false;
     if (tree_ != C_API_INVALID_TREE_HANDLE) {
         std::uint32_t processed = 0;
         ocsd_dt_process_data(tree_, OCSD_OP_RESET, 0, 0, nullptr, &processed);
@@ -213,76 +217,101 @@ void OCSDSampleManager::ReadBlock(std::uint32_t dataSeekType, std::uint32_t seek
     builder_.ForgetInstructionBytes();
     dataSource_->SeekReadTraceData(dataSeekType, seekValue, raw_.data(), kReadBytes, &bytesRead_, 0, traceId_);
     bytesRead_ = std::min(bytesRead_, kReadBytes);
+    // What was left of the block before is not fed.
+    records_ = DataRecordReader(raw_.data(), bytesRead_, kTraceBytes);
+    blockOpen_ = true;
+    recordSize_ = 0;
+}
+
+void OCSDSampleManager::CloseBlock(std::uint32_t result)
+{
+    lastBlockResult_ = result;
+    blockOpen_ = false;
+    recordSize_ = 0;
 }
 
 void OCSDSampleManager::ParseDataBlock()
 {
-    std::uint32_t result = 0;
-    DataRecordReader records(raw_.data(), bytesRead_, kTraceBytes);
-    DataRecord record;
-    while (result == 0) {
-        switch (records.Next(record)) {
+    while (blockOpen_) {
+        if (treeWaiting_ || recordFed_ < recordSize_) {
+            if (!FeedRecord()) return;
+            continue;
+        }
+        DataRecord record;
+        switch (records_.Next(record)) {
         case DataRecordReader::kRecord:
             if (record.type == DataRecordPosition) {
                 builder_.SetPositionCounter(record.position);
-            } else if (record.type == DataRecordData && record.count != 0) {
-                result = FeedTraceData(record.elements, record.count);
+            } else if (record.type == DataRecordData) {
+                recordBytes_ = record.elements;
+                recordSize_ = record.count;
+                recordFed_ = 0;
             }
             break;
         case DataRecordReader::kMore:
-            lastBlockResult_ = 0;
+            CloseBlock(0);
             return;
         case DataRecordReader::kEnd: {
+            // What the end of the trace flushes out is a few elements at
+            // most, and the tree is not to pause in it.
+            builder_.SetRowTarget(UINT64_MAX);
             std::uint32_t processed = 0;
             if (tree_ != C_API_INVALID_TREE_HANDLE) {
                 ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
             }
-            lastBlockResult_ = kEndOfData;
+            treeWaiting_ = false;
+            CloseBlock(kEndOfData);
             return;
         }
         case DataRecordReader::kMalformed:
             // The rest of the block cannot be trusted; the next read goes on.
-            LogDecoderError("Trace Decoder: %s; the rest of the block is skipped.", records.Error().c_str());
-            lastBlockResult_ = result;
+            LogDecoderError("Trace Decoder: %s; the rest of the block is skipped.", records_.Error().c_str());
+            CloseBlock(0);
             return;
         }
     }
-    lastBlockResult_ = result;
 }
 
-std::uint32_t OCSDSampleManager::FeedTraceData(const std::uint8_t* bytes, std::uint32_t size)
+bool OCSDSampleManager::FeedRecord()
 {
-    if (tree_ == C_API_INVALID_TREE_HANDLE) return size == 0 ? 0 : kFatalFeed;
-    ocsd_datapath_resp_t response = OCSD_RESP_CONT;
-    std::uint32_t consumed = 0;
-    while (consumed < size) {
-        if (IsContinue(response)) {
-            std::uint32_t processed = 0;
-            response = ocsd_dt_process_data(tree_, OCSD_OP_DATA, consumed, size - consumed, bytes + consumed,
-                                            &processed);
-            // A tree that takes nothing and asks for no wait would be asked
-            // again forever.
-            if (processed == 0 && IsContinue(response)) break;
-            consumed += processed;
-        } else if (IsWait(response)) {
-            std::uint32_t processed = 0;
-            response = ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
-        } else {
-            break;
+    if (tree_ == C_API_INVALID_TREE_HANDLE) {
+        CloseBlock(kFatalFeed);
+        return true;
+    }
+    if (treeWaiting_) {
+        std::uint32_t processed = 0;
+        const ocsd_datapath_resp_t response = ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
+        if (IsWait(response)) return false;
+        treeWaiting_ = false;
+        if (!IsContinue(response)) {
+            CloseBlock(kFatalFeed);
+            return true;
         }
     }
-    return IsContinue(response) || IsWait(response) ? 0 : kFatalFeed;
+    while (recordFed_ < recordSize_) {
+        std::uint32_t processed = 0;
+        const ocsd_datapath_resp_t response =
+            ocsd_dt_process_data(tree_, OCSD_OP_DATA, recordFed_, recordSize_ - recordFed_,
+                                 recordBytes_ + recordFed_, &processed);
+        recordFed_ += std::min(processed, recordSize_ - recordFed_);
+        if (IsWait(response)) {
+            treeWaiting_ = true;
+            return false;
+        }
+        if (!IsContinue(response)) {
+            CloseBlock(kFatalFeed);
+            return true;
+        }
+        // A tree that takes nothing and asks for no wait would be asked
+        // again forever.
+        if (processed == 0) recordSize_ = 0;
+    }
+    return true;
 }
 
 std::uint64_t OCSDSampleManager::FormatBufferedSamples(std::uint64_t count)
 {
-    const std::uint64_t offered =
-        std::min<std::uint64_t>({count, builder_.Ready(TraceEnded()), std::numeric_limits<std::uint32_t>::max()});
-    if (offered == 0) return 0;
-    std::uint32_t taken = 0;
-    columnTable_->FormatSamples(static_cast<std::uint32_t>(offered), builder_.NextReady(), &taken);
-    builder_.Consume(taken, TraceEnded());
-    return std::min<std::uint64_t>(taken, offered);
+    return builder_.FormatReady(*columnTable_, count, TraceEnded());
 }
 
 bool OCSDSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition position, unsigned count)
@@ -304,13 +333,9 @@ bool OCSDSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TraceP
         ReadBlock(DataSeekPosition, position.sampleNumber);
         skip = position.sampleOffset;
         break;
-    case eTraceSeekNextPage: {
-        const std::uint64_t handed = FormatBufferedSamples(remaining);
-        if (handed >= remaining) return true;
-        remaining -= handed;
-        ReadBlock(DataSeekNext, 0);
+    case eTraceSeekNextPage:
+        // The block in hand goes on where the last read left it.
         break;
-    }
     case eTraceSeekPreviousPage:
         ReadBlock(DataSeekPrevious, 0);
         break;
@@ -324,24 +349,30 @@ bool OCSDSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TraceP
         LogDecoderError("OCSD Decode: unrecognized SeekPosition value.");
         RaiseDecoderError(kErrorUnsupportedSeek);
     }
-    ParseDataBlock();
 
     while (remaining != 0) {
         const std::uint64_t ready = builder_.Ready(TraceEnded());
-        if (ready == 0) {
-            if (TraceEnded()) break;
-            ReadBlock(DataSeekNext, 0);
-            if (bytesRead_ == 0) break;
-            ParseDataBlock();
-        } else if (skip != 0) {
+        if (ready != 0 && skip != 0) {
             const std::uint64_t dropped = std::min(skip, ready);
             builder_.Consume(dropped, TraceEnded());
             skip -= dropped;
-        } else {
+        } else if (ready != 0) {
             const std::uint64_t handed = FormatBufferedSamples(remaining);
             // A column table that takes nothing has no room left.
             if (handed == 0) break;
             remaining -= handed;
+        } else if (blockOpen_) {
+            builder_.SetRowTarget(skip + remaining);
+            ParseDataBlock();
+            // A tree that pauses without a row would be asked again forever.
+            if (blockOpen_ && builder_.Ready(TraceEnded()) == 0) break;
+        } else {
+            if (TraceEnded()) break;
+            ReadBlock(DataSeekNext, 0);
+            if (bytesRead_ == 0) {
+                blockOpen_ = false;
+                break;
+            }
         }
     }
     return true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arm_sample_collector.h"
 #include "decoder_records.h"
 #include "ocsd_callbacks.h"
 #include "ocsd_sample_builder.h"
@@ -127,7 +128,7 @@ protected:
         builder_.SetProgramSource(&image_);
     }
 
-    std::vector<std::string> Buffered() const
+    std::vector<std::string> Buffered()
     {
         std::vector<std::string> samples;
         for (std::uint64_t index = 0; index < builder_.SampleCount(); ++index) {
@@ -205,16 +206,18 @@ TEST_F(CoresightSampleBuilder, InstructionBytesAreTheProgramDataAndUnmappedOnesR
 {
     builder_.OnTraceElement(Range(kArmLoop + 8, kArmLoop + 16));
     ASSERT_EQ(builder_.SampleCount(), 2u);
-    const std::vector<std::uint8_t> branch(builder_.Sample(0).programData, builder_.Sample(0).programData + 4);
+    const SampleRecord first = builder_.Sample(0);
+    const std::vector<std::uint8_t> branch(first.programData, first.programData + 4);
     EXPECT_EQ(branch, (std::vector<std::uint8_t>{0xFC, 0xFF, 0xFF, 0x1A}));
-    const std::vector<std::uint8_t> unmapped(builder_.Sample(1).programData, builder_.Sample(1).programData + 4);
+    const SampleRecord second = builder_.Sample(1);
+    const std::vector<std::uint8_t> unmapped(second.programData, second.programData + 4);
     EXPECT_EQ(unmapped, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
 TEST_F(CoresightSampleBuilder, InstructionBytesAreReadAfreshForANewBlockAndAfterAReset)
 {
     const auto bytesOf = [&](std::uint64_t index) {
-        const SampleRecord& sample = builder_.Sample(index);
+        const SampleRecord sample = builder_.Sample(index);
         return std::vector<std::uint8_t>(sample.programData, sample.programData + 4);
     };
     const std::vector<std::uint8_t> add{0x01, 0x00, 0x80, 0xE2};
@@ -291,7 +294,7 @@ TEST_F(CoresightSampleBuilder, TheLastSampleWaitsUntilTheTraceEndsAndKeepsWhatFo
     builder_.OnTraceElement(WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, 500));
     builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 8));
     ASSERT_EQ(builder_.Ready(false), 1u);
-    EXPECT_EQ(builder_.NextReady()->programAddress, kArmLoop);
+    EXPECT_EQ(builder_.NextReady().programAddress, kArmLoop);
     builder_.Consume(1, false);
     // Emptied up to the held-back sample, which moved to the front.
     EXPECT_EQ(builder_.SampleCount(), 1u);
@@ -301,24 +304,88 @@ TEST_F(CoresightSampleBuilder, TheLastSampleWaitsUntilTheTraceEndsAndKeepsWhatFo
     builder_.OnTraceElement(WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, 900));
     builder_.OnTraceElement(Element(OCSD_GEN_TRC_ELEM_EO_TRACE));
     ASSERT_EQ(builder_.Ready(true), 2u);
-    EXPECT_EQ(Describe(*builder_.NextReady()), Describe(Expected{kArmLoop + 4, 4, 2, ArmException(3), {}, 2}));
+    EXPECT_EQ(Describe(builder_.NextReady()), Describe(Expected{kArmLoop + 4, 4, 2, ArmException(3), {}, 2}));
     EXPECT_EQ(Describe(builder_.Sample(1)), Describe(Expected{{}, 0, {}, kEndOfTrace, 900, 3}));
     builder_.Consume(2, true);
     EXPECT_EQ(builder_.SampleCount(), 0u);
     EXPECT_EQ(builder_.Ready(true), 0u);
 }
 
-TEST_F(CoresightSampleBuilder, TheArrayGrowsInStepsAndAFailedGrowthIsAFatalResponse)
+TEST_F(CoresightSampleBuilder, TheBufferGrowsInStepsAndAFailedGrowthIsAFatalResponse)
 {
     const std::uint64_t step = OcsdSampleBuilder::kGrowthStep;
+    // A range takes one place in the buffer, however many rows it makes.
     builder_.OnTraceElement(Range(0x100000, 0x100000 + 4 * step));
     EXPECT_EQ(builder_.SampleCount(), step);
-    EXPECT_EQ(builder_.Capacity(), 2 * step);
+    EXPECT_EQ(builder_.Capacity(), step);
     EXPECT_EQ(builder_.Sample(step - 1).programAddress, 0x100000 + 4 * (step - 1));
+    for (std::uint64_t range = 0; range < step; ++range) {
+        builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4));
+    }
+    EXPECT_EQ(builder_.Capacity(), 2 * step);
 
     builder_.SetCapacityLimit(2 * step);
-    EXPECT_EQ(builder_.OnTraceElement(Range(0x100000, 0x100000 + 4 * step)), OCSD_RESP_FATAL_SYS_ERR);
+    for (std::uint64_t range = 0; range < step - 1; ++range) {
+        ASSERT_EQ(builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4)), OCSD_RESP_CONT);
+    }
+    EXPECT_EQ(builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4)), OCSD_RESP_FATAL_SYS_ERR);
     EXPECT_EQ(builder_.Capacity(), 2 * step);
+}
+
+TEST_F(CoresightSampleBuilder, RowsHandedOutAreTheBufferedSamplesHoweverManyTheTableTakesAtATime)
+{
+    const std::vector<ocsd_generic_trace_elem> elements = {
+        Element(OCSD_GEN_TRC_ELEM_TRACE_ON),
+        Range(kThumbBlock, kThumbBlock + 8, ocsd_isa_thumb2),
+        Element(OCSD_GEN_TRC_ELEM_PE_CONTEXT),
+        Range(kArmLoop, kArmLoop + 12),
+        WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, 700),
+        Range(kThumbBlock, kThumbBlock + 8, ocsd_isa_thumb2),
+        Exception(3),
+        Inaccessible(0x8000),
+        Range(kArmLoop, kArmLoop + 12, ocsd_isa_arm, 4),
+        WithCycles(OCSD_GEN_TRC_ELEM_CYCLE_COUNT, 6),
+        Range(kThumbBlock, kThumbBlock + 8, ocsd_isa_thumb2),
+        Element(OCSD_GEN_TRC_ELEM_EO_TRACE),
+    };
+    const auto describe = [](const SampleRecord& sample) {
+        std::string text = Describe(sample);
+        for (std::uint32_t byte = 0; byte < sample.programDataLength; ++byte) {
+            text += " " + std::to_string(sample.programData[byte]);
+        }
+        return text;
+    };
+    std::vector<std::string> expected;
+    for (const auto& element : elements) builder_.OnTraceElement(element);
+    for (std::uint64_t index = 0; index < builder_.SampleCount(); ++index) {
+        expected.push_back(describe(builder_.Sample(index)));
+    }
+    ASSERT_EQ(expected.size(), 17u);
+
+    for (std::uint32_t room = 1; room <= expected.size(); ++room) {
+        SCOPED_TRACE(room);
+        OcsdSampleBuilder builder;
+        builder.SetProgramSource(&image_);
+        ArmDecoderTesting::SampleCollector table;
+        std::vector<std::string> handed;
+        // The first half of the elements, a read, then the rest and reads
+        // until none is left.
+        for (std::size_t element = 0; element < elements.size(); ++element) {
+            if (element == elements.size() / 2) {
+                table.NewRead(room);
+                builder.FormatReady(table, room, false);
+                for (const SampleRecord& sample : table.samples) handed.push_back(describe(sample));
+            }
+            builder.OnTraceElement(elements[element]);
+        }
+        do {
+            table.NewRead(room);
+            builder.FormatReady(table, room, true);
+            for (const SampleRecord& sample : table.samples) handed.push_back(describe(sample));
+        } while (!table.samples.empty());
+        EXPECT_EQ(handed, expected);
+        EXPECT_EQ(builder.SampleCount(), 0u);
+    }
 }
 
 TEST_F(CoresightSampleBuilder, ResetEmptiesTheBufferButKeepsTheRunningCount)

@@ -135,7 +135,7 @@ TEST_F(CoresightSeekRead, TheBlockParseFollowsTheRecordsOfTheRead)
     const struct {
         const char* name;
         std::vector<std::uint8_t> block;
-        std::uint64_t samples;  // the buffered samples after the parse
+        std::uint64_t samples;  // the samples the parse made: read, and held back
         std::uint32_t result;
         std::uint32_t position;
     } cases[] = {
@@ -157,9 +157,9 @@ TEST_F(CoresightSeekRead, TheBlockParseFollowsTheRecordsOfTheRead)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         Serve({test.block});
-        Read(eTraceSeekStart, 0);
+        const std::size_t rows = Read(eTraceSeekStart, 100).size();
         EXPECT_EQ(manager_.LastBlockResult(), test.result);
-        EXPECT_EQ(manager_.Samples().SampleCount(), test.samples);
+        EXPECT_EQ(rows + manager_.Samples().SampleCount(), test.samples);
         EXPECT_EQ(manager_.Samples().PositionCounter(), test.position);
     }
 }
@@ -167,17 +167,24 @@ TEST_F(CoresightSeekRead, TheBlockParseFollowsTheRecordsOfTheRead)
 TEST_F(CoresightSeekRead, AFatalResponseEndsTheBlocksFeedingAndTheNextBlockIsStillRead)
 {
     manager_.Samples().SetCapacityLimit(OcsdSampleBuilder::kGrowthStep);
-    // More instructions in the first block than the array may hold.
-    const Etmv4Encoder tooMany = LoopTrace(OcsdSampleBuilder::kGrowthStep / 3 + 10);
-    Serve({StpRecordWriter().Bytes(Data(tooMany.Bytes())).More().buffer(), Data(LoopTrace(1).Bytes())});
-    columns_.NewRead(1);
-    manager_.SeekRead(eTraceSeekStart, 0, {}, 1);
+    // Each round of the loop is a range of three instructions, a place in
+    // the buffer each.
+    const std::uint32_t rowsItHolds = 3 * OcsdSampleBuilder::kGrowthStep;
+    // More instructions in the first block than the buffer may hold, and a
+    // read that wants them all: the samples made before the failure come,
+    // the last held back.
+    const unsigned rounds = OcsdSampleBuilder::kGrowthStep + 10;
+    const std::vector<std::uint8_t> tooMany = StpRecordWriter().Bytes(Data(LoopTrace(rounds).Bytes())).More().buffer();
+    Serve({tooMany});
+    EXPECT_EQ(Read(eTraceSeekStart, 3 * rounds).size(), rowsItHolds - 1);
     EXPECT_EQ(manager_.LastBlockResult(), 1u);
-    EXPECT_EQ(manager_.FeedTraceData(nullptr, 0), 0u);
 
     // The samples made before the failure are handed out, then the next
     // block's fill the page.
-    EXPECT_EQ(Read(eTraceSeekNextPage, OcsdSampleBuilder::kGrowthStep).size(), OcsdSampleBuilder::kGrowthStep);
+    Serve({tooMany, Data(LoopTrace(1).Bytes())});
+    columns_.NewRead(1);
+    manager_.SeekRead(eTraceSeekStart, 0, {}, 1);
+    EXPECT_EQ(Read(eTraceSeekNextPage, rowsItHolds).size(), rowsItHolds);
     ASSERT_GE(source_->Calls().size(), 2u);
     EXPECT_EQ(source_->Calls()[1], "SeekReadTraceData 6 0 0 0");
 }
@@ -259,6 +266,28 @@ TEST_F(CoresightSeekRead, PagesSkipsAndRestartsGiveTheRowsOfOneRead)
     Serve({first, second});
     Read(eTraceSeekStart, 5);
     EXPECT_EQ(Read(eTraceSeekStart, 1000), all);
+}
+
+TEST_F(CoresightSeekRead, AReadFeedsTheBlockOnlyAsFarAsItsRowsNeed)
+{
+    const std::vector<std::uint8_t> block = StpRecordWriter().Bytes(Data(LoopTrace(1000).Bytes())).End().buffer();
+    Serve({block});
+    const std::vector<Shown> all = Read(eTraceSeekStart, 5000);
+    ASSERT_EQ(all.size(), 3001u);  // three instructions a round, the end
+
+    Serve({block});
+    std::vector<Shown> paged = Read(eTraceSeekStart, 10);
+    // The rows of the read, the rest of the range that made the last of
+    // them and the one held back; the block goes on at the next read.
+    EXPECT_LE(manager_.Samples().Ready(false), 2u);
+    EXPECT_TRUE(manager_.BlockOpen());
+    while (paged.size() < all.size()) {
+        const std::vector<Shown> more = Read(eTraceSeekNextPage, 10);
+        if (more.empty()) break;
+        paged.insert(paged.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(paged, all);
+    EXPECT_THAT(source_->Calls(), ElementsAre("SeekReadTraceData 1 0 0 0"));
 }
 
 TEST_F(CoresightSeekRead, ASourceThatStopsWithoutEndOfDataEndsTheRead)

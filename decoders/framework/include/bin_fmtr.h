@@ -35,6 +35,24 @@ public:
                                        std::uint32_t* taken) = 0;
     // 3: the positions of the first and the last filled row of the read.
     virtual void GetPositionRange(TracePosition* first, TracePosition* last) = 0;
+    // 4: fills the next rows of the read from the rows of instruction runs,
+    // in order, as FormatSamples would from the samples they stand for;
+    // *taken = the rows filled. This form hands FormatSamples each row's
+    // sample; the column table writes the rows straight from the runs.
+    virtual void FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken)
+    {
+        *taken = 0;
+        for (const InstructionRun* run = runs; run != runs + runCount; ++run) {
+            std::uint64_t address = run->address;
+            for (std::uint32_t row = 0; row < run->count; address += run->sizes[row], ++row) {
+                const SampleRecord sample = InstructionRunSample(*run, row, address);
+                std::uint32_t filled = 0;
+                FormatSamples(1, &sample, &filled);
+                if (filled == 0) return;
+                ++*taken;
+            }
+        }
+    }
 
 protected:
     ~CBinFmtr() = default;

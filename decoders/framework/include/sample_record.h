@@ -66,6 +66,49 @@ struct SampleRecord {
     std::uint64_t traceStatus = 0;
 };
 
+// Instructions that follow one another, one row each, whose rows carry
+// nothing but the program address, the instruction's bytes and perhaps a
+// cycle count: most rows of instruction trace, handed to the column table
+// without a SampleRecord each (CBinFmtr::FormatInstructionRuns). Row i is
+// the sample with program address `address` plus the sizes of the
+// instructions before it, program data opcodes[i] (sizes[i] bytes, 1 to 4,
+// in program order from the low byte), sample number sampleNumber + i and,
+// when `counted`, cycle count cycles + i; when `lastCounted`, the last row's
+// cycle count is lastCycles instead.
+struct InstructionRun {
+    std::uint64_t address = 0;
+    const std::uint32_t* opcodes = nullptr;
+    const std::uint8_t* sizes = nullptr;
+    std::uint32_t count = 0;
+    std::uint32_t sampleNumber = 0;
+    std::uint64_t cycles = 0;
+    std::uint64_t lastCycles = 0;
+    bool counted = false;
+    bool lastCounted = false;
+};
+
+// The sample that row `row` of the run stands for; `address` is the row's
+// program address.
+inline SampleRecord InstructionRunSample(const InstructionRun& run, std::uint32_t row, std::uint64_t address)
+{
+    SampleRecord sample;
+    sample.position.sampleNumber = run.sampleNumber + row;
+    sample.present = kSampleProgramAddress | kSampleProgramData;
+    sample.programAddress = address;
+    for (std::uint32_t byte = 0; byte < 4; ++byte) {
+        sample.programData[byte] = static_cast<std::uint8_t>(run.opcodes[row] >> (8 * byte));
+    }
+    sample.programDataLength = run.sizes[row];
+    if (run.lastCounted && row + 1 == run.count) {
+        sample.cycles = run.lastCycles;
+        sample.present |= kSampleCycles;
+    } else if (run.counted) {
+        sample.cycles = run.cycles + row;
+        sample.present |= kSampleCycles;
+    }
+    return sample;
+}
+
 // The names the Arm decoders know the record by: the flow-history sample
 // manager fills its data-access fields, the OpenCSD one leaves them absent.
 using DataTraceSampleRecord = SampleRecord;

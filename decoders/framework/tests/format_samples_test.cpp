@@ -213,4 +213,85 @@ TEST(FormatSamplesData, AValueAddedAsTextStaysInItsCell)
     EXPECT_EQ(read.Value(0, 0, 6), 0x030405060708ULL);
 }
 
+// The table writes the rows of instruction runs itself; they must be the
+// rows FormatSamples writes from the samples the runs stand for, which is
+// what CBinFmtr's own FormatInstructionRuns hands it. Columns: PA, PD,
+// Cycles and Trace Status as text, which instruction rows leave invalid.
+TEST(FormatInstructionRuns, RunsFillTheRowsTheirSamplesWould)
+{
+    const std::uint32_t opcodes[] = {0x11223344, 0x5566, 0x778899AA, 0xE12FFF1E, 0x0102, 0xCAFEF00D, 0x0BADC0DE,
+                                     0x12345678};
+    const std::uint8_t sizes[] = {4, 2, 4, 4, 2, 4, 4, 4};
+    InstructionRun runs[4];
+    runs[0].address = 0x1FFFFFFF8ULL;  // its third row crosses 4 GiB
+    runs[0].opcodes = opcodes;
+    runs[0].sizes = sizes;
+    runs[0].count = 3;
+    runs[0].sampleNumber = 7;
+    runs[0].counted = true;
+    runs[0].cycles = 100;
+    runs[1].address = 0x8000;
+    runs[1].opcodes = opcodes + 3;
+    runs[1].sizes = sizes + 3;
+    runs[1].count = 2;
+    runs[1].sampleNumber = 20;
+    runs[1].lastCounted = true;
+    runs[1].lastCycles = 555;
+    runs[2] = runs[1];
+    runs[2].opcodes = opcodes + 5;
+    runs[2].sizes = sizes + 5;
+    runs[2].count = 1;
+    runs[2].counted = true;  // the last row's count wins
+    runs[3] = runs[0];
+    runs[3].opcodes = opcodes + 6;
+    runs[3].sizes = sizes + 6;
+    runs[3].count = 2;  // the read has room for its first row only
+
+    const struct {
+        std::uint32_t addressSize;
+        std::uint32_t dataBusSize;
+        bool reversed;
+    } cpus[] = {{4, 4, false}, {8, 4, true}, {4, 2, false}, {8, 3, true}};
+    for (const auto& entry : cpus) {
+        SCOPED_TRACE(std::to_string(entry.addressSize) + " " + std::to_string(entry.dataBusSize));
+        CpuInfo cpu;
+        cpu.addressSize = entry.addressSize;
+        cpu.dataBusSize = entry.dataBusSize;
+        cpu.programDataReversed = entry.reversed;
+        DecoderConfiguration configuration;
+        ScriptedDataSource dataSource;
+        BinFmtrTable table;
+        table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+        for (const auto& [column, text] : {std::pair{0, false}, {1, false}, {2, false}, {3, true}}) {
+            table.AddColumn(column, text);
+        }
+        constexpr std::uint32_t kRows = 7;
+        const auto rowsOf = [&](const TableRead& read) {
+            std::vector<std::vector<std::uint8_t>> rows;
+            for (std::uint32_t row = 0; row < kRows; ++row) {
+                std::vector<std::uint8_t> bytes(read.Cell(row, 0), read.Cell(row, 0) + table.RowSize());
+                bytes.push_back(static_cast<std::uint8_t>(read.ValidBits(row)));
+                const TracePosition& position = read.Position(row);
+                for (const std::uint32_t field : {position.sampleNumber, position.subPosition, position.sampleOffset}) {
+                    bytes.push_back(static_cast<std::uint8_t>(field));
+                }
+                rows.push_back(bytes);
+            }
+            return rows;
+        };
+
+        const TableRead direct(table, kRows);
+        std::uint32_t taken = 0;
+        table.FormatInstructionRuns(4, runs, &taken);
+        EXPECT_EQ(taken, kRows);
+        const TableRead bySamples(table, kRows);
+        std::uint32_t takenBySamples = 0;
+        table.CBinFmtr::FormatInstructionRuns(4, runs, &takenBySamples);
+        EXPECT_EQ(takenBySamples, kRows);
+        EXPECT_EQ(rowsOf(direct), rowsOf(bySamples));
+        EXPECT_EQ(direct.ValidBits(0), 0b111u);
+        EXPECT_EQ(direct.ValidBits(3), 0b011u) << "no cycle count on the first row of an uncounted run";
+    }
+}
+
 }  // namespace

@@ -1,20 +1,25 @@
-// Turns the generic trace elements that OpenCSD emits into the sample
-// records the column table takes, in one flat array reused from the front.
+// Turns the generic trace elements that OpenCSD emits into the rows the
+// column table takes, kept compact: a run per instruction range (where it
+// starts, how its instructions are sized, its positions and cycle count;
+// the rows' addresses and bytes are read from the image as the rows are
+// handed out), a run of one row for an inaccessible address or the end of
+// the trace, and beside them the values single rows carry (trace status,
+// time stamp), by row number.
 //
-// The slot at the sample count is the pending slot: prepared, filled by the
-// elements that precede an instruction (trace on, time stamp) and not yet a
-// sample. Until the trace has ended, the last sample is held back as well,
-// since an exception number, cycle count or time stamp that follows it may
-// still belong to it; so the rows do not depend on where blocks end.
+// The pending row is the next one to be made: the elements that precede an
+// instruction (trace on, time stamp) set its values before it exists. Until
+// the trace has ended, the last row is held back as well, since an
+// exception number, cycle count or time stamp that follows it may still
+// belong to it; so the rows do not depend on where blocks or reads end.
 #pragma once
 
 #include <opencsd/c_api/ocsd_c_api_types.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <vector>
 
+#include "bin_fmtr.h"
 #include "sample_record.h"
 
 namespace Qx {
@@ -25,8 +30,8 @@ class CProgramDataSourceCoffIF;
 
 class OcsdSampleBuilder {
 public:
-    // The array grows in steps of this many samples.
-    static constexpr std::size_t kGrowthStep = 131072;
+    // The run array grows in steps of this many runs.
+    static constexpr std::size_t kGrowthStep = 4096;
 
     OcsdSampleBuilder();
 
@@ -40,67 +45,150 @@ public:
     // 0 when there is no image, it fails or it throws; never more than asked.
     std::uint32_t ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount, std::uint8_t* buffer);
 
-    // Applies one element; OCSD_RESP_FATAL_SYS_ERR when the array cannot grow.
+    // Applies one element; OCSD_RESP_FATAL_SYS_ERR when the buffer cannot
+    // grow, OCSD_RESP_WAIT once the row target is ready, else OCSD_RESP_CONT.
     ocsd_datapath_resp_t OnTraceElement(const ocsd_generic_trace_elem& element);
+    // The rows to make ready (the held-back one aside) before the element
+    // callback asks OpenCSD to wait, so that the buffer stays near the size
+    // of the read; unlimited until set.
+    void SetRowTarget(std::uint64_t rows) { rowTarget_ = rows; }
 
-    // Empties the buffer (pending slot included) and counts positions from 0.
+    // Empties the buffer (pending row included) and counts positions from 0.
     void Reset();
     void ClearRunningCount() { runningCount_ = 0; }
     // Instruction bytes are read from the image a window at a time and kept
     // until the next block of trace: the image is read afresh from there.
-    void ForgetInstructionBytes() { windowBytes_ = 0; }
+    void ForgetInstructionBytes() { windowStarts_ = 0; }
 
-    // Samples that may be handed out: all once the trace has ended, else all
+    // Rows that may be handed out: all once the trace has ended, else all
     // but the last.
     std::uint64_t Ready(bool traceEnded) const;
-    const SampleRecord* NextReady() const { return &samples_[readIndex_]; }
-    // Marks `count` ready samples handed out (or skipped); once none is left
-    // to hand out, the samples kept back move to the front of the array.
+    // Hands up to `count` ready rows to the column table in order, the rows
+    // of instruction runs as such and every other row as its sample; the
+    // rows the table took.
+    std::uint64_t FormatReady(CBinFmtr& table, std::uint64_t count, bool traceEnded);
+    // Passes over `count` ready rows (at most those ready).
     void Consume(std::uint64_t count, bool traceEnded);
+    // The next ready row as its sample.
+    SampleRecord NextReady();
 
-    std::uint64_t SampleCount() const { return sampleCount_; }
-    const SampleRecord& Sample(std::uint64_t index) const { return samples_[index]; }
-    const SampleRecord& Pending() const { return samples_[sampleCount_]; }
+    // The rows buffered from the front of the buffer, those handed out since
+    // it last moved to the front included (it does once none is left to hand
+    // out), and one of them as its sample.
+    std::uint64_t SampleCount() const { return rowsMade_ - FrontRow(); }
+    SampleRecord Sample(std::uint64_t index);
     std::uint64_t RunningCount() const { return runningCount_; }
     std::uint32_t PositionCounter() const { return positionCounter_; }
     // The data source's position of the trace that follows.
     void SetPositionCounter(std::uint32_t position) { positionCounter_ = position; }
-    std::size_t Capacity() const { return capacity_; }
-    // The most samples the array may hold; growing beyond fails as a failed
+    std::size_t Capacity() const { return runs_.capacity(); }
+    // The most runs the buffer may hold; growing beyond fails as a failed
     // allocation does (decoder error 5). Unlimited unless a test sets it.
-    void SetCapacityLimit(std::uint64_t samples) { capacityLimit_ = samples; }
+    void SetCapacityLimit(std::uint64_t runs) { capacityLimit_ = runs; }
 
 private:
-    void AddInstructionRange(const ocsd_generic_trace_elem& element);
-    // The bytes at an instruction address, as a program read of
-    // kInstructionReadBytes there gives them (unread ones 0).
-    void InstructionBytes(std::uint64_t address, std::uint8_t* bytes);
-    void SetStatusField(SampleRecord& sample, std::size_t field, std::uint32_t value);
-    SampleRecord* LastSample();
-    void CommitPending();
-    void PrepareSlot(std::uint64_t index);
-
-    struct FreeStorage {
-        void operator()(SampleRecord* storage) const { std::free(storage); }
+    enum class RunKind : std::uint8_t {
+        kFourByte,      // instructions of 4 bytes each
+        kThumb,         // 2 or 4 bytes, by each one's first halfword
+        kInaccessible,  // one row: an address the image does not hold
+        kEndOfTrace,    // one row without an address
+    };
+    // Rows made by one element.
+    struct Run {
+        std::uint64_t address = 0;  // the first row's program address
+        std::uint64_t firstRow = 0;  // row numbers count from the reset
+        std::uint64_t rows = 0;
+        std::uint64_t cycles = 0;  // when counted: the running count before the first row
+        std::uint64_t lastCycles = 0;
+        std::uint32_t firstPosition = 0;
+        std::uint32_t nextPosition = 0;  // the second row's; each further row's one more
+        RunKind kind = RunKind::kFourByte;
+        bool counted = false;      // each row carries the running count
+        bool lastCounted = false;  // the last row carries lastCycles
+    };
+    // The values a single row carries besides its run's.
+    struct RowValues {
+        std::uint64_t row = 0;
+        std::uint32_t present = 0;  // kSampleTraceStatus, kSampleGlobalTimeStamp
+        std::uint64_t traceStatus = 0;
+        std::uint64_t globalTimeStamp = 0;
+    };
+    // A row of the buffer: its number, its run, its place in the run and
+    // its address (for a row of instructions past the first, whose address
+    // is counted from the run's start).
+    struct RowPlace {
+        std::uint64_t row = 0;
+        std::size_t run = 0;
+        std::uint64_t rowInRun = 0;
+        std::uint64_t address = 0;
     };
 
+    static bool IsInstructions(RunKind kind) { return kind == RunKind::kFourByte || kind == RunKind::kThumb; }
+    ocsd_datapath_resp_t Response() const;
+    void AddInstructionRange(const ocsd_generic_trace_elem& element);
+    // A new run at the end, after the pending row's values.
+    Run& AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows);
+    Run* LastRun() { return rowsMade_ == 0 ? nullptr : &runs_.back(); }
+    // The values of the last row, made when it has none.
+    RowValues& LastRowValues();
+    // The first values of a row at or after `row`, and those of `row`.
+    std::vector<RowValues>::const_iterator ValuesFrom(std::uint64_t row) const;
+    const RowValues* ValuesOf(std::uint64_t row) const;
+    void SetLastCycles();
+    static void SetStatusField(RowValues& values, std::size_t field, std::uint32_t value);
+
+    // The 4 bytes at an instruction address, the first in the low byte, as a
+    // program read there gives them (unread ones 0).
+    std::uint32_t InstructionBytes(std::uint64_t address)
+    {
+        const std::uint64_t offset = address - windowStart_;
+        if (offset < windowStarts_) {
+            const std::uint8_t* bytes = window_.data() + offset;
+            return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                   static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        }
+        return ReadInstructionBytes(address);
+    }
+    // The same from a new window at the address.
+    std::uint32_t ReadInstructionBytes(std::uint64_t address);
+    std::uint32_t InstructionSize(RunKind kind, std::uint32_t bytes) const;
+    std::uint64_t RowAddress(const Run& run, std::uint64_t rowInRun);
+    SampleRecord RowSample(const RowPlace& place);
+
+    std::uint64_t FrontRow() const { return runs_.empty() ? rowsMade_ : runs_.front().firstRow; }
+    std::uint64_t ReadRow() const { return read_.row; }
+    // Moves the read place on by `count` rows.
+    void Advance(std::uint64_t count);
+    // Gathers the instruction runs from the read place on, up to `count`
+    // rows and before the next row with values of its own; the rows.
+    std::uint32_t GatherInstructionRuns(std::uint64_t count);
+    // Once none is left to hand out, the rows kept back move to the front.
+    void MoveToFront(bool traceEnded);
+
     CProgramDataSourceCoffIF* programSource_ = nullptr;
-    // Slots are not zeroed when the array is made or grows: a slot is
-    // prepared before it is filled and the column table reads only the
-    // values a sample says it carries, so zeroing would only touch (and
-    // fault in) megabytes of pages long before, or instead of, their use.
-    std::unique_ptr<SampleRecord[], FreeStorage> samples_;
-    std::size_t capacity_ = 0;
-    std::uint64_t sampleCount_ = 0;
-    std::uint64_t readIndex_ = 0;
+    std::vector<Run> runs_;
+    std::vector<RowValues> values_;
+    RowValues pending_;
+    std::uint32_t pendingPosition_ = 0;
+    std::uint64_t rowsMade_ = 0;
+    RowPlace read_;
     std::uint64_t runningCount_ = 0;
     std::uint32_t positionCounter_ = 0;
     std::uint64_t capacityLimit_ = UINT64_MAX;
+    std::uint64_t rowTarget_ = UINT64_MAX;
+
+    // What GatherInstructionRuns hands the column table, and the read place
+    // after its rows.
+    std::vector<InstructionRun> gathered_;
+    std::vector<std::uint32_t> opcodes_;
+    std::vector<std::uint8_t> sizes_;
+    RowPlace afterGathered_;
 
     static constexpr std::uint32_t kWindowBytes = 256;
     std::array<std::uint8_t, kWindowBytes> window_{};
     std::uint64_t windowStart_ = 0;
-    std::uint32_t windowBytes_ = 0;  // bytes of the window the image gave
+    // The offsets in the window at which the image gave 4 bytes.
+    std::uint64_t windowStarts_ = 0;
 };
 
 }  // namespace Trace

@@ -2,6 +2,12 @@
 // instruction-trace stream with an OpenCSD decode tree (C API), reading raw
 // trace block by block from the data source and handing the samples its
 // elements make to the column table.
+//
+// A block is fed to the tree only as far as the read needs: once the rows
+// the read still wants (and the one held back) are buffered, the element
+// callback answers OCSD_RESP_WAIT, the tree pauses, and the next read goes
+// on from there (a flush, then the rest of the data). So the buffer stays
+// near the size of a read whatever the size of the block.
 #pragma once
 
 #include <opencsd/c_api/ocsd_c_api_types.h>
@@ -10,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "data_record_stream.h"
 #include "dcm_endian_decorator.h"
 #include "ocsd_callbacks.h"
 #include "ocsd_sample_builder.h"
@@ -23,7 +30,8 @@ class CProgramDataSourceCoffIF;
 
 class OCSDSampleManager : public Decoder {
 public:
-    // Block parse result once the data has ended.
+    // Block parse result once the data has ended; a block's result is set
+    // once its records are all fed.
     static constexpr std::uint32_t kEndOfData = 71;
     // Raw bytes offered to each data-source read.
     static constexpr std::uint32_t kReadBytes = 0x10000;
@@ -46,10 +54,12 @@ public:
     bool GetParameter(const std::string& name, TracePropertyValue& value) override;
     CDecodeRouterIF* GetDecodeRouter() override { return nullptr; }
 
-    // Walks the records of the last read (the bytes in the raw buffer).
+    // Goes on with the records of the last read (the bytes in the raw
+    // buffer) from where they stopped, until the builder's row target is
+    // ready or the block is used up.
     void ParseDataBlock();
-    // Feeds a run of raw trace to the tree: 1 after a fatal response, else 0.
-    std::uint32_t FeedTraceData(const std::uint8_t* bytes, std::uint32_t size);
+    // Whether the last read's records are not all fed yet.
+    bool BlockOpen() const { return blockOpen_; }
 
     OcsdSampleBuilder& Samples() { return builder_; }
     std::uint32_t TraceId() const { return traceId_; }
@@ -64,7 +74,11 @@ private:
     void BuildDecoder(std::uint32_t protocol);
     bool CreateDecoder(const char* name, const void* configuration);
     void ReadBlock(std::uint32_t dataSeekType, std::uint32_t seekValue);
-    bool TraceEnded() const { return lastBlockResult_ == kEndOfData; }
+    // The block in hand may still end the trace.
+    bool TraceEnded() const { return !blockOpen_ && lastBlockResult_ == kEndOfData; }
+    // Feeds the rest of the data record in hand: false when the tree paused.
+    bool FeedRecord();
+    void CloseBlock(std::uint32_t result);
     std::uint64_t FormatBufferedSamples(std::uint64_t count);
 
     CProgramDataSourceCoffIF* programData_ = nullptr;
@@ -79,6 +93,15 @@ private:
     std::vector<std::uint8_t> raw_;
     std::uint32_t bytesRead_ = 0;
     std::uint32_t lastBlockResult_ = 0;
+    // Where feeding the last read stopped: its records, and the data record
+    // in hand with the bytes of it the tree has taken.
+    DataRecordReader records_;
+    bool blockOpen_ = false;
+    const std::uint8_t* recordBytes_ = nullptr;
+    std::uint32_t recordSize_ = 0;
+    std::uint32_t recordFed_ = 0;
+    // The tree answered a wait: it is flushed before it takes more data.
+    bool treeWaiting_ = false;
     bool decoderBuilt_ = false;
 };
 

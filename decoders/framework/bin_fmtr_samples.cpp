@@ -108,6 +108,9 @@ void StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t leng
     WriteLittleEndian(cell, word, std::min(cellBytes, std::uint32_t{8}));
 }
 
+// The low 0 to 4 bytes of a 32-bit word.
+constexpr std::uint32_t kLowBytes[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
+
 // A cell width the writer of instruction rows takes from the layout.
 constexpr std::uint32_t kAnyWidth = ~std::uint32_t{0};
 
@@ -119,51 +122,64 @@ void StoreCell(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
     if constexpr (Width == kAnyWidth) {
         WriteLittleEndian(cell, value, bytes);
     } else if constexpr (Width != 0) {
-        CellBytes::Store(cell, value, std::make_index_sequence<Width>());
+        WriteLittleEndian<Width>(cell, value);
     }
 }
 
-// The rows of an instruction run, with the cells at the widths given, so
-// that a row is a few fixed-width stores and one store of its validity
-// bits; kAnyWidth takes a width from the layout.
+// The rows of instruction runs, in order, up to `room` rows, with the cells
+// at the widths given, so that a row is a few fixed-width stores and one
+// store of its validity bits; kAnyWidth takes a width from the layout. The
+// rows written.
 template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes>
-void WriteRunRows(const InstructionRowLayout& layout, const InstructionRun& run, std::uint32_t count,
-                  std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
+std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const InstructionRun* runs, std::uint32_t runCount,
+                           std::uint32_t room, std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
 {
-    // The layout in a local: the cells are bytes, which may alias anything,
-    // so a field read in the loop would be read again after every store.
+    // The layout and each run in locals: the cells are bytes, which may
+    // alias anything, so a field read in the loop would be read again after
+    // every store.
     const InstructionRowLayout cell = layout;
-    const bool counted = run.counted && cell.cyclesBytes != 0;
-    const std::uint64_t rowValid = cell.rowValid | (counted ? cell.cyclesValid : 0);
-    std::uint64_t address = run.address;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        positions[i] = {run.sampleNumber + i, 0, 0, 0};
-        StoreCell<AddressBytes>(cells + cell.addressOffset, address & cell.addressMask, cell.addressBytes);
-        if constexpr (DataBytes == 4) {
-            // A cell of 4 bytes shows at most 4 of an instruction's.
-            constexpr std::uint32_t kLowBytes[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
-            const std::uint32_t length = std::min<std::uint32_t>(run.sizes[i], cell.dataShown);
-            std::uint32_t word = run.opcodes[i] & kLowBytes[length];
-            if (cell.dataReversed) {
-                word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
+    const std::uint32_t validBytes = ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
+    std::uint32_t written = 0;
+    for (const InstructionRun* run = runs; run != runs + runCount && written < room; ++run) {
+        const std::uint32_t count = std::min(run->count, room - written);
+        const std::uint32_t* const opcodes = run->opcodes;
+        const std::uint8_t* const sizes = run->sizes;
+        const std::uint32_t sampleNumber = run->sampleNumber;
+        const std::uint64_t cycles = run->cycles;
+        const bool counted = run->counted && cell.cyclesBytes != 0;
+        const std::uint64_t rowValid = cell.rowValid | (counted ? cell.cyclesValid : 0);
+        std::uint64_t address = run->address;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            positions[i] = {sampleNumber + i, 0, 0, 0};
+            StoreCell<AddressBytes>(cells + cell.addressOffset, address & cell.addressMask, cell.addressBytes);
+            if constexpr (DataBytes == 4) {
+                // A cell of 4 bytes shows at most 4 of an instruction's.
+                const std::uint32_t length = std::min<std::uint32_t>(sizes[i], cell.dataShown);
+                std::uint32_t word = opcodes[i] & kLowBytes[length];
+                if (cell.dataReversed) {
+                    word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
+                }
+                WriteLittleEndian<4>(cells + cell.dataOffset, word);
+            } else if (DataBytes != 0 && cell.dataBytes != 0) {
+                StoreProgramWord(cells + cell.dataOffset, opcodes[i], sizes[i], cell.dataBytes, cell.dataShown,
+                                 cell.dataReversed);
             }
-            CellBytes::Store(cells + cell.dataOffset, word, std::make_index_sequence<4>());
-        } else if (DataBytes != 0 && cell.dataBytes != 0) {
-            StoreProgramWord(cells + cell.dataOffset, run.opcodes[i], run.sizes[i], cell.dataBytes, cell.dataShown,
-                             cell.dataReversed);
+            if (counted) {
+                StoreCell<CyclesBytes>(cells + cell.cyclesOffset, cycles + i, cell.cyclesBytes);
+            }
+            StoreCell<ValidBytes>(valid, rowValid, validBytes);
+            address += sizes[i];
+            cells += cell.rowSize;
+            valid += validBytes;
         }
-        if (counted) {
-            StoreCell<CyclesBytes>(cells + cell.cyclesOffset, run.cycles + i, cell.cyclesBytes);
+        if (run->lastCounted && cell.cyclesBytes != 0 && count == run->count && count != 0) {
+            WriteLittleEndian(cells - cell.rowSize + cell.cyclesOffset, run->lastCycles, cell.cyclesBytes);
+            WriteLittleEndian(valid - validBytes, rowValid | cell.cyclesValid, validBytes);
         }
-        StoreCell<ValidBytes>(valid, rowValid, cell.validBytes);
-        address += run.sizes[i];
-        cells += cell.rowSize;
-        valid += ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
+        positions += count;
+        written += count;
     }
-    if (run.lastCounted && cell.cyclesBytes != 0 && count == run.count && count != 0) {
-        WriteLittleEndian(cells - cell.rowSize + cell.cyclesOffset, run.lastCycles, cell.cyclesBytes);
-        WriteLittleEndian(valid - cell.validBytes, rowValid | cell.cyclesValid, cell.validBytes);
-    }
+    return written;
 }
 
 template <std::uint32_t AddressBytes, std::uint32_t DataBytes>
@@ -388,20 +404,15 @@ void BinFmtrTable::FormatSamplesBackward(std::uint32_t startRow, std::uint32_t c
 
 void BinFmtrTable::FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken)
 {
-    *taken = 0;
-    for (const InstructionRun* run = runs; run != runs + runCount; ++run) {
-        const std::uint32_t room = filledRows_ < requestedRows_ ? requestedRows_ - filledRows_ : 0;
-        const std::uint32_t count = std::min(run->count, room);
-        if (count != 0) {
-            runWriter_(runLayout_, *run, count, data_ + static_cast<std::size_t>(filledRows_) * rowSize_,
-                       valid_ + static_cast<std::size_t>(filledRows_) * validBytes_, positions_ + filledRows_);
-        }
-        filledRows_ += count;
-        *taken += count;
-        if (count < run->count) {
-            break;
-        }
+    if (runWriter_ == nullptr) {
+        // No plan (unit mode): the samples the runs stand for.
+        CBinFmtr::FormatInstructionRuns(runCount, runs, taken);
+        return;
     }
+    const std::uint32_t room = filledRows_ < requestedRows_ ? requestedRows_ - filledRows_ : 0;
+    *taken = runWriter_(runLayout_, runs, runCount, room, data_ + static_cast<std::size_t>(filledRows_) * rowSize_,
+                        valid_ + static_cast<std::size_t>(filledRows_) * validBytes_, positions_ + filledRows_);
+    filledRows_ += *taken;
 }
 
 }  // namespace Trace

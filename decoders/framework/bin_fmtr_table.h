@@ -19,8 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <cstring>
 #include <string>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "bin_fmtr.h"
@@ -39,15 +40,23 @@ namespace Trace {
 // (bits + 7) / 8.
 std::uint32_t ColumnByteSize(std::uint32_t bits);
 
-namespace CellBytes {
-// The value's low bytes, one statement each: the compiler merges them into a
-// single store, where a loop over the byte count stored byte by byte.
-template <std::size_t... Byte>
-void Store(std::uint8_t* cell, std::uint64_t value, std::index_sequence<Byte...>)
+// The value's low `Bytes` bytes (1, 2, 4 or 8) into the cell, least
+// significant first, in one store.
+template <std::uint32_t Bytes>
+void WriteLittleEndian(std::uint8_t* cell, std::uint64_t value)
 {
-    ((cell[Byte] = static_cast<std::uint8_t>(value >> (8 * Byte))), ...);
+    using Word = std::conditional_t<Bytes == 1, std::uint8_t,
+                                    std::conditional_t<Bytes == 2, std::uint16_t,
+                                                       std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>>;
+    static_assert(sizeof(Word) == Bytes, "cells of 1, 2, 4 or 8 bytes");
+    auto word = static_cast<Word>(value);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if constexpr (Bytes == 2) word = __builtin_bswap16(word);
+    if constexpr (Bytes == 4) word = __builtin_bswap32(word);
+    if constexpr (Bytes == 8) word = __builtin_bswap64(word);
+#endif
+    std::memcpy(cell, &word, Bytes);
 }
-}  // namespace CellBytes
 
 // The value's low `bytes` bytes into the cell, least significant first;
 // bytes past the eighth are 0.
@@ -55,16 +64,16 @@ inline void WriteLittleEndian(std::uint8_t* cell, std::uint64_t value, std::uint
 {
     switch (bytes) {
     case 8:
-        CellBytes::Store(cell, value, std::make_index_sequence<8>());
+        WriteLittleEndian<8>(cell, value);
         return;
     case 4:
-        CellBytes::Store(cell, value, std::make_index_sequence<4>());
+        WriteLittleEndian<4>(cell, value);
         return;
     case 2:
-        CellBytes::Store(cell, value, std::make_index_sequence<2>());
+        WriteLittleEndian<2>(cell, value);
         return;
     case 1:
-        cell[0] = static_cast<std::uint8_t>(value);
+        WriteLittleEndian<1>(cell, value);
         return;
     default:
         for (std::uint32_t i = 0; i < bytes; ++i) {
@@ -95,9 +104,10 @@ struct InstructionRowLayout {
     std::uint64_t rowValid = 0;  // the address's and the program data's bits
     std::uint64_t cyclesValid = 0;
 };
-using InstructionRowsWriter = void (*)(const InstructionRowLayout& layout, const InstructionRun& run,
-                                       std::uint32_t count, std::uint8_t* cells, std::uint8_t* valid,
-                                       TracePosition* positions);
+// Writes the rows of the runs in order, at most `room`; the rows written.
+using InstructionRowsWriter = std::uint32_t (*)(const InstructionRowLayout& layout, const InstructionRun* runs,
+                                                std::uint32_t runCount, std::uint32_t room, std::uint8_t* cells,
+                                                std::uint8_t* valid, TracePosition* positions);
 
 class BinFmtrTable : public CBinFmtr {
 public:

@@ -37,12 +37,11 @@ constexpr std::uint32_t kGatherRows = 1024;
 
 }  // namespace
 
-OcsdSampleBuilder::OcsdSampleBuilder() : opcodes_(kGatherRows), sizes_(kGatherRows)
+// A run gathers as one instruction run, or two when its first row's position
+// stands apart.
+OcsdSampleBuilder::OcsdSampleBuilder() : gathered_(2 * kGatherRows), opcodes_(kGatherRows), sizes_(kGatherRows)
 {
     runs_.reserve(kGrowthStep);
-    // A run gathers as one instruction run, or two when its first row's
-    // position stands apart.
-    gathered_.reserve(2 * kGatherRows);
 }
 
 std::uint32_t OcsdSampleBuilder::ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount,
@@ -65,6 +64,11 @@ std::uint32_t OcsdSampleBuilder::ReadProgramMemory(std::uint64_t address, std::u
 ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_elem& element)
 {
     try {
+        // Most elements are ranges.
+        if (element.elem_type == OCSD_GEN_TRC_ELEM_INSTR_RANGE) {
+            AddInstructionRange(element);
+            return Response();
+        }
         switch (element.elem_type) {
         case OCSD_GEN_TRC_ELEM_TRACE_ON:
             SetStatusField(pending_, kRecordingStateField, kRecordingStarted);
@@ -80,9 +84,6 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
             }
             break;
         }
-        case OCSD_GEN_TRC_ELEM_INSTR_RANGE:
-            AddInstructionRange(element);
-            return Response();
         case OCSD_GEN_TRC_ELEM_ADDR_NACC: {
             SetStatusField(pending_, kSecureNoticeField, kSecureNoticeEntering);
             ++positionCounter_;
@@ -160,20 +161,25 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
     }
 }
 
+void OcsdSampleBuilder::GrowRuns()
+{
+    const std::uint64_t capacity = runs_.capacity() + kGrowthStep;
+    if (capacity > capacityLimit_) {
+        RaiseDecoderError(kErrorMemory);
+    }
+    try {
+        runs_.reserve(static_cast<std::size_t>(capacity));
+    } catch (const std::bad_alloc&) {
+        RaiseDecoderError(kErrorMemory);
+    } catch (const std::length_error&) {
+        RaiseDecoderError(kErrorMemory);
+    }
+}
+
 OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows)
 {
     if (runs_.size() == runs_.capacity()) {
-        const std::uint64_t capacity = runs_.capacity() + kGrowthStep;
-        if (capacity > capacityLimit_) {
-            RaiseDecoderError(kErrorMemory);
-        }
-        try {
-            runs_.reserve(static_cast<std::size_t>(capacity));
-        } catch (const std::bad_alloc&) {
-            RaiseDecoderError(kErrorMemory);
-        } catch (const std::length_error&) {
-            RaiseDecoderError(kErrorMemory);
-        }
+        GrowRuns();
     }
     if (pending_.present != 0) {
         pending_.row = rowsMade_;
@@ -368,14 +374,34 @@ void OcsdSampleBuilder::Consume(std::uint64_t count, bool traceEnded)
     MoveToFront(traceEnded);
 }
 
+void OcsdSampleBuilder::FourByteInstructions(std::uint64_t address, std::uint32_t count, std::uint32_t* opcodes)
+{
+    const std::uint64_t offset = address - windowStart_;
+    if (count != 0 && offset < windowStarts_ && windowStarts_ - offset > 4 * std::uint64_t{count - 1}) {
+        // All in the window.
+        const std::uint8_t* bytes = window_.data() + offset;
+        for (std::uint32_t row = 0; row < count; ++row, bytes += 4) {
+            opcodes[row] = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        }
+        return;
+    }
+    for (std::uint32_t row = 0; row < count; ++row) {
+        opcodes[row] = InstructionBytes(address + 4 * std::uint64_t{row});
+    }
+}
+
 std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
 {
-    gathered_.clear();
+    // Every instruction of a 4-byte run is 4 bytes long.
+    static const std::vector<std::uint8_t> kFourBytes(kGatherRows, 4);
     const std::uint64_t limit = std::min<std::uint64_t>(count, kGatherRows);
     std::uint32_t rows = 0;
+    gatheredCount_ = 0;
     RowPlace place = read_;
     // The first row from the read place on that carries values of its own.
-    const auto values = ValuesFrom(ReadRow());
+    const auto values = ValuesFrom(place.row);
+    const std::uint64_t valuesRow = values != values_.end() ? values->row : UINT64_MAX;
     while (rows < limit && place.run < runs_.size()) {
         const Run& run = runs_[place.run];
         if (!IsInstructions(run.kind)) {
@@ -385,28 +411,43 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
             place.address = run.address;
         }
         std::uint64_t end = std::min(run.rows, place.rowInRun + (limit - rows));
-        if (values != values_.end() && values->row < run.firstRow + end) {
-            end = values->row - run.firstRow;
+        if (valuesRow < run.firstRow + end) {
+            end = valuesRow - run.firstRow;
         }
         while (place.rowInRun < end) {
             // The first row's position may stand apart from the others'.
             const bool firstApart = place.rowInRun == 0 && run.nextPosition != run.firstPosition + 1;
-            const std::uint64_t pieceEnd = firstApart ? 1 : end;
-            gathered_.push_back({place.address, &opcodes_[rows], &sizes_[rows],
-                                 static_cast<std::uint32_t>(pieceEnd - place.rowInRun),
-                                 place.rowInRun == 0
+            const auto pieceRows = static_cast<std::uint32_t>((firstApart ? 1 : end) - place.rowInRun);
+            std::uint32_t* const opcodes = &opcodes_[rows];
+            InstructionRun& piece = gathered_[gatheredCount_++];
+            piece.address = place.address;
+            piece.opcodes = opcodes;
+            piece.count = pieceRows;
+            piece.sampleNumber = place.rowInRun == 0
                                      ? run.firstPosition
-                                     : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1),
-                                 run.cycles + place.rowInRun + 1, run.lastCycles, run.counted,
-                                 run.lastCounted && pieceEnd == run.rows});
-            place.row += pieceEnd - place.rowInRun;
-            for (; place.rowInRun < pieceEnd; ++place.rowInRun, ++rows) {
-                const std::uint32_t bytes = InstructionBytes(place.address);
-                const std::uint32_t size = InstructionSize(run.kind, bytes);
-                opcodes_[rows] = bytes;
-                sizes_[rows] = static_cast<std::uint8_t>(size);
-                place.address += size;
+                                     : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1);
+            piece.cycles = run.cycles + place.rowInRun + 1;
+            piece.lastCycles = run.lastCycles;
+            piece.counted = run.counted;
+            piece.lastCounted = run.lastCounted && place.rowInRun + pieceRows == run.rows;
+            if (run.kind == RunKind::kFourByte) {
+                piece.sizes = kFourBytes.data();
+                FourByteInstructions(place.address, pieceRows, opcodes);
+                place.address += 4 * std::uint64_t{pieceRows};
+            } else {
+                std::uint8_t* const sizes = &sizes_[rows];
+                piece.sizes = sizes;
+                for (std::uint32_t row = 0; row < pieceRows; ++row) {
+                    const std::uint32_t bytes = InstructionBytes(place.address);
+                    const std::uint32_t size = InstructionSize(run.kind, bytes);
+                    opcodes[row] = bytes;
+                    sizes[row] = static_cast<std::uint8_t>(size);
+                    place.address += size;
+                }
             }
+            rows += pieceRows;
+            place.rowInRun += pieceRows;
+            place.row += pieceRows;
         }
         if (end < run.rows) {
             break;
@@ -439,7 +480,7 @@ std::uint64_t OcsdSampleBuilder::FormatReady(CBinFmtr& table, std::uint64_t coun
             ++handed;
             continue;
         }
-        table.FormatInstructionRuns(static_cast<std::uint32_t>(gathered_.size()), gathered_.data(), &taken);
+        table.FormatInstructionRuns(gatheredCount_, gathered_.data(), &taken);
         taken = std::min(taken, gathered);
         if (taken == gathered) {
             read_ = afterGathered_;

@@ -128,6 +128,7 @@ private:
     void AddInstructionRange(const ocsd_generic_trace_elem& element);
     // A new run at the end, after the pending row's values.
     Run& AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows);
+    [[gnu::noinline]] void GrowRuns();
     Run* LastRun() { return rowsMade_ == 0 ? nullptr : &runs_.back(); }
     // The values of the last row, made when it has none.
     RowValues& LastRowValues();
@@ -162,6 +163,8 @@ private:
     // Gathers the instruction runs from the read place on, up to `count`
     // rows and before the next row with values of its own; the rows.
     std::uint32_t GatherInstructionRuns(std::uint64_t count);
+    // The bytes of `count` 4-byte instructions from the address on.
+    void FourByteInstructions(std::uint64_t address, std::uint32_t count, std::uint32_t* opcodes);
     // Once none is left to hand out, the rows kept back move to the front.
     void MoveToFront(bool traceEnded);
 
@@ -177,9 +180,10 @@ private:
     std::uint64_t capacityLimit_ = UINT64_MAX;
     std::uint64_t rowTarget_ = UINT64_MAX;
 
-    // What GatherInstructionRuns hands the column table, and the read place
-    // after its rows.
+    // What GatherInstructionRuns hands the column table (the first
+    // gatheredCount_), and the read place after its rows.
     std::vector<InstructionRun> gathered_;
+    std::uint32_t gatheredCount_ = 0;
     std::vector<std::uint32_t> opcodes_;
     std::vector<std::uint8_t> sizes_;
     RowPlace afterGathered_;

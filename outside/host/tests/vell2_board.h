@@ -12,15 +12,16 @@
 //         new SessionTesting::PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
 #pragma once
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "EmuTgtLinkTesting.h"
 #include "corvane3_ids.h"
 #include "corvane3_testing/router_path.h"
 #include "corvane3_testing/stm_router_path.h"
+#include "qx_testing/eventually.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "session_testing/installed_receivers.h"
@@ -33,15 +34,11 @@ namespace HostTesting {
 // so.
 inline bool Heard(const TraceTesting::Journal& journal, const std::string& start)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        for (const std::string& call : journal.Calls()) {
-            if (call.rfind(start, 0) == 0) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return QxTesting::Eventually([&] {
+        const std::vector<std::string> calls = journal.Calls();
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& call) { return call.rfind(start, 0) == 0; });
+    });
 }
 
 class Vell2Board {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "ip_testing/coresight_cell_model.h"
 #include "ip_testing/gtc_model.h"
 #include "ip_testing/tbr_model.h"
+#include "qx_testing/eventually.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/platform_log_capture.h"
 #include "qx_testing/scoped_environment.h"
@@ -185,15 +187,10 @@ protected:
     // holds; false when none came.
     bool AwaitRecord(std::size_t from, const std::function<bool(const TraceStatus_t&)>& holds) const
     {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            for (const TraceStatus_t& record : RecordsFrom(listener, from)) {
-                if (holds(record)) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return QxTesting::Eventually([&] {
+            const std::vector<TraceStatus_t> records = RecordsFrom(listener, from);
+            return std::any_of(records.begin(), records.end(), holds);
+        });
     }
     bool AwaitStop(std::size_t from) const
     {

@@ -32,6 +32,7 @@
 #include "ip_testing/partition_model.h"
 #include "ip_testing/tpiu_model.h"
 #include "property_tree_helpers.h"
+#include "qx_testing/eventually.h"
 #include "qx_testing/scoped_environment.h"
 #include "route_construction.h"
 #include "target_tpiu.h"
@@ -238,13 +239,7 @@ protected:
     template <typename Condition>
     static bool Eventually(TraceRoutePlatform_t& route, Condition condition)
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (condition(Status(route))) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return QxTesting::Eventually([&] { return condition(Status(route)); });
     }
 
     // The TPIU's next ATB id, given back at once.

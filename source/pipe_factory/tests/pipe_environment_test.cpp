@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/dynamic_library.h"
@@ -67,6 +68,12 @@ struct EnvironmentCase {
     // What the environment holds after the calls, "@" for the anchor.
     std::string expected;
 };
+
+// The case's name, where a test's listing shows its parameter.
+void PrintTo(const EnvironmentCase& entry, std::ostream* out)
+{
+    *out << entry.what;
+}
 
 std::string Report(const std::string& path, const std::string& a, const std::string& b, const std::string& lumenBin,
                    int reuse, const std::string& exception)

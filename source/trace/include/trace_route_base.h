@@ -128,6 +128,9 @@ protected:
     // Publishes a record: stores it and hands it to the device, unless it
     // equals the stored one. A stored code 9 with dataAvailable set counts
     // as 7 in the comparison (and stays 7 when nothing else changed).
+    // Called from a step, which holds the route mutex: the status thread
+    // copies the record, polls and publishes under that mutex, so a record
+    // published without it can be overwritten by the poll's older copy.
     void _UpdateStatus(const TraceStatus_t& record);
     // Publishes the current record with code 12, sub-code 0 and the text.
     void _SetErrorStatus(const std::string& text);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "device_base.h"
 #include "platform_base.h"
+#include "qx_testing/eventually.h"
 #include "qx_testing/scoped_environment.h"
 #include "recording_listener.h"
 #include "scripted_trace_route.h"
@@ -119,19 +119,6 @@ protected:
         std::vector<std::string> calls = steps->Calls();
         calls.erase(std::remove(calls.begin(), calls.end(), "_CheckRecordingStatus"), calls.end());
         return calls;
-    }
-
-    // Waits at most five seconds for the condition.
-    static bool Eventually(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
 
     // Connects Core_0 and starts it; the step log is then cleared.

@@ -26,6 +26,14 @@ void ScriptedTraceRoute_t::Edit(const std::function<void(RouteScript&)>& change)
     change(script_);
 }
 
+void ScriptedTraceRoute_t::PublishUnconnected(const TraceStatus_t& record)
+{
+    if (IsConnected()) {
+        throw std::logic_error("a connected route publishes from its steps only");
+    }
+    _UpdateStatus(record);
+}
+
 RouteScript ScriptedTraceRoute_t::Script() const
 {
     std::lock_guard<std::mutex> lock(scriptLock_);
@@ -159,7 +167,7 @@ bool ScriptedTraceRoute_t::_Initialize(std::string& error)
         return false;
     }
     if (const auto during = Script().duringInitialize) {
-        during();
+        during([this](const TraceStatus_t& record) { _UpdateStatus(record); });
     }
     return true;
 }

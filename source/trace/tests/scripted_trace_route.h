@@ -35,8 +35,9 @@ struct RouteScript {
     uint64_t samples = 0;
     // What _Disable leaves in the record's dataAvailable.
     bool dataAvailableAfterDisable = false;
-    // Runs inside _Initialize, with the route mutex held.
-    std::function<void()> duringInitialize;
+    // Runs inside _Initialize, with the route mutex held; it may publish a
+    // record through the function it is given, as a step may.
+    std::function<void(const std::function<void(const TraceStatus_t&)>& publish)> duringInitialize;
     // Changes the record in _CheckRecordingStatus.
     std::function<void(TraceStatus_t&)> checkRecordingStatus;
     // The attributes the route answers itself: name -> (value, value type).
@@ -58,8 +59,12 @@ public:
     void SetTargets(TargetBase_t* sourceTarget, TargetBase_t* sinkTarget, TargetBase_t* auxiliaryTarget,
                     TargetBase_t* pinManagerTarget, const std::vector<TargetBase_t*>& otherTargets);
 
-    using TraceRouteBase_t::_SetErrorStatus;
-    using TraceRouteBase_t::_UpdateStatus;
+    // Publishes a record while the route is not connected, so that no
+    // status thread publishes beside the test; throws std::logic_error
+    // when connected. Records of a connected route come from the steps
+    // (the script).
+    void PublishUnconnected(const TraceStatus_t& record);
+
     using TraceRouteBase_t::DisconnectAll;
     using TraceRouteBase_t::IsSynchronizedWithTarget;
 

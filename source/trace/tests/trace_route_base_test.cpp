@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_target.h"
+#include "qx_testing/eventually.h"
 #include "qx_testing/temporary_folder.h"
 #include "route_test_fixture.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using QxTesting::Eventually;
 
 // A record as "code text", "code text progress" when it has one.
 std::string Show(const TraceStatus_t& record)
@@ -105,7 +107,7 @@ TEST_F(Connection, FailedConnectStaysAtCpuAddedWithoutStatusThread)
     // A record that a status thread would poll: none does.
     TraceStatus_t recording;
     recording.code = TraceStatusCode::Recording;
-    Route()._UpdateStatus(recording);
+    Route().PublishUnconnected(recording);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(steps->Count("_CheckRecordingStatus"), 0);
 
@@ -262,12 +264,12 @@ TEST_F(Capture, ProgressMovesWhileASlowPreparationHoldsTheRouteMutex)
     bool reachedLimit = false;
     bool stayedAtLimit = false;
     Route().Edit([&](RouteScript& script) {
-        script.duringInitialize = [&] {
+        script.duringInitialize = [&](const auto& publish) {
             // Near the end, so that the test is short.
             TraceStatus_t record;
             Route().GetStatus(record);
             record.progress = 88;
-            Route()._UpdateStatus(record);
+            publish(record);
             reachedLimit = Eventually([&] { return Published().back().progress == 99; });
             const size_t atLimit = Published().size();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -302,12 +304,12 @@ TEST_F(Capture, StoredReadingWithDataCountsAsStoppedAtTheNextPublication)
     TraceStatus_t reading;
     reading.code = TraceStatusCode::Reading;
     reading.dataAvailable = true;
-    Route()._UpdateStatus(reading);
+    Route().PublishUnconnected(reading);
     ASSERT_EQ(Published().size(), 1u);
 
     TraceStatus_t stopped = reading;
     stopped.code = TraceStatusCode::Stopped;
-    Route()._UpdateStatus(stopped);
+    Route().PublishUnconnected(stopped);
     EXPECT_EQ(Published().size(), 1u) << "the change alone is not published";
     TraceStatus_t record;
     Route().GetStatus(record);
@@ -355,14 +357,17 @@ using Attributes = RouteFixture;
 TEST_F(Attributes, RouteFirstThenTheBaseAnswersExactNames)
 {
     StartRecording();
+    // The status thread's poll reports the wrap, as a capture's would.
     Route().Edit([](RouteScript& script) {
         script.samples = 5;
         script.attributes["ETMIsBufferWrapped"] = {"route's", 2};
+        script.checkRecordingStatus = [](TraceStatus_t& record) { record.bufferWrapped = true; };
     });
-    TraceStatus_t wrapped;
-    Route().GetStatus(wrapped);
-    wrapped.bufferWrapped = true;
-    Route()._UpdateStatus(wrapped);
+    ASSERT_TRUE(Eventually([&] {
+        TraceStatus_t record;
+        Route().GetStatus(record);
+        return record.bufferWrapped;
+    }));
 
     // name -> answered, value, type
     const std::tuple<const char*, bool, const char*, int32_t> cases[] = {

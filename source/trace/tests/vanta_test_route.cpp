@@ -1,5 +1,7 @@
 #include "vanta_test_route.h"
 
+#include <stdexcept>
+
 namespace EvxTrace {
 namespace VantaTesting {
 
@@ -30,6 +32,10 @@ void VantaTestRoute_t::PublishSubCode(int32_t subCode)
 {
     TraceStatus_t record;
     GetStatus(record);
+    // The status thread publishes only while recording or reading.
+    if (record.code == TraceStatusCode::Recording || record.code == TraceStatusCode::Reading) {
+        throw std::logic_error("a recording route publishes from its steps only");
+    }
     record.code = TraceStatusCode::Stopped;
     record.subCode = subCode;
     _UpdateStatus(record);

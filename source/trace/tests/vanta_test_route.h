@@ -42,7 +42,8 @@ public:
     ~VantaTestRoute_t() override;
 
     void Edit(const std::function<void(VantaRouteScript&)>& change);
-    // Publishes a record with the sub-code, as a stop reason would.
+    // Publishes a record with the sub-code, as a stop reason would; throws
+    // std::logic_error while recording, when the status thread publishes.
     void PublishSubCode(int32_t subCode);
 
     std::string GetOutputName() override;

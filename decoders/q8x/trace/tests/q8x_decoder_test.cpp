@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,7 +84,7 @@ public:
 
     std::vector<Row> Read(unsigned rows, eTraceSeek kind, unsigned value = 0, TracePosition position = {})
     {
-        DecoderPage page(*decoder_, added_, rows);
+        DecoderPage& page = Page(rows);
         const unsigned returned = page.Read(kind, value, position);
         std::vector<Row> read;
         for (unsigned row = 0; row < returned; ++row) {
@@ -119,6 +121,17 @@ public:
     const std::vector<std::uint8_t> trace_ = q8xtesting::LoopTrace(8 * kBlockBytes, 16);
 
 private:
+    // One page per read size, kept as a host keeps its page: the decoder
+    // reserves a page's text buffer once, not at every read.
+    DecoderPage& Page(unsigned rows)
+    {
+        std::unique_ptr<DecoderPage>& page = pages_[rows];
+        if (!page) {
+            page = std::make_unique<DecoderPage>(*decoder_, added_, rows);
+        }
+        return *page;
+    }
+
     FileRecordSource source_{trace_, kBlockBytes};
     ByteMapProgramSource image_;
     MapConfigManager config_;
@@ -126,6 +139,7 @@ private:
     CFmtrInInit* decoder_ = nullptr;
     std::vector<AddedColumn> added_;
     std::size_t status_ = 0, address_ = 0, data_ = 0;
+    std::map<unsigned, std::unique_ptr<DecoderPage>> pages_;
 };
 
 class Q8xDecoderReads : public ::testing::Test {

@@ -73,6 +73,17 @@ using EmuTgtLinkTest_MemoryHook_t = int (*)(void* context, uint16_t page, uint64
 // The same, once per read or write of a register, with its 64-bit value.
 using EmuTgtLinkTest_RegisterHook_t = int (*)(void* context, const char* reg, uint64_t* value);
 
+// A hook of a model's watch (EmuTgtLinkTest_WatchModel), called after the
+// model's own behaviour with the offset of the word in the model's block and
+// the word the read answers, or the write stores, which it may change. A
+// result other than 0 ends the adapter call with it.
+using EmuTgtLinkTest_ModelWatch_t = int (*)(void* context, uint32_t offset, uint32_t* value);
+
+// Kinds of EmuTgtLinkTest_FailModelWord.
+constexpr int kEmuTgtLinkModelFailRead = 1;   // every read of the word answers value
+constexpr int kEmuTgtLinkModelFailWrite = 2;  // every write of the word answers value
+constexpr int kEmuTgtLinkModelStick = 3;      // the next value writes do not take (~0u: none does)
+
 // Adds the processor to the simulation or changes it. A change of kind makes
 // a new adapter over the same simulated processor; adapters handed out
 // before stay valid and keep their kind. False for a null or empty name.
@@ -145,6 +156,55 @@ using EmuTgtLinkTest_AccessLog_t = const char* (*)(const char*);
 // hooks, log) but its kind and state.
 QX_EXPORT_C bool EmuTgtLinkTest_Reset(const char* globalName);
 using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
+
+// Models of debug cells, owned by the simulation.
+//
+// A model sits over the register block of a cell on a page of a simulated
+// processor: the words stay that processor's memory, and the model acts on
+// every adapter read and write of them as the cell would (a router captures
+// into its buffer, a lock opens with its key, ...). Models of every kind
+// share a lock, so they run one at a time; a reset of the processor removes
+// the models placed on it. The kinds, their parameters ("name=value;...",
+// decimal or 0x hexadecimal) and the names their values and data are set
+// and read by:
+//
+//   "cell": plain words but for the test's faults and watch.
+//       span: bytes of the block (4).
+//
+// Places a model of the kind at the base of the page; its id (from 1), or
+// -1 for a processor that is not simulated, an unknown kind or malformed
+// parameters.
+QX_EXPORT_C int EmuTgtLinkTest_PlaceModel(const char* globalName, const char* kind, uint16_t page, uint64_t base,
+                                          const char* parameters);
+using EmuTgtLinkTest_PlaceModel_t = int (*)(const char*, const char*, uint16_t, uint64_t, const char*);
+QX_EXPORT_C bool EmuTgtLinkTest_RemoveModel(int model);
+using EmuTgtLinkTest_RemoveModel_t = bool (*)(int);
+// The id of the model placed at the base of the page, or -1.
+QX_EXPORT_C int EmuTgtLinkTest_FindModel(const char* globalName, uint16_t page, uint64_t base);
+using EmuTgtLinkTest_FindModel_t = int (*)(const char*, uint16_t, uint64_t);
+// A value of the model by name; false for a model or a name it does not
+// have.
+QX_EXPORT_C bool EmuTgtLinkTest_SetModelValue(int model, const char* name, uint64_t value);
+using EmuTgtLinkTest_SetModelValue_t = bool (*)(int, const char*, uint64_t);
+QX_EXPORT_C bool EmuTgtLinkTest_GetModelValue(int model, const char* name, uint64_t* value);
+using EmuTgtLinkTest_GetModelValue_t = bool (*)(int, const char*, uint64_t*);
+// Data handed to the model by name (words as bytes, little-endian); false
+// for a model or a name it does not have, or data it refuses.
+QX_EXPORT_C bool EmuTgtLinkTest_WriteModelData(int model, const char* name, const uint8_t* data, uint32_t size);
+using EmuTgtLinkTest_WriteModelData_t = bool (*)(int, const char*, const uint8_t*, uint32_t);
+// Data of the model by name: its size, of which the first capacity bytes
+// are copied; -1 for a model or a name it does not have.
+QX_EXPORT_C int64_t EmuTgtLinkTest_ReadModelData(int model, const char* name, uint8_t* data, uint32_t capacity);
+using EmuTgtLinkTest_ReadModelData_t = int64_t (*)(int, const char*, uint8_t*, uint32_t);
+// A fault on a word of the model's block, of a kind kEmuTgtLinkModel...
+// (offset from the base). Faults of the processor strike before a model's.
+QX_EXPORT_C bool EmuTgtLinkTest_FailModelWord(int model, uint32_t offset, int kind, uint32_t value);
+using EmuTgtLinkTest_FailModelWord_t = bool (*)(int, uint32_t, int, uint32_t);
+// The test's hooks after the model's behaviour; either may be null, and a
+// second call replaces the first.
+QX_EXPORT_C bool EmuTgtLinkTest_WatchModel(int model, EmuTgtLinkTest_ModelWatch_t read,
+                                           EmuTgtLinkTest_ModelWatch_t write, void* context);
+using EmuTgtLinkTest_WatchModel_t = bool (*)(int, EmuTgtLinkTest_ModelWatch_t, EmuTgtLinkTest_ModelWatch_t, void*);
 
 // Target events, delivered to the consumers on a thread of the library's
 // own; the call returns once they are delivered. The number of consumers
@@ -281,6 +341,78 @@ inline int FireProgramLoaded(const char* cpu, const char* file)
 {
     static const auto bound = BindExport<EmuTgtLinkTest_FireProgramLoaded_t>("EmuTgtLinkTest_FireProgramLoaded");
     return bound != nullptr ? bound(cpu, file) : -1;
+}
+
+inline int PlaceModel(const char* globalName, const char* kind, uint16_t page, uint64_t base,
+                      const char* parameters = "")
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_PlaceModel_t>("EmuTgtLinkTest_PlaceModel");
+    return bound != nullptr ? bound(globalName, kind, page, base, parameters) : -1;
+}
+
+inline bool RemoveModel(int model)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_RemoveModel_t>("EmuTgtLinkTest_RemoveModel");
+    return bound != nullptr && bound(model);
+}
+
+inline int FindModel(const char* globalName, uint16_t page, uint64_t base)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_FindModel_t>("EmuTgtLinkTest_FindModel");
+    return bound != nullptr ? bound(globalName, page, base) : -1;
+}
+
+inline bool SetModelValue(int model, const char* name, uint64_t value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SetModelValue_t>("EmuTgtLinkTest_SetModelValue");
+    return bound != nullptr && bound(model, name, value);
+}
+
+inline bool GetModelValue(int model, const char* name, uint64_t* value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_GetModelValue_t>("EmuTgtLinkTest_GetModelValue");
+    return bound != nullptr && bound(model, name, value);
+}
+
+// The value, or 0 when the model does not have it.
+inline uint64_t ModelValue(int model, const char* name)
+{
+    uint64_t value = 0;
+    return GetModelValue(model, name, &value) ? value : 0;
+}
+
+inline bool WriteModelData(int model, const char* name, const std::vector<uint8_t>& data)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_WriteModelData_t>("EmuTgtLinkTest_WriteModelData");
+    return bound != nullptr && bound(model, name, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+// The data, empty when the model does not have it.
+inline std::vector<uint8_t> ReadModelData(int model, const char* name)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_ReadModelData_t>("EmuTgtLinkTest_ReadModelData");
+    if (bound == nullptr) {
+        return {};
+    }
+    const int64_t size = bound(model, name, nullptr, 0);
+    std::vector<uint8_t> data(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!data.empty()) {
+        bound(model, name, data.data(), static_cast<uint32_t>(data.size()));
+    }
+    return data;
+}
+
+inline bool FailModelWord(int model, uint32_t offset, int kind, uint32_t value)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_FailModelWord_t>("EmuTgtLinkTest_FailModelWord");
+    return bound != nullptr && bound(model, offset, kind, value);
+}
+
+inline bool WatchModel(int model, EmuTgtLinkTest_ModelWatch_t read, EmuTgtLinkTest_ModelWatch_t write,
+                       void* context)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_WatchModel_t>("EmuTgtLinkTest_WatchModel");
+    return bound != nullptr && bound(model, read, write, context);
 }
 
 // The lines of the access log, without their line feeds; none for a

@@ -3,6 +3,7 @@
 
 #include "EmuTgtLink.h"
 #include "EmuTgtLinkTesting.h"
+#include "models/model_registry.h"
 #include "simulated_processors.h"
 
 using EmuTgtLinkSimulation::SimulatedProcessors;
@@ -164,6 +165,8 @@ bool EmuTgtLinkTest_Reset(const char* globalName)
 {
     return OnProcessor(globalName, false, [](SimulatedTarget& target) {
         target.Reset();
+        // The reset dropped the models' hooks.
+        EmuTgtLinkSimulation::ModelRegistry::Instance().RemoveAllOn(target);
         return true;
     });
 }

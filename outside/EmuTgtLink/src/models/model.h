@@ -1,0 +1,116 @@
+// A model of a debug cell on a processor of the simulation: the words of the
+// cell's register block on a page of that processor, and what the cell does
+// when they are read or written. The words themselves stay the simulated
+// processor's memory (a word the model leaves alone is plain memory); the
+// model is called once per word that an adapter call reads or writes.
+//
+// The registry (model_registry.h) owns every model, hooks it onto its
+// processor and calls it with the registry's lock held, so a model runs on
+// one thread at a time and may reach other models (the cell its trace output
+// feeds) through the registry. A model derives from Model, overrides OnRead
+// and OnWrite and, for what the control functions set and read by name,
+// SetValue, GetValue, WriteData and ReadData; a kind is added to the table of
+// model_kinds.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmuTgtLinkTesting.h"
+
+namespace EmuTgtLinkSimulation {
+
+class SimulatedTarget;
+class ModelRegistry;
+
+// The numbers a model is placed with: "name=value;name=value", each value
+// decimal or 0x hexadecimal. Parse throws std::invalid_argument for a
+// malformed text.
+class ModelParameters {
+public:
+    static ModelParameters Parse(const std::string& text);
+
+    uint64_t Get(const std::string& name, uint64_t otherwise) const;
+
+private:
+    std::map<std::string, uint64_t> values_;
+};
+
+// Where a model sits.
+struct ModelPlacement {
+    std::shared_ptr<SimulatedTarget> target;
+    std::string processor;
+    uint16_t page = 0;
+    uint64_t base = 0;
+};
+
+class Model {
+public:
+    // The words base to base + span - 4 of the page.
+    Model(const ModelPlacement& placement, uint32_t span);
+    virtual ~Model() = default;
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    const std::string& Processor() const { return placement_.processor; }
+    uint16_t Page() const { return placement_.page; }
+    uint64_t Base() const { return placement_.base; }
+    uint32_t Span() const { return span_; }
+    SimulatedTarget& Target() const { return *placement_.target; }
+
+    // An adapter's read or write of the word at the offset: the test's faults
+    // and stuck writes first, then the cell's behaviour (OnRead, OnWrite),
+    // then the test's watch. A result other than 0 ends the adapter call.
+    int Read(uint32_t offset, uint32_t& value);
+    int Write(uint32_t offset, uint32_t& value);
+
+    // From now on every read, or write, of the word fails with the result
+    // (kEmuTgtLinkModelFailRead, kEmuTgtLinkModelFailWrite), or the next
+    // count writes do not take (kEmuTgtLinkModelStick, count ~0u for all).
+    // False for another kind.
+    bool FailWord(uint32_t offset, int kind, uint32_t value);
+    void Watch(EmuTgtLinkTest_ModelWatch_t read, EmuTgtLinkTest_ModelWatch_t write, void* context);
+
+    // What the control functions set and read by name; false for a name the
+    // model does not know.
+    virtual bool SetValue(const std::string& name, uint64_t value);
+    virtual bool GetValue(const std::string& name, uint64_t& value);
+    virtual bool WriteData(const std::string& name, const std::vector<uint8_t>& data);
+    virtual bool ReadData(const std::string& name, std::vector<uint8_t>& data);
+
+    // A read of a word that the model answers on another processor
+    // (ModelRegistry::HookReads): value is what that processor stores.
+    virtual int ReadAttached(uint16_t page, uint64_t address, uint32_t& value);
+
+    // The word as the simulation stores it, past the model.
+    uint32_t Word(uint32_t offset) const;
+    void SetWord(uint32_t offset, uint32_t value);
+
+protected:
+    // A read of a word of the block: value holds the stored word, and what
+    // the model leaves in it is what the read answers.
+    virtual void OnRead(uint32_t offset, uint32_t& value);
+    // A write that takes: value is what will be stored; the model may change
+    // it and act on other words.
+    virtual void OnWrite(uint32_t offset, uint32_t& value);
+
+private:
+    const ModelPlacement placement_;
+    const uint32_t span_;
+    std::map<uint32_t, int> failedReads_;
+    std::map<uint32_t, int> failedWrites_;
+    std::map<uint32_t, uint32_t> stuckWrites_;
+    EmuTgtLinkTest_ModelWatch_t watchRead_ = nullptr;
+    EmuTgtLinkTest_ModelWatch_t watchWrite_ = nullptr;
+    void* watchContext_ = nullptr;
+};
+
+// The words of a vector as bytes, little-endian, and back (a last part word
+// filled with zeros).
+std::vector<uint8_t> BytesOfWords(const std::vector<uint32_t>& words);
+std::vector<uint32_t> WordsOfBytes(const std::vector<uint8_t>& bytes);
+
+}  // namespace EmuTgtLinkSimulation

@@ -1,0 +1,43 @@
+#include "models/model_kinds.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace EmuTgtLinkSimulation {
+
+namespace {
+
+// Words that are plain memory but for the test's faults and watch: a cell
+// whose behaviour a test gives it.
+std::unique_ptr<Model> MakeCell(const ModelPlacement& placement, const ModelParameters& parameters)
+{
+    const uint64_t span = parameters.Get("span", 4);
+    if (span == 0 || span % 4 != 0 || span > 0x100000) {
+        throw std::invalid_argument("a cell's span is a whole number of words up to 1 MiB");
+    }
+    return std::make_unique<Model>(placement, static_cast<uint32_t>(span));
+}
+
+struct Kind {
+    const char* name;
+    std::unique_ptr<Model> (*make)(const ModelPlacement&, const ModelParameters&);
+};
+
+const Kind kKinds[] = {
+    {"cell", &MakeCell},
+};
+
+}  // namespace
+
+std::unique_ptr<Model> MakeModel(const std::string& kind, const ModelPlacement& placement,
+                                 const ModelParameters& parameters)
+{
+    for (const Kind& entry : kKinds) {
+        if (kind == entry.name) {
+            return entry.make(placement, parameters);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace EmuTgtLinkSimulation

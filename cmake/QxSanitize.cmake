@@ -1,7 +1,16 @@
 # Developer option: -DQX_SANITIZE=address,undefined or -DQX_SANITIZE=thread.
 set(QX_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 
+set(QX_TEST_COMPILE_OPTIONS "")
 if(QX_SANITIZE)
+  # Instrumented code at -O1 with line tables only, which is all a report's
+  # stack needs; the test programs' own sources, mostly long functions of
+  # checks, at -O0 (qx_add_test). At -O2 -g the instrumented build took
+  # several times as long.
+  foreach(language C CXX)
+    set(CMAKE_${language}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  endforeach()
+  set(QX_TEST_COMPILE_OPTIONS -O0)
   add_compile_options(-fsanitize=${QX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   # The compiler driver links with --as-needed only when no sanitizer is on;
   # it is asked for here too, so that a module's NEEDED entries (which its

@@ -1,9 +1,9 @@
 // State that must exist once per process although every module links its own
 // copy of the platform layer. The members are emitted as unique symbols
 // (STB_GNU_UNIQUE), which the dynamic loader merges across modules even when
-// they are loaded with RTLD_LOCAL. They are compiled into each module from an
-// interface source of the platform library, outside the static archive, so
-// that --exclude-libs does not make them local.
+// they are loaded with RTLD_LOCAL. They are linked into each module as an
+// object file that the platform library hands its consumers, outside the
+// static archive, so that --exclude-libs does not make them local.
 #pragma once
 
 #include <cstddef>

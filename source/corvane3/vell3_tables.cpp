@@ -1,12 +1,19 @@
 // The tables of vell3: a single debug cell, two Armv8a cores, four Armv7r
 // cores and one Armv7m core.
 //
-// As the SoC data gives them: DebugCellTbr_0 (71), DebugCellCsCti_0 (119)
-// and RingAcc_0 (265) belong to no cluster, so no device registers them;
-// cluster 47 names 72 and 128, which the SoC lacks; the topology tables name
-// routers and replicators (72, 73, 83) and aggregator members (237 to 240)
-// that the SoC lacks; the trace aggregators have no property database. No
-// trace therefore reaches a replicator on vell3.
+// The SoC data leaves the router out: DebugCellTbr_0 (71) and its CTI
+// DebugCellCsCti_0 (119) belong to no cluster, cluster 47 names the router 72
+// instead, which the SoC lacks, and the sinks hang on replicator 83, which is
+// vell3's DebugCellAtbRep_0 on the other SoCs (here 84). With those as given
+// no trace would reach the router, so cluster 47 registers 71 and 119 in place
+// of 72 and the sinks name 84.
+//
+// Still as the data gives them: RingAcc_0 (265) belongs to no cluster, so no
+// device registers it; cluster 47 names 128, which the SoC lacks; the router
+// table sends the Armv7r and Armv7m cores and SystemStm to routers 72 and 73,
+// which the SoC lacks, so those have no route into the on-chip buffer; it
+// names aggregator members 237 to 240, which the SoC lacks; the trace
+// aggregators have no property database.
 #include "corvane3_common_mappings.h"
 #include "mapping_rows.h"
 #include "soc_table_set.h"
@@ -94,7 +101,7 @@ constexpr ComponentRow_t kComponents[] = {
 constexpr ClusterRow_t kClusters[] = {
     {0, "ComputeCluster", 4, {1, 2, 168, 169}},
     {59, "ComputeCluster", 10, {167, 249, 199, 200, 201, 202, 203, 204, 205, 206, 250, 207, 208, 209}},
-    {47, "SOC", 9, {72, 84, 101, 120, 121, 122, 123, 124, 125, 126, 127, 128, 251, 210, 211, 212, 213, 214, 215,
+    {47, "SOC", 9, {71, 84, 119, 101, 120, 121, 122, 123, 124, 125, 126, 127, 128, 251, 210, 211, 212, 213, 214, 215,
                     252, 216, 253, 217, 254, 255, 218, 219, 220}},
     {46, "SOC", 8, {99, 95, 96, 104, 105, 97, 106, 107, 70, 192}},
     {42, "SOC", 7, {63, 64, 175, 176}},
@@ -121,7 +128,7 @@ constexpr RouterSourcesRow_t kRouterSources[] = {
 
 // {sink, replicator, port}
 constexpr SinkRow_t kSinks[] = {
-    {71, 83, 1}, {95, 83, 0},
+    {71, 84, 1}, {95, 84, 0},
 };
 
 // Core debug, PMU, ETM, CTI.

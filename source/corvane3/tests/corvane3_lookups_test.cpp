@@ -25,7 +25,9 @@ TEST(Corvane3Lookups, AnswersFromTheSocTables)
         EXPECT_EQ(device->GetComponentId("CsDap_0"), kDapId) << soc.name;
         EXPECT_EQ(device->GetComponentId("Q9x_0"), soc.deviceId == kVell2DeviceId ? 43 : 0) << soc.name;
         EXPECT_STREQ(device->GetComponentName(kTpiuId), "Tpiu_0") << soc.name;
-        EXPECT_EQ(device->GetAtbRepForSinkName("Tpiu_0").replicatorId, 83) << soc.name;
+        // vell3's one replicator has the id of the second one elsewhere.
+        EXPECT_EQ(device->GetAtbRepForSinkName("Tpiu_0").replicatorId, soc.deviceId == kVell3DeviceId ? 84 : 83)
+            << soc.name;
         EXPECT_EQ(device->GetAtbRepForSinkName("Tpiu_0").port, 0) << soc.name;
         EXPECT_EQ(device->GetTbrForSourceName("Armv8a_1"), 71) << soc.name;
         EXPECT_EQ(device->GetArmv7mDetailByName("Armv7m3_0").itmBase, 0xE0000000u) << soc.name;
@@ -150,8 +152,9 @@ TEST(Corvane3Lookups, ConnectedTargetsFollowTheTracePath)
         {kVell2DeviceId, "Armv8a_0", TargetCti, nullptr, "Requested component could not found"},
         {kVell2DeviceId, "Nobody", TargetTpiu, nullptr, "Component Nobody not found in Corvane3 database"},
         {kVell2DeviceId, "Tpiu_0", TargetTbr, nullptr, "Component Tpiu_0 not found in Corvane3 database"},
-        // vell3's router is fed by a replicator the SoC lacks.
-        {kVell3DeviceId, "Armv8a_0", TargetAtbReplicator, nullptr, "Component Armv8a_0 not found in Corvane3 database"},
+        // vell3's one router, fed by its one replicator.
+        {kVell3DeviceId, "Armv8a_0", TargetAtbReplicator, "DebugCellAtbRep_0", ""},
+        {kVell3DeviceId, "Armv8a_0", TargetTbr, "DebugCellTbr_0", ""},
     };
     for (const auto& testCase : cases) {
         auto device = MakeDevice<MarkerDevice_t>(testCase.deviceId);

@@ -141,8 +141,8 @@ TEST(Corvane3Tables, Vell2)
 TEST(Corvane3Tables, Vell3)
 {
     auto device = MakeDevice(kVell3DeviceId);
-    // 66 components, of which three belong to no cluster.
-    ExpectRegistry(*device, {"ComputeCluster", "SOC", "MCU"}, 63,
+    // 66 components, of which one belongs to no cluster.
+    ExpectRegistry(*device, {"ComputeCluster", "SOC", "MCU"}, 65,
                    {
                        {"Armv8a_0", ComponentArmv8a, "ComputeCluster"},
                        {"Armv7r5f_1", ComponentArmv7r, "SOC"},
@@ -154,8 +154,10 @@ TEST(Corvane3Tables, Vell3)
                        {"TraceAggregator_6", ComponentTraceAggregator, "SOC"},
                        {"MCU_FSS_S0_2", ComponentBusWatch2, "SOC"},
                        {"CoreBayCsCti_12", ComponentCsCti, "MCU"},
+                       {"DebugCellTbr_0", ComponentTraceBuffer, "SOC"},
+                       {"DebugCellCsCti_0", ComponentCsCti, "SOC"},
                    },
-                   {"DebugCellTbr_0", "DebugCellCsCti_0", "RingAcc_0", "TraceAggregator_0", "DebugCellTbr_1"});
+                   {"RingAcc_0", "TraceAggregator_0", "DebugCellTbr_1"});
     ExpectRoutePairs(*device, {"Armv8a_0", "Armv8a_1", "Armv7r5f_0", "Armv7r5f_1", "Armv7r5f_4", "Armv7r5f_5"});
     ExpectXTriggers(*device, 40, {0, 0, 1, 1, 168, 0, 0}, {0, 6, 2, 1, 169, 7, 0}, {{0, 1, 69, 1, 106, 0, 1}});
 }

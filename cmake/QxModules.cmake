@@ -96,6 +96,23 @@ function(qx_add_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
 endfunction()
 
+# qx_add_data_files(<target> <folder> <file>...): data the installation carries
+# beside the modules (databases, target configurations), copied into
+# build/bin/<folder> (build/bin itself for ".") whenever the target is built.
+function(qx_add_data_files target folder)
+  set(copies)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME)
+    set(copy ${QX_BIN_DIR}/${folder}/${name})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${copy}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+      COMMENT "Data file ${folder}/${name}")
+    list(APPEND copies ${copy})
+  endforeach()
+  target_sources(${target} PRIVATE ${copies})
+endfunction()
+
 # qx_add_module_checks(<target> <export>... [ALLOWED <name>...]
 # [NEEDED_OUTSIDE <file>...]): CTest checks of a deliverable's file: named
 # without "lib" and with RUNPATH $ORIGIN, exporting exactly the given names

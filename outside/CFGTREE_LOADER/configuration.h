@@ -30,6 +30,9 @@ struct Processor {
 struct Board {
     std::string name;
     std::string dataFile;
+    // The SoC the simulation makes the board, when the configuration names
+    // one.
+    std::string soc;
     std::map<std::string, uint32_t> properties;
     std::vector<ProbeSetting> probe;
     std::vector<Processor> processors;

@@ -10,12 +10,15 @@
 #include <xercesc/util/TransService.hpp>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
 #include <vector>
+
+#include "EmuTgtLinkTesting.h"
 
 namespace CfgTree {
 
@@ -43,7 +46,7 @@ struct ElementRule {
 const ElementRule kElementRules[] = {
     {"configuration", nullptr, {}, {}},
     {"fault", "configuration", {"call"}, {"board", "message", "after", "count"}},
-    {"board", "configuration", {"name"}, {"datafile"}},
+    {"board", "configuration", {"name"}, {"datafile", "soc"}},
     {"probe", "board", {"section", "name", "value"}, {}},
     {"processor", "board", {"name", "id"}, {"parent", "datafile"}},
     {"property", "board", {"name", "value"}, {}},
@@ -78,6 +81,10 @@ public:
             Board board;
             board.name = Attribute(attributes, "name");
             board.dataFile = Attribute(attributes, "datafile");
+            board.soc = Attribute(attributes, "soc");
+            if (!board.soc.empty() && EmuTgtLinkTesting::FindSocProcessor(board.soc.c_str(), nullptr) < 0) {
+                Fail("board \"" + board.name + "\" names an unknown SoC \"" + board.soc + "\"");
+            }
             configuration_.boards.push_back(board);
         } else if (element == "probe") {
             AddProbeSetting(attributes);
@@ -87,6 +94,7 @@ public:
             processor.id = static_cast<uint32_t>(ParseInteger32(attributes, "id"));
             processor.parentName = Attribute(attributes, "parent");
             processor.dataFile = Attribute(attributes, "datafile");
+            CheckSocProcessor(configuration_.boards.back(), processor);
             configuration_.boards.back().processors.push_back(processor);
         } else if (element == "property") {
             auto& properties = open_[open_.size() - 2] == "processor"
@@ -169,6 +177,32 @@ private:
     {
         return ParseInteger(attributes, name, 0, std::numeric_limits<int32_t>::min(),
                             std::numeric_limits<uint32_t>::max());
+    }
+
+    // A processor of a board that names its SoC is one of the SoC's, with
+    // its family and subfamily (the bits below them may differ).
+    void CheckSocProcessor(const Board& board, const Processor& processor) const
+    {
+        if (board.soc.empty()) {
+            return;
+        }
+        uint32_t socId = 0;
+        if (EmuTgtLinkTesting::FindSocProcessor(board.soc.c_str(), processor.name.c_str(), &socId) != 1) {
+            Fail("processor \"" + processor.name + "\" of board \"" + board.name + "\" is not a processor of " +
+                 board.soc);
+        }
+        constexpr uint32_t kFamilyAndSubfamily = 0xFFFFFC00;
+        if ((processor.id & kFamilyAndSubfamily) != (socId & kFamilyAndSubfamily)) {
+            Fail("processor \"" + processor.name + "\" of board \"" + board.name + "\" has the id " +
+                 Hex(processor.id) + ", but " + board.soc + "'s " + processor.name + " is " + Hex(socId));
+        }
+    }
+
+    static std::string Hex(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof(text), "0x%08X", value);
+        return text;
     }
 
     void AddProbeSetting(AttributeList& attributes) const
@@ -283,6 +317,12 @@ std::shared_ptr<Configuration> ReadConfiguration(const std::string& path)
         ResolveDataFile(folder, board.dataFile);
         for (Processor& processor : board.processors) {
             ResolveDataFile(folder, processor.dataFile);
+        }
+    }
+    // Only a configuration read whole connects its boards to the simulation.
+    for (const Board& board : configuration->boards) {
+        if (!board.soc.empty() && !EmuTgtLinkTesting::SimulateSoc(board.name.c_str(), board.soc.c_str())) {
+            throw std::runtime_error(prefix + "board \"" + board.name + "\" cannot be simulated as " + board.soc);
         }
     }
     return configuration;

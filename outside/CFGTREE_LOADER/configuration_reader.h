@@ -2,7 +2,7 @@
 //
 //   <configuration>
 //     <fault call="SysGetBoardName" board="b1" after="1" count="2" message="..."/>
-//     <board name="b1" datafile="optional path">
+//     <board name="b1" datafile="optional path" soc="optional SoC name">
 //       <probe section="scanlib" name="ecom_drvr" value="pylh.out"/>
 //       <processor name="cpu0" id="0x04000000" parent="tap0" datafile="optional path">
 //         <property name="TraceDeviceId" value="5"/>
@@ -14,6 +14,10 @@
 // A parent names a processor of the same board; a relative data file path is
 // relative to the configuration file's folder. External DTDs and external
 // entities are never read. A fault on SysCloneProcessor makes it return null.
+//
+// A board that names its SoC ("vell2") lists only processors of that SoC, with
+// their ids; once the whole file is read, the target-access simulation
+// (EmuTgtLink, bound by name) makes each such board that SoC.
 #pragma once
 
 #include <memory>

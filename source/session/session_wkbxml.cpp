@@ -107,7 +107,16 @@ bool SessionWkbxml_t::initialize(const std::string& connectionFile, std::string&
     if (processorCount <= 0) {
         error = "No processors found";
     }
-    return deviceCount > 0 && processorCount > 0;
+    const bool found = deviceCount > 0 && processorCount > 0;
+    // A configuration that cannot be read has neither: the reason, with the
+    // file and the line, says more.
+    if (!found) {
+        const std::string reason = setupManager.LastReadingError();
+        if (!reason.empty()) {
+            error = reason;
+        }
+    }
+    return found;
 }
 
 bool SessionWkbxml_t::GetDeviceId(const std::string& deviceName, uint32_t& id, std::string& error)

@@ -1,7 +1,9 @@
-// The library's one export and its one setup manager.
+// The library's exports: its one setup manager, and why the configuration
+// could not be read.
 #include <memory>
 #include <string>
 
+#include "export_guard.h"
 #include "process_singleton.h"
 #include "setup_manager_lib.h"
 
@@ -16,4 +18,14 @@ EvxTrace::SetupManager_t* EVXT_GetSetupManager()
                               std::string error;
                               return manager->initialize(error) ? manager.release() : nullptr;
                           });
+}
+
+const char* EVXT_GetSetupManagerError()
+{
+    // A copy per thread, valid until the thread's next call.
+    thread_local std::string text;
+    return QX_KEL::GuardedExport("EVXT_GetSetupManagerError", "", [] {
+        text = EvxTrace::LastReadingError();
+        return text.c_str();
+    });
 }

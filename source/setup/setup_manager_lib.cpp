@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "id_layouts.h"
 #include "platform_log.h"
@@ -101,7 +102,46 @@ void SetupManagerImpl_t::Reset()
     }
 }
 
+namespace {
+
+struct ReadingError {
+    std::mutex lock;
+    std::string text;
+};
+
+// Never destroyed: the session reads it while connecting, which may be at
+// exit.
+ReadingError& TheReadingError()
+{
+    static ReadingError& error = *new ReadingError;
+    return error;
+}
+
+void KeepReadingError(const std::string& text)
+{
+    ReadingError& error = TheReadingError();
+    const std::lock_guard<std::mutex> hold(error.lock);
+    error.text = text;
+}
+
+}  // namespace
+
+std::string LastReadingError()
+{
+    ReadingError& error = TheReadingError();
+    const std::lock_guard<std::mutex> hold(error.lock);
+    return error.text;
+}
+
 bool SetupManagerImpl_t::initialize(std::string& error)
+{
+    error.clear();
+    const bool read = ReadConfigurationFile(error);
+    KeepReadingError(error);
+    return read;
+}
+
+bool SetupManagerImpl_t::ReadConfigurationFile(std::string& error)
 {
     const std::string path = QX_KEL::uEnvironment::GetVariable("WKB_CONNECTION_FILE");
     if (path.empty()) {

@@ -26,10 +26,13 @@ public:
     void Reset() override;
 
     // Fills both tables from the configuration; false with the error text set
-    // when it cannot be read. Records read before a failure are kept.
+    // when it cannot be read. Records read before a failure are kept. The
+    // text is also kept as the process's last reading error (cleared by a
+    // reading that succeeds).
     bool initialize(std::string& error);
 
 private:
+    bool ReadConfigurationFile(std::string& error);
     void ReadConfiguration(const std::string& path);
     void ReadBoard(int32_t boardIndex, SysBoard& board);
     // Generates the board data file into the trace data folder.
@@ -40,5 +43,9 @@ private:
     std::map<std::string, Processor_t> processors_;
     std::map<std::string, Device_t> devices_;
 };
+
+// Why the last reading of the configuration in this process failed; empty
+// when it succeeded or none was made.
+std::string LastReadingError();
 
 }  // namespace EvxTrace

@@ -19,7 +19,8 @@ QX_KEL::uDll& SetupManagerLibrary()
     return *library;
 }
 
-SetupManager_t* get_setup_manager()
+// The library, loaded on first need; null when it cannot be.
+QX_KEL::uDll* LoadedLibrary()
 {
     QX_KEL::uDll& setupManagerLibrary = SetupManagerLibrary();
     if (!setupManagerLibrary.IsLoaded() && !setupManagerLibrary.FindAndLoad(kLibrary)) {
@@ -27,6 +28,16 @@ SetupManager_t* get_setup_manager()
                      setupManagerLibrary.GetErrorText().c_str());
         return nullptr;
     }
+    return &setupManagerLibrary;
+}
+
+SetupManager_t* get_setup_manager()
+{
+    QX_KEL::uDll* library = LoadedLibrary();
+    if (library == nullptr) {
+        return nullptr;
+    }
+    QX_KEL::uDll& setupManagerLibrary = *library;
     const auto getSetupManager =
         setupManagerLibrary.GetFunction<EVXT_GetSetupManager_t>("EVXT_GetSetupManager");
     if (getSetupManager == nullptr) {
@@ -85,6 +96,15 @@ void SetupManagerProxy_t::Reset()
     if (SetupManager_t* manager = get_setup_manager()) {
         manager->Reset();
     }
+}
+
+std::string SetupManagerProxy_t::LastReadingError()
+{
+    QX_KEL::uDll* library = LoadedLibrary();
+    const auto getError =
+        library != nullptr ? library->GetFunction<EVXT_GetSetupManagerError_t>("EVXT_GetSetupManagerError") : nullptr;
+    const char* text = getError != nullptr ? getError() : nullptr;
+    return text != nullptr ? text : "";
 }
 
 }  // namespace EvxTrace

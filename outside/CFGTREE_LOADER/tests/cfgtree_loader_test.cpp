@@ -216,6 +216,17 @@ TEST_F(CfgTreeLoader, RefusesConfigurationsItCannotUse)
         {"<configuration><board name='b'><processor name='p' id='1' parent='q'/>"
          "<processor name='q' id='1' parent='p'/></board></configuration>",
          "the processors of board \"b\" form a cycle"},
+        {"<configuration>\n<board name='b' soc='vell9'/></configuration>",
+         "line 2: board \"b\" names an unknown SoC \"vell9\""},
+        {"<configuration><board name='b' soc='vell2'>\n\n<processor name='Q5x_7' id='0x01400400'/></board>"
+         "</configuration>",
+         "line 3: processor \"Q5x_7\" of board \"b\" is not a processor of vell2"},
+        {"<configuration><board name='b' soc='vell1'><processor name='Q5x_0' id='0x01400400'/></board>"
+         "</configuration>",
+         "processor \"Q5x_0\" of board \"b\" is not a processor of vell1"},
+        {"<configuration><board name='b' soc='vell2'><processor name='Q9x_0' id='0x01400400'/></board>"
+         "</configuration>",
+         "processor \"Q9x_0\" of board \"b\" has the id 0x01400400, but vell2's Q9x_0 is 0x01400800"},
         {"<!DOCTYPE configuration [<!ENTITY leak SYSTEM 'file://" + secret +
              "'>]>\n<configuration><board name='b'>&leak;</board></configuration>",
          "unable to open external entity"},

@@ -206,6 +206,27 @@ QX_EXPORT_C bool EmuTgtLinkTest_WatchModel(int model, EmuTgtLinkTest_ModelWatch_
                                            EmuTgtLinkTest_ModelWatch_t write, void* context);
 using EmuTgtLinkTest_WatchModel_t = bool (*)(int, EmuTgtLinkTest_ModelWatch_t, EmuTgtLinkTest_ModelWatch_t, void*);
 
+// Boards simulated as one of the SoCs the simulation knows ("vell1",
+// "vell1pg2", "vell2", "vell3"). A board of a SoC has the TAP "tap" (processor
+// id 0x3C000000, whose only register TAPSEL_TAPID reads the SoC's
+// identification code) and the SoC's processors, each simulated as
+// "<board>/<name>" and describing itself with its processor id, and the
+// models of the SoC's debug cells at their places on the processors that
+// carry them (the debug access port "CsDap_0" for the memory-mapped cells).
+// The target configuration parser simulates the boards whose SoC a
+// configuration names.
+//
+// Whether the SoC has the processor (1, and its processor id when the
+// pointer is not null), does not have it (0), or is unknown (-1).
+QX_EXPORT_C int EmuTgtLinkTest_FindSocProcessor(const char* soc, const char* processor, uint32_t* processorId);
+using EmuTgtLinkTest_FindSocProcessor_t = int (*)(const char*, const char*, uint32_t*);
+// Simulates the board as the SoC. Again for a board already simulated as
+// that SoC: nothing changes, its processors and models keep their state; a
+// board simulated as another SoC is made afresh. False, with the reason on
+// standard error, for an unknown SoC or a model that cannot be placed.
+QX_EXPORT_C bool EmuTgtLinkTest_SimulateSoc(const char* board, const char* soc);
+using EmuTgtLinkTest_SimulateSoc_t = bool (*)(const char*, const char*);
+
 // Target events, delivered to the consumers on a thread of the library's
 // own; the call returns once they are delivered. The number of consumers
 // reached.
@@ -413,6 +434,18 @@ inline bool WatchModel(int model, EmuTgtLinkTest_ModelWatch_t read, EmuTgtLinkTe
 {
     static const auto bound = BindExport<EmuTgtLinkTest_WatchModel_t>("EmuTgtLinkTest_WatchModel");
     return bound != nullptr && bound(model, read, write, context);
+}
+
+inline int FindSocProcessor(const char* soc, const char* processor, uint32_t* processorId = nullptr)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_FindSocProcessor_t>("EmuTgtLinkTest_FindSocProcessor");
+    return bound != nullptr ? bound(soc, processor, processorId) : -1;
+}
+
+inline bool SimulateSoc(const char* board, const char* soc)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SimulateSoc_t>("EmuTgtLinkTest_SimulateSoc");
+    return bound != nullptr && bound(board, soc);
 }
 
 // The lines of the access log, without their line feeds; none for a

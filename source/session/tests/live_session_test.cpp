@@ -217,6 +217,26 @@ TEST(LiveSessionConnect, FailuresLeaveNoSession)
     }
 }
 
+TEST(LiveSessionConnect, AnUnreadableConfigurationIsNamedWithItsLineAndAGoodOneConnectsAfter)
+{
+    TargetConfiguration configuration({BoardWithTaps("again", {"tap"})});
+    const std::string good = ConfigurationXml({BoardWithTaps("again", {"tap"})});
+    QxTesting::WriteFile(configuration.File(),
+                         "<configuration>\n  <board name='again' soc='vell9'/>\n</configuration>\n");
+    EvxTrace::SessionManagerImpl_t manager;
+    std::string error;
+    EXPECT_EQ(manager.ConnectToSession(error), nullptr);
+    EXPECT_EQ(error, "Setup Manager: Failure to load connection info: configuration \"" + configuration.File() +
+                         "\": line 2: board \"again\" names an unknown SoC \"vell9\"");
+    EXPECT_FALSE(manager.HasLiveSession());
+
+    QxTesting::WriteFile(configuration.File(), good);
+    ASSERT_TRUE(SimulateTap("again/tap", {{"TAPSEL_TAPID", 0x1234}}));
+    EvxTrace::ISession_t* session = manager.ConnectToSession(error);
+    EXPECT_NE(session, nullptr) << error;
+    manager.DisconnectSession(session);
+}
+
 TEST(LiveSessionConnect, WithoutTheSetupManagerLibraryTheConnectFindsNoProcessors)
 {
     // The library that this process has loaded stays loaded, so a new

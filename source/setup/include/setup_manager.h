@@ -3,7 +3,7 @@
 //
 // The library qx_evxt_setup_manager exports EVXT_GetSetupManager, which
 // returns the one process-wide object, or null when the configuration cannot
-// be read (the next call tries again). Texts and records handed out point
+// be read (the next call tries again; EVXT_GetSetupManagerError tells why). Texts and records handed out point
 // into the manager's own tables: they stay valid until the next Reset and are
 // never freed by the caller. Nothing is locked; callers serialise every call,
 // the export included.
@@ -62,9 +62,14 @@ public:
     virtual void Reset() = 0;
 };
 
-// The export of qx_evxt_setup_manager, bound by name.
+// The exports of qx_evxt_setup_manager, bound by name.
 using EVXT_GetSetupManager_t = SetupManager_t* (*)();
+using EVXT_GetSetupManagerError_t = const char* (*)();
 
 }  // namespace EvxTrace
 
 QX_EXPORT_C EvxTrace::SetupManager_t* EVXT_GetSetupManager();
+// Why the last reading of the configuration failed (the file and the line of
+// a malformed one, say); empty when it succeeded. Valid until the calling
+// thread's next call.
+QX_EXPORT_C const char* EVXT_GetSetupManagerError();

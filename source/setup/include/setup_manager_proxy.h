@@ -24,6 +24,10 @@ public:
     const Processor_t* GetProcessor(const std::string& key) override;
     const Device_t* GetDevice(const std::string& name) override;
     void Reset() override;
+
+    // Why the library's last reading of the configuration failed; empty when
+    // it succeeded, or when the library or its export cannot be found.
+    std::string LastReadingError();
 };
 
 }  // namespace EvxTrace

@@ -1,0 +1,93 @@
+#include "soc/soc_boards.h"
+
+#include <stdexcept>
+
+#include "EmuTgtLinkTesting.h"
+#include "models/model_registry.h"
+#include "simulated_processors.h"
+#include "soc/soc_maps.h"
+
+namespace EmuTgtLinkSimulation {
+
+namespace {
+
+std::string GlobalName(const std::string& board, const char* processor)
+{
+    return board + "/" + processor;
+}
+
+void SimulateProcessor(const std::string& board, const SocMap& map, const SocProcessor& processor)
+{
+    const std::string name = GlobalName(board, processor.name);
+    SimulatedProcessors& processors = SimulatedProcessors::Instance();
+    processors.Simulate(name, processor.arm, true);
+    const std::shared_ptr<SimulatedTarget> target = processors.FindTarget(name);
+    target->Reset();
+    ModelRegistry::Instance().RemoveAllOn(*target);
+    target->SetDescription(processor.processorId, 0, processor.name);
+    if (processor.processorId == kSocTapProcessorId) {
+        // A TAP has only its identification registers.
+        target->SetFeature(kEmuTgtLinkFeatureClosedRegisterSet, true);
+        target->SetRegister(kSocTapIdRegister, map.deviceId);
+    }
+}
+
+int PlaceCell(const std::string& board, const SocCell& cell)
+{
+    ModelPlacement placement;
+    placement.processor = GlobalName(board, cell.processor);
+    placement.target = SimulatedProcessors::Instance().FindTarget(placement.processor);
+    if (placement.target == nullptr) {
+        throw std::runtime_error(std::string("the cell ") + cell.name + " sits on " + cell.processor +
+                                 ", which the SoC does not have");
+    }
+    placement.page = cell.page;
+    placement.base = cell.base;
+    try {
+        return ModelRegistry::Instance().Place(placement, cell.kind, cell.parameters);
+    } catch (const std::invalid_argument& failure) {
+        throw std::runtime_error(std::string("the cell ") + cell.name + " cannot be placed: " + failure.what());
+    }
+}
+
+}  // namespace
+
+SocBoards& SocBoards::Instance()
+{
+    static SocBoards& boards = *new SocBoards;
+    return boards;
+}
+
+void SocBoards::Simulate(const std::string& board, const std::string& soc)
+{
+    const SocMap* map = FindSocMap(soc);
+    if (map == nullptr) {
+        throw std::invalid_argument("no SoC is called \"" + soc + "\"");
+    }
+    const std::lock_guard<std::mutex> hold(mutex_);
+    const auto found = boards_.find(board);
+    if (found != boards_.end() && found->second == soc) {
+        return;
+    }
+    boards_.erase(board);
+    for (const SocProcessor& processor : map->processors) {
+        SimulateProcessor(board, *map, processor);
+    }
+    std::map<std::string, int> models;
+    for (const SocCell& cell : map->cells) {
+        models[cell.name] = PlaceCell(board, cell);
+    }
+    // Each trace source that has a model sends its trace to its router.
+    ModelRegistry& registry = ModelRegistry::Instance();
+    for (const SocTraceLink& link : map->traceLinks) {
+        const auto source = models.find(link.source);
+        const auto router = models.find(link.router);
+        if (source != models.end() && router != models.end()) {
+            registry.With(source->second,
+                          [&](Model& model) { return model.SetValue("traceSink", static_cast<uint64_t>(router->second)); });
+        }
+    }
+    boards_[board] = soc;
+}
+
+}  // namespace EmuTgtLinkSimulation

@@ -92,7 +92,7 @@ LibraryHandle OpenLibrary(const std::string& name)
         SetLastError(kErrorModuleNotFound, (fileName + ": made unloadable by " + kUnloadableLibrariesVariable).c_str());
         return nullptr;
     }
-    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
         SetLastError(kErrorModuleNotFound, ::dlerror());
     }

@@ -3,8 +3,9 @@
 # Fails unless the module's own exports are exactly the names given (demangled);
 # the names after --allowed may be exported or not.
 # Not the module's own: what the headers of the C++ library and of outside
-# libraries instantiate in it, and the ODR indicators AddressSanitizer adds
-# beside exported data.
+# libraries instantiate in it (shown after their return type, of one word or
+# more, such as "unsigned char& std::vector<...>::emplace_back"), and the ODR
+# indicators AddressSanitizer adds beside exported data.
 module=$1
 shift
 required=
@@ -27,7 +28,7 @@ if [ ! -f "$module" ]; then
 fi
 own=$(nm -D --defined-only "$module" | awk '{ print $3 }' | c++filt |
     grep -v -E \
-        -e '^([^ (]+ )?((typeinfo( name)?|vtable|VTT|guard variable) for )?(std|__gnu_cxx|__cxxabiv1|boost|xercesc(_[0-9_]+)?)::' \
+        -e '^([^(<,]* )?((typeinfo( name)?|vtable|VTT|guard variable) for )?(std|__gnu_cxx|__cxxabiv1|boost|xercesc(_[0-9_]+)?)::' \
         -e '^(_init|_fini|_edata|_end|__bss_start)$' \
         -e '^__odr_asan[._]' |
     sort)

@@ -89,10 +89,10 @@ class TextBuffer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CpuInfo cpu;
-        cpu.addressSize = 4;
-        cpu.dataBusSize = 4;
-        table_.Initialize(&cpu, &configuration_, nullptr, nullptr, nullptr);
+        // The table keeps the record, so it lives as long as the table.
+        cpu_.addressSize = 4;
+        cpu_.dataBusSize = 4;
+        table_.Initialize(&cpu_, &configuration_, nullptr, nullptr, nullptr);
     }
 
     void TearDown() override
@@ -101,6 +101,7 @@ protected:
         failedSizes = nullptr;
     }
 
+    CpuInfo cpu_;
     DecoderConfiguration configuration_;
     BinFmtrTable table_;
     std::uint8_t row_[64] = {};

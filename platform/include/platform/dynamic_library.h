@@ -27,12 +27,16 @@ constexpr int kErrorProcedureNotFound = 127;
 // The file name the loader is asked for.
 std::string LibraryFileName(const std::string& name);
 
-// Loads the library (RTLD_NOW | RTLD_LOCAL); null on failure.
+// Loads the library (RTLD_NOW | RTLD_LOCAL); null on failure. A module stays
+// mapped once loaded (RTLD_NODELETE): its module-wide state is never
+// destroyed (CONTRIBUTING.md), so an unload would only drop the last
+// reference to it, and a later load would build it again.
 LibraryHandle OpenLibrary(const std::string& name);
 
 // The exported symbol's address; null when absent.
 void* FindSymbol(LibraryHandle library, const std::string& name);
 
+// Gives the handle back; the module stays mapped.
 bool CloseLibrary(LibraryHandle library);
 
 // The full path of a loaded library's file; empty when it cannot be told.

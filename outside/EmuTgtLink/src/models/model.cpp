@@ -129,6 +129,11 @@ bool Model::ReadData(const std::string&, std::vector<uint8_t>&)
     return false;
 }
 
+bool Model::ReceiveTrace(const std::vector<uint8_t>&)
+{
+    return false;
+}
+
 int Model::ReadAttached(uint16_t, uint64_t, uint32_t&)
 {
     return 0;

@@ -81,6 +81,11 @@ public:
     virtual bool WriteData(const std::string& name, const std::vector<uint8_t>& data);
     virtual bool ReadData(const std::string& name, std::vector<uint8_t>& data);
 
+    // Trace that a source connected to the model sends it (a core's trace
+    // unit to its router); false when the model takes none, as a sink that
+    // is not capturing.
+    virtual bool ReceiveTrace(const std::vector<uint8_t>& bytes);
+
     // A read of a word that the model answers on another processor
     // (ModelRegistry::HookReads): value is what that processor stores.
     virtual int ReadAttached(uint16_t page, uint64_t address, uint32_t& value);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "models/arm_trace_units.h"
+
 namespace EmuTgtLinkSimulation {
 
 namespace {
@@ -18,6 +20,11 @@ std::unique_ptr<Model> MakeCell(const ModelPlacement& placement, const ModelPara
     return std::make_unique<Model>(placement, static_cast<uint32_t>(span));
 }
 
+std::unique_ptr<Model> MakeEtmv4(const ModelPlacement& placement, const ModelParameters&)
+{
+    return std::make_unique<Etmv4Model>(placement);
+}
+
 struct Kind {
     const char* name;
     std::unique_ptr<Model> (*make)(const ModelPlacement&, const ModelParameters&);
@@ -25,6 +32,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"cell", &MakeCell},
+    {"etmv4", &MakeEtmv4},
 };
 
 }  // namespace

@@ -1,75 +1,21 @@
-// Byte streams of Arm program-flow trace for tests, written packet by packet
-// from the architecture's packet formats: ETMv4 instruction trace, PTM and
-// ETMv3. Each call writes the packet it names. Every encoder also keeps the
-// names of the packets it meant, in OpenCSD's packet-type names, so that a
-// test can hold the encoder against an independent packet decoder.
+// Arm program-flow trace for tests: the simulation's packet encoders
+// (ETMv4, PTM, ETMv3) under the names the tests use, and the settings their
+// streams are decoded with.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "emu_tgt_link_simulation/arm_trace_encoders.h"
+
 namespace ArmTraceTesting {
 
-class PacketStream {
-public:
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-    const std::vector<std::string>& Packets() const { return packets_; }
-
-protected:
-    void Packet(const char* name, const std::vector<std::uint8_t>& bytes);
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::vector<std::string> packets_;
-};
-
-// ETMv4 instruction trace, as a trace unit set up by Etmv4Settings writes it.
-class Etmv4Encoder : public PacketStream {
-public:
-    // Eleven 0x00 bytes and 0x80.
-    Etmv4Encoder& Async();
-    // With cycle counting the cycle-count threshold is 1.
-    Etmv4Encoder& TraceInfo(bool cycleCounting);
-    Etmv4Encoder& TraceOn();
-    // Address with context, Non-secure EL1: 32-bit IS0 (A32) or IS1 (Thumb),
-    // or 64-bit IS0 (A64).
-    Etmv4Encoder& AddressWithContext32(std::uint32_t address, bool thumb);
-    Etmv4Encoder& AddressWithContext64(std::uint64_t address);
-    // Long address without context.
-    Etmv4Encoder& LongAddress32(std::uint32_t address, bool thumb);
-    Etmv4Encoder& LongAddress64(std::uint64_t address);
-    // Atom format 1: one E (executed) or N atom.
-    Etmv4Encoder& Atom(bool executed);
-    // The exception of this type; the return address follows in an address
-    // packet of its own.
-    Etmv4Encoder& Exception(std::uint16_t type);
-    Etmv4Encoder& Timestamp(std::uint64_t value, std::optional<std::uint32_t> cycles = std::nullopt);
-    // Cycle count format 1.
-    Etmv4Encoder& CycleCount(std::uint32_t count);
-};
-
-class PtmEncoder : public PacketStream {
-public:
-    // Five 0x00 bytes and 0x80.
-    PtmEncoder& Async();
-    // Instruction synchronisation, reason "trace enabled", Non-secure.
-    PtmEncoder& ISync(std::uint32_t address, bool thumb);
-    PtmEncoder& Atom(bool executed);
-};
-
-class Etmv3Encoder : public PacketStream {
-public:
-    // Five 0x00 bytes and 0x80.
-    Etmv3Encoder& Async();
-    // Instruction synchronisation, reason "trace enabled", Non-secure.
-    Etmv3Encoder& ISync(std::uint32_t address, bool thumb);
-    // A format-1 P-header: `executed` E atoms (up to 15), then an N atom when
-    // asked.
-    Etmv3Encoder& Atoms(unsigned executed, bool thenNotExecuted);
-};
+using EmuTgtLinkSimulation::Etmv3Encoder;
+using EmuTgtLinkSimulation::Etmv4Encoder;
+using EmuTgtLinkSimulation::PacketStream;
+using EmuTgtLinkSimulation::PtmEncoder;
 
 enum class Protocol { Etmv3, Ptm, Etmv4 };
 

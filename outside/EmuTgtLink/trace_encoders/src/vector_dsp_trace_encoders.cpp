@@ -1,6 +1,6 @@
-#include "q8x_trace_testing/opcode_sequence.h"
+#include "emu_tgt_link_simulation/vector_dsp_trace_encoders.h"
 
-namespace q8xtesting {
+namespace EmuTgtLinkSimulation {
 
 namespace {
 
@@ -184,4 +184,26 @@ OpcodeSequence& OpcodeSequence::SingleEscape()
     return Opcode(0x008);
 }
 
-}  // namespace q8xtesting
+
+OpcodePacker& OpcodePacker::Add(uint16_t opcode)
+{
+    return AddBits(opcode & 0x3FFu, 10);
+}
+
+OpcodePacker& OpcodePacker::AddAlignment()
+{
+    return Add(0x000).Add(0x000).Add(0x03F);
+}
+
+OpcodePacker& OpcodePacker::AddBits(uint64_t bits, uint32_t count)
+{
+    for (uint32_t i = 0; i < count && i < 64; ++i, ++bitCount_) {
+        if (bitCount_ % 8 == 0) {
+            bytes_.push_back(0);
+        }
+        bytes_.back() |= static_cast<uint8_t>(((bits >> i) & 1u) << (bitCount_ % 8));
+    }
+    return *this;
+}
+
+}  // namespace EmuTgtLinkSimulation

@@ -59,13 +59,15 @@ void HoldLiveSession(const char* cpu)
 }
 
 // An operation of the CPU's event-triggering server, enabled and held with
-// its server.
+// its server until the process ends, as a host keeps them.
 void HoldEnabledOperation(const char* cpu)
 {
     std::string error;
-    TargetOperations::IOperationServer* server = LiveSession().GetEvxOperationServer(cpu, error);
+    static TargetOperations::IOperationServer* server = nullptr;
+    server = LiveSession().GetEvxOperationServer(cpu, error);
     ChildRequire(server != nullptr, "the operation server: " + error);
-    TargetOperations::IOperation* operation = server->CreateOperation();
+    static TargetOperations::IOperation* operation = nullptr;
+    operation = server->CreateOperation();
     ChildRequire(operation != nullptr && operation->Enable(true), "the operation is enabled");
 }
 

@@ -2,10 +2,10 @@
 // own writer, the one the STM model emits its trace with.
 #pragma once
 
-#include "ip_testing/stp_nibble_writer.h"
+#include "emu_tgt_link_simulation/stp_nibble_writer.h"
 
 namespace DecoderTesting {
 
-using IpTesting::StpNibbleWriter;
+using StpNibbleWriter = EmuTgtLinkSimulation::StpNibbleWriter;
 
 }  // namespace DecoderTesting

@@ -1,8 +1,8 @@
-#include "ip_testing/stp_nibble_writer.h"
+#include "emu_tgt_link_simulation/stp_nibble_writer.h"
 
 #include <stdexcept>
 
-namespace IpTesting {
+namespace EmuTgtLinkSimulation {
 
 StpNibbleWriter& StpNibbleWriter::Nibble(uint8_t nibble)
 {
@@ -100,4 +100,4 @@ std::vector<uint8_t> StpNibbleWriter::Packed() const
     return bytes;
 }
 
-}  // namespace IpTesting
+}  // namespace EmuTgtLinkSimulation

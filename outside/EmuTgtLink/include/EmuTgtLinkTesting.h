@@ -38,9 +38,12 @@
 // result=face or result=null.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EmuTgtLink.h"
@@ -83,6 +86,13 @@ using EmuTgtLinkTest_ModelWatch_t = int (*)(void* context, uint32_t offset, uint
 constexpr int kEmuTgtLinkModelFailRead = 1;   // every read of the word answers value
 constexpr int kEmuTgtLinkModelFailWrite = 2;  // every write of the word answers value
 constexpr int kEmuTgtLinkModelStick = 3;      // the next value writes do not take (~0u: none does)
+
+// What an access of a word that a strict model's cell does not have answers,
+// as the bus does.
+constexpr int kEmuTgtLinkBusError = 0x7B;
+// What a model's own failed access answers (the TPIU's failed start write),
+// and the faces' default for a failed word.
+constexpr int kEmuTgtLinkModelFault = 0x7E;
 
 // Adds the processor to the simulation or changes it. A change of kind makes
 // a new adapter over the same simulated processor; adapters handed out
@@ -165,11 +175,136 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 // into its buffer, a lock opens with its key, ...). Models of every kind
 // share a lock, so they run one at a time; a reset of the processor removes
 // the models placed on it. The kinds, their parameters ("name=value;...",
-// decimal or 0x hexadecimal) and the names their values and data are set
-// and read by:
+// decimal or 0x hexadecimal; a parameter that names a word fits 32 bits) and
+// the names their values and data are set and read by. Values are read and
+// set unless marked (read) or (set); flags are 0 or 1; a value out of its
+// range is refused. Every kind takes the parameter strict: with strict=1 an
+// access of a word of the block that the cell does not have answers
+// kEmuTgtLinkBusError (the words listed for the kind; by default such a
+// word is plain memory).
 //
 //   "cell": plain words but for the test's faults and watch.
 //       span: bytes of the block (4).
+//   "coresight-cell": a 4 KiB CoreSight block: the management registers
+//       from 0xF00 (CLAIMSET 0xFA0 reads the implemented claim tags,
+//       CLAIMCLR 0xFA4 those set; writes set or clear implemented tags;
+//       LOCKACCESS 0xFB0, LOCKSTATUS 0xFB4, DEVID 0xFC8, DEVTYPE 0xFCC,
+//       PIDR0 0xFE0, PIDR1 0xFE4), locked until the key 0xC5ACCE55.
+//       devType, devId, pidr0, pidr1: the identification (0);
+//       ownWords: the cell's registers, that many words from 0 (0).
+//       Values: lock (0 not implemented: LOCKSTATUS 0b00; 1 open: 0b01;
+//       2 locked until the key: 0b11 until the key is written to
+//       LOCKACCESS, then 0b01, and any other value locks it again; 3 stays
+//       locked: 0b11 whatever is written), claimTags (those set, 0),
+//       implementedClaimTags (0xF).
+//   "atb-replicator": a CoreSight cell, DEVTYPE 0x22, DEVID the master
+//       ports, IDFILTER0 0x000 and IDFILTER1 0x004. ports (2). Values as
+//       "coresight-cell".
+//   "trace-funnel": a CoreSight cell, DEVTYPE 0x12, DEVID the input ports,
+//       CTRL 0x000 and PRIORITY 0x004. ports (8). Values as
+//       "coresight-cell".
+//   "cti": a CoreSight cell, DEVTYPE 0x14, DEVID bits 19:16 the channels
+//       and 15:8 the triggers; CTICONTROL 0x000, CTIINTACK 0x010 to
+//       CTIOUTEN31 0x11C, CTITRIGINSTATUS 0x130 to ASICCTL 0x144, whose
+//       status registers read what is set in them. channels (4, up to 15),
+//       triggers (8, up to 32). Values as "coresight-cell" and trigger (0 to
+//       31), channelsRaised (read: the channels an event on that trigger
+//       input raises, its CTIINEN while CTICONTROL enables the CTI),
+//       channelsReaching (read: the channels whose events reach that
+//       trigger output, its CTIOUTEN while the CTI is enabled).
+//   "tpiu": a CoreSight cell, DEVTYPE 0x11, part number 0x912, port sizes
+//       1 to 32, every trigger mode, all test patterns; registers 0x000 to
+//       0x004, 0x0F0, 0x100 to 0x108, 0x200 to 0x208, 0x300 to 0x308 and
+//       0x400 to 0x404. The formatter, stopped at first, starts when FFCR
+//       (0x304) is written with EnFTC set and StopFl clear, and stops when a
+//       flush completes while StopFl is set; a manual flush (FFCR bit 6)
+//       completes at once and the bit clears itself. FFSR (0x300) shows the
+//       formatter stopped (bit 1) and a flush in progress (bit 0). Values as
+//       "coresight-cell" and running (flag), stuckStart (flag: the formatter
+//       never starts), stuckFlush (flag: a flush never completes),
+//       restartAfterReads (a formatter stopped by a flush shows stopped for
+//       that many FFSR reads, then runs again), failStartWrite (flag: the
+//       FFCR writes after the next one that does not start the formatter
+//       answer kEmuTgtLinkModelFault), flushInCti (the id of the "cti" model
+//       whose trigger output drives the flush-in, 0 for none),
+//       flushInTrigger (that output), channelEvent (set: an event on these
+//       channels of the cross-trigger matrix; where the CTI routes it to the
+//       flush-in and FFCR flushes on flush-in (bit 4), it flushes, and stops
+//       the formatter when FFCR stops on flush), flushedIn (read: whether
+//       the last channel event reached the flush-in; never through a CTI
+//       that is gone).
+//   "tbr": the trace buffer router: a CoreSight cell, DEVTYPE 0x21, the lock
+//       open, and a RAM buffer of (2 << code) << 8 words (none for code 0)
+//       behind RAMSZ 0x004, STAT 0x00C, RAMRDAT 0x010, RAMRPTR 0x014,
+//       RAMWPTR 0x018, TRGCNT 0x01C, CTRL 0x020, OUTLVL 0x100 to SEQCNTL
+//       0x10C, the interrupt registers 0x128 to 0x130, OPSTAT 0x300 and
+//       OPCTRL 0x304. RAMRDAT reads the word at RAMRPTR and moves the
+//       pointer on, wrapping at the end; a capture writes at RAMWPTR and
+//       sets STAT bit 0 when the buffer wraps; a CTRL write with bit 2
+//       (buffer reset) zeroes both pointers and clears STAT bits 0 and 6;
+//       OPCTRL's flush requests (bits 6 and 16) read clear after the write.
+//       partNumber (PIDR0 and PIDR1, 0), ramSizeCode (3, up to 12). Values
+//       as "coresight-cell" and size (read: the buffer's words),
+//       enableDelay (CTRL bit 0 takes a written value only after that many
+//       CTRL reads), flushStuck (flag: the flush requests stay). Data:
+//       preload (set: words from word 0 on), ram (read: the buffer's
+//       words), capture (set: words), captureBytes (set: a byte stream, four
+//       bytes a word, a last part word filled with zeros), attachByName
+//       (set: the name of a simulated processor on which the router answers
+//       too: every register by its name, RAMSZ, STAT, RAMRDAT, RAMRPTR,
+//       RAMWPTR, TRGCNT, CTRL, OUTLVL, IDPERIOD, SEQCNTL, OPSTAT, OPCTRL,
+//       CLAIMSET, CLAIMCLR, LOCKACC, and reads of page 0 as the buffer, word
+//       p at address 4p and again past the end, so that a block from the
+//       write pointer reads on into the oldest words).
+//   "gtc": the global timestamp counter's CNTCR. cntcr (0).
+//   "ownership": the ownership register of the maker's own cells: bits 2:1
+//       the owner (0 free, 1 this debugger, 2 and 3 others), bit 0 the last
+//       claim request. A write with bit 0 set makes a free cell this
+//       debugger's; one without it frees the cell. Free at first. Values:
+//       owner (0 to 3).
+//   "partition": a SoC register partition's two lock registers, 0x0 and
+//       0x4, whose bit 0 reads 1 while it is unlocked: the first unlock
+//       value written to the first and then the second to the second unlock
+//       it, any other write locks it. Locked at first. unlock0, unlock1.
+//       Values: unlocked (flag), stayLocked (set, flag: every write is
+//       ignored).
+//   "tallyset": the TallySet v2 counter block: for counters 0 to 7 CTCRn
+//       0xA00 + 4n, CTOWNn 0xA80 + 4n and CTCNTRn 0xB80 + 4n, plain words,
+//       all 0 at first. Values: claimedFirstByAnother (set: the next claim
+//       written to that counter's CTOWN finds it taken by another owner
+//       that gave it up, 0x50000000).
+//   "bwt2": the bus-traffic monitor v2 probe: PROBE_ID 0x00 with the module
+//       id in bits 27:16, PROBE_OWN 0x04 (as "ownership"), PROBE_CNTL 0x08,
+//       PROBE_SAMP_PERIOD 0x0C, PROBE_STATUS 0x10, whose bit 0 follows
+//       PROBE_CNTL bit 0, and the filter registers 0x20 to 0x4C. Free and
+//       stopped at first. moduleId (0). Values: owner, running (flag),
+//       statusStuck (flag: PROBE_STATUS keeps its value).
+//   "ringacc": the ring accelerator's trace control: REVISION 0x00 with the
+//       module id in bits 31:16, GCFG 0x10, OVERFLOW 0x20, ERROR_EVT 0x40.
+//       moduleId (0). Values: enableStuck (set, flag: GCFG bit 31 keeps its
+//       value, the other bits take).
+//   "trace-aggregator": AGGREGATOR_ID 0x000 with the module id in bits
+//       27:16, AGGREGATOR_CNTL 0x004, AGGREGATOR_OWN 0x008 (as
+//       "ownership"), STP_TRACE_CONTROL 0x100, STP_TRACE_ID 0x104,
+//       STP_SYNC_CONTROL 0x110, STP_FLUSH_CONTROL 0x114. Free and disabled
+//       at first. moduleId (0). Values: owner.
+//   "stm500": the STM-500 macrocell: its registers 0xE00 to 0xEAC
+//       (STMTCSR 0xE80, STMFEAT1R 0xEA0) and the management registers from
+//       0xF00 to STMPIDR1 0xFE4, part number 0x963. STMTCSR's BUSY bit (23)
+//       reads set for a number of reads after each write. While STMTCSR.EN
+//       is set, a message leaves as STP version 2 into the byte capture of
+//       the router of traceSink: one 8-bit data packet a byte, the last with
+//       a timestamp of the model's clock, master and channel packets before
+//       it when they change, the first message after an enable after a
+//       synchronisation and the version packet (timestamps of format 3),
+//       each message padded with null nibbles to whole words. Values:
+//       syncFeature (STMFEAT1R bits 9:8, 0 to 3), busyReads (0xFFFFFFFF:
+//       every read), tcsrReads (read: STMTCSR reads so far), traceSink (the
+//       id of the "tbr" model, 0 for none), messageMaster (0 to 0xFF),
+//       messageChannel (0 to 0xFFFF). Data: message (set: the payload of a
+//       message of messageMaster on messageChannel; refused when trace is
+//       disabled, goes nowhere or to a router that is gone, or for an empty
+//       payload).
 //
 // Places a model of the kind at the base of the page; its id (from 1), or
 // -1 for a processor that is not simulated, an unknown kind or malformed
@@ -447,6 +582,77 @@ inline bool SimulateSoc(const char* board, const char* soc)
     static const auto bound = BindExport<EmuTgtLinkTest_SimulateSoc_t>("EmuTgtLinkTest_SimulateSoc");
     return bound != nullptr && bound(board, soc);
 }
+
+// The words as bytes, little-endian, and back (a last part word filled with
+// zeros): the form of a model's data of words.
+inline std::vector<uint8_t> BytesOfWords(const std::vector<uint32_t>& words)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(words.size() * 4);
+    for (const uint32_t word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    return bytes;
+}
+
+inline std::vector<uint32_t> WordsOfBytes(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        words[index / 4] |= uint32_t{bytes[index]} << (8 * (index % 4));
+    }
+    return words;
+}
+
+inline bool WriteModelWords(int model, const char* name, const std::vector<uint32_t>& words)
+{
+    return WriteModelData(model, name, BytesOfWords(words));
+}
+
+inline std::vector<uint32_t> ReadModelWords(int model, const char* name)
+{
+    return WordsOfBytes(ReadModelData(model, name));
+}
+
+// The parameters of a placement, "name=value;...", from name and value
+// pairs.
+inline std::string ModelParameterText(std::initializer_list<std::pair<const char*, uint64_t>> parameters)
+{
+    std::string text;
+    for (const auto& [name, value] : parameters) {
+        text += std::string(name) + "=" + std::to_string(value) + ";";
+    }
+    return text;
+}
+
+// A model placed for as long as the object lives (an id of -1 when the
+// placement failed).
+class PlacedModel {
+public:
+    PlacedModel(const char* globalName, const char* kind, uint16_t page, uint64_t base,
+                const std::string& parameters = "")
+        : id_(PlaceModel(globalName, kind, page, base, parameters.c_str()))
+    {
+    }
+    ~PlacedModel()
+    {
+        if (Placed()) {
+            RemoveModel(id_);
+        }
+    }
+    PlacedModel(const PlacedModel&) = delete;
+    PlacedModel& operator=(const PlacedModel&) = delete;
+
+    bool Placed() const { return id_ > 0; }
+    int Id() const { return id_; }
+    bool SetValue(const char* name, uint64_t value) const { return SetModelValue(id_, name, value); }
+    uint64_t Value(const char* name) const { return ModelValue(id_, name); }
+
+private:
+    const int id_;
+};
 
 // The lines of the access log, without their line feeds; none for a
 // processor that is not simulated.

@@ -1,9 +1,15 @@
 // The controls of the simulation's cell models, on the plain "cell" kind:
 // placing and finding, faults and stuck writes, the test's watch, and what a
-// reset or a bad argument does.
+// reset or a bad argument does; and what the kinds do beyond what the tests
+// of the drivers see through them: the bus error of a strict model, models
+// that reach one another by id (also when that id is gone), and values and
+// parameters out of range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "EmuTgtLink.h"
@@ -15,6 +21,8 @@ using namespace EmuTgtLinkTesting;
 
 constexpr const char* kCpu = "ModelBoard/Core_0";
 constexpr uint64_t kBase = 0x4000;
+constexpr uint64_t kRouterBase = 0x10000;
+constexpr uint64_t kStmBase = 0x20000;
 
 class ModelControls : public ::testing::Test {
 protected:
@@ -114,6 +122,136 @@ TEST_F(ModelControls, BadArgumentsAnswerFailure)
     EXPECT_FALSE(WriteModelData(cell, "no such data", {1, 2}));
     EXPECT_TRUE(ReadModelData(cell, "no such data").empty());
     EXPECT_FALSE(WatchModel(cell + 1000, nullptr, nullptr, nullptr));
+}
+
+TEST_F(ModelControls, AStrictModelAnswersTheBusErrorForAWordItsCellDoesNotHave)
+{
+    const struct {
+        const char* kind;
+        uint32_t present;
+        uint32_t absent;
+    } cases[] = {
+        {"tbr", 0x020, 0x008},             // CTRL; between RAMSZ and STAT
+        {"tbr", 0xFA4, 0x200},             // CLAIMCLR; between the sequencer and OPSTAT
+        {"trace-funnel", 0x004, 0x008},    // PRIORITY; past it
+        {"cti", 0x13C, 0x120},             // CTICHOUTSTATUS; past CTIOUTEN31
+        {"coresight-cell", 0xFCC, 0x000},  // DEVTYPE; no register of its own
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.kind) + " " + std::to_string(row.absent));
+        for (const bool strict : {false, true}) {
+            uint32_t value = 0;
+            const PlacedModel model(kCpu, row.kind, 1, kBase, strict ? "strict=1" : "");
+            ASSERT_TRUE(model.Placed());
+            EXPECT_EQ(ReadWord(kBase + row.present, value), 0);
+            EXPECT_EQ(WriteWord(kBase + row.present, 0), 0);
+            EXPECT_EQ(ReadWord(kBase + row.absent, value), strict ? kEmuTgtLinkBusError : 0);
+            EXPECT_EQ(WriteWord(kBase + row.absent, 0), strict ? kEmuTgtLinkBusError : 0);
+        }
+    }
+}
+
+TEST_F(ModelControls, TheStmsMessagesGoIntoTheRouterOfItsTraceSinkWhileItIsThere)
+{
+    const PlacedModel stm(kCpu, "stm500", 1, kStmBase);
+    const PlacedModel funnel(kCpu, "trace-funnel", 1, kBase);
+    auto router = std::make_unique<PlacedModel>(kCpu, "tbr", 1, kRouterBase, "ramSizeCode=1");
+    ASSERT_TRUE(stm.Placed() && funnel.Placed() && router->Placed());
+    ASSERT_EQ(WriteWord(kStmBase + 0xE80, 1), 0) << "STMTCSR.EN";
+    ASSERT_TRUE(stm.SetValue("messageMaster", 0x40));
+    ASSERT_TRUE(stm.SetValue("messageChannel", 0x1234));
+
+    EXPECT_FALSE(WriteModelData(stm.Id(), "message", {0x12})) << "no trace sink";
+    ASSERT_TRUE(stm.SetValue("traceSink", static_cast<uint64_t>(funnel.Id())));
+    EXPECT_FALSE(WriteModelData(stm.Id(), "message", {0x12})) << "a sink that is no router";
+    ASSERT_TRUE(stm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
+    EXPECT_FALSE(WriteModelData(stm.Id(), "message", {})) << "an empty message";
+    ASSERT_TRUE(WriteModelData(stm.Id(), "message", {0x12}));
+    // Sync, version 3, master 0x40, channel 0x1234, the byte with its
+    // timestamp, padded to words, at the write pointer.
+    const std::vector<uint32_t> expected{0xFFFFFFFF, 0xFFFFFFFF, 0x0F0FFFFF, 0x13F04130, 0x04218432, 0x00000010, 0};
+    const std::vector<uint32_t> ram = ReadModelWords(router->Id(), "ram");
+    ASSERT_EQ(ram.size(), 1024u);
+    EXPECT_EQ(std::vector<uint32_t>(ram.begin(), ram.begin() + 7), expected);
+    uint32_t writePointer = 0;
+    ASSERT_TRUE(Peek(kCpu, 1, kRouterBase + 0x018, &writePointer));
+    EXPECT_EQ(writePointer, 6u);
+    EXPECT_EQ(ModelValue(router->Id(), "size"), 1024u);
+
+    const int gone = router->Id();
+    router.reset();
+    EXPECT_FALSE(WriteModelData(stm.Id(), "message", {0x12})) << "the router is gone";
+    EXPECT_EQ(ModelValue(stm.Id(), "traceSink"), static_cast<uint64_t>(gone));
+}
+
+TEST_F(ModelControls, TheTpiuFlushesOnAChannelEventThatItsCtiRoutesToTheFlushIn)
+{
+    constexpr uint64_t kCtiBase = kRouterBase;
+    const PlacedModel tpiu(kCpu, "tpiu", 1, kBase);
+    auto cti = std::make_unique<PlacedModel>(kCpu, "cti", 1, kCtiBase);
+    ASSERT_TRUE(tpiu.Placed() && cti->Placed());
+    ASSERT_TRUE(Poke(kCpu, 1, kCtiBase + 0x000, 1)) << "CTICONTROL enables the CTI";
+    ASSERT_TRUE(Poke(kCpu, 1, kCtiBase + 0x0A0 + 4 * 3, 0x4)) << "channel 2 reaches trigger output 3";
+    ASSERT_EQ(WriteWord(kBase + 0x304, 0x1011), 0) << "FFCR: EnFTC, flush on flush-in, stop on flush";
+    ASSERT_TRUE(tpiu.SetValue("running", 1));
+    ASSERT_TRUE(tpiu.SetValue("flushInCti", static_cast<uint64_t>(cti->Id())));
+    ASSERT_TRUE(tpiu.SetValue("flushInTrigger", 3));
+
+    ASSERT_TRUE(tpiu.SetValue("channelEvent", 0x2));
+    EXPECT_EQ(tpiu.Value("flushedIn"), 0u) << "a channel the CTI does not route there";
+    EXPECT_EQ(tpiu.Value("running"), 1u);
+    ASSERT_TRUE(cti->SetValue("trigger", 3));
+    EXPECT_EQ(cti->Value("channelsReaching"), 0x4u);
+    ASSERT_TRUE(tpiu.SetValue("channelEvent", 0x4));
+    EXPECT_EQ(tpiu.Value("flushedIn"), 1u);
+    EXPECT_EQ(tpiu.Value("running"), 0u) << "stopped on the flush";
+
+    cti.reset();
+    ASSERT_TRUE(tpiu.SetValue("channelEvent", 0x4));
+    EXPECT_EQ(tpiu.Value("flushedIn"), 0u) << "the CTI is gone";
+    ASSERT_TRUE(tpiu.SetValue("flushInCti", static_cast<uint64_t>(tpiu.Id())));
+    ASSERT_TRUE(tpiu.SetValue("channelEvent", 0x4));
+    EXPECT_EQ(tpiu.Value("flushedIn"), 0u) << "a model that is no CTI";
+}
+
+TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
+{
+    for (const auto& [kind, parameters] : std::vector<std::pair<const char*, const char*>>{
+             {"tbr", "ramSizeCode=13"},
+             {"tbr", "partNumber=0x100000000"},
+             {"cti", "channels=16"},
+             {"cti", "triggers=33"},
+             {"coresight-cell", "ownWords=0x3C1"},
+             {"bwt2", "moduleId=-1"},
+         }) {
+        EXPECT_EQ(PlaceModel(kCpu, kind, 1, kBase, parameters), -1) << kind << " " << parameters;
+    }
+
+    const PlacedModel router(kCpu, "tbr", 1, kRouterBase);
+    const PlacedModel stm(kCpu, "stm500", 1, kStmBase);
+    const PlacedModel owned(kCpu, "ownership", 1, kBase);
+    const PlacedModel counters(kCpu, "tallyset", 1, kBase + 0x1000);
+    const struct {
+        const PlacedModel& model;
+        const char* name;
+        uint64_t value;
+    } refused[] = {
+        {router, "lock", 4},
+        {router, "claimTags", 0x100000000},
+        {router, "size", 8},
+        {stm, "messageMaster", 0x100},
+        {stm, "messageChannel", 0x10000},
+        {stm, "syncFeature", 4},
+        {stm, "traceSink", 0x80000000},
+        {stm, "tcsrReads", 1},
+        {owned, "owner", 4},
+        {counters, "claimedFirstByAnother", 8},
+    };
+    for (const auto& row : refused) {
+        EXPECT_FALSE(row.model.SetValue(row.name, row.value)) << row.name << " " << row.value;
+    }
+    EXPECT_EQ(router.Value("lock"), 1u) << "unchanged";
+    EXPECT_FALSE(WriteModelData(router.Id(), "attachByName", {'N', 'o', 'b', 'o', 'd', 'y'}));
 }
 
 }  // namespace

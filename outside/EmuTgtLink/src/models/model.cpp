@@ -1,5 +1,6 @@
 #include "models/model.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "simulated_target.h"
@@ -55,6 +56,15 @@ uint64_t ModelParameters::Get(const std::string& name, uint64_t otherwise) const
     return found != values_.end() ? found->second : otherwise;
 }
 
+uint32_t ModelParameters::GetWord(const std::string& name, uint32_t otherwise) const
+{
+    uint32_t word = 0;
+    if (!AsWord(Get(name, otherwise), word)) {
+        throw std::invalid_argument("the model parameter " + name + " does not fit a word");
+    }
+    return word;
+}
+
 Model::Model(const ModelPlacement& placement, uint32_t span) : placement_(placement), span_(span) {}
 
 int Model::Read(uint32_t offset, uint32_t& value)
@@ -62,6 +72,9 @@ int Model::Read(uint32_t offset, uint32_t& value)
     const auto failed = failedReads_.find(offset);
     if (failed != failedReads_.end()) {
         return failed->second;
+    }
+    if (strict_ && !HasWord(offset)) {
+        return kEmuTgtLinkBusError;
     }
     OnRead(offset, value);
     return watchRead_ != nullptr ? watchRead_(watchContext_, offset, &value) : 0;
@@ -72,6 +85,9 @@ int Model::Write(uint32_t offset, uint32_t& value)
     const auto failed = failedWrites_.find(offset);
     if (failed != failedWrites_.end()) {
         return failed->second;
+    }
+    if (strict_ && !HasWord(offset)) {
+        return kEmuTgtLinkBusError;
     }
     const auto stuck = stuckWrites_.find(offset);
     if (stuck != stuckWrites_.end() && stuck->second > 0) {
@@ -153,25 +169,16 @@ void Model::OnRead(uint32_t, uint32_t&) {}
 
 void Model::OnWrite(uint32_t, uint32_t&) {}
 
-std::vector<uint8_t> BytesOfWords(const std::vector<uint32_t>& words)
+bool Model::HasWord(uint32_t) const
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(words.size() * 4);
-    for (const uint32_t word : words) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<uint8_t>(word >> shift));
-        }
-    }
-    return bytes;
+    return true;
 }
 
-std::vector<uint32_t> WordsOfBytes(const std::vector<uint8_t>& bytes)
+void Model::AnswerAlso(uint32_t offset)
 {
-    std::vector<uint32_t> words((bytes.size() + 3) / 4, 0);
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        words[index / 4] |= uint32_t{bytes[index]} << (8 * (index % 4));
+    if (offset >= span_ && std::find(otherWords_.begin(), otherWords_.end(), offset) == otherWords_.end()) {
+        otherWords_.push_back(offset);
     }
-    return words;
 }
 
 }  // namespace EmuTgtLinkSimulation

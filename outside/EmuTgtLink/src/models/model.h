@@ -34,6 +34,9 @@ public:
     static ModelParameters Parse(const std::string& text);
 
     uint64_t Get(const std::string& name, uint64_t otherwise) const;
+    // The same for a value that must fit a word; throws
+    // std::invalid_argument when it does not.
+    uint32_t GetWord(const std::string& name, uint32_t otherwise) const;
 
 private:
     std::map<std::string, uint64_t> values_;
@@ -61,11 +64,22 @@ public:
     uint32_t Span() const { return span_; }
     SimulatedTarget& Target() const { return *placement_.target; }
 
+    // Words past the block that the model answers as well (AnswerAlso),
+    // by their offsets from the base.
+    const std::vector<uint32_t>& OtherWords() const { return otherWords_; }
+
     // An adapter's read or write of the word at the offset: the test's faults
-    // and stuck writes first, then the cell's behaviour (OnRead, OnWrite),
-    // then the test's watch. A result other than 0 ends the adapter call.
+    // and stuck writes first, then the cell's behaviour (OnRead, OnWrite;
+    // in a strict model kEmuTgtLinkBusError for a word the cell does not
+    // have), then the test's watch. A result other than 0 ends the adapter
+    // call.
     int Read(uint32_t offset, uint32_t& value);
     int Write(uint32_t offset, uint32_t& value);
+
+    // A strict model answers the bus error for a word of its block that its
+    // cell does not have (HasWord), as the bus does; otherwise such a word
+    // is plain memory.
+    void SetStrict(bool strict) { strict_ = strict; }
 
     // From now on every read, or write, of the word fails with the result
     // (kEmuTgtLinkModelFailRead, kEmuTgtLinkModelFailWrite), or the next
@@ -101,10 +115,18 @@ protected:
     // A write that takes: value is what will be stored; the model may change
     // it and act on other words.
     virtual void OnWrite(uint32_t offset, uint32_t& value);
+    // Whether the cell has a register at the offset; every word by default.
+    virtual bool HasWord(uint32_t offset) const;
+
+    // The model answers the word at base + offset too, outside its block:
+    // a cell whose few registers lie apart. Called from the constructor.
+    void AnswerAlso(uint32_t offset);
 
 private:
     const ModelPlacement placement_;
     const uint32_t span_;
+    std::vector<uint32_t> otherWords_;
+    bool strict_ = false;
     std::map<uint32_t, int> failedReads_;
     std::map<uint32_t, int> failedWrites_;
     std::map<uint32_t, uint32_t> stuckWrites_;
@@ -113,9 +135,33 @@ private:
     void* watchContext_ = nullptr;
 };
 
-// The words of a vector as bytes, little-endian, and back (a last part word
-// filled with zeros).
-std::vector<uint8_t> BytesOfWords(const std::vector<uint32_t>& words);
-std::vector<uint32_t> WordsOfBytes(const std::vector<uint8_t>& bytes);
+// Offsets first to last of a cell's registers, both included.
+struct WordRange {
+    uint32_t first;
+    uint32_t last;
+};
+
+// Whether the offset is a word of one of the ranges.
+template <std::size_t Count>
+bool InRanges(uint32_t offset, const WordRange (&ranges)[Count])
+{
+    for (const WordRange& range : ranges) {
+        if (range.first <= offset && offset <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value set by name that must fit a word (or be one of a few): true, with
+// the word, when it does.
+inline bool AsWord(uint64_t value, uint32_t& word, uint64_t most = 0xFFFFFFFF)
+{
+    if (value > most) {
+        return false;
+    }
+    word = static_cast<uint32_t>(value);
+    return true;
+}
 
 }  // namespace EmuTgtLinkSimulation

@@ -4,6 +4,13 @@
 #include <stdexcept>
 
 #include "models/arm_trace_units.h"
+#include "models/coresight_cells.h"
+#include "models/gtc.h"
+#include "models/ownership.h"
+#include "models/system_trace_masters.h"
+#include "models/system_trace_sources.h"
+#include "models/tpiu.h"
+#include "models/trace_buffer_router.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -33,6 +40,20 @@ struct Kind {
 const Kind kKinds[] = {
     {"cell", &MakeCell},
     {"etmv4", &MakeEtmv4},
+    {"coresight-cell", &MakeCoreSightCell},
+    {"atb-replicator", &MakeAtbReplicator},
+    {"trace-funnel", &MakeTraceFunnel},
+    {"cti", &MakeCrossTrigger},
+    {"tpiu", &MakeTpiu},
+    {"tbr", &MakeTraceBufferRouter},
+    {"gtc", &MakeGtc},
+    {"ownership", &MakeOwnership},
+    {"partition", &MakePartition},
+    {"tallyset", &MakeTallySet},
+    {"bwt2", &MakeBwt2},
+    {"ringacc", &MakeRingAcc},
+    {"trace-aggregator", &MakeTraceAggregator},
+    {"stm500", &MakeStm500},
 };
 
 }  // namespace

@@ -36,14 +36,19 @@ int ModelRegistry::Place(const ModelPlacement& placement, const std::string& kin
     if (!model) {
         throw std::invalid_argument("no model of the kind \"" + kind + "\"");
     }
+    model->SetStrict(parsed.Get("strict", 0) != 0);
     const int id = nextId_++;
-    const uint32_t span = model->Span();
     Entry& entry = models_[id];
     entry.model = std::move(model);
     entry.kind = kind;
-    const int hook = placement.target->AddHook(placement.page, placement.base, placement.base + span - 4, &ReadHook,
-                                               &WriteHook, ContextOf(id));
-    entry.hooks.push_back({placement.target, hook});
+    const auto hookWords = [&](uint64_t first, uint64_t last) {
+        const int hook = placement.target->AddHook(placement.page, first, last, &ReadHook, &WriteHook, ContextOf(id));
+        entry.hooks.push_back({placement.target, hook});
+    };
+    hookWords(placement.base, placement.base + entry.model->Span() - 4);
+    for (const uint32_t offset : entry.model->OtherWords()) {
+        hookWords(placement.base + offset, placement.base + offset);
+    }
     return id;
 }
 

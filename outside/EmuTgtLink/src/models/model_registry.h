@@ -26,8 +26,9 @@ public:
     static ModelRegistry& Instance();
 
     // Places a model of the kind (model_kinds.h) over the words of the
-    // placement and answers its id. Throws std::invalid_argument for an
-    // unknown kind or malformed parameters.
+    // placement, and the words it also answers, and answers its id; the
+    // parameter strict=1 makes it strict (Model::SetStrict). Throws
+    // std::invalid_argument for an unknown kind or malformed parameters.
     int Place(const ModelPlacement& placement, const std::string& kind, const std::string& parameters);
     // False for an id that is not placed.
     bool Remove(int id);

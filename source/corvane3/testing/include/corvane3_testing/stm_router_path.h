@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
@@ -50,8 +49,7 @@ public:
         counter_ = std::make_unique<IpTesting::GtcModel>(dapProcessor_, place(kCounter).page,
                                                          place(kCounter).baseAddress);
         stm_ = std::make_unique<IpTesting::Stm500Model>(dapProcessor_, place(kStm).page, place(kStm).baseAddress);
-        IpTesting::TbrModel* router = router_.get();
-        stm_->ConnectTrace([router](const std::vector<std::uint8_t>& bytes) { router->CaptureBytes(bytes); });
+        stm_->ConnectTrace(*router_);
     }
 
     const std::string& DapProcessor() const { return dapProcessor_; }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "ip_testing/cell_model.h"
 
@@ -36,25 +38,36 @@ public:
     // written.
     enum class Lock { NotImplemented, Open, LockedUntilKey, StaysLocked };
 
-    // A 4 KiB block at the base, locked until the key, with no claim tag set.
-    CoreSightCellModel(std::string processor, uint16_t page, uint64_t base, const CoreSightIdentity& identity);
+    // A 4 KiB block at the base ("coresight-cell"), locked until the key,
+    // with no claim tag set.
+    CoreSightCellModel(std::string processor, uint16_t page, uint64_t base, const CoreSightIdentity& identity)
+        : CellModel(std::move(processor), page, base, "coresight-cell",
+                    EmuTgtLinkTesting::ModelParameterText({{"devType", identity.devType},
+                                                           {"devId", identity.devId},
+                                                           {"pidr0", identity.pidr0},
+                                                           {"pidr1", identity.pidr1}}))
+    {
+    }
 
-    void SetLock(Lock lock);
+    void SetLock(Lock lock) { SetValue("lock", static_cast<uint64_t>(lock)); }
     uint32_t LockStatus() const { return Word(kLockStatus); }
 
     // The claim tags: CLAIMSET reads the implemented ones, CLAIMCLR those
     // set; writes set or clear implemented tags.
-    void SetClaimTags(uint32_t set, uint32_t implemented = 0xF);
-    uint32_t ClaimTags() const { return claimTags_; }
+    void SetClaimTags(uint32_t set, uint32_t implemented = 0xF)
+    {
+        SetValue("claimTags", set);
+        SetValue("implementedClaimTags", implemented);
+    }
+    uint32_t ClaimTags() const { return static_cast<uint32_t>(Value("claimTags")); }
 
 protected:
-    void OnRead(uint32_t offset, uint32_t& value) override;
-    void OnWrite(uint32_t offset, uint32_t& value) override;
-
-private:
-    Lock lock_ = Lock::LockedUntilKey;
-    uint32_t claimTags_ = 0;
-    uint32_t implementedClaimTags_ = 0xF;
+    // A cell of another CoreSight kind.
+    CoreSightCellModel(std::string processor, uint16_t page, uint64_t base, const char* kind,
+                       const std::string& parameters)
+        : CellModel(std::move(processor), page, base, kind, parameters)
+    {
+    }
 };
 
 // DEVTYPE 0x22; DEVID the number of master ports.
@@ -64,7 +77,11 @@ public:
     static constexpr uint32_t kIdFilter1 = 0x004;
     static constexpr uint32_t kDevTypeValue = 0x22;
 
-    AtbReplicatorModel(std::string processor, uint16_t page, uint64_t base, uint32_t ports = 2);
+    AtbReplicatorModel(std::string processor, uint16_t page, uint64_t base, uint32_t ports = 2)
+        : CoreSightCellModel(std::move(processor), page, base, "atb-replicator",
+                             EmuTgtLinkTesting::ModelParameterText({{"ports", ports}}))
+    {
+    }
 
     uint32_t IdFilter(int port) const { return Word(port == 0 ? kIdFilter0 : kIdFilter1); }
 };
@@ -75,7 +92,11 @@ public:
     static constexpr uint32_t kCtrl = 0x000;
     static constexpr uint32_t kDevTypeValue = 0x12;
 
-    TraceFunnelModel(std::string processor, uint16_t page, uint64_t base, uint32_t ports);
+    TraceFunnelModel(std::string processor, uint16_t page, uint64_t base, uint32_t ports)
+        : CoreSightCellModel(std::move(processor), page, base, "trace-funnel",
+                             EmuTgtLinkTesting::ModelParameterText({{"ports", ports}}))
+    {
+    }
 
     uint32_t Ctrl() const { return Word(kCtrl); }
     void SetCtrl(uint32_t value) { SetWord(kCtrl, value); }
@@ -96,7 +117,11 @@ public:
     static constexpr uint32_t kDevTypeValue = 0x14;
 
     CrossTriggerModel(std::string processor, uint16_t page, uint64_t base, uint32_t channels = 4,
-                      uint32_t triggers = 8);
+                      uint32_t triggers = 8)
+        : CoreSightCellModel(std::move(processor), page, base, "cti",
+                             EmuTgtLinkTesting::ModelParameterText({{"channels", channels}, {"triggers", triggers}}))
+    {
+    }
 
     static constexpr uint32_t InEn(uint32_t trigger) { return kCtiInEn0 + 4 * trigger; }
     static constexpr uint32_t OutEn(uint32_t trigger) { return kCtiOutEn0 + 4 * trigger; }
@@ -104,10 +129,18 @@ public:
 
     // The channels an event on the trigger input raises: those its CTIINEN
     // enables, while CTICONTROL enables the CTI.
-    uint32_t ChannelsRaisedBy(uint32_t triggerIn) const;
+    uint32_t ChannelsRaisedBy(uint32_t triggerIn) const
+    {
+        SetValue("trigger", triggerIn);
+        return static_cast<uint32_t>(Value("channelsRaised"));
+    }
     // Whether an event on one of the channels reaches the trigger output
     // (its CTIOUTEN, while the CTI is enabled).
-    bool Reaches(uint32_t channels, uint32_t triggerOut) const;
+    bool Reaches(uint32_t channels, uint32_t triggerOut) const
+    {
+        SetValue("trigger", triggerOut);
+        return (Value("channelsReaching") & channels) != 0;
+    }
 };
 
 }  // namespace IpTesting

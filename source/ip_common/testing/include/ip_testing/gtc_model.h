@@ -1,5 +1,6 @@
-// The global timestamp counter: its control register CNTCR (bit 0 enable,
-// bit 1 halt on debug) as plain memory, preset by the test.
+// The face of the global timestamp counter's model ("gtc"): its control
+// register CNTCR (bit 0 enable, bit 1 halt on debug) as plain memory,
+// preset by the test.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,8 @@ public:
     static constexpr uint32_t kCntcr = 0x000;
 
     GtcModel(std::string processor, uint16_t page, uint64_t base, uint32_t cntcr = 0)
-        : CellModel(std::move(processor), page, base, 4)
+        : CellModel(std::move(processor), page, base, "gtc", EmuTgtLinkTesting::ModelParameterText({{"cntcr", cntcr}}))
     {
-        SetWord(kCntcr, cntcr);
     }
 
     uint32_t Cntcr() const { return Word(kCntcr); }

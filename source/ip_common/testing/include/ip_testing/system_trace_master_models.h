@@ -1,10 +1,11 @@
-// The system-trace masters of a trace aggregator that the targets program
-// from a job: the bus-traffic monitor v2 probe and the ring-accelerator
-// trace control.
+// The faces of the models of the system-trace masters of a trace aggregator
+// that the targets program from a job: the bus-traffic monitor v2 probe
+// ("bwt2") and the ring-accelerator trace control ("ringacc").
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ip_testing/cell_model.h"
 
@@ -30,23 +31,21 @@ public:
 
     // A free, stopped probe whose PROBE_ID carries the module id in bits
     // 27:16.
-    Bwt2Model(std::string processor, uint16_t page, uint64_t base, uint32_t moduleId);
+    Bwt2Model(std::string processor, uint16_t page, uint64_t base, uint32_t moduleId)
+        : CellModel(std::move(processor), page, base, "bwt2",
+                    EmuTgtLinkTesting::ModelParameterText({{"moduleId", moduleId}}))
+    {
+    }
 
-    void SetOwner(uint32_t owner) { SetWord(kProbeOwn, owner << 1); }
-    uint32_t Owner() const { return (Word(kProbeOwn) >> 1) & 0x3; }
+    void SetOwner(uint32_t owner) { SetValue("owner", owner); }
+    uint32_t Owner() const { return static_cast<uint32_t>(Value("owner")); }
     // The probe runs; a stuck status keeps its bit 0 whatever the control.
-    void SetRunning(bool running) { SetWord(kProbeStatus, running ? 1 : 0); }
-    bool Running() const { return (Word(kProbeStatus) & 1) != 0; }
-    void StickStatus(bool stuck) { statusStuck_ = stuck; }
+    void SetRunning(bool running) { SetValue("running", running ? 1 : 0); }
+    bool Running() const { return Value("running") != 0; }
+    void StickStatus(bool stuck) { SetValue("statusStuck", stuck ? 1 : 0); }
     uint32_t Control() const { return Word(kProbeCntl); }
     uint32_t Qualifier(int word) const { return Word(kFiltQual0 + 4 * static_cast<uint32_t>(word)); }
     uint32_t Mask(int word) const { return Word(kFiltMask0 + 4 * static_cast<uint32_t>(word)); }
-
-protected:
-    void OnWrite(uint32_t offset, uint32_t& value) override;
-
-private:
-    bool statusStuck_ = false;
 };
 
 // The ring accelerator: REVISION with the module id in bits 31:16, the
@@ -60,17 +59,15 @@ public:
     static constexpr uint32_t kErrorEvt = 0x40;
     static constexpr uint32_t kTraceEnable = 0x80000000;
 
-    RingAccModel(std::string processor, uint16_t page, uint64_t base, uint32_t moduleId);
+    RingAccModel(std::string processor, uint16_t page, uint64_t base, uint32_t moduleId)
+        : CellModel(std::move(processor), page, base, "ringacc",
+                    EmuTgtLinkTesting::ModelParameterText({{"moduleId", moduleId}}))
+    {
+    }
 
     uint32_t Gcfg() const { return Word(kGcfg); }
     // A stuck enable keeps bit 31 of GCFG as it is; the other bits take.
-    void StickEnable(bool stuck) { enableStuck_ = stuck; }
-
-protected:
-    void OnWrite(uint32_t offset, uint32_t& value) override;
-
-private:
-    bool enableStuck_ = false;
+    void StickEnable(bool stuck) { SetValue("enableStuck", stuck ? 1 : 0); }
 };
 
 }  // namespace IpTesting

@@ -1,13 +1,15 @@
-// The system-trace sources that a trace route connects: the trace
-// aggregator, which merges its masters' messages, and the STM-500 macrocell.
+// The faces of the models of the system-trace sources that a trace route
+// connects: the trace aggregator ("trace-aggregator"), which merges its
+// masters' messages, and the STM-500 macrocell ("stm500").
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ip_testing/cell_model.h"
+#include "ip_testing/tbr_model.h"
 
 namespace IpTesting {
 
@@ -26,21 +28,22 @@ public:
     static constexpr uint32_t kStpFlushControl = 0x114;
 
     // A free, disabled aggregator of the module.
-    TraceAggrModel(std::string processor, uint16_t page, uint64_t base, uint32_t moduleId);
+    TraceAggrModel(std::string processor, uint16_t page, uint64_t base, uint32_t moduleId)
+        : CellModel(std::move(processor), page, base, "trace-aggregator",
+                    EmuTgtLinkTesting::ModelParameterText({{"moduleId", moduleId}}))
+    {
+    }
 
-    void SetOwner(uint32_t owner) { SetWord(kAggregatorOwn, owner << 1); }
-    uint32_t Owner() const { return (Word(kAggregatorOwn) >> 1) & 0x3; }
+    void SetOwner(uint32_t owner) { SetValue("owner", owner); }
+    uint32_t Owner() const { return static_cast<uint32_t>(Value("owner")); }
     bool Enabled() const { return (Word(kAggregatorCntl) & 1) != 0; }
-
-protected:
-    void OnWrite(uint32_t offset, uint32_t& value) override;
 };
 
 // The STM-500: STMPIDR0/1 of part number 0x963, STMFEAT1R whose bits 9:8
 // the test sets, and STMTCSR whose BUSY bit (23) reads set for a number of
 // reads after each write, or always. While STMTCSR.EN is set, the messages
 // software masters write leave it as STP version 2 trace into whatever its
-// trace output is connected to (a trace buffer router's capture).
+// trace output is connected to (a trace buffer router's byte capture).
 class Stm500Model : public CellModel {
 public:
     static constexpr uint32_t kStmSper = 0xE00;
@@ -58,20 +61,25 @@ public:
     static constexpr unsigned kBusyForever = ~0u;
 
     // An idle macrocell of the STM-500's part number, FEAT1R bits 9:8 clear.
-    Stm500Model(std::string processor, uint16_t page, uint64_t base);
+    Stm500Model(std::string processor, uint16_t page, uint64_t base)
+        : CellModel(std::move(processor), page, base, "stm500", "")
+    {
+    }
 
     // Bits 9:8 of STMFEAT1R.
-    void SetSyncFeature(uint32_t bits) { SetWord(kStmFeat1r, (bits & 0x3) << 8); }
+    void SetSyncFeature(uint32_t bits) { SetValue("syncFeature", bits & 0x3); }
     // After every STMTCSR write, the next reads show BUSY set: this many, or
     // all of them (kBusyForever); until the next write also now.
-    void SetBusyReads(unsigned reads);
-    unsigned Reads(uint32_t offset) const;
+    void SetBusyReads(unsigned reads) { SetValue("busyReads", reads); }
+    unsigned Reads(uint32_t offset) const
+    {
+        return offset == kStmTcsr ? static_cast<unsigned>(Value("tcsrReads")) : 0;
+    }
     uint32_t Control() const { return Word(kStmTcsr); }
 
-    // The trace output: the STP stream as bytes, two nibbles a byte, the
-    // first in the low half.
-    using TraceOutput = std::function<void(const std::vector<uint8_t>& bytes)>;
-    void ConnectTrace(TraceOutput output) { output_ = std::move(output); }
+    // The trace output: the STP stream goes into the router's byte capture,
+    // two nibbles a byte, the first in the low half.
+    void ConnectTrace(const TbrModel& router) { SetValue("traceSink", static_cast<uint64_t>(router.Id())); }
     // A master's message on a channel, as the stimulus-port writes of its
     // bytes: one 8-bit data packet a byte, the last with a timestamp of the
     // model's clock (it ends the message); master and channel packets go
@@ -80,23 +88,12 @@ public:
     // and every message's stream is padded with null nibbles to whole 32-bit
     // words. False, and nothing leaves, when trace is disabled or goes
     // nowhere, or for an empty message.
-    bool Message(uint8_t master, uint16_t channel, const std::vector<uint8_t>& payload);
-
-protected:
-    void OnRead(uint32_t offset, uint32_t& value) override;
-    void OnWrite(uint32_t offset, uint32_t& value) override;
-
-private:
-    unsigned busyReads_ = 0;
-    unsigned busyLeft_ = 0;
-    unsigned tcsrReads_ = 0;
-    TraceOutput output_;
-    // Since the last enable: whether the stream was synchronised, and the
-    // master and channel it last named.
-    bool synchronised_ = false;
-    int lastMaster_ = -1;
-    int lastChannel_ = -1;
-    uint64_t clock_ = 0;
+    bool Message(uint8_t master, uint16_t channel, const std::vector<uint8_t>& payload)
+    {
+        SetValue("messageMaster", master);
+        SetValue("messageChannel", channel);
+        return EmuTgtLinkTesting::WriteModelData(Id(), "message", payload);
+    }
 };
 
 }  // namespace IpTesting

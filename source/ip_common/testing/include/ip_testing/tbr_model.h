@@ -1,22 +1,19 @@
-// The trace buffer router: the CoreSight management registers (claim tags,
-// identity) and a RAM buffer behind its pointers. RAMSZ gives the size;
-// RAMRDAT reads the word at RAMRPTR and moves the pointer on, wrapping at the
-// end; Capture writes words at RAMWPTR the way the router does and sets STAT
-// bit 0 when the buffer wraps. STAT bits 0-6 are the test's, but a write of
-// CTRL bit 2 (buffer reset) empties the buffer and clears bit 6. CTRL bit 0
-// follows a write after a number of reads (SetEnableDelay); Stick(kCtrl)
-// keeps it. OPCTRL bits 6 and 16 (flush requests) read clear after the
-// write unless StickFlush.
+// The face of the trace buffer router's model ("tbr", described in
+// EmuTgtLinkTesting.h): the CoreSight management registers and a RAM buffer
+// behind its pointers, which a test preloads, captures into (Capture writes
+// at RAMWPTR the way the router does, setting STAT bit 0 when the buffer
+// wraps) and reads back. CTRL bit 0 follows a write after a number of reads
+// (SetEnableDelay); Stick(kCtrl) keeps it. OPCTRL's flush requests read
+// clear after the write unless StickFlush.
 //
 // AttachByName makes the same model answer on a simulated processor named
 // for the router: every register by its name, and the buffer as memory on
-// page 0, word p at address 4p (and again past the end, so that a block
-// from the write pointer reads on into the oldest words).
+// page 0.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ip_testing/coresight_cell_model.h"
@@ -54,22 +51,29 @@ public:
     static constexpr uint32_t kOpCtrl = 0x304;
     static constexpr uint32_t kDevTypeValue = 0x21;
 
-    // A router with the part number, whose RAMSZ reads the size code, at
-    // rest: capture disabled, pointers 0, all claim tags clear.
-    TbrModel(std::string processor, uint16_t page, uint64_t base, uint32_t partNumber, uint32_t ramSizeCode = 3);
-    ~TbrModel() override;
+    // A router ("tbr") with the part number, whose RAMSZ reads the size code,
+    // at rest: capture disabled, pointers 0, all claim tags clear.
+    TbrModel(std::string processor, uint16_t page, uint64_t base, uint32_t partNumber, uint32_t ramSizeCode = 3)
+        : CoreSightCellModel(std::move(processor), page, base, "tbr",
+                             EmuTgtLinkTesting::ModelParameterText(
+                                 {{"partNumber", partNumber}, {"ramSizeCode", ramSizeCode}}))
+    {
+    }
 
     // The buffer's size in words.
-    uint32_t Size() const { return static_cast<uint32_t>(ram_.size()); }
+    uint32_t Size() const { return static_cast<uint32_t>(Value("size")); }
     // The buffer's words from word 0 on, and one word of it.
-    void Preload(const std::vector<uint32_t>& words);
-    uint32_t RamWord(uint32_t index) const { return ram_.at(index); }
+    void Preload(const std::vector<uint32_t>& words) { EmuTgtLinkTesting::WriteModelWords(Id(), "preload", words); }
+    uint32_t RamWord(uint32_t index) const { return EmuTgtLinkTesting::ReadModelWords(Id(), "ram").at(index); }
     // Writes the words at the write pointer, wrapping (and setting STAT
     // bit 0) at the end.
-    void Capture(const std::vector<uint32_t>& words);
+    void Capture(const std::vector<uint32_t>& words) { EmuTgtLinkTesting::WriteModelWords(Id(), "capture", words); }
     // The same for a byte stream, four bytes a word, the first in the low
     // byte; a last part word is filled with zeros.
-    void CaptureBytes(const std::vector<uint8_t>& bytes);
+    void CaptureBytes(const std::vector<uint8_t>& bytes)
+    {
+        EmuTgtLinkTesting::WriteModelData(Id(), "captureBytes", bytes);
+    }
 
     uint32_t Stat() const { return Word(kStat); }
     void SetStat(uint32_t value) { SetWord(kStat, value); }
@@ -78,35 +82,16 @@ public:
 
     // CTRL bit 0 takes the written value only after that many reads of
     // CTRL.
-    void SetEnableDelay(unsigned reads) { enableDelay_ = reads; }
-    void StickFlush(bool stuck = true) { flushStuck_ = stuck; }
+    void SetEnableDelay(unsigned reads) { SetValue("enableDelay", reads); }
+    void StickFlush(bool stuck = true) { SetValue("flushStuck", stuck ? 1 : 0); }
 
     // Also answers by register name on the processor; false when the
     // simulation refuses a hook.
-    bool AttachByName(const std::string& processor);
-
-protected:
-    void OnRead(uint32_t offset, uint32_t& value) override;
-    void OnWrite(uint32_t offset, uint32_t& value) override;
-
-private:
-    struct NamedRegister {
-        TbrModel* model;
-        uint32_t offset;
-    };
-    static int ReadRegisterHook(void* context, const char* reg, uint64_t* value);
-    static int WriteRegisterHook(void* context, const char* reg, uint64_t* value);
-    static int ReadBufferHook(void* context, uint16_t page, uint64_t address, uint32_t* value);
-
-    std::vector<uint32_t> ram_;
-    unsigned enableDelay_ = 0;
-    // CTRL bit 0 as last written, and the CTRL reads until it shows.
-    uint32_t pendingEnable_ = 0;
-    unsigned readsUntilEnable_ = 0;
-    bool flushStuck_ = false;
-    std::string byNameProcessor_;
-    std::deque<NamedRegister> namedRegisters_;
-    std::vector<int> byNameHooks_;
+    bool AttachByName(const std::string& processor)
+    {
+        return EmuTgtLinkTesting::WriteModelData(Id(), "attachByName",
+                                                 std::vector<uint8_t>(processor.begin(), processor.end()));
+    }
 };
 
 }  // namespace IpTesting

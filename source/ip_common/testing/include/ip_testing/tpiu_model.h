@@ -1,16 +1,15 @@
-// The TPIU: a CoreSight cell (DEVTYPE 0x11, part number 0x912) with its
-// capability registers and its formatter. The formatter starts when FFCR is
-// written with EnFTC set and StopFl clear, and stops when a flush completes
-// while StopFl is set; a manual flush (FFCR bit 6) completes at once and the
-// bit clears itself. FFSR shows the formatter stopped (bit 1) and a flush in
-// progress (bit 0). The formatter stands stopped at first. The flush-in
-// input can be wired to a trigger output of a CTI: a channel event that the
-// CTI's programming routes there flushes the formatter when FFCR flushes on
+// The face of the TPIU's model ("tpiu", described in EmuTgtLinkTesting.h):
+// a CoreSight cell (DEVTYPE 0x11, part number 0x912) with its capability
+// registers and its formatter, which starts and stops as FFCR and the
+// flushes say and which a test makes stick or fail. The flush-in input can
+// be wired to a trigger output of a CTI: a channel event that the CTI's
+// programming routes there flushes the formatter when FFCR flushes on
 // flush-in, and stops it when FFCR stops on flush.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ip_testing/coresight_cell_model.h"
 
@@ -35,41 +34,37 @@ public:
 
     // Port sizes 1 to 32, every multiplier and the 8-bit counter, all four
     // patterns in both modes; DEVID without serial-wire protocols.
-    TpiuModel(std::string processor, uint16_t page, uint64_t base);
+    TpiuModel(std::string processor, uint16_t page, uint64_t base)
+        : CoreSightCellModel(std::move(processor), page, base, "tpiu", "")
+    {
+    }
 
-    bool Running() const { return running_; }
-    void SetRunning(bool running) { running_ = running; }
+    bool Running() const { return Value("running") != 0; }
+    void SetRunning(bool running) { SetValue("running", running ? 1 : 0); }
     // The formatter never starts.
-    void StuckStart() { stuckStart_ = true; }
+    void StuckStart() { SetValue("stuckStart", 1); }
     // A flush never completes.
-    void StuckFlush() { stuckFlush_ = true; }
+    void StuckFlush() { SetValue("stuckFlush", 1); }
     // A formatter stopped by a flush shows stopped for that many FFSR
     // reads and runs again after them: a stop that does not hold.
-    void RestartAfterStop(unsigned reads) { restartAfterReads_ = reads; }
+    void RestartAfterStop(unsigned reads) { SetValue("restartAfterReads", reads); }
     // The FFCR writes after the next one that does not start the formatter
     // fail: the start of a configure fails.
-    void FailStartWrite() { failStartWrite_ = true; }
+    void FailStartWrite() { SetValue("failStartWrite", 1); }
 
     // Drives the flush-in input from the CTI's trigger output.
-    void WireFlushIn(const CrossTriggerModel* cti, uint32_t triggerOut);
+    void WireFlushIn(const CrossTriggerModel* cti, uint32_t triggerOut)
+    {
+        SetValue("flushInCti", cti != nullptr && cti->Attached() ? static_cast<uint64_t>(cti->Id()) : 0);
+        SetValue("flushInTrigger", triggerOut);
+    }
     // An event on the channels of the cross-trigger matrix; true when it
     // reached the flush-in and FFCR flushes on it.
-    bool ChannelEvent(uint32_t channels);
-
-protected:
-    void OnRead(uint32_t offset, uint32_t& value) override;
-    void OnWrite(uint32_t offset, uint32_t& value) override;
-
-private:
-    const CrossTriggerModel* flushInCti_ = nullptr;
-    uint32_t flushInTrigger_ = 0;
-    bool running_ = false;
-    bool flushing_ = false;
-    bool stuckStart_ = false;
-    bool stuckFlush_ = false;
-    bool failStartWrite_ = false;
-    unsigned restartAfterReads_ = 0;
-    unsigned stoppedReadsLeft_ = 0;
+    bool ChannelEvent(uint32_t channels)
+    {
+        SetValue("channelEvent", channels);
+        return Value("flushedIn") != 0;
+    }
 };
 
 }  // namespace IpTesting

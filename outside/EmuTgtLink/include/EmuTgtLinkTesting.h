@@ -306,6 +306,28 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       disabled, goes nowhere or to a router that is gone, or for an empty
 //       payload).
 //
+// Single words of the Arm debug units, each placed at its word; a status
+// word they act on is named by its address on the same page:
+//
+//   "read-only-bits": the bits readOnly keep preset whatever is written;
+//       the word is set to preset at placement. readOnly (0), preset (0).
+//   "write-mask": only the bits writable take a written value, the others
+//       keep theirs. writable (0xFFFFFFFF).
+//   "coresight-lock": a lock access word whose lock status word, at
+//       lockStatus (base + 4), reads 3 (present, locked) until the key
+//       0xC5ACCE55 is written, then 1; any other value locks it again.
+//       Locked at placement.
+//   "status-follows-control": a control word whose every write copies bit
+//       controlBit (a mask), or with setWhileClear=1 its inverse, into bit
+//       statusBit (a mask) of the status word at status, the other bits left
+//       alone; the status bit starts as the control word says. controlBit,
+//       status, statusBit (all three needed), setWhileClear (0). Values:
+//       frozen (set, flag: the status bit keeps its value).
+//   "os-lock": a lock access word whose writes of lockingValue set the
+//       locked bit (bit 1) of the lock status word at lockStatus, any other
+//       value clears it, its other bits keeping preset. lockStatus (base +
+//       4), preset (0), lockingValue (0xC5ACCE55).
+//
 // Places a model of the kind at the base of the page; its id (from 1), or
 // -1 for a processor that is not simulated, an unknown kind or malformed
 // parameters.

@@ -223,6 +223,7 @@ TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
              {"cti", "triggers=33"},
              {"coresight-cell", "ownWords=0x3C1"},
              {"bwt2", "moduleId=-1"},
+             {"status-follows-control", "controlBit=1;statusBit=2"},
          }) {
         EXPECT_EQ(PlaceModel(kCpu, kind, 1, kBase, parameters), -1) << kind << " " << parameters;
     }

@@ -33,6 +33,7 @@ class ModelParameters {
 public:
     static ModelParameters Parse(const std::string& text);
 
+    bool Has(const std::string& name) const { return values_.count(name) != 0; }
     uint64_t Get(const std::string& name, uint64_t otherwise) const;
     // The same for a value that must fit a word; throws
     // std::invalid_argument when it does not.

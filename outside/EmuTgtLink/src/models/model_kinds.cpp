@@ -11,6 +11,7 @@
 #include "models/system_trace_sources.h"
 #include "models/tpiu.h"
 #include "models/trace_buffer_router.h"
+#include "models/word_models.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -54,6 +55,11 @@ const Kind kKinds[] = {
     {"ringacc", &MakeRingAcc},
     {"trace-aggregator", &MakeTraceAggregator},
     {"stm500", &MakeStm500},
+    {"read-only-bits", &MakeReadOnlyBits},
+    {"write-mask", &MakeWriteMask},
+    {"coresight-lock", &MakeCoreSightLock},
+    {"status-follows-control", &MakeStatusFollowsControl},
+    {"os-lock", &MakeOsLock},
 };
 
 }  // namespace

@@ -328,6 +328,26 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       value clears it, its other bits keeping preset. lockStatus (base +
 //       4), preset (0), lockingValue (0xC5ACCE55).
 //
+// The event-triggering unit of the DSP cores, placed at the first of its
+// three words, the others named by their offsets:
+//
+//   "evx-unit": a write of IAR_ADD selects an internal register, IAR_DAT
+//       reads and writes the selected one (0 when never written); a write of
+//       IAR_ADD with any of bits 31..16 set is a control write, kept in
+//       order and selecting nothing, 0x80000000 among them a reset of the
+//       selection to 0. IAR_ADD reads the counters' status flags. The
+//       ownership register reads back the last request written to it (with
+//       stateInBits21=1 the request in bits 2..1 and bit 0 echoed), unless a
+//       value is scripted. iarAdd (0x20), iarDat (0x24), ownership (0x2C):
+//       offsets from the base; stateInBits21 (0). Values: counterStatus,
+//       ownership (read: as it reads now), scriptedOwnership (set: what it
+//       answers from now on), ownershipScripted (flag; 0 returns it to the
+//       last request), resets (read: the control writes that reset). Data:
+//       registers ((index, value) word pairs: every index written, in order
+//       of the indices; set: pairs to set, whole pairs only),
+//       indirectWrites (read: every IAR_DAT write in order as (index,
+//       value) pairs), controlWrites (read: the control writes in order).
+//
 // Places a model of the kind at the base of the page; its id (from 1), or
 // -1 for a processor that is not simulated, an unknown kind or malformed
 // parameters.

@@ -253,6 +253,8 @@ TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
     }
     EXPECT_EQ(router.Value("lock"), 1u) << "unchanged";
     EXPECT_FALSE(WriteModelData(router.Id(), "attachByName", {'N', 'o', 'b', 'o', 'd', 'y'}));
+    const PlacedModel unit(kCpu, "evx-unit", 1, kBase + 0x2000);
+    EXPECT_FALSE(WriteModelData(unit.Id(), "registers", {1, 0, 0, 0})) << "half a pair";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "models/arm_trace_units.h"
 #include "models/coresight_cells.h"
+#include "models/evx_unit.h"
 #include "models/gtc.h"
 #include "models/ownership.h"
 #include "models/system_trace_masters.h"
@@ -60,6 +61,7 @@ const Kind kKinds[] = {
     {"coresight-lock", &MakeCoreSightLock},
     {"status-follows-control", &MakeStatusFollowsControl},
     {"os-lock", &MakeOsLock},
+    {"evx-unit", &MakeEvxUnit},
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ class unit_fixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(core.ready() && unit.attached()) << "the simulated core " << core.name(); }
 
-    // Reset before the model attaches, so the model's hooks stay.
+    // Reset before the model is placed, since a reset removes it.
     simulated_core core{Unit::processor, Unit::page};
     unit_model unit{Unit::processor, Unit::page, Unit::words()};
 };

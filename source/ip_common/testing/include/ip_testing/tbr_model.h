@@ -85,8 +85,8 @@ public:
     void SetEnableDelay(unsigned reads) { SetValue("enableDelay", reads); }
     void StickFlush(bool stuck = true) { SetValue("flushStuck", stuck ? 1 : 0); }
 
-    // Also answers by register name on the processor; false when the
-    // simulation refuses a hook.
+    // Also answers by register name on the processor; false when it is not
+    // simulated.
     bool AttachByName(const std::string& processor)
     {
         return EmuTgtLinkTesting::WriteModelData(Id(), "attachByName",

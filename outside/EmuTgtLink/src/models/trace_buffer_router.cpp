@@ -96,6 +96,15 @@ void TraceBufferRouter::CaptureBytes(const std::vector<uint8_t>& bytes)
     Capture(EmuTgtLinkTesting::WordsOfBytes(bytes));
 }
 
+bool TraceBufferRouter::ReceiveTrace(const std::vector<uint8_t>& bytes)
+{
+    if ((Word(kCtrl) & kCtrlEnable) == 0) {
+        return false;
+    }
+    CaptureBytes(bytes);
+    return true;
+}
+
 bool TraceBufferRouter::SetValue(const std::string& name, uint64_t value)
 {
     if (name == "enableDelay" && AsWord(value, enableDelay_)) {

@@ -44,6 +44,9 @@ public:
     // ram.
     bool ReadData(const std::string& name, std::vector<uint8_t>& data) override;
     int ReadAttached(uint16_t page, uint64_t address, uint32_t& value) override;
+    // A trace source's bytes reach the buffer while capture is enabled
+    // (CTRL bit 0).
+    bool ReceiveTrace(const std::vector<uint8_t>& bytes) override;
 
 protected:
     void OnRead(uint32_t offset, uint32_t& value) override;

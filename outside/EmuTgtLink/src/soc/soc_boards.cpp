@@ -43,8 +43,10 @@ int PlaceCell(const std::string& board, const SocCell& cell)
     }
     placement.page = cell.page;
     placement.base = cell.base;
+    // A register the cell does not have answers a bus error, as on the SoC.
+    const std::string parameters = std::string(cell.parameters) + ";strict=1";
     try {
-        return ModelRegistry::Instance().Place(placement, cell.kind, cell.parameters);
+        return ModelRegistry::Instance().Place(placement, cell.kind, parameters);
     } catch (const std::invalid_argument& failure) {
         throw std::runtime_error(std::string("the cell ") + cell.name + " cannot be placed: " + failure.what());
     }

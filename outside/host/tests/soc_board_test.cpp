@@ -1,0 +1,91 @@
+// A host connects the live session with nothing but the installation: the
+// target configuration of a simulated SoC from build/bin/targets, the
+// platform database from build/bin/property_db. The configuration alone makes
+// the target-access simulation that SoC; the session finds its device and
+// the trace routes of its CPUs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
+#include "session_testing/session_library.h"
+#include "trace_route.h"
+
+namespace {
+
+// The installation's files, as a user points at them.
+class Installation : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
+        environment_.Set("HOME", home_.Path().string());
+        environment_.Unset("QX_TRACE_DATA_DIR");
+    }
+
+private:
+    QxTesting::TemporaryFolder home_;
+    QxTesting::ScopedEnvironment environment_;
+};
+
+const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new Installation);
+
+// The receivers of the CPU's routes, in the device's order.
+std::vector<std::string> Receivers(EvxTrace::IDevice_t& device, const std::string& cpu)
+{
+    EvxTrace::IDevice_t::RouteList routes;
+    device.GetTraceRoutesForCpu(cpu, routes);
+    std::vector<std::string> receivers;
+    for (EvxTrace::TraceRoute_t* route : routes) {
+        receivers.push_back(route->GetReceiverType());
+    }
+    return receivers;
+}
+
+TEST(SocBoard, EachShippedConfigurationConnectsToItsSocsDevice)
+{
+    const std::vector<std::string> both = {"ETB", "Vanta Trace"};
+    const struct {
+        const char* soc;
+        uint32_t deviceId;
+        // CPUs and the receivers of their routes.
+        std::vector<std::pair<const char*, std::vector<std::string>>> cpus;
+    } socs[] = {
+        {"vell1",
+         0x0C301001,
+         {{"Armv8a_0", both}, {"Armv8a_3", both}, {"Armv7r5f_1", both}, {"Armv7m3_0", both}, {"SystemStm", both}}},
+        {"vell2",
+         0x0C302001,
+         {{"Armv8a_0", both}, {"Q5x_1", both}, {"Q9x_0", both}, {"Armv7r5f_5", both}, {"SystemStm", both}}},
+        // vell3's data sends its Cortex-R and Cortex-M cores and its STM to
+        // routers it lacks (README.md).
+        {"vell3", 0x0C303001, {{"Armv8a_0", both}, {"Armv8a_1", both}, {"Armv7r5f_0", {}}, {"SystemStm", {}}}},
+    };
+    EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    for (const auto& soc : socs) {
+        SCOPED_TRACE(soc.soc);
+        QxTesting::ScopedEnvironment environment;
+        environment.Set("WKB_CONNECTION_FILE", std::string(QX_BIN_DIR "/targets/") + soc.soc + ".xml");
+        std::string error;
+        EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+        ASSERT_NE(session, nullptr) << error;
+        for (const auto& [cpu, receivers] : soc.cpus) {
+            const std::string name = std::string(soc.soc) + "/" + cpu;
+            EvxTrace::IDevice_t* device = session->GetDeviceForCpu(name, error);
+            ASSERT_NE(device, nullptr) << name << ": " << error;
+            EXPECT_EQ(device->GetDeviceId(), soc.deviceId);
+            EXPECT_EQ(Receivers(*device, name), receivers) << name;
+        }
+        manager->DisconnectSession(session);
+    }
+}
+
+}  // namespace

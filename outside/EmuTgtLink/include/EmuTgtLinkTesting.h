@@ -304,7 +304,12 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       messageChannel (0 to 0xFFFF). Data: message (set: the payload of a
 //       message of messageMaster on messageChannel; refused when trace is
 //       disabled, goes nowhere or to a router that is gone, or for an empty
-//       payload).
+//       payload). stimulusOffset (0: none): the offset from the base of
+//       the stimulus ports, 16 MiB of them, as the masters write them:
+//       master m's port (channel) c at + m * 0x10000 + c * 0x100; a word
+//       written at the port's + 0x18 adds its low byte to the master's
+//       message on the channel, one written at + 0x00 adds the byte and ends
+//       the message, which leaves as above.
 //
 // Single words of the Arm debug units, each placed at its word; a status
 // word they act on is named by its address on the same page:
@@ -347,6 +352,25 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       of the indices; set: pairs to set, whole pairs only),
 //       indirectWrites (read: every IAR_DAT write in order as (index,
 //       value) pairs), controlWrites (read: the control writes in order).
+//
+// The cores' trace units, which trace the run of their core:
+//
+//   "etmv4": an ETMv4 trace unit of an Armv8-A core, 4 KiB: the
+//       identification registers TRCIDR0 0x1E0 (0x28000EA1), TRCIDR1,
+//       TRCIDR2, TRCIDR4 0x1F0 (four address comparator pairs) read-only;
+//       the software lock (TRCLAR 0xFB0, TRCLSR 0xFB4) open with the key;
+//       the OS lock (TRCOSLAR 0x300, TRCOSLSR 0x304) locked by 1, open
+//       otherwise, locked at first; TRCSTATR 0x00C bit 1 (idle) while
+//       TRCPRGCTLR 0x004 bit 0 is clear; the rest plain words. When
+//       TRCPRGCTLR's enable is set, the core runs: the A32 program at its
+//       register PC in its memory (page 0), with R0 to R12, executing the
+//       data processing instructions with an immediate (MOV, ADD, SUB, CMP)
+//       and the branches and stepping over every other word, until a branch
+//       to itself or 4,096 instructions; and the unit sends the run's ETMv4
+//       trace (alignment, trace info, trace on, the start address with its
+//       context, an atom a branch) to its sink, which takes it while it
+//       captures (a "tbr" with CTRL bit 0 set). Values: traceSink (the
+//       sink's id). Data: core (the core's global name).
 //
 // Places a model of the kind at the base of the page; its id (from 1), or
 // -1 for a processor that is not simulated, an unknown kind or malformed

@@ -16,8 +16,8 @@
 
 #include "channel_server.h"
 #include "cpu_descriptor.h"
-#include "decoder_testing/decoder_page.h"
 #include "file_channel_driver.h"
+#include "host_rows.h"
 #include "lumenToolsError.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
@@ -72,54 +72,6 @@ std::string RowOf(const Written& message)
     return row + " | Channel=" + text;
 }
 
-// Every row of the decoder from the start, one line each: the row's cells
-// by column name, "Trace Status" as text, the others as the cell's bytes.
-std::vector<std::string> Rows(Qx::Kel::Trace::CFmtrInInit& decoder)
-{
-    int count = 0;
-    decoder.GetNumberOfColumns(&count);
-    std::vector<std::string> names;
-    std::vector<DecoderTesting::AddedColumn> added;
-    for (int column = 0; column < count; ++column) {
-        int inputCode = 0, bitSize = 0;
-        bool isText = false;
-        std::string name, shortName, description;
-        decoder.GetColumnInfo(column, &inputCode, &bitSize, &isText, name, shortName, description);
-        const bool asText = isText || name == "Trace Status";
-        decoder.AddColumn(column, asText);
-        names.push_back(name);
-        added.push_back(DecoderTesting::AddedColumn{column, asText});
-    }
-    constexpr unsigned kPageRows = 50;
-    DecoderTesting::DecoderPage page(decoder, added, kPageRows);
-    std::vector<std::string> rows;
-    Qx::Kel::Trace::eTraceSeek seek = Qx::Kel::Trace::eTraceSeekStart;
-    for (int pages = 0; pages < 20; ++pages) {
-        const unsigned read = page.Read(seek);
-        for (unsigned row = 0; row < read; ++row) {
-            std::string line;
-            for (std::size_t column = 0; column < added.size(); ++column) {
-                if (!page.Present(row, column)) continue;
-                std::string value;
-                if (added[column].asText) {
-                    value = page.Text(row, column);
-                } else {
-                    for (const std::uint8_t byte : page.CellBytes(row, column)) {
-                        char pair[3];
-                        std::snprintf(pair, sizeof(pair), "%02x", byte);
-                        value += pair;
-                    }
-                }
-                line += (line.empty() ? "" : " | ") + names[column] + "=" + value;
-            }
-            rows.push_back(line);
-        }
-        if (read < kPageRows) break;
-        seek = Qx::Kel::Trace::eTraceSeekNextPage;
-    }
-    return rows;
-}
-
 // The host on the vell2 board, with the session manager bound; the STM's
 // path into its router is the board's.
 class Vell2StmCapture : public ::testing::Test {
@@ -171,7 +123,7 @@ TEST_F(Vell2StmCapture, TheMessagesWrittenAreTheRowsLiveAndFromTheSavedFile)
     ASSERT_NE(route, nullptr) << error;
     EvxTrace::TraceDecoder_t* decoder = route->CreateTraceDecoder(driver, cpu, "", nullptr, error);
     ASSERT_NE(decoder, nullptr) << error;
-    const std::vector<std::string> liveRows = Rows(*decoder);
+    const std::vector<std::string> liveRows = HostTesting::DecodedRows(*decoder);
 
     // What the rows show of each message: its master, its channel and its
     // payload, between the start and the end of the trace.
@@ -202,7 +154,7 @@ TEST_F(Vell2StmCapture, TheMessagesWrittenAreTheRowsLiveAndFromTheSavedFile)
     ASSERT_NE(fileDecoder, nullptr) << error;
     try {
         fileDecoder->LoadFile(tdf, 0, 0);
-        EXPECT_EQ(Rows(*fileDecoder), liveRows);
+        EXPECT_EQ(HostTesting::DecodedRows(*fileDecoder), liveRows);
     } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
         ADD_FAILURE() << failure.GetErrorText();
     }

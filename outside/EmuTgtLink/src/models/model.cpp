@@ -174,10 +174,12 @@ bool Model::HasWord(uint32_t) const
     return true;
 }
 
-void Model::AnswerAlso(uint32_t offset)
+void Model::AnswerAlso(uint32_t first, uint32_t last)
 {
-    if (offset >= span_ && std::find(otherWords_.begin(), otherWords_.end(), offset) == otherWords_.end()) {
-        otherWords_.push_back(offset);
+    const bool known = std::any_of(otherWords_.begin(), otherWords_.end(),
+                                   [&](const WordRun& run) { return run.first == first && run.last == last; });
+    if (first >= span_ && first <= last && !known) {
+        otherWords_.push_back({first, last});
     }
 }
 

@@ -65,9 +65,13 @@ public:
     uint32_t Span() const { return span_; }
     SimulatedTarget& Target() const { return *placement_.target; }
 
-    // Words past the block that the model answers as well (AnswerAlso),
-    // by their offsets from the base.
-    const std::vector<uint32_t>& OtherWords() const { return otherWords_; }
+    // Words past the block that the model answers as well (AnswerAlso): the
+    // first and last offset from the base of each run of them.
+    struct WordRun {
+        uint32_t first;
+        uint32_t last;
+    };
+    const std::vector<WordRun>& OtherWords() const { return otherWords_; }
 
     // An adapter's read or write of the word at the offset: the test's faults
     // and stuck writes first, then the cell's behaviour (OnRead, OnWrite;
@@ -119,14 +123,16 @@ protected:
     // Whether the cell has a register at the offset; every word by default.
     virtual bool HasWord(uint32_t offset) const;
 
-    // The model answers the word at base + offset too, outside its block:
-    // a cell whose few registers lie apart. Called from the constructor.
-    void AnswerAlso(uint32_t offset);
+    // The model answers the words at base + first to base + last too,
+    // outside its block: a cell whose few registers lie apart, or a window of
+    // its own elsewhere. Called from the constructor.
+    void AnswerAlso(uint32_t first, uint32_t last);
+    void AnswerAlso(uint32_t offset) { AnswerAlso(offset, offset); }
 
 private:
     const ModelPlacement placement_;
     const uint32_t span_;
-    std::vector<uint32_t> otherWords_;
+    std::vector<WordRun> otherWords_;
     bool strict_ = false;
     std::map<uint32_t, int> failedReads_;
     std::map<uint32_t, int> failedWrites_;

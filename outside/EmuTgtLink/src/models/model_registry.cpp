@@ -46,8 +46,8 @@ int ModelRegistry::Place(const ModelPlacement& placement, const std::string& kin
         entry.hooks.push_back({placement.target, hook});
     };
     hookWords(placement.base, placement.base + entry.model->Span() - 4);
-    for (const uint32_t offset : entry.model->OtherWords()) {
-        hookWords(placement.base + offset, placement.base + offset);
+    for (const Model::WordRun& run : entry.model->OtherWords()) {
+        hookWords(placement.base + run.first, placement.base + run.last);
     }
     return id;
 }

@@ -1,6 +1,8 @@
 #include "models/system_trace_sources.h"
 
 #include <climits>
+#include <map>
+#include <utility>
 
 #include "emu_tgt_link_simulation/stp_nibble_writer.h"
 #include "models/model_registry.h"
@@ -31,6 +33,16 @@ constexpr uint32_t kBusy = 0x800000;
 constexpr uint32_t kBusyForever = ~0u;
 constexpr uint32_t kTcsrEnable = 0x1;
 
+// The stimulus ports as the masters write them: master m's port (channel) c
+// at the stimulus base + m * 0x10000 + c * 0x100. A word written to a port's
+// data address adds its low byte to the message; one written to its data
+// address with marker and timestamp adds the byte and ends the message.
+constexpr uint32_t kStimulusSpan = 0x1000000;
+constexpr uint32_t kMasterStride = 0x10000;
+constexpr uint32_t kPortStride = 0x100;
+constexpr uint32_t kPortDataMarkedStamped = 0x00;
+constexpr uint32_t kPortData = 0x18;
+
 constexpr uint8_t kTimestampFormat = 3;
 constexpr uint32_t kTimestampNibbles = 4;
 constexpr uint64_t kClockStep = 0x10;
@@ -58,16 +70,22 @@ protected:
 // are set by value, and STMTCSR whose BUSY bit (23) reads set for a number
 // of reads after each write, or always. While STMTCSR.EN is set, the
 // messages software masters write leave it as STP version 2 trace into the
-// byte capture of the router its trace output feeds.
+// byte capture of the router its trace output feeds. With a stimulus base
+// (an offset from the base), the masters write them through its stimulus
+// ports; a test also writes them through the data "message".
 class Stm500 final : public Model {
 public:
     // Idle, FEAT1R bits 9:8 clear.
-    explicit Stm500(const ModelPlacement& placement) : Model(placement, kStm500Span)
+    Stm500(const ModelPlacement& placement, uint32_t stimulusOffset)
+        : Model(placement, kStm500Span), stimulusOffset_(stimulusOffset)
     {
         SetWord(kStmPidr0, 0x63);
         SetWord(kStmPidr1, 0xB9);
         SetWord(kStmTcsr, 0);
         SetWord(kStmFeat1r, 0);
+        if (stimulusOffset_ != 0) {
+            AnswerAlso(stimulusOffset_, stimulusOffset_ + kStimulusSpan - 4);
+        }
     }
 
     // syncFeature (bits 9:8 of STMFEAT1R); busyReads (after every STMTCSR
@@ -118,7 +136,7 @@ public:
     // false when nothing left.
     bool WriteData(const std::string& name, const std::vector<uint8_t>& data) override
     {
-        return name == "message" ? Message(data) : Model::WriteData(name, data);
+        return name == "message" ? Message(messageMaster_, messageChannel_, data) : Model::WriteData(name, data);
     }
 
 protected:
@@ -139,6 +157,10 @@ protected:
 
     void OnWrite(uint32_t offset, uint32_t& value) override
     {
+        if (IsStimulus(offset)) {
+            Stimulus(offset - stimulusOffset_, value);
+            return;
+        }
         if (offset != kStmTcsr) {
             return;
         }
@@ -148,12 +170,36 @@ protected:
             synchronised_ = false;
             lastMaster_ = -1;
             lastChannel_ = -1;
+            pending_.clear();
         }
     }
 
-    bool HasWord(uint32_t offset) const override { return InRanges(offset, kStm500Words); }
+    bool HasWord(uint32_t offset) const override { return IsStimulus(offset) || InRanges(offset, kStm500Words); }
 
 private:
+    bool IsStimulus(uint32_t offset) const
+    {
+        return stimulusOffset_ != 0 && offset >= stimulusOffset_ && offset - stimulusOffset_ < kStimulusSpan;
+    }
+
+    // A master's write to one of its ports; a port's other words take
+    // nothing.
+    void Stimulus(uint32_t port, uint32_t value)
+    {
+        const auto master = static_cast<uint8_t>(port / kMasterStride);
+        const auto channel = static_cast<uint16_t>(port % kMasterStride / kPortStride);
+        const uint32_t address = port % kPortStride;
+        if (address != kPortData && address != kPortDataMarkedStamped) {
+            return;
+        }
+        std::vector<uint8_t>& payload = pending_[{master, channel}];
+        payload.push_back(static_cast<uint8_t>(value));
+        if (address == kPortDataMarkedStamped) {
+            Message(master, channel, payload);
+            pending_.erase({master, channel});
+        }
+    }
+
     // The message as the stimulus-port writes of its bytes: one 8-bit data
     // packet a byte, the last with a timestamp of the model's clock (it ends
     // the message); master and channel packets go before it when they
@@ -162,7 +208,7 @@ private:
     // every message's stream is padded with null nibbles to whole 32-bit
     // words. False, and nothing leaves, when trace is disabled or goes
     // nowhere (no router, or one that is gone), or for an empty message.
-    bool Message(const std::vector<uint8_t>& payload)
+    bool Message(uint8_t master, uint16_t channel, const std::vector<uint8_t>& payload)
     {
         auto* router = dynamic_cast<TraceBufferRouter*>(ModelRegistry::Instance().FindLocked(traceSink_));
         if ((Word(kStmTcsr) & kTcsrEnable) == 0 || router == nullptr || payload.empty()) {
@@ -173,15 +219,14 @@ private:
             stream.Sync().Version(kTimestampFormat);
             synchronised_ = true;
         }
-        if (lastMaster_ != messageMaster_) {
-            stream.Master8(messageMaster_);
-            lastMaster_ = messageMaster_;
+        if (lastMaster_ != master) {
+            stream.Master8(master);
+            lastMaster_ = master;
             lastChannel_ = -1;
         }
-        if (lastChannel_ != messageChannel_) {
-            messageChannel_ > 0xFF ? stream.Channel16(messageChannel_)
-                                   : stream.Channel8(static_cast<uint8_t>(messageChannel_));
-            lastChannel_ = messageChannel_;
+        if (lastChannel_ != channel) {
+            channel > 0xFF ? stream.Channel16(channel) : stream.Channel8(static_cast<uint8_t>(channel));
+            lastChannel_ = channel;
         }
         for (std::size_t index = 0; index + 1 < payload.size(); ++index) {
             stream.Data(1, payload[index], StpNibbleWriter::DataForm::kPlain);
@@ -207,6 +252,9 @@ private:
     int lastMaster_ = -1;
     int lastChannel_ = -1;
     uint64_t clock_ = 0;
+    const uint32_t stimulusOffset_;
+    // The bytes written so far of each master's message on each channel.
+    std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> pending_;
 };
 
 }  // namespace
@@ -216,9 +264,9 @@ std::unique_ptr<Model> MakeTraceAggregator(const ModelPlacement& placement, cons
     return std::make_unique<TraceAggregator>(placement, parameters.GetWord("moduleId", 0));
 }
 
-std::unique_ptr<Model> MakeStm500(const ModelPlacement& placement, const ModelParameters&)
+std::unique_ptr<Model> MakeStm500(const ModelPlacement& placement, const ModelParameters& parameters)
 {
-    return std::make_unique<Stm500>(placement);
+    return std::make_unique<Stm500>(placement, parameters.GetWord("stimulusOffset", 0));
 }
 
 }  // namespace EmuTgtLinkSimulation

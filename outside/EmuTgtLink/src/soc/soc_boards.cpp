@@ -32,23 +32,23 @@ void SimulateProcessor(const std::string& board, const SocMap& map, const SocPro
     }
 }
 
-int PlaceCell(const std::string& board, const SocCell& cell)
+// The model of a cell or a trace unit at its place on a processor of the
+// board.
+int PlaceModel(const std::string& board, const char* name, const char* kind, const char* processor, uint16_t page,
+               uint64_t base, const std::string& parameters)
 {
     ModelPlacement placement;
-    placement.processor = GlobalName(board, cell.processor);
+    placement.processor = GlobalName(board, processor);
     placement.target = SimulatedProcessors::Instance().FindTarget(placement.processor);
     if (placement.target == nullptr) {
-        throw std::runtime_error(std::string("the cell ") + cell.name + " sits on " + cell.processor +
-                                 ", which the SoC does not have");
+        throw std::runtime_error(std::string(name) + " sits on " + processor + ", which the SoC does not have");
     }
-    placement.page = cell.page;
-    placement.base = cell.base;
-    // A register the cell does not have answers a bus error, as on the SoC.
-    const std::string parameters = std::string(cell.parameters) + ";strict=1";
+    placement.page = page;
+    placement.base = base;
     try {
-        return ModelRegistry::Instance().Place(placement, cell.kind, parameters);
+        return ModelRegistry::Instance().Place(placement, kind, parameters);
     } catch (const std::invalid_argument& failure) {
-        throw std::runtime_error(std::string("the cell ") + cell.name + " cannot be placed: " + failure.what());
+        throw std::runtime_error(std::string(name) + " cannot be placed: " + failure.what());
     }
 }
 
@@ -75,12 +75,22 @@ void SocBoards::Simulate(const std::string& board, const std::string& soc)
     for (const SocProcessor& processor : map->processors) {
         SimulateProcessor(board, *map, processor);
     }
+    // Models by the name of their cell, or of the core a trace unit traces.
     std::map<std::string, int> models;
+    ModelRegistry& registry = ModelRegistry::Instance();
     for (const SocCell& cell : map->cells) {
-        models[cell.name] = PlaceCell(board, cell);
+        // A register the cell does not have answers a bus error, as on the
+        // SoC.
+        models[cell.name] = PlaceModel(board, cell.name, cell.kind, cell.processor, cell.page, cell.base,
+                                       std::string(cell.parameters) + ";strict=1");
+    }
+    for (const SocTraceUnit& unit : map->traceUnits) {
+        const int id = PlaceModel(board, unit.core, unit.kind, unit.processor, unit.page, unit.base, "");
+        const std::string core = GlobalName(board, unit.core);
+        registry.With(id, [&](Model& model) { return model.WriteData("core", {core.begin(), core.end()}); });
+        models[unit.core] = id;
     }
     // Each trace source that has a model sends its trace to its router.
-    ModelRegistry& registry = ModelRegistry::Instance();
     for (const SocTraceLink& link : map->traceLinks) {
         const auto source = models.find(link.source);
         const auto router = models.find(link.router);

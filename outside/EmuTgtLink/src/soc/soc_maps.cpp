@@ -19,6 +19,11 @@ constexpr uint32_t kQ9xProcessorId = ProcessorId(5, 2);
 constexpr uint32_t kDapProcessorId = ProcessorId(6, 3);
 constexpr uint32_t kHtsProcessorId = ProcessorId(6, 5);
 
+// Where the masters write the STM's stimulus ports, past its registers
+// (0x9DA00000 on the debug access port's page 1): the SoC's tables need no
+// such address, as the debugger never writes them.
+constexpr const char* kStmStimulus = "stimulusOffset=0x800000";
+
 // Every SoC's map; vell1's second silicon revision has vell1's cells.
 const std::vector<SocMap>& Maps()
 {
@@ -38,7 +43,7 @@ const std::vector<SocMap>& Maps()
          {"CsDap_0",                  kDapProcessorId, false},
         },
         {
-         {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, ""},
+         {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, kStmStimulus},
          {"DebugCellTbr_0",           "tbr",              "CsDap_0", 1, 0x9C005000, "partNumber=0x9E8;ramSizeCode=3"},
          {"DebugCellTbr_1",           "tbr",              "CsDap_0", 1, 0x9C015000, "partNumber=0x9E8;ramSizeCode=3"},
          {"DebugCellTbr_2",           "tbr",              "CsDap_0", 1, 0x9C025000, "partNumber=0x9E8;ramSizeCode=3"},
@@ -110,6 +115,12 @@ const std::vector<SocMap>& Maps()
          {"Armv7r5f_0", "DebugCellTbr_2"},
          {"Armv7r5f_1", "DebugCellTbr_2"},
          {"TraceAggregator_3", "DebugCellTbr_2"},
+        },
+        {
+         {"Armv8a_0", "etmv4", "CsDap_0", 1, 0x90440000},
+         {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
+         {"Armv8a_2", "etmv4", "CsDap_0", 1, 0x90840000},
+         {"Armv8a_3", "etmv4", "CsDap_0", 1, 0x90940000},
         }};
         const SocMap vell2{"vell2", 0x0C302001,
         {
@@ -132,7 +143,7 @@ const std::vector<SocMap>& Maps()
          {"Ostra_0",                  kHtsProcessorId, false},
         },
         {
-         {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, ""},
+         {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, kStmStimulus},
          {"DebugCellTbr_0",           "tbr",              "CsDap_0", 1, 0x9C005000, "partNumber=0x9E8;ramSizeCode=3"},
          {"DebugCellTbr_1",           "tbr",              "CsDap_0", 1, 0x9C015000, "partNumber=0x9E8;ramSizeCode=3"},
          {"DebugCellTbr_2",           "tbr",              "CsDap_0", 1, 0x9C025000, "partNumber=0x9E8;ramSizeCode=3"},
@@ -278,6 +289,10 @@ const std::vector<SocMap>& Maps()
          {"TraceAggregator_5", "DebugCellTbr_2"},
          {"Q5x_0", "DebugCellTbr_3"},
          {"Q5x_1", "DebugCellTbr_4"},
+        },
+        {
+         {"Armv8a_0", "etmv4", "CsDap_0", 1, 0x90440000},
+         {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
         }};
         const SocMap vell3{"vell3", 0x0C303001,
         {
@@ -293,7 +308,7 @@ const std::vector<SocMap>& Maps()
          {"CsDap_0",                  kDapProcessorId, false},
         },
         {
-         {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, ""},
+         {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, kStmStimulus},
          {"DebugCellTbr_0",           "tbr",              "CsDap_0", 1, 0x9C005000, "partNumber=0x9E8;ramSizeCode=3"},
          {"DebugCellAtbRep_0",        "atb-replicator",   "CsDap_0", 1, 0x9C004000, "ports=2"},
          {"Tpiu_0",                   "tpiu",             "CsDap_0", 1, 0x00004000, ""},
@@ -362,6 +377,10 @@ const std::vector<SocMap>& Maps()
          {"TraceAggregator_6", "DebugCellTbr_0"},
          {"ComputeClusterTallySet_0", "DebugCellTbr_0"},
          {"DebugCellTallyset2_0", "DebugCellTbr_0"},
+        },
+        {
+         {"Armv8a_0", "etmv4", "CsDap_0", 1, 0x90440000},
+         {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
         }};
         SocMap vell1pg2 = vell1;
         vell1pg2.name = "vell1pg2";

@@ -37,7 +37,17 @@ struct SocCell {
     const char* parameters;
 };
 
-// A trace source and the trace buffer router its trace reaches.
+// A core's trace unit at its place, tracing the core of that name.
+struct SocTraceUnit {
+    const char* core;
+    const char* kind;
+    const char* processor;
+    uint16_t page;
+    uint64_t base;
+};
+
+// A trace source (a cell or a core) and the trace buffer router its trace
+// reaches.
 struct SocTraceLink {
     const char* source;
     const char* router;
@@ -50,6 +60,7 @@ struct SocMap {
     std::vector<SocProcessor> processors;
     std::vector<SocCell> cells;
     std::vector<SocTraceLink> traceLinks;
+    std::vector<SocTraceUnit> traceUnits;
 };
 
 // The map of the SoC of that name ("vell1", "vell1pg2", "vell2", "vell3"),

@@ -1,0 +1,201 @@
+// The trace sources of the simulation: an ETMv4 trace unit, its registers
+// and the trace of its core's run into a router that captures; the A32 runs
+// the core makes of its program; and the messages masters write through the
+// STM's stimulus ports.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmuTgtLink.h"
+#include "EmuTgtLinkTesting.h"
+#include "emu_tgt_link_simulation/arm_trace_encoders.h"
+#include "emu_tgt_link_simulation/stp_nibble_writer.h"
+
+namespace {
+
+using namespace EmuTgtLinkTesting;
+
+constexpr const char* kDap = "SourceBoard/CsDap_0";
+constexpr const char* kCore = "SourceBoard/Core_0";
+constexpr uint64_t kEtmBase = 0x90440000;
+constexpr uint64_t kRouterBase = 0x9C005000;
+constexpr uint64_t kStmBase = 0x9D200000;
+constexpr uint32_t kStimulusOffset = 0x800000;
+
+constexpr uint32_t kTrcPrgCtlr = 0x004;
+constexpr uint32_t kTrcStatR = 0x00C;
+constexpr uint32_t kTrcOsLar = 0x300;
+constexpr uint32_t kTrcOsLsr = 0x304;
+constexpr uint32_t kTrcIdr0 = 0x1E0;
+constexpr uint32_t kTrcLar = 0xFB0;
+constexpr uint32_t kTrcLsr = 0xFB4;
+constexpr uint32_t kRouterCtrl = 0x020;
+constexpr uint32_t kRouterWritePointer = 0x018;
+
+class TraceSources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* processor : {kDap, kCore}) {
+            ASSERT_TRUE(SimulateProcessor(processor, false, true));
+            ASSERT_TRUE(Reset(processor));
+        }
+        dap = Adapter(kDap);
+        core = Adapter(kCore);
+        ASSERT_TRUE(dap != nullptr && core != nullptr);
+        // Placed after the reset, which removes a processor's models.
+        router = std::make_unique<PlacedModel>(kDap, "tbr", 1, kRouterBase, "ramSizeCode=1");
+        ASSERT_TRUE(router->Placed());
+    }
+
+    int Read(uint64_t address, uint32_t& value) { return dap->ReadMemory(&value, address, 4, 1); }
+    int Write(uint64_t address, uint32_t value) { return dap->WriteMemory(&value, address, 4, 1); }
+
+    // The core stopped at the program, as a debugger leaves it.
+    void LoadProgram(uint32_t pc, const std::vector<uint32_t>& words, uint32_t r0 = 0)
+    {
+        ASSERT_EQ(core->WriteMemory(words.data(), pc, static_cast<uint32_t>(4 * words.size()), 0), 0);
+        ASSERT_TRUE(SetRegister(kCore, "PC", pc));
+        ASSERT_TRUE(SetRegister(kCore, "R0", r0));
+    }
+
+    // The bytes the router captured since its buffer was last emptied.
+    std::vector<uint8_t> Captured()
+    {
+        uint32_t words = 0;
+        EXPECT_TRUE(Peek(kDap, 1, kRouterBase + kRouterWritePointer, &words));
+        const std::vector<uint8_t> ram = ReadModelData(router->Id(), "ram");
+        return std::vector<uint8_t>(ram.begin(), ram.begin() + 4 * words);
+    }
+
+    Qx::Kel::Lumen::TargetAdapter* dap = nullptr;
+    Qx::Kel::Lumen::TargetAdapter* core = nullptr;
+    std::unique_ptr<PlacedModel> router;
+};
+
+// The ETMv4 trace of a run from the address: the branches taken or not.
+std::vector<uint8_t> Etmv4Run(uint32_t start, const std::vector<bool>& branches)
+{
+    EmuTgtLinkSimulation::Etmv4Encoder trace;
+    trace.Async().TraceInfo(false).TraceOn().AddressWithContext32(start, false);
+    for (const bool taken : branches) {
+        trace.Atom(taken);
+    }
+    std::vector<uint8_t> bytes = trace.Bytes();
+    bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+    return bytes;
+}
+
+TEST_F(TraceSources, AnEtmv4UnitHasTheRegistersItsDriverUses)
+{
+    const PlacedModel etm(kDap, "etmv4", 1, kEtmBase);
+    ASSERT_TRUE(etm.Placed());
+    // Each step writes a register (or none) and reads one.
+    constexpr uint32_t kNone = ~0u;
+    const struct {
+        uint32_t written;
+        uint32_t value;
+        uint32_t read;
+        uint32_t reads;
+        const char* what;
+    } steps[] = {
+        {kNone, 0, kTrcLsr, 3, "the software lock is locked"},
+        {kTrcLar, 0xC5ACCE55, kTrcLsr, 1, "the key opens it"},
+        {kTrcLar, 0, kTrcLsr, 3, "anything else locks it"},
+        {kNone, 0, kTrcOsLsr, 2, "the OS lock is locked"},
+        {kTrcOsLar, 0, kTrcOsLsr, 0, "0 opens it"},
+        {kTrcOsLar, 1, kTrcOsLsr, 2, "1 locks it"},
+        {kTrcIdr0, 0, kTrcIdr0, 0x28000EA1, "identification is read-only"},
+        {kNone, 0, kTrcStatR, 2, "idle while disabled"},
+        {kTrcPrgCtlr, 1, kTrcStatR, 0, "not idle while enabled"},
+    };
+    for (const auto& step : steps) {
+        if (step.written != kNone) {
+            ASSERT_EQ(Write(kEtmBase + step.written, step.value), 0) << step.what;
+        }
+        uint32_t value = 0;
+        ASSERT_EQ(Read(kEtmBase + step.read, value), 0) << step.what;
+        EXPECT_EQ(value, step.reads) << step.what;
+    }
+}
+
+TEST_F(TraceSources, AnEnabledEtmv4UnitSendsItsCoresRunToItsRouterWhileTheRouterCaptures)
+{
+    const PlacedModel etm(kDap, "etmv4", 1, kEtmBase);
+    ASSERT_TRUE(etm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
+    const std::string core = kCore;
+    ASSERT_TRUE(WriteModelData(etm.Id(), "core", {core.begin(), core.end()}));
+    // ADD r0, r0, #1; CMP r0, #4; BNE back; NOP; B to itself.
+    LoadProgram(0x1000, {0xE2800001, 0xE3500004, 0x1AFFFFFC, 0xE320F000, 0xEAFFFFFE});
+
+    ASSERT_EQ(Write(kEtmBase + kTrcPrgCtlr, 1), 0);
+    EXPECT_TRUE(Captured().empty()) << "the router was not capturing";
+    ASSERT_EQ(Write(kEtmBase + kTrcPrgCtlr, 0), 0);
+
+    ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
+    ASSERT_EQ(Write(kEtmBase + kTrcPrgCtlr, 1), 0);
+    EXPECT_EQ(Captured(), Etmv4Run(0x1000, {true, true, true, false, true}));
+    ASSERT_EQ(Write(kEtmBase + kTrcPrgCtlr, 1), 0);
+    EXPECT_EQ(Captured().size(), Etmv4Run(0x1000, {true, true, true, false, true}).size())
+        << "a write that leaves the unit enabled starts no run";
+}
+
+TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
+{
+    const PlacedModel etm(kDap, "etmv4", 1, kEtmBase);
+    ASSERT_TRUE(etm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
+    const std::string core = kCore;
+    ASSERT_TRUE(WriteModelData(etm.Id(), "core", {core.begin(), core.end()}));
+    ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
+    const struct {
+        const char* what;
+        std::vector<uint32_t> program;
+        uint32_t r0;
+        std::vector<bool> branches;
+    } runs[] = {
+        // MOV r1, #2; SUBS r1, r1, #1; BNE back; B to itself.
+        {"a count down with SUBS", {0xE3A01002, 0xE2511001, 0x1AFFFFFD, 0xEAFFFFFE}, 0, {true, false, true}},
+        // CMP r0, #5; BGT over the next; an unknown word; B to itself.
+        {"a signed comparison", {0xE3500005, 0xCA000000, 0xE1A00000, 0xEAFFFFFE}, 7, {true, true}},
+        {"the same, not taken", {0xE3500005, 0xCA000000, 0xE1A00000, 0xEAFFFFFE}, 3, {false, true}},
+        // BL forward to B to itself.
+        {"a branch with link", {0xEB000000, 0xE1A00000, 0xEAFFFFFE}, 0, {true, true}},
+    };
+    for (const auto& run : runs) {
+        ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 0x5), 0) << "the buffer emptied";
+        LoadProgram(0x2000, run.program, run.r0);
+        ASSERT_EQ(Write(kEtmBase + kTrcPrgCtlr, 1), 0);
+        EXPECT_EQ(Captured(), Etmv4Run(0x2000, run.branches)) << run.what;
+        ASSERT_EQ(Write(kEtmBase + kTrcPrgCtlr, 0), 0);
+    }
+}
+
+TEST_F(TraceSources, MastersWriteMessagesThroughTheStimulusPorts)
+{
+    const PlacedModel stm(kDap, "stm500", 1, kStmBase, "stimulusOffset=" + std::to_string(kStimulusOffset));
+    ASSERT_TRUE(stm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
+    const auto port = [](uint32_t master, uint32_t channel, bool ends) {
+        return kStmBase + kStimulusOffset + master * 0x10000 + channel * 0x100 + (ends ? 0x00 : 0x18);
+    };
+    ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
+    ASSERT_EQ(Write(port(0x41, 2, true), 0x99), 0);
+    EXPECT_TRUE(Captured().empty()) << "nothing leaves the STM before its trace is on";
+
+    ASSERT_EQ(Write(kStmBase + 0xE80, 1), 0) << "STMTCSR.EN";
+    ASSERT_EQ(Write(port(0x41, 2, false), 0x12), 0);
+    ASSERT_EQ(Write(port(0x41, 2, false) + 4, 0x77), 0) << "a port's other words take nothing";
+    ASSERT_EQ(Write(port(0x41, 2, true), 0x34), 0);
+    EmuTgtLinkSimulation::StpNibbleWriter expected;
+    expected.Sync().Version(3).Master8(0x41).Channel8(2);
+    expected.Data(1, 0x12, EmuTgtLinkSimulation::StpNibbleWriter::DataForm::kPlain);
+    expected.Data(1, 0x34, EmuTgtLinkSimulation::StpNibbleWriter::DataForm::kTimestamp).Timestamp(4, 0x10);
+    while (expected.nibbles().size() % 8 != 0) {
+        expected.Nibble(0);
+    }
+    EXPECT_EQ(Captured(), expected.Packed());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The user's road, as a host drives it with the installation alone: the
+// target configuration of a simulated SoC from build/bin/targets and the
+// platform database from build/bin/property_db; the session, the platform
+// library, the decoders and PipeFactory loaded by name. For one CPU a case
+// loads a program onto the core (or writes messages through the STM's
+// stimulus ports), selects the on-chip buffer, records, stops, reads the
+// decoder's rows, saves them as a trace data file, disconnects, and reads the
+// same rows from the saved file through PipeFactory's file channel driver and
+// its decoder.
+//
+// The one piece the package does not write yet is the trace data file's
+// "TraceQX" header, which the tests' header writer makes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EmuTgtLink.h"
+#include "channel_server.h"
+#include "cpu_descriptor.h"
+#include "fmtr_in.h"
+#include "host_rows.h"
+#include "lumenToolsError.h"
+#include "pipe_factory.h"
+#include "platform/dynamic_library.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
+#include "session_testing/session_library.h"
+#include "session_testing/trace_header_writer.h"
+
+namespace {
+
+constexpr const char* kEtb = "ETB";
+
+// The installation's files, as a user points at them; the package's own
+// folders under a home of the test's.
+class Installation : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
+        environment_.Set("HOME", home_.Path().string());
+        for (const char* variable : {"QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", "LUMEN_BIN"}) {
+            environment_.Unset(variable);
+        }
+    }
+
+private:
+    QxTesting::TemporaryFolder home_;
+    QxTesting::ScopedEnvironment environment_;
+};
+
+const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new Installation);
+
+template <typename Function>
+Function Bound(const char* library, const char* name)
+{
+    return reinterpret_cast<Function>(Platform::FindSymbol(Platform::OpenLibrary(library), name));
+}
+
+// The processor's adapter, as the debugger reaches the target.
+Qx::Kel::Lumen::TargetAdapter* Adapter(const std::string& processor)
+{
+    const auto newTgtAccess = Bound<NewTgtAccess_t>("EmuTgtLink", "NewTgtAccess");
+    Qx::Kel::Lumen::TargetAdapter* adapter = nullptr;
+    return newTgtAccess != nullptr && newTgtAccess(processor.c_str(), &adapter) == 0 ? adapter : nullptr;
+}
+
+bool WriteWords(Qx::Kel::Lumen::TargetAdapter& adapter, uint16_t page, uint32_t address,
+                const std::vector<uint32_t>& words)
+{
+    return adapter.WriteMemory(words.data(), address, static_cast<uint32_t>(4 * words.size()), page) == 0;
+}
+
+bool SetRegister(Qx::Kel::Lumen::TargetAdapter& adapter, const char* name, uint32_t value)
+{
+    uint32_t id = 0;
+    return adapter.GetRegisterId(name, &id) == 0 && adapter.WriteRegister(id, value) == 0;
+}
+
+// A program image as the image reader takes it: the bytes of memory from
+// address 0.
+std::string ImageOf(uint32_t address, const std::vector<uint32_t>& words)
+{
+    std::string image(address, '\0');
+    for (const uint32_t word : words) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            image.push_back(static_cast<char>(word >> shift));
+        }
+    }
+    return image;
+}
+
+// One CPU's road on one SoC.
+struct Road {
+    const char* soc;
+    const char* cpu;
+    // Makes the trace while the CPU records: loads a program and sets the
+    // core going before the recording starts, or writes messages during it.
+    std::function<void(const std::string& cpu, const std::string& folder)> beforeRecording;
+    std::function<void(const std::string& cpu)> whileRecording;
+    // The program file the decoder reads, if any.
+    std::string programFile;
+};
+
+class UserRoad {
+public:
+    // The rows live and from the saved file.
+    struct Result {
+        std::vector<std::string> live;
+        std::vector<std::string> saved;
+    };
+
+    static Result Run(Road road)
+    {
+        Result result;
+        const QxTesting::TemporaryFolder files;
+        QxTesting::ScopedEnvironment environment;
+        environment.Set("WKB_CONNECTION_FILE", std::string(QX_BIN_DIR "/targets/") + road.soc + ".xml");
+        const std::string cpuName = std::string(road.soc) + "/" + road.cpu;
+        const std::string tdf = files / "capture.tdf";
+        if (!road.programFile.empty()) {
+            road.programFile = (files.Path() / road.programFile).string();
+        }
+
+        EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+        EXPECT_NE(manager, nullptr);
+        if (manager == nullptr) {
+            return result;
+        }
+        std::string error;
+        EvxTrace::ISession_t* live = manager->ConnectToSession(error);
+        EXPECT_NE(live, nullptr) << error;
+        if (live == nullptr) {
+            return result;
+        }
+        auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(live->GetDeviceForCpu(cpuName, error));
+        EXPECT_NE(device, nullptr) << error;
+        if (road.beforeRecording) {
+            road.beforeRecording(cpuName, files.Path().string());
+        }
+        if (!road.programFile.empty()) {
+            device->SetProgramFile(cpuName, road.programFile);
+        }
+
+        // The CPU's trace into the on-chip buffer through the channel server.
+        Qx::Kel::Trace::CChannelServer* server = device->GetChannelServer();
+        int etb = -1;
+        for (int index = 0; index < server->GetNumRcvrs(); ++index) {
+            std::string name, second;
+            std::vector<std::string> cpus;
+            server->GetRcvrInfo(index, name, second, cpus);
+            etb = name == kEtb ? index : etb;
+        }
+        EXPECT_GE(etb, 0) << "the installation offers the on-chip buffer";
+        server->SelectRcvr(cpuName.c_str(), static_cast<uint32_t>(etb));
+        Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+        server->GetChannelDriver(cpuName.c_str(), &driver);
+        EXPECT_NE(driver, nullptr);
+        if (driver == nullptr) {
+            manager->DisconnectSession(live);
+            return result;
+        }
+        driver->StartRecording(true);
+        if (road.whileRecording) {
+            road.whileRecording(cpuName);
+        }
+        driver->StopRecording();
+        EXPECT_GT(driver->GetNumSamples(), 0u) << "something was recorded";
+
+        // The rows live, then the capture saved with its decoder.
+        Qx::Kel::Trace::CpuDescriptor cpu;
+        server->GetTracingCpuInfo(cpuName.c_str(), &cpu);
+        cpu.name = cpuName.c_str();
+        const auto createPipeFactory = Bound<Qx::Kel::Trace::CreatePipeFactoryFunction>(
+            Qx::Kel::Trace::kPipeFactoryLibrary, Qx::Kel::Trace::kCreatePipeFactory);
+        const auto destroyPipeFactory = Bound<Qx::Kel::Trace::DestroyPipeFactoryFunction>(
+            Qx::Kel::Trace::kPipeFactoryLibrary, "DestroyPipeFactory");
+        EXPECT_TRUE(createPipeFactory != nullptr && destroyPipeFactory != nullptr);
+        Qx::Kel::Trace::CPipeFactory* factory = createPipeFactory != nullptr ? createPipeFactory() : nullptr;
+        EXPECT_NE(factory, nullptr);
+        if (factory == nullptr) {
+            manager->DisconnectSession(live);
+            return result;
+        }
+        try {
+            Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
+            factory->CreateDecoder2(driver, kEtb, &cpu, nullptr, &decoder, nullptr);
+            result.live = HostTesting::DecodedRows(*decoder);
+            QxTesting::WriteFile(tdf, SessionTesting::TraceDataFileWithHeader(
+                                          SessionTesting::CaptureHeader(cpu, cpuName, kEtb, road.programFile)));
+            decoder->SaveFile(tdf, Qx::Kel::Trace::kTraceFileFormattedCompressed);
+            factory->DestroyDecoder(decoder);
+        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+            ADD_FAILURE() << "live: " << failure.GetErrorText();
+        }
+        manager->DisconnectSession(live);
+
+        // The saved file, through the factory's file channel driver.
+        try {
+            Qx::Kel::Trace::CChannelDriver* fileDriver = nullptr;
+            factory->CreateFileChannelDriver(&fileDriver);
+            fileDriver->LoadFile(tdf, 0, Qx::Kel::Trace::kTraceFileFormattedCompressed);
+            Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
+            factory->CreateDecoder2(fileDriver, kEtb, &cpu, nullptr, &decoder, tdf.c_str());
+            decoder->LoadFile(tdf, 0, Qx::Kel::Trace::kTraceFileFormattedCompressed);
+            result.saved = HostTesting::DecodedRows(*decoder);
+            factory->DestroyDecoder(decoder);
+            factory->DestroyFileChannelDriver(fileDriver);
+        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+            ADD_FAILURE() << "saved: " << failure.GetErrorText();
+        }
+        destroyPipeFactory(factory);
+        return result;
+    }
+};
+
+// The A32 loop: ADD r0, r0, #1; CMP r0, #4; BNE back to the ADD; NOP; B to
+// itself. From r0 = 0 it goes round four times, then idles.
+constexpr uint32_t kA32Loop = 0x1000;
+const std::vector<uint32_t> kA32LoopWords = {0xE2800001, 0xE3500004, 0x1AFFFFFC, 0xE320F000, 0xEAFFFFFE};
+
+// The core is stopped with the program loaded at the loop and r0 clear, as a
+// debugger leaves it; its trace runs it.
+Road ArmLoop(const char* soc, const char* core)
+{
+    Road road{soc, core, nullptr, nullptr, "loop.bin"};
+    road.beforeRecording = [](const std::string& cpu, const std::string& folder) {
+        Qx::Kel::Lumen::TargetAdapter* adapter = Adapter(cpu);
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_TRUE(WriteWords(*adapter, 0, kA32Loop, kA32LoopWords));
+        ASSERT_TRUE(SetRegister(*adapter, "PC", kA32Loop));
+        ASSERT_TRUE(SetRegister(*adapter, "R0", 0));
+        QxTesting::WriteFile(folder + "/loop.bin", ImageOf(kA32Loop, kA32LoopWords));
+    };
+    return road;
+}
+
+// The value of a cell of the row, little-endian hex as the rows show it; 0
+// when the row has none.
+uint64_t CellValue(const std::string& row, const std::string& column)
+{
+    const std::size_t start = row.find(column + "=");
+    if (start == std::string::npos) {
+        return 0;
+    }
+    const std::size_t from = start + column.size() + 1;
+    const std::string hex = row.substr(from, row.find(' ', from) - from);
+    uint64_t value = 0;
+    for (std::size_t byte = hex.size() / 2; byte-- > 0;) {
+        value = value << 8 | std::stoul(hex.substr(2 * byte, 2), nullptr, 16);
+    }
+    return value;
+}
+
+// The program addresses of the rows, between the start and the end of the
+// trace.
+std::vector<uint64_t> ProgramAddresses(const std::vector<std::string>& rows)
+{
+    std::vector<uint64_t> addresses;
+    for (const std::string& row : rows) {
+        if (row.find("Program Address=") != std::string::npos) {
+            addresses.push_back(CellValue(row, "Program Address"));
+        }
+    }
+    return addresses;
+}
+
+// Four rounds of the loop, then the NOP and the idle branch.
+const std::vector<uint64_t> kA32LoopRun = {0x1000, 0x1004, 0x1008, 0x1000, 0x1004, 0x1008, 0x1000,
+                                           0x1004, 0x1008, 0x1000, 0x1004, 0x1008, 0x100C, 0x1010};
+
+void ExpectArmLoop(const UserRoad::Result& rows)
+{
+    ASSERT_FALSE(rows.live.empty());
+    EXPECT_NE(rows.live.front().find("Trace Status=Start of trace"), std::string::npos) << rows.live.front();
+    EXPECT_EQ(rows.live.back(), "Trace Status=End of trace | Trace Status Flag=00");
+    EXPECT_EQ(ProgramAddresses(rows.live), kA32LoopRun);
+    EXPECT_EQ(rows.saved, rows.live) << "the saved file gives the rows it was saved with";
+}
+
+TEST(user_road, vell2_Armv8a_0)
+{
+    ExpectArmLoop(UserRoad::Run(ArmLoop("vell2", "Armv8a_0")));
+}
+
+TEST(user_road, vell1_Armv8a_0)
+{
+    ExpectArmLoop(UserRoad::Run(ArmLoop("vell1", "Armv8a_0")));
+}
+
+TEST(user_road, vell3_Armv8a_1)
+{
+    ExpectArmLoop(UserRoad::Run(ArmLoop("vell3", "Armv8a_1")));
+}
+
+}  // namespace

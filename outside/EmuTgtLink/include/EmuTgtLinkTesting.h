@@ -371,6 +371,15 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       context, an atom a branch) to its sink, which takes it while it
 //       captures (a "tbr" with CTRL bit 0 set). Values: traceSink (the
 //       sink's id). Data: core (the core's global name).
+//   "q9-transmitter": the vector-DSP core's trace transmitter, 0x30 bytes:
+//       PID 0x00 reads the module id 0x62010000; OWN 0x04 reads 2 (the
+//       debugger's) after a 1 is written, 0 after anything else; CNTL 0x08,
+//       PERCNT 0x0C, EXPT_ATID 0x2C plain words; EXPT_CNTL 0x24, whose flush
+//       (bit 2) completes at once. When the export (bit 0) is enabled, the
+//       core goes round the loop at its PC, every branch taken, and the
+//       transmitter sends the run's trace to its sink: four times an
+//       alignment, a PC sync at the PC and sixteen taken branches, and a
+//       last alignment and PC sync. Values: traceSink. Data: core.
 //
 // Places a model of the kind at the base of the page; its id (from 1), or
 // -1 for a processor that is not simulated, an unknown kind or malformed

@@ -173,6 +173,37 @@ TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
     }
 }
 
+TEST_F(TraceSources, TheVectorDspTransmitterIsClaimedAndSendsItsCoresLoopWhenItsExportIsEnabled)
+{
+    constexpr uint64_t kTransmitter = 0x91402000;
+    const PlacedModel transmitter(kDap, "q9-transmitter", 1, kTransmitter, "strict=1");
+    ASSERT_TRUE(transmitter.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
+    const std::string core = kCore;
+    ASSERT_TRUE(WriteModelData(transmitter.Id(), "core", {core.begin(), core.end()}));
+    ASSERT_TRUE(SetRegister(kCore, "PC", 0x1000));
+    uint32_t value = 0;
+    ASSERT_EQ(Read(kTransmitter + 0x00, value), 0);
+    EXPECT_EQ(value, 0x62010000u) << "its module id";
+    ASSERT_EQ(Write(kTransmitter + 0x04, 1), 0);
+    ASSERT_EQ(Read(kTransmitter + 0x04, value), 0);
+    EXPECT_EQ(value, 0x2u) << "a claim makes it the debugger's";
+    EXPECT_EQ(Read(kTransmitter + 0x10, value), kEmuTgtLinkBusError) << "a word it does not have";
+
+    ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
+    ASSERT_EQ(Write(kTransmitter + 0x24, 0x1 | 0x4), 0) << "export enabled, with a flush";
+    ASSERT_EQ(Read(kTransmitter + 0x24, value), 0);
+    EXPECT_EQ(value, 0x1u) << "the flush completes at once";
+    const std::vector<uint8_t> run = Captured();
+    // An alignment sequence first: two idle opcodes and 0x03F, ten bits
+    // each, least significant first: bits 20 to 29.
+    ASSERT_GT(run.size(), 16u);
+    EXPECT_EQ(run[0] | run[1], 0);
+    EXPECT_EQ(run[2], 0xF0);
+    EXPECT_EQ(run[3] & 0x3F, 0x03);
+    ASSERT_EQ(Write(kTransmitter + 0x24, 0x1), 0);
+    EXPECT_EQ(Captured().size(), run.size()) << "a write that leaves the export enabled starts no run";
+}
+
 TEST_F(TraceSources, MastersWriteMessagesThroughTheStimulusPorts)
 {
     const PlacedModel stm(kDap, "stm500", 1, kStmBase, "stimulusOffset=" + std::to_string(kStimulusOffset));

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "EmuTgtLink.h"
+#include "TargetOperationsHost.h"
 #include "channel_server.h"
 #include "cpu_descriptor.h"
 #include "fmtr_in.h"
@@ -106,6 +108,8 @@ struct Road {
     std::function<void(const std::string& cpu)> whileRecording;
     // The program file the decoder reads, if any.
     std::string programFile;
+    // Whether the core's event triggering is enabled before the recording.
+    bool withOperation = false;
 };
 
 class UserRoad {
@@ -144,6 +148,15 @@ public:
         if (road.beforeRecording) {
             road.beforeRecording(cpuName, files.Path().string());
         }
+        TargetOperations::IOperationServer* operations = nullptr;
+        TargetOperations::IOperation* operation = nullptr;
+        if (road.withOperation) {
+            // The core's event triggering, enabled as the debugger enables it.
+            operations = live->GetEvxOperationServer(cpuName, error);
+            EXPECT_NE(operations, nullptr) << error;
+            operation = operations != nullptr ? operations->CreateOperation() : nullptr;
+            EXPECT_TRUE(operation != nullptr && operation->Enable(true));
+        }
         if (!road.programFile.empty()) {
             device->SetProgramFile(cpuName, road.programFile);
         }
@@ -158,20 +171,27 @@ public:
             etb = name == kEtb ? index : etb;
         }
         EXPECT_GE(etb, 0) << "the installation offers the on-chip buffer";
-        server->SelectRcvr(cpuName.c_str(), static_cast<uint32_t>(etb));
         Qx::Kel::Trace::CChannelDriver* driver = nullptr;
-        server->GetChannelDriver(cpuName.c_str(), &driver);
-        EXPECT_NE(driver, nullptr);
+        try {
+            server->SelectRcvr(cpuName.c_str(), static_cast<uint32_t>(etb));
+            server->GetChannelDriver(cpuName.c_str(), &driver);
+            EXPECT_NE(driver, nullptr);
+            if (driver != nullptr) {
+                driver->StartRecording(true);
+                if (road.whileRecording) {
+                    road.whileRecording(cpuName);
+                }
+                driver->StopRecording();
+                EXPECT_GT(driver->GetNumSamples(), 0u) << "something was recorded";
+            }
+        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+            ADD_FAILURE() << "recording: " << failure.GetErrorText();
+            driver = nullptr;
+        }
         if (driver == nullptr) {
             manager->DisconnectSession(live);
             return result;
         }
-        driver->StartRecording(true);
-        if (road.whileRecording) {
-            road.whileRecording(cpuName);
-        }
-        driver->StopRecording();
-        EXPECT_GT(driver->GetNumSamples(), 0u) << "something was recorded";
 
         // The rows live, then the capture saved with its decoder.
         Qx::Kel::Trace::CpuDescriptor cpu;
@@ -198,6 +218,13 @@ public:
             factory->DestroyDecoder(decoder);
         } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
             ADD_FAILURE() << "live: " << failure.GetErrorText();
+        }
+        if (operation != nullptr) {
+            operation->Enable(false);
+            operation->Release();
+        }
+        if (operations != nullptr) {
+            operations->Release();
         }
         manager->DisconnectSession(live);
 
@@ -281,6 +308,104 @@ void ExpectArmLoop(const UserRoad::Result& rows)
     EXPECT_NE(rows.live.front().find("Trace Status=Start of trace"), std::string::npos) << rows.live.front();
     EXPECT_EQ(rows.live.back(), "Trace Status=End of trace | Trace Status Flag=00");
     EXPECT_EQ(ProgramAddresses(rows.live), kA32LoopRun);
+    EXPECT_EQ(rows.saved, rows.live) << "the saved file gives the rows it was saved with";
+}
+
+// Messages that masters write through the STM's stimulus ports, which on the
+// simulated SoCs lie at 0x9DA00000 on the debug access port's page 1: master
+// m's port c at + m * 0x10000 + c * 0x100, a byte written at + 0x18 adds to
+// the message, one at + 0x00 ends it.
+struct Message {
+    uint8_t master;
+    uint16_t channel;
+    std::vector<uint8_t> payload;
+};
+
+const std::vector<Message> kMessages = {
+    {0x41, 1, {0x12, 0x34}},
+    {0x41, 2, {0xAB}},
+    {0x52, 7, {0x01, 0x02, 0x03, 0x04}},
+    {0x41, 1, {0xFE, 0xED}},
+};
+
+Road SystemTraceMessages(const char* soc)
+{
+    Road road{soc, "SystemStm", nullptr, nullptr, ""};
+    road.whileRecording = [soc](const std::string&) {
+        Qx::Kel::Lumen::TargetAdapter* dap = Adapter(std::string(soc) + "/CsDap_0");
+        ASSERT_NE(dap, nullptr);
+        constexpr uint32_t kStimulusPorts = 0x9DA00000;
+        for (const Message& message : kMessages) {
+            const uint32_t port = kStimulusPorts + message.master * 0x10000u + message.channel * 0x100u;
+            for (std::size_t index = 0; index < message.payload.size(); ++index) {
+                const bool last = index + 1 == message.payload.size();
+                ASSERT_TRUE(WriteWords(*dap, 1, port + (last ? 0x00 : 0x18), {message.payload[index]}));
+            }
+        }
+    };
+    return road;
+}
+
+// The default decode unit's row of a message: its master, the payload as
+// the message's items (a size byte and the byte, one item a data packet),
+// its channel.
+std::string RowOf(const Message& message)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02x", message.master);
+    std::string row = std::string("Master ID=") + text + " | Data Message=";
+    for (const uint8_t byte : message.payload) {
+        std::snprintf(text, sizeof(text), "01%02X", byte);
+        row += text;
+    }
+    std::snprintf(text, sizeof(text), "%02x", message.channel);
+    return row + " | Channel=" + text;
+}
+
+TEST(user_road, vell2_SystemStm)
+{
+    const UserRoad::Result rows = UserRoad::Run(SystemTraceMessages("vell2"));
+    ASSERT_EQ(rows.live.size(), kMessages.size() + 2) << ::testing::PrintToString(rows.live);
+    EXPECT_EQ(rows.live.front(), "Trace Status=0x0000000000004000");
+    EXPECT_EQ(rows.live.back(), "Trace Status=0x000000000000C000");
+    for (std::size_t index = 0; index < kMessages.size(); ++index) {
+        EXPECT_EQ(rows.live[index + 1], RowOf(kMessages[index])) << index;
+    }
+    EXPECT_EQ(rows.saved, rows.live) << "the saved file gives the rows it was saved with";
+}
+
+// The vector-DSP loop: a load through D1 beside a vector instruction, a
+// relative branch back to it, and a vector instruction after the loop.
+constexpr uint32_t kVectorLoop = 0x1000;
+constexpr uint32_t kVectorLoopBranch = 0x1008;
+const std::vector<uint32_t> kVectorLoopWords = {0x00000D4D, 0x00000024, 0x0000005E, 0x00000024};
+
+Road VectorDspLoop(const char* soc, const char* core)
+{
+    Road road{soc, core, nullptr, nullptr, "vector_loop.bin", true};
+    road.beforeRecording = [](const std::string& cpu, const std::string& folder) {
+        Qx::Kel::Lumen::TargetAdapter* adapter = Adapter(cpu);
+        ASSERT_NE(adapter, nullptr);
+        ASSERT_TRUE(WriteWords(*adapter, 0, kVectorLoop, kVectorLoopWords));
+        ASSERT_TRUE(SetRegister(*adapter, "PC", kVectorLoop));
+        QxTesting::WriteFile(folder + "/vector_loop.bin", ImageOf(kVectorLoop, kVectorLoopWords));
+    };
+    return road;
+}
+
+TEST(user_road, vell2_Q9x_0)
+{
+    const UserRoad::Result rows = UserRoad::Run(VectorDspLoop("vell2", "Q9x_0"));
+    ASSERT_FALSE(rows.live.empty());
+    EXPECT_EQ(rows.live.front(), "Trace Status=Start of trace | Trace Status Flag=00");
+    EXPECT_EQ(rows.live.back(), "Trace Status=End of trace | Trace Status Flag=00");
+    // The core goes round its loop: the load with its vector partner, then
+    // the branch back, each round.
+    const std::vector<uint64_t> addresses = ProgramAddresses(rows.live);
+    ASSERT_GE(addresses.size(), 16u);
+    for (std::size_t index = 0; index < addresses.size(); ++index) {
+        EXPECT_EQ(addresses[index], index % 2 == 0 ? kVectorLoop : kVectorLoopBranch) << index;
+    }
     EXPECT_EQ(rows.saved, rows.live) << "the saved file gives the rows it was saved with";
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "models/arm_trace_units.h"
+#include "models/dsp_trace_units.h"
 #include "models/coresight_cells.h"
 #include "models/evx_unit.h"
 #include "models/gtc.h"
@@ -34,6 +35,11 @@ std::unique_ptr<Model> MakeEtmv4(const ModelPlacement& placement, const ModelPar
     return std::make_unique<Etmv4Model>(placement);
 }
 
+std::unique_ptr<Model> MakeQ9Transmitter(const ModelPlacement& placement, const ModelParameters&)
+{
+    return std::make_unique<Q9Transmitter>(placement);
+}
+
 struct Kind {
     const char* name;
     std::unique_ptr<Model> (*make)(const ModelPlacement&, const ModelParameters&);
@@ -42,6 +48,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"cell", &MakeCell},
     {"etmv4", &MakeEtmv4},
+    {"q9-transmitter", &MakeQ9Transmitter},
     {"coresight-cell", &MakeCoreSightCell},
     {"atb-replicator", &MakeAtbReplicator},
     {"trace-funnel", &MakeTraceFunnel},

@@ -293,6 +293,7 @@ const std::vector<SocMap>& Maps()
         {
          {"Armv8a_0", "etmv4", "CsDap_0", 1, 0x90440000},
          {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
+         {"Q9x_0", "q9-transmitter", "CsDap_0", 1, 0x91402000},
         }};
         const SocMap vell3{"vell3", 0x0C303001,
         {

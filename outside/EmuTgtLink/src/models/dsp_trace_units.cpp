@@ -1,0 +1,131 @@
+#include "models/dsp_trace_units.h"
+
+#include <memory>
+
+#include "emu_tgt_link_simulation/vector_dsp_trace_encoders.h"
+#include "models/model_registry.h"
+#include "simulated_processors.h"
+
+namespace EmuTgtLinkSimulation {
+
+namespace {
+
+constexpr uint32_t kSpan = 0x30;
+constexpr uint32_t kModuleId = 0x62010000;
+// OWN: a written 1 is the debugger's claim, which the unit shows as owned
+// by the debugger (state 1 in bits 2:1); any other write frees it.
+constexpr uint32_t kClaim = 0x1;
+constexpr uint32_t kOwnedByDebugger = 0x2;
+constexpr uint32_t kExportEnable = 0x1;
+constexpr uint32_t kExportFlush = 0x4;
+
+// The run as the core makes it: it goes round the loop its program starts
+// with, every branch taken. A sync point (alignment and a PC sync at the
+// PC, sync ids 1, 2, ...) and then rounds of taken branches, eight a
+// packet, a few times over; a last sync point ends it.
+constexpr int kSyncPoints = 4;
+constexpr int kBranchPacketsPerSync = 2;
+constexpr uint16_t kPcSyncHeader = 0x08A;  // the PC stream alone
+constexpr uint8_t kPcSyncP2 = 0x12;
+constexpr uint8_t kAllTaken = 0xFF;
+constexpr uint32_t kPcBytes = 7;
+
+}  // namespace
+
+Q9Transmitter::Q9Transmitter(const ModelPlacement& placement) : Model(placement, kSpan)
+{
+    SetWord(kPid, kModuleId);
+    SetWord(kOwn, 0);
+}
+
+bool Q9Transmitter::SetValue(const std::string& name, uint64_t value)
+{
+    if (name == "traceSink") {
+        traceSink_ = static_cast<int>(value);
+        return true;
+    }
+    return Model::SetValue(name, value);
+}
+
+bool Q9Transmitter::GetValue(const std::string& name, uint64_t& value)
+{
+    if (name == "traceSink") {
+        value = static_cast<uint64_t>(traceSink_);
+        return true;
+    }
+    return Model::GetValue(name, value);
+}
+
+bool Q9Transmitter::WriteData(const std::string& name, const std::vector<uint8_t>& data)
+{
+    if (name == "core") {
+        core_.assign(data.begin(), data.end());
+        return true;
+    }
+    return Model::WriteData(name, data);
+}
+
+bool Q9Transmitter::ReadData(const std::string& name, std::vector<uint8_t>& data)
+{
+    if (name == "core") {
+        data.assign(core_.begin(), core_.end());
+        return true;
+    }
+    return Model::ReadData(name, data);
+}
+
+void Q9Transmitter::OnWrite(uint32_t offset, uint32_t& value)
+{
+    if (offset == kPid) {
+        value = kModuleId;
+    } else if (offset == kOwn) {
+        value = value == kClaim ? kOwnedByDebugger : 0;
+    } else if (offset == kExptCntl) {
+        const bool wasEnabled = (Word(kExptCntl) & kExportEnable) != 0;
+        // A flush completes at once.
+        value &= ~kExportFlush;
+        if ((value & kExportEnable) != 0 && !wasEnabled && traceSink_ > 0) {
+            if (Model* sink = ModelRegistry::Instance().FindLocked(traceSink_)) {
+                sink->ReceiveTrace(TraceOfRun());
+            }
+        }
+    }
+}
+
+bool Q9Transmitter::HasWord(uint32_t offset) const
+{
+    return offset <= kPerCnt || offset == kExptCntl || offset == kExptAtid;
+}
+
+std::vector<uint8_t> Q9Transmitter::TraceOfRun() const
+{
+    const std::shared_ptr<SimulatedTarget> core = SimulatedProcessors::Instance().FindTarget(core_);
+    if (core == nullptr) {
+        return {};
+    }
+    const uint64_t pc = core->GetRegister("PC");
+    OpcodePacker packer;
+    uint8_t id = 1;
+    const auto syncPoint = [&] {
+        packer.AddAlignment();
+        OpcodeSequence sync;
+        sync.PcSync(kPcSyncHeader, kPcSyncP2, id, LowBytes(pc, kPcBytes));
+        for (const uint16_t opcode : sync.Opcodes()) {
+            packer.Add(opcode);
+        }
+        id = id == 0xFF ? 1 : static_cast<uint8_t>(id + 1);
+    };
+    const std::vector<uint16_t> taken = OpcodeSequence().BranchBits(kAllTaken).Opcodes();
+    for (int point = 0; point < kSyncPoints; ++point) {
+        syncPoint();
+        for (int packet = 0; packet < kBranchPacketsPerSync; ++packet) {
+            for (const uint16_t opcode : taken) {
+                packer.Add(opcode);
+            }
+        }
+    }
+    syncPoint();
+    return packer.Bytes();
+}
+
+}  // namespace EmuTgtLinkSimulation

@@ -60,14 +60,18 @@ QX_EXPORT_C const char* TestSoc_CallLog()
 }
 
 // Sets a key of the per-CPU objects' script (scripted_cpu_objects.h) and
-// of the routes' script (FakeRouteScript::Set); "reset" resets both. A
-// number that does not read leaves the routes' script as it was.
+// of the routes' script (FakeRouteScript::Set); "reset" resets both and
+// empties the call log, since the library stays loaded from one test to the
+// next. A number that does not read leaves the routes' script as it was.
 QX_EXPORT_C void TestSoc_Script(const char* key, const char* value)
 {
     if (key == nullptr) {
         return;
     }
     const std::string text = value != nullptr ? value : "";
+    if (std::string(key) == "reset") {
+        ModuleCallLog()->Clear();
+    }
     ModuleScript()->Set(key, text);
     try {
         ModuleRouteScript()->Set(key, text);

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "platform/dynamic_library.h"
+#include "platform/environment.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "session.h"
@@ -112,6 +115,29 @@ struct Road {
     bool withOperation = false;
 };
 
+// What the channel driver recorded, its samples' bytes in order: the raw
+// capture the tools read (decoder_rows).
+std::string CapturedBytes(Qx::Kel::Trace::CChannelDriver& driver)
+{
+    std::vector<uint64_t> samples(driver.GetNumSamples());
+    uint32_t read = 0;
+    driver.SeekReadTraceData(0, static_cast<uint32_t>(samples.size()), samples.data(), &read);
+    return std::string(reinterpret_cast<const char*>(samples.data()), read * sizeof(uint64_t));
+}
+
+// Where the road leaves its files (the program, the raw capture, the trace
+// data file): the folder QX_USER_ROAD_FOLDER names, made when missing and
+// kept, else a temporary one.
+std::string FilesFolder(const QxTesting::TemporaryFolder& temporary)
+{
+    const std::optional<std::string> kept = Platform::GetEnvironmentVariable("QX_USER_ROAD_FOLDER");
+    if (!kept || kept->empty()) {
+        return temporary.Path().string();
+    }
+    std::filesystem::create_directories(*kept);
+    return *kept;
+}
+
 class UserRoad {
 public:
     // The rows live and from the saved file.
@@ -123,13 +149,15 @@ public:
     static Result Run(Road road)
     {
         Result result;
-        const QxTesting::TemporaryFolder files;
+        const QxTesting::TemporaryFolder temporary;
+        const std::string folder = FilesFolder(temporary);
         QxTesting::ScopedEnvironment environment;
         environment.Set("WKB_CONNECTION_FILE", std::string(QX_BIN_DIR "/targets/") + road.soc + ".xml");
         const std::string cpuName = std::string(road.soc) + "/" + road.cpu;
-        const std::string tdf = files / "capture.tdf";
+        const std::string stem = folder + "/" + road.soc + "_" + road.cpu;
+        const std::string tdf = stem + ".tdf";
         if (!road.programFile.empty()) {
-            road.programFile = (files.Path() / road.programFile).string();
+            road.programFile = folder + "/" + road.programFile;
         }
 
         EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
@@ -146,7 +174,7 @@ public:
         auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(live->GetDeviceForCpu(cpuName, error));
         EXPECT_NE(device, nullptr) << error;
         if (road.beforeRecording) {
-            road.beforeRecording(cpuName, files.Path().string());
+            road.beforeRecording(cpuName, folder);
         }
         TargetOperations::IOperationServer* operations = nullptr;
         TargetOperations::IOperation* operation = nullptr;
@@ -183,6 +211,7 @@ public:
                 }
                 driver->StopRecording();
                 EXPECT_GT(driver->GetNumSamples(), 0u) << "something was recorded";
+                QxTesting::WriteFile(stem + ".bin", CapturedBytes(*driver));
             }
         } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
             ADD_FAILURE() << "recording: " << failure.GetErrorText();

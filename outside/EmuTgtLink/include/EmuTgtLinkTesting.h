@@ -361,7 +361,8 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       the software lock (TRCLAR 0xFB0, TRCLSR 0xFB4) open with the key;
 //       the OS lock (TRCOSLAR 0x300, TRCOSLSR 0x304) locked by 1, open
 //       otherwise, locked at first; TRCSTATR 0x00C bit 1 (idle) while
-//       TRCPRGCTLR 0x004 bit 0 is clear; the rest plain words. When
+//       TRCPRGCTLR 0x004 bit 0 is clear; the rest plain words, the
+//       registers running to 0x7FC and from 0xF00. When
 //       TRCPRGCTLR's enable is set, the core runs: the A32 program at its
 //       register PC in its memory (page 0), with R0 to R12, executing the
 //       data processing instructions with an immediate (MOV, ADD, SUB, CMP)
@@ -371,6 +372,16 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       context, an atom a branch) to its sink, which takes it while it
 //       captures (a "tbr" with CTRL bit 0 set). Values: traceSink (the
 //       sink's id). Data: core (the core's global name).
+//   "etmv3": an ETMv3.3 trace unit of an Armv7-R core, 4 KiB: ETMCCR 0x004
+//       (four address comparator pairs, a context-ID comparator, the
+//       start/stop block) and ETMIDR 0x1E4 (0x4114F253) read-only; the
+//       software lock (0xFB0, 0xFB4) as above; ETMSR 0x010 bit 1 follows
+//       ETMCR 0x000 bit 10 (programming), and only its bit 2 takes a write;
+//       the registers run to 0x1EC and from 0xF00. The core runs as above
+//       when a write clears ETMCR's programming bit, and the unit sends the
+//       run's ETMv3 trace (alignment, instruction synchronisation at the
+//       start, format-1 headers of E atoms with an N atom where one falls).
+//       Values: traceSink. Data: core.
 //   "q9-transmitter": the vector-DSP core's trace transmitter, 0x30 bytes:
 //       PID 0x00 reads the module id 0x62010000; OWN 0x04 reads 2 (the
 //       debugger's) after a 1 is written, 0 after anything else; CNTL 0x08,

@@ -143,6 +143,35 @@ TEST_F(TraceSources, AnEnabledEtmv4UnitSendsItsCoresRunToItsRouterWhileTheRouter
         << "a write that leaves the unit enabled starts no run";
 }
 
+TEST_F(TraceSources, AnEtmv3UnitTracesItsCoresRunOnceItsProgrammingBitClears)
+{
+    constexpr uint64_t kEtm = 0x9D01C000;
+    const PlacedModel etm(kDap, "etmv3", 1, kEtm, "strict=1");
+    ASSERT_TRUE(etm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
+    const std::string core = kCore;
+    ASSERT_TRUE(WriteModelData(etm.Id(), "core", {core.begin(), core.end()}));
+    // Sixteen rounds of a count down: more E atoms than one header holds.
+    LoadProgram(0x3000, {0xE3A01011, 0xE2511001, 0x1AFFFFFD, 0xEAFFFFFE});
+    ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
+    uint32_t status = 0;
+    ASSERT_EQ(Read(kEtm + 0x010, status), 0);
+    EXPECT_EQ(status & 0x2, 0x2u) << "ETMSR shows programming";
+    ASSERT_EQ(Write(kEtm + 0x000, 0x400), 0) << "still programming: no run";
+    EXPECT_TRUE(Captured().empty());
+
+    ASSERT_EQ(Write(kEtm + 0x000, 0), 0);
+    ASSERT_EQ(Read(kEtm + 0x010, status), 0);
+    EXPECT_EQ(status & 0x2, 0u);
+    EmuTgtLinkSimulation::Etmv3Encoder expected;
+    expected.Async().ISync(0x3000, false).Atoms(15, false).Atoms(1, true).Atoms(1, false);
+    std::vector<uint8_t> bytes = expected.Bytes();
+    bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+    EXPECT_EQ(Captured(), bytes);
+    ASSERT_EQ(Read(kEtm + 0x1E4, status), 0);
+    EXPECT_EQ(status, 0x4114F253u) << "ETMIDR";
+    EXPECT_EQ(Read(kEtm + 0x1F0, status), kEmuTgtLinkBusError) << "ETMv3 has no TRCIDR4";
+}
+
 TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
 {
     const PlacedModel etm(kDap, "etmv4", 1, kEtmBase);

@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "emu_tgt_link_simulation/vector_dsp_trace_encoders.h"
-#include "models/model_registry.h"
-#include "simulated_processors.h"
+#include "simulated_target.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -32,46 +31,10 @@ constexpr uint32_t kPcBytes = 7;
 
 }  // namespace
 
-Q9Transmitter::Q9Transmitter(const ModelPlacement& placement) : Model(placement, kSpan)
+Q9Transmitter::Q9Transmitter(const ModelPlacement& placement) : CoreTraceUnit(placement, kSpan)
 {
     SetWord(kPid, kModuleId);
     SetWord(kOwn, 0);
-}
-
-bool Q9Transmitter::SetValue(const std::string& name, uint64_t value)
-{
-    if (name == "traceSink") {
-        traceSink_ = static_cast<int>(value);
-        return true;
-    }
-    return Model::SetValue(name, value);
-}
-
-bool Q9Transmitter::GetValue(const std::string& name, uint64_t& value)
-{
-    if (name == "traceSink") {
-        value = static_cast<uint64_t>(traceSink_);
-        return true;
-    }
-    return Model::GetValue(name, value);
-}
-
-bool Q9Transmitter::WriteData(const std::string& name, const std::vector<uint8_t>& data)
-{
-    if (name == "core") {
-        core_.assign(data.begin(), data.end());
-        return true;
-    }
-    return Model::WriteData(name, data);
-}
-
-bool Q9Transmitter::ReadData(const std::string& name, std::vector<uint8_t>& data)
-{
-    if (name == "core") {
-        data.assign(core_.begin(), core_.end());
-        return true;
-    }
-    return Model::ReadData(name, data);
 }
 
 void Q9Transmitter::OnWrite(uint32_t offset, uint32_t& value)
@@ -84,10 +47,9 @@ void Q9Transmitter::OnWrite(uint32_t offset, uint32_t& value)
         const bool wasEnabled = (Word(kExptCntl) & kExportEnable) != 0;
         // A flush completes at once.
         value &= ~kExportFlush;
-        if ((value & kExportEnable) != 0 && !wasEnabled && traceSink_ > 0) {
-            if (Model* sink = ModelRegistry::Instance().FindLocked(traceSink_)) {
-                sink->ReceiveTrace(TraceOfRun());
-            }
+        const std::shared_ptr<SimulatedTarget> core = Core();
+        if ((value & kExportEnable) != 0 && !wasEnabled && core != nullptr) {
+            Send(TraceOfRun(core->GetRegister("PC")));
         }
     }
 }
@@ -97,13 +59,8 @@ bool Q9Transmitter::HasWord(uint32_t offset) const
     return offset <= kPerCnt || offset == kExptCntl || offset == kExptAtid;
 }
 
-std::vector<uint8_t> Q9Transmitter::TraceOfRun() const
+std::vector<uint8_t> Q9Transmitter::TraceOfRun(uint64_t pc) const
 {
-    const std::shared_ptr<SimulatedTarget> core = SimulatedProcessors::Instance().FindTarget(core_);
-    if (core == nullptr) {
-        return {};
-    }
-    const uint64_t pc = core->GetRegister("PC");
     OpcodePacker packer;
     uint8_t id = 1;
     const auto syncPoint = [&] {

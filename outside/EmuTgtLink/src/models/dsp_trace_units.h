@@ -5,17 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "models/model.h"
+#include "models/core_trace_unit.h"
 
 namespace EmuTgtLinkSimulation {
 
 // "q9-transmitter": parameters: none. Values: traceSink (the id of the
 // model its trace goes to). Data: core (the global name of the processor
 // whose PC the unit traces).
-class Q9Transmitter : public Model {
+class Q9Transmitter : public CoreTraceUnit {
 public:
     static constexpr uint32_t kPid = 0x00;
     static constexpr uint32_t kOwn = 0x04;
@@ -26,21 +25,13 @@ public:
 
     explicit Q9Transmitter(const ModelPlacement& placement);
 
-    bool SetValue(const std::string& name, uint64_t value) override;
-    bool GetValue(const std::string& name, uint64_t& value) override;
-    bool WriteData(const std::string& name, const std::vector<uint8_t>& data) override;
-    bool ReadData(const std::string& name, std::vector<uint8_t>& data) override;
-
 protected:
     void OnWrite(uint32_t offset, uint32_t& value) override;
     bool HasWord(uint32_t offset) const override;
 
 private:
     // The core's run from its PC, as the unit sends it.
-    std::vector<uint8_t> TraceOfRun() const;
-
-    int traceSink_ = 0;
-    std::string core_;
+    std::vector<uint8_t> TraceOfRun(uint64_t pc) const;
 };
 
 }  // namespace EmuTgtLinkSimulation

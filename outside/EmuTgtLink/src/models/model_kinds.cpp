@@ -35,6 +35,11 @@ std::unique_ptr<Model> MakeEtmv4(const ModelPlacement& placement, const ModelPar
     return std::make_unique<Etmv4Model>(placement);
 }
 
+std::unique_ptr<Model> MakeEtmv3(const ModelPlacement& placement, const ModelParameters&)
+{
+    return std::make_unique<Etmv3Model>(placement);
+}
+
 std::unique_ptr<Model> MakeQ9Transmitter(const ModelPlacement& placement, const ModelParameters&)
 {
     return std::make_unique<Q9Transmitter>(placement);
@@ -47,6 +52,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"cell", &MakeCell},
+    {"etmv3", &MakeEtmv3},
     {"etmv4", &MakeEtmv4},
     {"q9-transmitter", &MakeQ9Transmitter},
     {"coresight-cell", &MakeCoreSightCell},

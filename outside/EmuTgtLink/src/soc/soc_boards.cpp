@@ -78,14 +78,14 @@ void SocBoards::Simulate(const std::string& board, const std::string& soc)
     // Models by the name of their cell, or of the core a trace unit traces.
     std::map<std::string, int> models;
     ModelRegistry& registry = ModelRegistry::Instance();
+    // A register a cell or a trace unit does not have answers a bus error,
+    // as on the SoC.
     for (const SocCell& cell : map->cells) {
-        // A register the cell does not have answers a bus error, as on the
-        // SoC.
         models[cell.name] = PlaceModel(board, cell.name, cell.kind, cell.processor, cell.page, cell.base,
                                        std::string(cell.parameters) + ";strict=1");
     }
     for (const SocTraceUnit& unit : map->traceUnits) {
-        const int id = PlaceModel(board, unit.core, unit.kind, unit.processor, unit.page, unit.base, "");
+        const int id = PlaceModel(board, unit.core, unit.kind, unit.processor, unit.page, unit.base, "strict=1");
         const std::string core = GlobalName(board, unit.core);
         registry.With(id, [&](Model& model) { return model.WriteData("core", {core.begin(), core.end()}); });
         models[unit.core] = id;

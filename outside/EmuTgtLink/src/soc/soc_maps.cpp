@@ -121,6 +121,8 @@ const std::vector<SocMap>& Maps()
          {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
          {"Armv8a_2", "etmv4", "CsDap_0", 1, 0x90840000},
          {"Armv8a_3", "etmv4", "CsDap_0", 1, 0x90940000},
+         {"Armv7r5f_0", "etmv3", "CsDap_0", 1, 0x9D01C000},
+         {"Armv7r5f_1", "etmv3", "CsDap_0", 1, 0x9D01D000},
         }};
         const SocMap vell2{"vell2", 0x0C302001,
         {
@@ -294,6 +296,12 @@ const std::vector<SocMap>& Maps()
          {"Armv8a_0", "etmv4", "CsDap_0", 1, 0x90440000},
          {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
          {"Q9x_0", "q9-transmitter", "CsDap_0", 1, 0x91402000},
+         {"Armv7r5f_0", "etmv3", "CsDap_0", 1, 0x9D41C000},
+         {"Armv7r5f_1", "etmv3", "CsDap_0", 1, 0x9D41D000},
+         {"Armv7r5f_2", "etmv3", "CsDap_0", 1, 0x9D51C000},
+         {"Armv7r5f_3", "etmv3", "CsDap_0", 1, 0x9D51D000},
+         {"Armv7r5f_4", "etmv3", "CsDap_0", 1, 0x9D01C000},
+         {"Armv7r5f_5", "etmv3", "CsDap_0", 1, 0x9D01D000},
         }};
         const SocMap vell3{"vell3", 0x0C303001,
         {
@@ -382,6 +390,10 @@ const std::vector<SocMap>& Maps()
         {
          {"Armv8a_0", "etmv4", "CsDap_0", 1, 0x90440000},
          {"Armv8a_1", "etmv4", "CsDap_0", 1, 0x90540000},
+         {"Armv7r5f_0", "etmv3", "CsDap_0", 1, 0x9D41C000},
+         {"Armv7r5f_1", "etmv3", "CsDap_0", 1, 0x9D41D000},
+         {"Armv7r5f_4", "etmv3", "CsDap_0", 1, 0x9D01C000},
+         {"Armv7r5f_5", "etmv3", "CsDap_0", 1, 0x9D01D000},
         }};
         SocMap vell1pg2 = vell1;
         vell1pg2.name = "vell1pg2";

@@ -343,8 +343,10 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       selection to 0. IAR_ADD reads the counters' status flags. The
 //       ownership register reads back the last request written to it (with
 //       stateInBits21=1 the request in bits 2..1 and bit 0 echoed), unless a
-//       value is scripted. iarAdd (0x20), iarDat (0x24), ownership (0x2C):
-//       offsets from the base; stateInBits21 (0). Values: counterStatus,
+//       value is scripted, with the unit's module id in the bits above
+//       (moduleId, 0: the DSP core's DP_PID also identifies its trace unit).
+//       iarAdd (0x20), iarDat (0x24), ownership (0x2C): offsets from the
+//       base; stateInBits21 (0). Values: counterStatus,
 //       ownership (read: as it reads now), scriptedOwnership (set: what it
 //       answers from now on), ownershipScripted (flag; 0 returns it to the
 //       last request), resets (read: the control writes that reset). Data:

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "channel_server.h"
+#include "lumenToolsError.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "session.h"
@@ -86,6 +88,39 @@ TEST(SocBoard, EachShippedConfigurationConnectsToItsSocsDevice)
         }
         manager->DisconnectSession(session);
     }
+}
+
+// Each core of vell2 records into its on-chip buffer through the channel
+// server, its trace units and cells answering as their drivers expect. (The
+// vector-DSP core's trace needs its event triggering enabled first, which
+// user_road does.)
+TEST(SocBoard, TheCoresOfVell2RecordIntoTheOnChipBuffer)
+{
+    EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    QxTesting::ScopedEnvironment environment;
+    environment.Set("WKB_CONNECTION_FILE", QX_BIN_DIR "/targets/vell2.xml");
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+    for (const char* cpu : {"Armv8a_1", "Q5x_0", "Q5x_1", "Armv7r5f_2", "Armv7m3_0", "SystemStm"}) {
+        const std::string name = std::string("vell2/") + cpu;
+        auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(session->GetDeviceForCpu(name, error));
+        ASSERT_NE(device, nullptr) << error;
+        Qx::Kel::Trace::CChannelServer* server = device->GetChannelServer();
+        try {
+            // The installation's receiver database lists "ETB" first.
+            server->SelectRcvr(name.c_str(), 0);
+            Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+            server->GetChannelDriver(name.c_str(), &driver);
+            ASSERT_NE(driver, nullptr) << name;
+            driver->StartRecording(true);
+            driver->StopRecording();
+        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+            ADD_FAILURE() << name << ": " << failure.GetErrorText();
+        }
+    }
+    manager->DisconnectSession(session);
 }
 
 }  // namespace

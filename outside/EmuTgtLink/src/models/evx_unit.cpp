@@ -21,12 +21,18 @@ constexpr uint32_t kIarReset = 0x80000000;
 // reads back the state of the last request written to it, unless a value is
 // scripted: the request itself (DP_PID of the DSP core), or with the state
 // in bits 2..1 the request there and bit 0 echoed (EVX_OWN of the vector
-// DSP: a claim, 1, reads 0b011).
+// DSP: a claim, 1, reads 0b011); a module id the register carries too (the
+// DSP core's trace unit's, 0x040C) reads in the bits above.
 class EvxUnit final : public Model {
 public:
-    EvxUnit(const ModelPlacement& placement, uint32_t iarAdd, uint32_t iarDat, uint32_t ownership,
+    EvxUnit(const ModelPlacement& placement, uint32_t iarAdd, uint32_t iarDat, uint32_t ownership, uint32_t moduleId,
             bool stateInBits21)
-        : Model(placement, 4), iarAdd_(iarAdd), iarDat_(iarDat), ownership_(ownership), stateInBits21_(stateInBits21)
+        : Model(placement, 4),
+          iarAdd_(iarAdd),
+          iarDat_(iarDat),
+          ownership_(ownership),
+          moduleId_(moduleId),
+          stateInBits21_(stateInBits21)
     {
         for (const uint32_t offset : {iarAdd, iarDat, ownership}) {
             AnswerAlso(offset);
@@ -150,15 +156,18 @@ private:
         if (scriptedOwnership_) {
             return *scriptedOwnership_;
         }
+        // The unit's module id, where it shares the register, stays in the
+        // bits above the state.
         if (stateInBits21_) {
-            return ((ownershipRequest_ & 0x3) << 1) | (ownershipRequest_ & 0x1);
+            return moduleId_ | ((ownershipRequest_ & 0x3) << 1) | (ownershipRequest_ & 0x1);
         }
-        return ownershipRequest_;
+        return moduleId_ | ownershipRequest_;
     }
 
     const uint32_t iarAdd_;
     const uint32_t iarDat_;
     const uint32_t ownership_;
+    const uint32_t moduleId_;
     const bool stateInBits21_;
     std::map<uint32_t, uint32_t> registers_;
     uint32_t selected_ = 0;
@@ -174,7 +183,7 @@ private:
 std::unique_ptr<Model> MakeEvxUnit(const ModelPlacement& placement, const ModelParameters& parameters)
 {
     return std::make_unique<EvxUnit>(placement, parameters.GetWord("iarAdd", 0x20), parameters.GetWord("iarDat", 0x24),
-                                     parameters.GetWord("ownership", 0x2C),
+                                     parameters.GetWord("ownership", 0x2C), parameters.GetWord("moduleId", 0),
                                      parameters.Get("stateInBits21", 0) != 0);
 }
 

@@ -24,6 +24,14 @@ constexpr uint32_t kHtsProcessorId = ProcessorId(6, 5);
 // such address, as the debugger never writes them.
 constexpr const char* kStmStimulus = "stimulusOffset=0x800000";
 
+// The DSP cores' event-triggering units: DP_PID carries the trace unit's
+// module id above the ownership state; EVX_OWN keeps its state in bits 2:1.
+constexpr const char* kQ5xUnit = "moduleId=0x040C";
+constexpr const char* kQ9xUnit = "ownership=0x04;stateInBits21=1";
+// The Q5x trace formatter (ADTF): DTFCR to ATB_ID, and its CoreSight
+// management registers.
+constexpr const char* kAdtf = "ownWords=0x101";
+
 // Every SoC's map; vell1's second silicon revision has vell1's cells.
 const std::vector<SocMap>& Maps()
 {
@@ -267,6 +275,14 @@ const std::vector<SocMap>& Maps()
          {"TraceAggregator_6",        "trace-aggregator", "CsDap_0", 1, 0x90146000, "moduleId=0xC5"},
          {"SOC PKTSS Ring Accl.",     "ringacc",          "CsDap_0", 2, 0x31160000, "moduleId=0xC7"},
          {"MCU PKTSS Ring Accl.",     "ringacc",          "CsDap_0", 2, 0x285D0000, "moduleId=0xC7"},
+         // The DSP cores' event-triggering units, whose ownership register
+         // DP_PID (Q5x) also identifies the core's trace unit, and the Q5x
+         // cores' trace formatters.
+         {"Q5x_0.evx",                "evx-unit",         "Q5x_0",   0, 0x01BC0000, kQ5xUnit},
+         {"Q5x_1.evx",                "evx-unit",         "Q5x_1",   0, 0x01BC0000, kQ5xUnit},
+         {"Q9x_0.evx",                "evx-unit",         "CsDap_0", 1, 0x91400000, kQ9xUnit},
+         {"Q5x_0.adtf",               "coresight-cell",   "CsDap_0", 1, 0x1EE00000, kAdtf},
+         {"Q5x_1.adtf",               "coresight-cell",   "CsDap_0", 1, 0x1EE01000, kAdtf},
         },
         {
          {"Armv8a_0", "DebugCellTbr_0"},

@@ -6,6 +6,14 @@
 # export table, so each module holds its own copy of the utilities' state.
 
 set(QX_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+
+# The test programs' own sources are compiled for a short build rather than
+# fast code (qx_add_test): their long functions of checks cost two to three
+# times as much at -O2 -g. In the default build at -O1 with line tables, which
+# keep a failure's stack readable; the sanitizer builds set their own.
+if(NOT DEFINED QX_TEST_COMPILE_OPTIONS AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+  set(QX_TEST_COMPILE_OPTIONS -O1 -g1)
+endif()
 set(QX_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
 set(QX_TEST_EXE_DIR ${CMAKE_BINARY_DIR}/tests)
 set(QX_BENCHMARK_DIR ${CMAKE_BINARY_DIR}/benchmarks)

@@ -1,15 +1,14 @@
 # Developer option: -DQX_SANITIZE=address,undefined or -DQX_SANITIZE=thread.
 set(QX_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 
-set(QX_TEST_COMPILE_OPTIONS "")
 if(QX_SANITIZE)
   # Instrumented code at -O1 with line tables only, which is all a report's
-  # stack needs; the test programs' own sources, mostly long functions of
-  # checks, at -O0 (qx_add_test). At -O2 -g the instrumented build took
-  # several times as long.
+  # stack needs. At -O2 -g the instrumented build took several times as
+  # long.
   foreach(language C CXX)
     set(CMAKE_${language}_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
   endforeach()
+  # The test programs' own sources (QxModules.cmake) at -O0.
   set(QX_TEST_COMPILE_OPTIONS -O0)
   add_compile_options(-fsanitize=${QX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   # The compiler driver links with --as-needed only when no sanitizer is on;

@@ -2,9 +2,12 @@
 // appended to one section in 64 KiB calls of bytes and in 8 KiB calls of
 // 8-byte elements (as the receivers write), against dd appending the same; and
 // the whole section read back, against cat. Every call opens and closes the
-// file, so the call size is what the numbers show. Real time is measured, as
-// dd and cat run in processes of their own.
+// file, so the call size is what the numbers show; the same writes made
+// straight with pwrite on a file that stays open give the floor. Real time is
+// measured, as dd and cat run in processes of their own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +53,40 @@ void AppendSection(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionBytes));
 }
 BENCHMARK(AppendSection)->ArgNames({"call", "element"})->Args({64 << 10, 1})->Args({8 << 10, 8})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The writes of AppendSection's calls made straight on a descriptor that
+// stays open, the file emptied at each iteration as AppendSection's Create
+// empties it: each call's data at the section's end and the section's size
+// field, the least that puts every call's bytes in the file before it returns.
+void PwriteAppend(benchmark::State& state)
+{
+    const QxTesting::TemporaryFolder folder;
+    const std::string path = folder / "bench.bin";
+    const auto callBytes = static_cast<std::size_t>(state.range(0));
+    const std::vector<char> data(callBytes, 0x5A);
+    // The identifier and the header of "BinTraceData".
+    constexpr off_t kSectionOffset = 4;
+    constexpr off_t kDataOffset = kSectionOffset + 12 + 12;
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    for (auto _ : state) {
+        bool written =
+            file >= 0 && ::ftruncate(file, 0) == 0 && ::pwrite(file, data.data(), kDataOffset, 0) == kDataOffset;
+        for (off_t end = kDataOffset; written && end < kDataOffset + static_cast<off_t>(kSectionBytes);
+             end += static_cast<off_t>(callBytes)) {
+            const auto size = static_cast<std::uint32_t>(end + static_cast<off_t>(callBytes) - kSectionOffset);
+            written = ::pwrite(file, data.data(), callBytes, end) == static_cast<ssize_t>(callBytes) &&
+                      ::pwrite(file, &size, sizeof(size), kSectionOffset) == sizeof(size);
+        }
+        if (!written) {
+            state.SkipWithError("pwrite failed");
+        }
+    }
+    if (file >= 0) {
+        ::close(file);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectionBytes));
+}
+BENCHMARK(PwriteAppend)->ArgName("call")->Arg(8 << 10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void DdAppend(benchmark::State& state)
 {

@@ -1,15 +1,21 @@
 #include "TdfFile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "lumenToolsError.h"
 
@@ -48,6 +54,8 @@ public:
     // Non-blocking, so that a FIFO or a device under a ".tdf" name cannot
     // stall the caller; regular files behave as usual.
     TdfDescriptor(const char* path, int flags) : file_(::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666)) {}
+    // Takes over an open descriptor, or none (-1).
+    explicit TdfDescriptor(int file) : file_(file) {}
     ~TdfDescriptor()
     {
         if (file_ >= 0) {
@@ -56,9 +64,18 @@ public:
     }
     TdfDescriptor(const TdfDescriptor&) = delete;
     TdfDescriptor& operator=(const TdfDescriptor&) = delete;
+    // The descriptor held before goes to the other object, which closes it.
+    TdfDescriptor& operator=(TdfDescriptor&& other) noexcept
+    {
+        std::swap(file_, other.file_);
+        return *this;
+    }
 
     bool IsOpen() const { return file_ >= 0; }
     int Get() const { return file_; }
+
+    // Hands the descriptor over open.
+    int Release() { return std::exchange(file_, -1); }
 
     // Closes the file; false when the system reports that written data did
     // not arrive, so that a writer does not report that as success.
@@ -139,6 +156,162 @@ bool WriteU32At(int file, std::uint32_t value, off_t position)
     return WriteAt(file, bytes, sizeof(bytes), position) == sizeof(bytes);
 }
 
+// Writers append to a section in many small calls. Opening and closing the
+// file for every one of them costs more than the write itself, so an
+// append leaves its descriptor open for the next append to the same file, and
+// a few such descriptors are kept, for writers that append to files of their
+// own by turns. A kept descriptor stands in for a new open only while the
+// path still names the file it was opened on, with the same access. Every
+// append's bytes are in the file when it returns; what stays is the
+// descriptor alone, which the process's end closes. A descriptor is given up
+// when the path turns out to name another file or none, when its append
+// fails, or to make room: until then it holds a file removed behind it.
+constexpr std::size_t kKeptFiles = 4;
+
+// What an append that succeeded leaves for the next one: its descriptor, the
+// file's identity and access, and the section's offset and size field as the
+// append wrote them.
+struct AppendState {
+    int file = -1;
+    struct stat status {};
+    std::uint32_t sectionOffset = 0;
+    std::uint32_t sectionSize = 0;
+};
+
+struct KeptFile {
+    std::string path;
+    AppendState state;
+    std::uint64_t lastUse = 0;
+};
+
+struct KeptFiles {
+    std::mutex lock;
+    std::array<KeptFile, kKeptFiles> files;
+    std::uint64_t uses = 0;
+};
+
+KeptFiles& Kept()
+{
+    static KeptFiles& kept = *new KeptFiles;
+    return kept;
+}
+
+bool IsSameFile(const struct stat& kept, const struct stat& now)
+{
+    return kept.st_dev == now.st_dev && kept.st_ino == now.st_ino && kept.st_mode == now.st_mode &&
+           kept.st_uid == now.st_uid && kept.st_gid == now.st_gid;
+}
+
+// Takes what the last append to the path left when the path still names the
+// file it wrote, with that file's status now; no descriptor otherwise, and one
+// kept for a file since replaced or removed is closed. The taken descriptor is
+// the caller's until it is kept again, so that appends to other files do not
+// wait for this one's writes.
+AppendState TakeKeptFile(const char* path, struct stat& status)
+{
+    AppendState taken;
+    if (path == nullptr) {
+        return taken;
+    }
+    {
+        KeptFiles& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        for (KeptFile& entry : kept.files) {
+            if (entry.state.file >= 0 && entry.path == path) {
+                taken = entry.state;
+                entry.state.file = -1;
+                break;
+            }
+        }
+    }
+    if (taken.file >= 0 && (::stat(path, &status) != 0 || !IsSameFile(taken.status, status))) {
+        ::close(taken.file);
+        taken.file = -1;
+    }
+    return taken;
+}
+
+// Keeps what an append that succeeded leaves for the next append to the
+// path. The descriptor it displaces is closed: one that another writer of the
+// same path kept meanwhile, or the one used longest ago. When there is no
+// memory for the path, the append's own descriptor is closed; the append is
+// done either way.
+void KeepFile(const char* path, const AppendState& state)
+{
+    int displaced = state.file;
+    try {
+        KeptFiles& kept = Kept();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        KeptFile* entry = &kept.files[0];
+        for (KeptFile& candidate : kept.files) {
+            if (candidate.path == path) {
+                entry = &candidate;
+                break;
+            }
+            if (candidate.lastUse < entry->lastUse) {
+                entry = &candidate;
+            }
+        }
+        if (entry->path != path) {
+            entry->path = path;
+        }
+        displaced = std::exchange(entry->state, state).file;
+        entry->lastUse = ++kept.uses;
+    } catch (const std::bad_alloc&) {
+        // Not kept: closed below.
+    }
+    if (displaced >= 0) {
+        ::close(displaced);
+    }
+}
+
+// True on the local file systems, where closing a file reports nothing that
+// its writes did not. A network file system sends written data on when the
+// file closes and reports a failure there, so there every append closes its
+// file and reports a failed close as its own, as it always did.
+bool ClosingReportsNothingMore(int file)
+{
+    struct statfs system {};
+    if (::fstatfs(file, &system) != 0) {
+        return false;
+    }
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The size field of the section at sectionOffset, read from the file, when
+// data can go to the section's end.
+std::uint32_t GrowableSectionSize(int file, std::uint32_t sectionOffset, off_t fileSize)
+{
+    unsigned char header[kHeaderSize];
+    if (ReadAt(file, header, sizeof(header), sectionOffset).count != sizeof(header)) {
+        Fail(kSectionLengthUnknown);
+    }
+    const std::uint32_t size = GetU32(header);
+    const std::uint32_t nameLength = GetU32(header + 8);
+    const off_t sectionEnd = static_cast<off_t>(sectionOffset) + size;
+    // A size that does not cover its own header (0 after an interrupted
+    // AddSection) or that runs past the end of the file is no section to grow.
+    if (size < static_cast<std::uint64_t>(kHeaderSize) + nameLength || sectionEnd > fileSize) {
+        Fail(kSectionLengthUnknown);
+    }
+    // Data goes to the end of the section: behind any other section it would
+    // overwrite the sections that follow.
+    if (sectionEnd != fileSize) {
+        Fail("Section to write is not the last section of the TDF file.");
+    }
+    return size;
+}
+
 // Reads the identifier, leaving the file at the first section.
 void ReadIdentifier(int file)
 {
@@ -201,7 +374,13 @@ void TdfFile::WriteSectionData(const char* path, const char* /*name*/, std::uint
                                std::size_t elementSize, std::size_t elementCount, std::uint32_t& sectionSize)
 {
     sectionSize = 0;
-    if (!FileExists(path)) {
+    struct stat status {};
+    // What an earlier append to the file left stands for the checks that the
+    // file exists and opens; a failure below closes its descriptor.
+    const AppendState kept = TakeKeptFile(path, status);
+    TdfDescriptor file(kept.file);
+    const bool wasKept = file.IsOpen();
+    if (!wasKept && !FileExists(path)) {
         Fail(kSaveNameNotValid);
     }
     if (sectionOffset < sizeof(kIdentifier)) {
@@ -210,29 +389,22 @@ void TdfFile::WriteSectionData(const char* path, const char* /*name*/, std::uint
     if (data == nullptr) {
         Fail("No data to write TDF.");
     }
-    TdfDescriptor file(path, O_RDWR);
-    if (!file.IsOpen()) {
-        Fail(kCouldNotOpen);
+    if (!wasKept) {
+        file = TdfDescriptor(path, O_RDWR);
+        if (!file.IsOpen()) {
+            Fail(kCouldNotOpen);
+        }
+        if (::fstat(file.Get(), &status) != 0) {
+            Fail(kSectionLengthUnknown);
+        }
     }
-    struct stat status {};
-    unsigned char header[kHeaderSize];
-    if (::fstat(file.Get(), &status) != 0 ||
-        ReadAt(file.Get(), header, sizeof(header), sectionOffset).count != sizeof(header)) {
-        Fail(kSectionLengthUnknown);
-    }
-    const std::uint32_t size = GetU32(header);
-    const std::uint32_t nameLength = GetU32(header + 8);
+    // The size field the last append wrote holds while the file ends where
+    // that append left it; otherwise the header is read again.
+    const bool sizeKnown = wasKept && kept.sectionOffset == sectionOffset &&
+                           status.st_size == static_cast<off_t>(sectionOffset) + kept.sectionSize;
+    const std::uint32_t size =
+        sizeKnown ? kept.sectionSize : GrowableSectionSize(file.Get(), sectionOffset, status.st_size);
     const off_t sectionEnd = static_cast<off_t>(sectionOffset) + size;
-    // A size that does not cover its own header (0 after an interrupted
-    // AddSection) or that runs past the end of the file is no section to grow.
-    if (size < static_cast<std::uint64_t>(kHeaderSize) + nameLength || sectionEnd > status.st_size) {
-        Fail(kSectionLengthUnknown);
-    }
-    // Data goes to the end of the section: behind any other section it would
-    // overwrite the sections that follow.
-    if (sectionEnd != status.st_size) {
-        Fail("Section to write is not the last section of the TDF file.");
-    }
     std::size_t byteCount = 0;
     if (__builtin_mul_overflow(elementSize, elementCount, &byteCount) || sectionEnd > kMaxFileLength ||
         byteCount > static_cast<std::uint64_t>(kMaxFileLength - sectionEnd)) {
@@ -249,7 +421,12 @@ void TdfFile::WriteSectionData(const char* path, const char* /*name*/, std::uint
         Fail(kDataNotWritten);
     }
     sectionSize = static_cast<std::uint32_t>(size + byteCount);
-    if (!WriteU32At(file.Get(), sectionSize, sectionOffset) || !file.Close()) {
+    if (!WriteU32At(file.Get(), sectionSize, sectionOffset)) {
+        Fail(kHeaderSizeNotWritten);
+    }
+    if (wasKept || ClosingReportsNothingMore(file.Get())) {
+        KeepFile(path, {file.Release(), status, sectionOffset, sectionSize});
+    } else if (!file.Close()) {
         Fail(kHeaderSizeNotWritten);
     }
 }

@@ -5,8 +5,10 @@
 // section. Positions are 32-bit signed, so a file stays below 2 GiB.
 //
 // Every operation opens the file, works and closes it again, also when it
-// throws. Failures throw Qx::Kel::Lumen::lumenToolsError with severity Error
-// and an empty title. Out values are 0 until the operation sets them.
+// throws; only an append that succeeds leaves its descriptor open for the
+// next append to the same file. Failures throw Qx::Kel::Lumen::lumenToolsError
+// with severity Error and an empty title. Out values are 0 until the
+// operation sets them.
 //
 // The error class is not part of the qx_tdf_file library: a module that
 // compiles TdfFile links the qx_lumen_error objects when it exports the class
@@ -28,7 +30,9 @@ public:
 
     // Appends elementCount elements of elementSize bytes to the section that
     // starts at sectionOffset and returns the section's new size. The section
-    // must be the last of the file. The name is not used.
+    // must be the last of the file. The name is not used. The data and the new
+    // size are in the file when the call returns; the descriptor stays open
+    // (a few at most), for as long as the path names the same file.
     static void WriteSectionData(const char* path, const char* name, std::uint32_t sectionOffset, const void* data,
                                  std::size_t elementSize, std::size_t elementCount, std::uint32_t& sectionSize);
 

@@ -1,9 +1,10 @@
 // Throughput of the trace data file against the system's own tools: 64 MiB
 // appended to one section in 64 KiB calls of bytes and in 8 KiB calls of
 // 8-byte elements (as the receivers write), against dd appending the same; and
-// the whole section read back, against cat. Every call opens and closes the
-// file, so the call size is what the numbers show; the same writes made
-// straight with pwrite on a file that stays open give the floor. Real time is
+// the whole section read back, against cat. An append costs a look at the
+// path, the data's write and the size field's write (the file stays open from
+// one append to the next), so the call size is what the numbers show; the
+// same writes made straight with pwrite give the floor. Real time is
 // measured, as dd and cat run in processes of their own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

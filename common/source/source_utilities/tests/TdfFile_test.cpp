@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lumenToolsError.h"
@@ -362,6 +363,199 @@ TEST_F(TdfFileTest, WritesTheSystemRefusesAreReported)
 
     TdfFile::WriteSectionData(path.c_str(), "ABC", 4, data.data(), 8, 8, sectionSize);
     EXPECT_EQ(sectionSize, 25u + 64);
+}
+
+// An append leaves its descriptor open for the next one; the next goes to the
+// file the path names by then, or to none.
+TEST_F(TdfFileTest, AnAppendGoesToTheFileThePathNamesNow)
+{
+    const std::string replacement = kIdentifier + Section(1, "ABC", "new");
+    const std::string firstFile = kIdentifier + Section(1, "ABC", "aaaa");
+    const std::string replacementAppended = kIdentifier + Section(1, "ABC", "newxy");
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        std::string error;
+        std::string pathAfter;
+        // The file of the first append, reached through a second name.
+        std::string firstAfter;
+    } cases[] = {
+        {"another file renamed over it",
+         [&](const std::string& path) {
+             WriteFile(path + ".new", replacement);
+             std::filesystem::rename(path + ".new", path);
+         },
+         "(nothing thrown)", replacementAppended, firstFile},
+        {"removed and made again",
+         [&](const std::string& path) {
+             std::filesystem::remove(path);
+             WriteFile(path, replacement);
+         },
+         "(nothing thrown)", replacementAppended, firstFile},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); },
+         "File name passed to save file is not valid.", "", firstFile},
+        {"rewritten in place, shorter", [&](const std::string& path) { WriteFile(path, replacement); },
+         "(nothing thrown)", replacementAppended, replacementAppended},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string path = Path("kept.tdf");
+        const std::string first = Path("first.tdf");
+        std::filesystem::remove(path);
+        std::filesystem::remove(first);
+        TdfFile::Create(path.c_str());
+        std::uint32_t offset = 0;
+        std::uint32_t sectionSize = 0;
+        TdfFile::AddSection(path.c_str(), "ABC", 1, offset);
+        TdfFile::WriteSectionData(path.c_str(), "ABC", offset, "aaaa", 1, 4, sectionSize);
+        std::filesystem::create_hard_link(path, first);
+
+        row.change(path);
+        EXPECT_EQ(ErrorOf([&] { TdfFile::WriteSectionData(path.c_str(), "ABC", offset, "xy", 1, 2, sectionSize); }),
+                  row.error);
+        EXPECT_EQ(ReadFile(path), row.pathAfter);
+        EXPECT_EQ(ReadFile(first), row.firstAfter);
+    }
+}
+
+TEST(TdfFileAppend, ARelativePathNamesTheFileOfTheWorkingFolder)
+{
+    TemporaryFolder first;
+    TemporaryFolder second;
+    std::uint32_t offset = 0;
+    std::uint32_t sectionSize = 0;
+    const auto inFolder = [&](const TemporaryFolder& folder, const std::function<void()>& calls) {
+        const QX_KEL::uEnvironment::ScopedDirectoryChanger changer(folder.Path().c_str());
+        calls();
+    };
+    const auto createAndAppend = [&](const char* data) {
+        TdfFile::Create("trace.tdf");
+        TdfFile::AddSection("trace.tdf", "ABC", 1, offset);
+        TdfFile::WriteSectionData("trace.tdf", "ABC", offset, data, 1, 4, sectionSize);
+    };
+    inFolder(first, [&] { createAndAppend("aaaa"); });
+    inFolder(second, [&] { createAndAppend("bbbb"); });
+    inFolder(first, [&] { TdfFile::WriteSectionData("trace.tdf", "ABC", offset, "cc", 1, 2, sectionSize); });
+    EXPECT_EQ(ReadFile(first / "trace.tdf"), kIdentifier + Section(1, "ABC", "aaaacc"));
+    EXPECT_EQ(ReadFile(second / "trace.tdf"), kIdentifier + Section(1, "ABC", "bbbb"));
+}
+
+// Appends between the other calls on the file, to its other sections and to
+// another file: each call finds the file as the one before left it.
+TEST_F(TdfFileTest, AppendsBetweenOtherCallsFindTheFileAsItIs)
+{
+    const std::string path = Path("mixed.tdf");
+    const std::string other = Path("other.tdf");
+    TdfFile::Create(path.c_str());
+    TdfFile::Create(other.c_str());
+    std::uint32_t abc = 0;
+    std::uint32_t def = 0;
+    std::uint32_t xyz = 0;
+    std::uint32_t sectionSize = 0;
+    const auto append = [&](const std::string& file, std::uint32_t offset, const std::string& data) {
+        return ErrorOf([&] {
+            TdfFile::WriteSectionData(file.c_str(), "", offset, data.data(), 1, data.size(), sectionSize);
+        });
+    };
+    TdfFile::AddSection(path.c_str(), "ABC", 1, abc);
+    TdfFile::AddSection(other.c_str(), "XYZ", 1, xyz);
+    append(path, abc, "aa");
+    append(other, xyz, "xx");
+    append(path, abc, "bb");
+    EXPECT_EQ(ReadFile(path), kIdentifier + Section(1, "ABC", "aabb"));
+
+    std::uint32_t dataSize = 0;
+    TdfFile::GetSectionSize(path.c_str(), "ABC", 1, dataSize);
+    std::string read(dataSize, '\0');
+    std::uint32_t bytesRead = 0;
+    TdfFile::ReadSectionData(path.c_str(), "ABC", 1, read.data(), dataSize, bytesRead);
+    EXPECT_EQ(read.substr(0, bytesRead), "aabb");
+    append(path, abc, "cc");
+    EXPECT_EQ(sectionSize, 15u + 6);
+
+    TdfFile::AddSection(path.c_str(), "DEF", 1, def);
+    EXPECT_EQ(append(path, abc, "!!"), "Section to write is not the last section of the TDF file.");
+    append(path, def, "dd");
+    EXPECT_EQ(ReadFile(path), kIdentifier + Section(1, "ABC", "aabbcc") + Section(1, "DEF", "dd"));
+
+    TdfFile::Create(path.c_str());
+    EXPECT_EQ(append(path, def, "ee"), "Write I/O error - unable to determine section length.");
+    TdfFile::AddSection(path.c_str(), "DEF", 1, def);
+    append(path, def, "ee");
+    EXPECT_EQ(ReadFile(path), kIdentifier + Section(1, "DEF", "ee"));
+    EXPECT_EQ(ReadFile(other), kIdentifier + Section(1, "XYZ", "xx"));
+}
+
+// Four threads, each appending to two files of its own by turns: more files
+// than descriptors are kept open for.
+TEST_F(TdfFileTest, ThreadsAppendingToMoreFilesThanAreKeptOpenKeepEveryFileWhole)
+{
+    constexpr std::size_t kThreads = 4;
+    constexpr std::size_t kFiles = 2 * kThreads;
+    constexpr std::uint64_t kRounds = 50;
+    std::vector<std::string> paths;
+    std::vector<std::uint32_t> offsets(kFiles);
+    for (std::size_t index = 0; index < kFiles; ++index) {
+        paths.push_back(Path("file" + std::to_string(index) + ".tdf"));
+        TdfFile::Create(paths[index].c_str());
+        TdfFile::AddSection(paths[index].c_str(), "BinTraceData", 1, offsets[index]);
+    }
+    const auto element = [](std::size_t file, std::uint64_t round) { return file * 1000 + round; };
+    const std::size_t openBefore = OpenFileCount();
+
+    std::vector<std::thread> threads;
+    for (std::size_t thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (std::uint64_t round = 0; round < kRounds; ++round) {
+                for (const std::size_t file : {2 * thread, 2 * thread + 1}) {
+                    const std::uint64_t value = element(file, round);
+                    std::uint32_t sectionSize = 0;
+                    EXPECT_NO_THROW(TdfFile::WriteSectionData(paths[file].c_str(), "BinTraceData", offsets[file],
+                                                              &value, sizeof(value), 1, sectionSize));
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_LE(OpenFileCount(), openBefore + 4);
+    for (std::size_t file = 0; file < kFiles; ++file) {
+        SCOPED_TRACE(file);
+        std::string data;
+        for (std::uint64_t round = 0; round < kRounds; ++round) {
+            const std::uint64_t value = element(file, round);
+            data.append(reinterpret_cast<const char*>(&value), sizeof(value));
+        }
+        EXPECT_EQ(ReadFile(paths[file]), kIdentifier + Section(1, "BinTraceData", data));
+    }
+}
+
+// A write refused part-way through the descriptor that the last append left
+// open: reported as any other, the file left as it was and the descriptor
+// closed; the next append opens the file again.
+TEST_F(TdfFileTest, ARefusedAppendAfterAnotherLeavesTheFileAsItWas)
+{
+    // 29 bytes, 33 after the first append.
+    const std::string path = WriteExample();
+    std::uint32_t sectionSize = 0;
+    TdfFile::WriteSectionData(path.c_str(), "ABC", 4, "kept", 1, 4, sectionSize);
+    const std::string before = ReadFile(path);
+    const std::size_t openWhileKept = OpenFileCount();
+    const std::vector<char> data(64, 'd');
+    std::string refused;
+    {
+        const FileSizeLimit limit(40);
+        refused = ErrorOf([&] { TdfFile::WriteSectionData(path.c_str(), "ABC", 4, data.data(), 8, 8, sectionSize); });
+    }
+    EXPECT_EQ(refused, "Write I/O error - unable to write section data.");
+    EXPECT_EQ(sectionSize, 0u);
+    EXPECT_EQ(ReadFile(path), before) << "the partial write was not cut off";
+    EXPECT_EQ(OpenFileCount(), openWhileKept - 1);
+
+    TdfFile::WriteSectionData(path.c_str(), "ABC", 4, data.data(), 8, 8, sectionSize);
+    EXPECT_EQ(sectionSize, 25u + 4 + 64);
+    EXPECT_EQ(ReadFile(path), kIdentifier + Section(1, "ABC", kExampleData + "kept" + std::string(64, 'd')));
 }
 
 TEST(TdfFileExtension, OnlyDotTdfInAnyLetterCaseIsAccepted)

@@ -8,11 +8,13 @@
 set(QX_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 
 # The test programs' own sources are compiled for a short build rather than
-# fast code (qx_add_test): their long functions of checks cost two to three
-# times as much at -O2 -g. In the default build at -O1 with line tables, which
-# keep a failure's stack readable; the sanitizer builds set their own.
+# fast code (qx_add_test): their long functions of checks cost about three
+# times as much at -O2 -g, and the suite runs as fast without optimisation,
+# the work being the libraries'. In the default build at -O0 with line
+# tables, which keep a failure's stack readable; the sanitizer builds set
+# their own.
 if(NOT DEFINED QX_TEST_COMPILE_OPTIONS AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-  set(QX_TEST_COMPILE_OPTIONS -O1 -g1)
+  set(QX_TEST_COMPILE_OPTIONS -O0 -g1)
 endif()
 set(QX_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
 set(QX_TEST_EXE_DIR ${CMAKE_BINARY_DIR}/tests)

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "EmuTgtLink.h"
-#include "corvane3_device.h"
+#include "soc_device.h"
 #include "ip_driver_error.h"
 
 namespace EvxTrace {
@@ -20,17 +20,17 @@ constexpr size_t kDriverTextCapacity = 1024;
 std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t componentId, uint8_t page,
                                                    std::string& error)
 {
-    auto* corvane3 = dynamic_cast<Corvane3Device_t*>(device);
-    if (corvane3 == nullptr) {
+    auto* soc = dynamic_cast<SocCommon::SocDevice_t*>(device);
+    if (soc == nullptr) {
         error = "Internal Error: Null device pointer ";
         return nullptr;
     }
     try {
-        const char* component = corvane3->GetComponentName(componentId);
-        Qx::Kel::Lumen::TargetAdapter* adapter = corvane3->GetTargetAdapter(component);
+        const char* component = soc->GetComponentName(componentId);
+        Qx::Kel::Lumen::TargetAdapter* adapter = soc->GetTargetAdapter(component);
         if (adapter == nullptr) {
-            error = std::string("Internal Error: Could get target adapter for ") + component +
-                    " in the corvane3 database";
+            error = std::string("Internal Error: Could get target adapter for ") + component + " in the " +
+                    soc->DatabaseName() + " database";
             return nullptr;
         }
         std::unique_ptr<TargetAccess_t> access(new (std::nothrow) TargetAccess_t(adapter, page));

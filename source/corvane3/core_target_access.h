@@ -16,8 +16,9 @@ class DeviceBase_t;
 namespace Corvane3 {
 
 // A new bundle over the target adapter of the component with that id, on the
-// page; null with the reason in error when the device is not a corvane3
-// device, the component has no adapter or memory runs out. Throws nothing.
+// page; null with the reason in error when the device is not a SoC device
+// with component tables, the component has no adapter or memory runs out.
+// Throws nothing.
 std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t componentId, uint8_t page,
                                                    std::string& error);
 

@@ -9,6 +9,7 @@
 #include "mapping_rows.h"
 #include "platform_log.h"
 #include "receiver_names.h"
+#include "soc_lookups.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -117,7 +118,7 @@ Corvane3Device_t* Corvane3Device_t::Construct(const std::string& deviceName, Pla
 }
 
 Corvane3Device_t::Corvane3Device_t(const std::string& deviceName, Platform_t* platform, int deviceId)
-    : DeviceBase_t(deviceName, platform, deviceId)
+    : SocDevice_t(deviceName, platform, deviceId)
 {
     PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::Corvane3Device_t::Corvane3Device_t");
     const SocTableSet_t& tables = SelectTables(deviceId);
@@ -150,14 +151,7 @@ Corvane3Device_t::~Corvane3Device_t() = default;
 
 void Corvane3Device_t::AddClusterComponents(const std::string& parentName, int32_t clusterId)
 {
-    if (m_pClusterDetailMap == nullptr) {
-        throw std::runtime_error("Internal Error : m_pClusterDetailMap == NULL");
-    }
-    const auto cluster = m_pClusterDetailMap->find(clusterId);
-    if (cluster == m_pClusterDetailMap->end()) {
-        throw std::runtime_error("Internal Error : Entry missing from cluster detail map");
-    }
-    for (int32_t componentId : cluster->second.members) {
+    for (int32_t componentId : SocCommon::ClusterIn(m_pClusterDetailMap, clusterId).members) {
         add_component(parentName, componentId);
     }
 }
@@ -214,13 +208,6 @@ void Corvane3Device_t::add_component(const std::string& parentName, int32_t comp
         }
     } catch (...) {
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kAddComponent, "add_component::exception");
-    }
-}
-
-void Corvane3Device_t::AddCharacteristics(const std::string& componentName, const MappingRowList_t& rows)
-{
-    for (const MappingRow_t& row : rows) {
-        SetCharacteristic(componentName, row.first, row.second);
     }
 }
 

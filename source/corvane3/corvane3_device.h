@@ -17,7 +17,7 @@
 #include <string>
 
 #include "corvane3_tables.h"
-#include "device_base.h"
+#include "soc_device.h"
 #include "soc_table_set.h"
 
 namespace EvxTrace {
@@ -25,7 +25,7 @@ namespace Corvane3 {
 
 class Platform_t;
 
-class Corvane3Device_t : public DeviceBase_t {
+class Corvane3Device_t : public SocCommon::SocDevice_t {
 public:
     // A new device, or null when it cannot be built; nothing is logged.
     static Corvane3Device_t* Construct(const std::string& deviceName, Platform_t* platform, int deviceId);
@@ -55,16 +55,15 @@ public:
     void add_component(const std::string& parentName, int32_t componentId);
     // Registers the members of one cluster under the parent.
     void AddClusterComponents(const std::string& parentName, int32_t clusterId);
-    // One characteristic per row, in order.
-    void AddCharacteristics(const std::string& componentName, const MappingRowList_t& rows);
     // Appends the records the cross-trigger manager acts on.
     void AddXTriggerConnections(TableRows_t<XTriggerConnection_t> connections);
 
     // Component table. GetComponentId gives 0 for an unknown name.
-    int32_t GetComponentId(const std::string& name) const;
-    const char* GetComponentName(int32_t id) const;
-    const ComponentTableEntry_t& GetComponentEntry(int32_t id) const;
-    const ComponentTableEntry_t& GetComponentEntryByName(const std::string& name) const;
+    int32_t GetComponentId(const std::string& name) const override;
+    const char* GetComponentName(int32_t id) const override;
+    const ComponentTableEntry_t& GetComponentEntry(int32_t id) const override;
+    const ComponentTableEntry_t& GetComponentEntryByName(const std::string& name) const override;
+    const char* DatabaseName() const override { return "corvane3"; }
 
     // Detail records, by component id or by name.
     const TargetDetailTable_t& GetTargetDetail(int32_t targetType) const;

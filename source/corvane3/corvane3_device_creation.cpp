@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include "corvane3_device.h"
 #include "platform_log.h"
 #include "receiver_names.h"
+#include "soc_receivers.h"
 #include "target_armv7m.h"
 #include "target_armv7r.h"
 #include "target_armv8a.h"
@@ -32,7 +32,6 @@
 #include "target_tbr.h"
 #include "target_tpiu.h"
 #include "target_trace_aggr.h"
-#include "trace_receiver_vanta.h"
 #include "trace_route_aggr_tbr.h"
 #include "trace_route_aggr_vanta.h"
 #include "trace_route_armv7m3_itm_tbr.h"
@@ -73,17 +72,6 @@ constexpr const char* kNoVantaRoute = "TODO: Add support for Vanta receiver";
 constexpr const char* kNoSwoRoute = "TODO: Add support for SWO receiver";
 constexpr const char* kNoUsbRoute = "TODO: Add support for USB receiver";
 constexpr const char* kNoArmCpuRoute = "Receiver not supported for ARM CPU trace";
-
-// Receivers live until the process ends: the list keeps each one reachable
-// and is never destroyed, so no plug-in is told to end at exit, when its
-// library may be gone already.
-void KeepForProcess(Trace::Receiver_t* receiver)
-{
-    static std::mutex listLock;
-    static auto* receivers = new std::vector<Trace::Receiver_t*>();
-    const std::lock_guard<std::mutex> hold(listLock);
-    receivers->push_back(receiver);
-}
 
 // The master number at the end of a mapping key ("...$<n>", decimal, octal
 // with a leading 0 or hexadecimal with "0x"); false when there are no digits
@@ -329,15 +317,7 @@ TraceRoutePlatform_t* Corvane3Device_t::CreateTraceRoute(const std::string& cpuN
 Trace::Receiver_t* Corvane3Device_t::CreateReceiver(const std::string& receiverName, const std::string&,
                                                     std::string& error)
 {
-    if (receiverName != Trace::kVantaTraceReceiverName) {
-        error = "Receiver is not supported on this device";
-        return nullptr;
-    }
-    Trace::VantaReceiver_t* receiver = Trace::VantaReceiver_t::Construct(this, error);
-    if (receiver != nullptr) {
-        KeepForProcess(receiver);
-    }
-    return receiver;
+    return SocCommon::CreateSocReceiver(this, receiverName, error);
 }
 
 }  // namespace Corvane3

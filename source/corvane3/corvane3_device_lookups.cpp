@@ -1,17 +1,14 @@
 // The device's answers about its SoC, read from the constant tables.
-#include <map>
-#include <stdexcept>
-#include <variant>
-
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
+#include "soc_lookups.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
 namespace {
 
-constexpr const char* kNotInTargetDetail = "Internal error : Component ID could not be found in Target Detail";
+using SocCommon::FindOrThrow;
 
 // The fixed stations of every SoC's trace path, by the target type asked for.
 const struct {
@@ -22,21 +19,6 @@ const struct {
     {TargetFunnel, kFunnelId},     {TargetPinManager, kDrmId},    {TargetExportClockPll, kPllId},
 };
 
-// The value under the key; throws the text when the table is absent or has
-// no such key.
-template <typename Map>
-const typename Map::mapped_type& FindOrThrow(const Map* table, const typename Map::key_type& key,
-                                             const char* missing)
-{
-    if (table != nullptr) {
-        const auto found = table->find(key);
-        if (found != table->end()) {
-            return found->second;
-        }
-    }
-    throw std::runtime_error(missing);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -44,27 +26,17 @@ const typename Map::mapped_type& FindOrThrow(const Map* table, const typename Ma
 
 int32_t Corvane3Device_t::GetComponentId(const std::string& name) const
 {
-    if (m_pComponentTableMap == nullptr) {
-        throw std::runtime_error("Internal Error : GetComponentId called with uninitialized Component Table Map");
-    }
-    for (const auto& [id, entry] : *m_pComponentTableMap) {
-        if (name == entry.name) {
-            return id;
-        }
-    }
-    return 0;
+    return SocCommon::ComponentIdIn(m_pComponentTableMap, name);
 }
 
 const char* Corvane3Device_t::GetComponentName(int32_t id) const
 {
-    return FindOrThrow(m_pComponentTableMap, id,
-                       "Internal error : Component ID could not be found in the Component Table Map")
-        .name;
+    return SocCommon::ComponentNameIn(m_pComponentTableMap, id);
 }
 
 const ComponentTableEntry_t& Corvane3Device_t::GetComponentEntry(int32_t id) const
 {
-    return FindOrThrow(m_pComponentTableMap, id, kNotInTargetDetail);
+    return SocCommon::ComponentEntryIn(m_pComponentTableMap, id);
 }
 
 const ComponentTableEntry_t& Corvane3Device_t::GetComponentEntryByName(const std::string& name) const
@@ -77,14 +49,13 @@ const ComponentTableEntry_t& Corvane3Device_t::GetComponentEntryByName(const std
 
 const TargetDetailTable_t& Corvane3Device_t::GetTargetDetail(int32_t targetType) const
 {
-    return FindOrThrow(&m_TargetDetailMap, targetType, "Internal error : Target Detail could not be found");
+    return FindOrThrow(&m_TargetDetailMap, targetType, SocCommon::kNoTargetDetail);
 }
 
 template <typename Detail>
 const Detail& Corvane3Device_t::GetDetail(int32_t targetType, int32_t id) const
 {
-    const auto* table = std::get_if<const std::map<int32_t, Detail>*>(&GetTargetDetail(targetType));
-    return FindOrThrow(table != nullptr ? *table : nullptr, id, kNotInTargetDetail);
+    return SocCommon::DetailIn<Detail>(GetTargetDetail(targetType), id);
 }
 
 const Q5xDetail_t& Corvane3Device_t::GetQ5xDetail(int32_t id) const
@@ -152,7 +123,7 @@ const AggregatorDetail_t& Corvane3Device_t::GetTraceAggregatorDetailByName(const
 
 int32_t Corvane3Device_t::GetTbrForSource(int32_t id) const
 {
-    return FindOrThrow(m_SourceToTbrMap, id, "Internal error : Component ID could not be found in Source To TBR Map");
+    return FindOrThrow(m_SourceToTbrMap, id, SocCommon::kNotInSourceToTbr);
 }
 
 int32_t Corvane3Device_t::GetTbrForSourceName(const std::string& name) const
@@ -162,8 +133,7 @@ int32_t Corvane3Device_t::GetTbrForSourceName(const std::string& name) const
 
 AtbRepPort_t Corvane3Device_t::GetAtbRepForSink(int32_t id) const
 {
-    return FindOrThrow(m_SinkToAtbRepMap, id,
-                       "Internal error : Component ID could not be found in Sink To ATB Rep Map");
+    return FindOrThrow(m_SinkToAtbRepMap, id, SocCommon::kNotInSinkToAtbRep);
 }
 
 AtbRepPort_t Corvane3Device_t::GetAtbRepForSinkName(const std::string& name) const
@@ -184,9 +154,7 @@ const std::string& Corvane3Device_t::GetEvxtPropertyXmlByName(const std::string&
 
 const MappingRowList_t& Corvane3Device_t::GetTargetMapping(int32_t targetType, int32_t id) const
 {
-    const TargetMappingTable_t* table =
-        FindOrThrow(&m_TargetMappingMap, targetType, "Internal error : m_TargetMappingMap failed to find target_type");
-    return FindOrThrow(table, id, "Internal error : m_TargetMappingMap failed to find component_id");
+    return SocCommon::MappingIn(m_TargetMappingMap, targetType, id);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,10 +3,10 @@
 #include "corvane3_platform.h"
 
 #include "corvane3_device.h"
-#include "export_guard.h"
 #include "platform/export.h"
 #include "platform_log.h"
 #include "process_singleton.h"
+#include "soc_platform_entry.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -30,8 +30,5 @@ IDevicePlatform_t* Platform_t::CreateDevice(const std::string& deviceName, int32
 QX_EXPORT_C EvxTrace::IDevicePlatform_t* GetDevice(const std::string& deviceName, int deviceId)
 {
     PLATFORM_LOG_ENTRY("GetDevice");
-    return QX_KEL::GuardedExport("GetDevice", nullptr, [&]() -> EvxTrace::IDevicePlatform_t* {
-        EvxTrace::Corvane3::Platform_t* platform = EvxTrace::Corvane3::Platform_t::Instance();
-        return platform != nullptr ? platform->CreateDevice(deviceName, deviceId) : nullptr;
-    });
+    return EvxTrace::SocCommon::GetPlatformDevice<EvxTrace::Corvane3::Platform_t>(deviceName, deviceId);
 }

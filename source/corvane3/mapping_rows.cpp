@@ -1,6 +1,6 @@
 #include "mapping_rows.h"
 
-#include <utility>
+#include <string>
 
 #include "corvane3_ids.h"
 
@@ -14,11 +14,6 @@ constexpr int32_t kRingAcceleratorMasterId = 24;
 // A core's secure master id lies this far above its non-secure one.
 constexpr int32_t kSecureMasterOffset = 64;
 
-std::string MappingKey(const char* module, const char* mappingKey, const std::string& n)
-{
-    return std::string("MODULE$") + module + "$MAPPING$" + mappingKey + "$" + n;
-}
-
 // A master named after its component, which also produces its messages.
 void AddComponentMaster(OwnedMappingTable_t& table, int32_t carrierId, const char* module, int32_t masterId,
                         const char* componentName)
@@ -28,34 +23,6 @@ void AddComponentMaster(OwnedMappingTable_t& table, int32_t carrierId, const cha
 }
 
 }  // namespace
-
-void OwnedMappingTable_t::Add(int32_t componentId, const char* module, const char* mappingKey, int32_t n,
-                              const char* value)
-{
-    Append(componentId, MappingKey(module, mappingKey, std::to_string(n)), value);
-}
-
-void OwnedMappingTable_t::Add(int32_t componentId, const char* module, const char* mappingKey, int32_t n,
-                              std::string value)
-{
-    Add(componentId, module, mappingKey, n, Keep(std::move(value)));
-}
-
-void OwnedMappingTable_t::AddDecoder(int32_t componentId, const char* module, const char* decodeUnit)
-{
-    Append(componentId, MappingKey(module, kMasterDecoderKey, "*"), decodeUnit);
-}
-
-const char* OwnedMappingTable_t::Keep(std::string text)
-{
-    texts_.push_back(std::move(text));
-    return texts_.back().c_str();
-}
-
-void OwnedMappingTable_t::Append(int32_t componentId, std::string key, const char* value)
-{
-    table_[componentId].emplace_back(Keep(std::move(key)), value);
-}
 
 void AddSoftwareMasterRows(OwnedMappingTable_t& table, const char* masterZeroName,
                            TableRows_t<SoftwareMasterRow_t> processors)

@@ -48,7 +48,8 @@ Target* RequireTarget(TargetBase_t* target, const std::string& lookupError, cons
 
 // The name of the component that the lookup gives for the CPU when it is of
 // the type; else throws "Internal Error: Could not find appropriate
-// <kind>component for <cpu> in the corvane3 database".
+// <kind>component for <cpu> in the <database> database", the SoC's
+// DatabaseName.
 template <typename Soc, typename Lookup, typename Type>
 std::string FindComponent(const Soc& soc, const Lookup& lookup, Type type, const char* kind,
                           const std::string& cpuName)
@@ -62,7 +63,7 @@ std::string FindComponent(const Soc& soc, const Lookup& lookup, Type type, const
         // Not in the SoC's tables: the text below says so.
     }
     throw std::runtime_error(std::string("Internal Error: Could not find appropriate ") + kind + "component for " +
-                             cpuName + " in the corvane3 database");
+                             cpuName + " in the " + soc.DatabaseName() + " database");
 }
 
 // Runs a settings-file step: a std::exception appends its text to error,

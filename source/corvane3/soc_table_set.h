@@ -3,44 +3,22 @@
 // supported device id, defined beside the SoC's tables.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
-#include <utility>
 
 #include "corvane3_tables.h"
 #include "device_platform.h"
+#include "soc_mapping_table.h"
+#include "soc_table_rows.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-// A table built when the library loads, never destroyed: a device, target
-// or route that ends at exit (one the host still held) still reads it,
-// whatever order the modules' statics go in.
-template <typename Table>
-const Table& KeptTable(Table&& table)
-{
-    return *new Table(std::move(table));
-}
-
-// A view of a constant array of table rows.
-template <typename Row>
-class TableRows_t {
-public:
-    template <std::size_t N>
-    constexpr TableRows_t(const Row (&rows)[N]) : rows_(rows), count_(N)
-    {
-    }
-
-    constexpr const Row* begin() const { return rows_; }
-    constexpr const Row* end() const { return rows_ + count_; }
-    constexpr std::size_t size() const { return count_; }
-
-private:
-    const Row* rows_;
-    std::size_t count_;
-};
+// Tables built when the library loads and kept, and views of the constant
+// row arrays, as every platform's tables make them.
+using SocCommon::KeptTable;
+using SocCommon::TableRows_t;
 
 // A group component and the clusters registered under it, in order.
 struct GroupRegistration_t {
@@ -49,7 +27,9 @@ struct GroupRegistration_t {
     std::initializer_list<int32_t> clusterIds;
 };
 
-class OwnedMappingTable_t;
+// The mapping tables, filled in place when the library loads, as every
+// platform's tables make them.
+using SocCommon::OwnedMappingTable_t;
 
 // Target type -> the SoC's decoder mapping table of that type.
 struct MappingTableSelection_t {

@@ -10,22 +10,20 @@
 
 #include "corvane3_ids.h"
 #include "corvane3_tables.h"
+#include "soc_table_rows.h"
 #include "soc_table_set.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-struct ComponentRow_t {
-    int32_t id;
-    ComponentTableEntry_t entry;
-};
-
-struct ClusterRow_t {
-    int32_t clusterId;
-    const char* groupName;
-    int32_t clusterKind;
-    std::initializer_list<int32_t> members;
-};
+// The rows of the component table and the clusters, and their builders, as
+// every platform's tables write them.
+using SocCommon::ClusterRow_t;
+using SocCommon::ComponentRow_t;
+using SocCommon::DetailRow_t;
+using SocCommon::MakeClusterDetails;
+using SocCommon::MakeComponentTable;
+using SocCommon::MakeDetailTable;
 
 // A trace buffer router and the trace sources that feed it.
 struct RouterSourcesRow_t {
@@ -45,35 +43,17 @@ struct PropertyXmlRow_t {
     const char* fileName;
 };
 
-template <typename Detail>
-struct DetailRow_t {
-    int32_t id;
-    Detail detail;
-};
-
 struct AggregatorRow_t {
     int32_t aggregatorId;
     std::initializer_list<int32_t> members;
 };
 
-ComponentTableMap_t MakeComponentTable(TableRows_t<ComponentRow_t> rows);
-ClusterDetailMap_t MakeClusterDetails(TableRows_t<ClusterRow_t> rows);
 SourceToTbrMap_t MakeSourceToTbr(TableRows_t<RouterSourcesRow_t> rows);
 SinkToAtbRepMap_t MakeSinkToAtbRep(TableRows_t<SinkRow_t> rows);
 EvxtPropertyXmlMap_t MakeEvxtPropertyXml(TableRows_t<PropertyXmlRow_t> rows);
 AggregatorDetailTable_t MakeAggregatorDetails(TableRows_t<AggregatorRow_t> rows);
 // Every master with flag 0: each is listed to the decoders.
 SplitGrayMasterMap_t MakeSplitGrayMasters(TableRows_t<int32_t> masters);
-
-template <typename Detail>
-std::map<int32_t, Detail> MakeDetailTable(TableRows_t<DetailRow_t<Detail>> rows)
-{
-    std::map<int32_t, Detail> table;
-    for (const DetailRow_t<Detail>& row : rows) {
-        table.emplace(row.id, row.detail);
-    }
-    return table;
-}
 
 // The register blocks of an Armv8a core, every one memory-mapped on page 1
 // through the debug access port.

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
+#include "soc_tables.h"
 #include "xtrig_types.h"
 
 namespace EvxTrace {
@@ -48,23 +48,11 @@ enum TargetType_t : int32_t {
     TargetHts = 22,
 };
 
-// One row of a SoC's component table.
-struct ComponentTableEntry_t {
-    // Unique within the SoC; compared byte for byte.
-    const char* name;
-    int32_t targetType;
-    // Among the components of its kind, from 0.
-    int32_t instance;
-    // Of the register block on its access page; 0 where the table gives none.
-    uint64_t baseAddress;
-    // Handed to the target adapter with every register access.
-    uint8_t page;
-    // The component whose target adapter carries the accesses.
-    int32_t accessComponentId;
-    // 1 through the component itself, 2 memory-mapped, 3 the DRM and PLL.
-    int32_t accessMode;
-};
-using ComponentTableMap_t = std::map<int32_t, ComponentTableEntry_t>;
+// The component table's rows and the clusters are of the record types every
+// platform's tables share. accessMode here: 1 through the component itself,
+// 2 memory-mapped, 3 the DRM and PLL.
+using SocCommon::ComponentTableEntry_t;
+using SocCommon::ComponentTableMap_t;
 
 // The system-trace master a component is to its trace aggregator; {0, 0,
 // "Unknown"} for a component that is no master.
@@ -74,17 +62,11 @@ struct AggregatorMasterInfo_t {
     std::string masterName;
 };
 
-// One cluster: components registered together under a group.
-struct ClusterDetail_t {
-    const char* groupName;
-    // 1 a Q5x core, 2 the Q9x subsystem, 4 Armv8a cores, 6 the Armv7m core,
-    // 7 a pair of Armv7r cores, 8 the debug subsystem, 9 a debug cell, 10
-    // the shared-memory interconnect.
-    int32_t clusterKind;
-    // Component ids, in registration order.
-    std::vector<int32_t> members;
-};
-using ClusterDetailMap_t = std::map<int32_t, ClusterDetail_t>;
+// Cluster kinds: 1 a Q5x core, 2 the Q9x subsystem, 4 Armv8a cores, 6 the
+// Armv7m core, 7 a pair of Armv7r cores, 8 the debug subsystem, 9 a debug
+// cell, 10 the shared-memory interconnect.
+using SocCommon::ClusterDetail_t;
+using SocCommon::ClusterDetailMap_t;
 
 // Component id -> file name of its event-triggering property database.
 using EvxtPropertyXmlMap_t = std::map<int32_t, std::string>;
@@ -176,12 +158,10 @@ using DecoderMasterList_t = std::vector<int32_t>;
 // triggerLine, flag.
 using XTriggerConnection_t = XTriggerRoute_t;
 
-// A decoder mapping characteristic of a component: key
-// "MODULE$<module>$MAPPING$<key>$<n>" and its value.
-using MappingRow_t = std::pair<const char*, const char*>;
-using MappingRowList_t = std::vector<MappingRow_t>;
-// Component id -> its mapping rows, per SoC and target type.
-using TargetMappingTable_t = std::map<int32_t, MappingRowList_t>;
+// Decoder mapping rows, per component id.
+using SocCommon::MappingRow_t;
+using SocCommon::MappingRowList_t;
+using SocCommon::TargetMappingTable_t;
 
 }  // namespace Corvane3
 }  // namespace EvxTrace

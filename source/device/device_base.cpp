@@ -125,6 +125,17 @@ void DeviceBase_t::RegisterComponent(const std::string& localName, ComponentType
     }
 }
 
+std::string DeviceBase_t::FirstChildOfType(const std::string& parentLocalName, ComponentType_t type) const
+{
+    const std::shared_lock<std::shared_mutex> reading(namesLock_);
+    for (const auto& [localName, component] : components_) {
+        if (component.parent == parentLocalName && component.type == type) {
+            return localName;
+        }
+    }
+    return std::string();
+}
+
 void DeviceBase_t::SetCharacteristic(const std::string& name, const std::string& key, const std::string& value)
 {
     if (Component_t* component = FindComponent(name)) {

@@ -176,6 +176,10 @@ public:
     void RegisterComponent(const std::string& localName, ComponentType_t type, const std::string& parent,
                            uint32_t processorId, uint32_t processorIdMask, int32_t instance, uint32_t traceId,
                            uint64_t baseAddress);
+    // The local name of the first component, in local-name order, whose
+    // parent is that local name and whose type is that type; "" when there
+    // is none. Makes no target.
+    std::string FirstChildOfType(const std::string& parentLocalName, ComponentType_t type) const;
     // Nothing for a component that is not registered.
     void SetCharacteristic(const std::string& name, const std::string& key, const std::string& value);
     // False when the component or the key is absent.

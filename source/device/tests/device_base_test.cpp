@@ -169,6 +169,29 @@ TEST_F(ComponentWalks, TypeParentAndTypeNames)
     }
 }
 
+TEST_F(ComponentWalks, FirstChildOfTypeTakesLocalNameOrderAndMakesNothing)
+{
+    device->RegisterGlobalComponent("Board/Debug STM", 0x0E000000, 0, 0x90100000, 0);
+    const struct {
+        const char* parent;
+        ComponentType_t type;
+        const char* first;
+    } cases[] = {
+        {"SOC", ComponentStm, "DebugStm"},
+        {"SOC", ComponentSubSystem, "ArmCluster"},
+        {"ArmCluster", ComponentArmv8a, "ArmCore_0"},
+        {"DspCluster", ComponentStm, ""},
+        {"", ComponentSubSystem, "SOC"},
+        {"Board/Debug STM", ComponentStm, ""},  // a local name only
+        {"Nothing", ComponentQ5x, ""},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(device->FirstChildOfType(testCase.parent, testCase.type), testCase.first)
+            << testCase.parent << " " << testCase.type;
+    }
+    EXPECT_TRUE(device->GetTargets().empty());
+}
+
 TEST_F(ComponentWalks, DuplicateLocalNameThrowsAndTheDeviceIsNotMade)
 {
     std::vector<ComponentRow> duplicated = TestSocComponents();

@@ -10,6 +10,7 @@
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "soc_lookups.h"
+#include "soc_registration.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -158,57 +159,42 @@ void Corvane3Device_t::AddClusterComponents(const std::string& parentName, int32
 
 void Corvane3Device_t::add_component(const std::string& parentName, int32_t componentId)
 {
-    if (m_pComponentTableMap == nullptr) {
-        throw std::runtime_error("Internal Error : m_pComponentTableMap == NULL");
-    }
-    // Clusters may name components the SoC lacks.
-    const auto found = m_pComponentTableMap->find(componentId);
-    if (found == m_pComponentTableMap->end()) {
-        return;
-    }
-    const ComponentTableEntry_t& entry = found->second;
-    const Registration_t* registration = FindRegistration(entry.targetType);
-    if (registration == nullptr) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kAddComponent, "Did not register component whose id is %d",
-                     static_cast<int>(componentId));
-        return;
-    }
-    // A failure leaves the component as far as it got; construction goes on.
-    try {
-        uint64_t baseAddress = 0;
-        switch (registration->base) {
-        case RegisteredBase_t::None:
-            break;
-        case RegisteredBase_t::Entry:
-            baseAddress = entry.baseAddress;
-            break;
-        case RegisteredBase_t::Q9xFirstBlock:
-            baseAddress = GetQ9xDetail(componentId).blockBase[0];
-            break;
-        case RegisteredBase_t::Armv8aDebugBlock:
-            baseAddress = GetArmv8aDetail(componentId).blocks[0].baseAddress;
-            break;
-        case RegisteredBase_t::Armv7rDebugBlock:
-            baseAddress = GetArmv7rDetail(componentId).blocks[0].baseAddress;
-            break;
-        }
-        const uint32_t processorIdMask =
-            registration->processorId != 0 ? kHostProcessorIdMask : kNoHostProcessorIdMask;
-        RegisterComponent(entry.name, registration->componentType, parentName, registration->processorId,
-                          processorIdMask, entry.instance, 0, baseAddress);
-        if (registration->globalName) {
-            RegisterGlobalComponent(GetName() + "/" + entry.name, registration->processorId, entry.instance, 0, 0);
-        }
-        if (registration->mapping) {
-            AddCharacteristics(entry.name, GetTargetMapping(entry.targetType, componentId));
-        }
-        if (registration->routes) {
-            AddRouteKey(entry.name, Trace::kEtbReceiverName);
-            AddRouteKey(entry.name, Trace::kVantaTraceReceiverName);
-        }
-    } catch (...) {
-        PLATFORM_LOG(PLATFORM_LOG_ERROR, kAddComponent, "add_component::exception");
-    }
+    SocCommon::RegisterTableRow(
+        m_pComponentTableMap, componentId, kAddComponent, FindRegistration,
+        [&](const ComponentTableEntry_t& entry, const Registration_t& registration) {
+            uint64_t baseAddress = 0;
+            switch (registration.base) {
+            case RegisteredBase_t::None:
+                break;
+            case RegisteredBase_t::Entry:
+                baseAddress = entry.baseAddress;
+                break;
+            case RegisteredBase_t::Q9xFirstBlock:
+                baseAddress = GetQ9xDetail(componentId).blockBase[0];
+                break;
+            case RegisteredBase_t::Armv8aDebugBlock:
+                baseAddress = GetArmv8aDetail(componentId).blocks[0].baseAddress;
+                break;
+            case RegisteredBase_t::Armv7rDebugBlock:
+                baseAddress = GetArmv7rDetail(componentId).blocks[0].baseAddress;
+                break;
+            }
+            const uint32_t processorIdMask =
+                registration.processorId != 0 ? kHostProcessorIdMask : kNoHostProcessorIdMask;
+            RegisterComponent(entry.name, registration.componentType, parentName, registration.processorId,
+                              processorIdMask, entry.instance, 0, baseAddress);
+            if (registration.globalName) {
+                RegisterGlobalComponent(GetName() + "/" + entry.name, registration.processorId, entry.instance, 0,
+                                        0);
+            }
+            if (registration.mapping) {
+                AddCharacteristics(entry.name, GetTargetMapping(entry.targetType, componentId));
+            }
+            if (registration.routes) {
+                AddRouteKey(entry.name, Trace::kEtbReceiverName);
+                AddRouteKey(entry.name, Trace::kVantaTraceReceiverName);
+            }
+        });
 }
 
 void Corvane3Device_t::AddXTriggerConnections(TableRows_t<XTriggerConnection_t> connections)

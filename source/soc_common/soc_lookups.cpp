@@ -34,11 +34,26 @@ const ClusterDetail_t& ClusterIn(const ClusterDetailMap_t* clusters, int32_t clu
     return FindOrThrow(clusters, clusterId, "Internal Error : Entry missing from cluster detail map");
 }
 
+namespace {
+
+constexpr const char* kNoMappingType = "Internal error : m_TargetMappingMap failed to find target_type";
+
+}  // namespace
+
+const TargetMappingTable_t& MappingTableIn(const std::map<int32_t, const TargetMappingTable_t*>& tables,
+                                           int32_t targetType)
+{
+    const TargetMappingTable_t* table = FindOrThrow(&tables, targetType, kNoMappingType);
+    if (table == nullptr) {
+        throw std::runtime_error(kNoMappingType);
+    }
+    return *table;
+}
+
 const MappingRowList_t& MappingIn(const std::map<int32_t, const TargetMappingTable_t*>& tables, int32_t targetType,
                                   int32_t id)
 {
-    const TargetMappingTable_t* table =
-        FindOrThrow(&tables, targetType, "Internal error : m_TargetMappingMap failed to find target_type");
+    const TargetMappingTable_t* table = FindOrThrow(&tables, targetType, kNoMappingType);
     return FindOrThrow(table, id, "Internal error : m_TargetMappingMap failed to find component_id");
 }
 

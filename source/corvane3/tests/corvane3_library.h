@@ -5,25 +5,18 @@
 
 #include <string>
 
-#include "device_platform.h"
-#include "platform/dynamic_library.h"
+#include "soc_testing/platform_devices.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
 
-using GetDevice_t = IDevicePlatform_t* (*)(const std::string& deviceName, int deviceId);
+using SocTesting::GetDevice_t;
 
 // The export; null with the reason.
 inline GetDevice_t BindGetDevice(std::string& error)
 {
-    Platform::LibraryHandle library = Platform::OpenLibrary("qx_evxt_corvane3");
-    if (library == nullptr) {
-        error = Platform::LastLibraryErrorText();
-        return nullptr;
-    }
-    error = "GetDevice is not exported";
-    return reinterpret_cast<GetDevice_t>(Platform::FindSymbol(library, "GetDevice"));
+    return SocTesting::BindGetDevice("qx_evxt_corvane3", error);
 }
 
 }  // namespace Testing

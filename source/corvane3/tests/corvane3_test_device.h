@@ -3,24 +3,19 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
+#include "soc_testing/platform_devices.h"
 #include "target_base.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
 
-struct ReleaseDevice {
-    void operator()(IDevicePlatform_t* device) const { device->Release(); }
-};
-
-template <typename Device>
-using DevicePtr = std::unique_ptr<Device, ReleaseDevice>;
+using SocTesting::DevicePtr;
 
 // The device of a supported id; throws like the constructor otherwise.
 template <typename Device = Corvane3Device_t>

@@ -50,6 +50,9 @@ const Detail& DetailIn(const Variant& detailTable, int32_t id)
     return FindOrThrow(table != nullptr ? *table : nullptr, id, kNotInTargetDetail);
 }
 
+// The SoC's mapping table of a target type.
+const TargetMappingTable_t& MappingTableIn(const std::map<int32_t, const TargetMappingTable_t*>& tables,
+                                           int32_t targetType);
 // The mapping rows of a component in the SoC's mapping table of a target
 // type.
 const MappingRowList_t& MappingIn(const std::map<int32_t, const TargetMappingTable_t*>& tables, int32_t targetType,

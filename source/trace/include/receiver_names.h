@@ -23,5 +23,9 @@ constexpr const char* kTracePodReceiverName = "PYLH Trace Pod";
 // The trace receiver of the high-end probe's second version.
 constexpr const char* kGen2ReceiverName = "PYLH V2 Trace";
 
+// A receiver that the second-generation SoCs' system trace macrocell
+// declares a route to, beside the on-chip buffer and the external receiver.
+constexpr const char* kMarlV2TraceReceiverName = "Marl V2 Trace";
+
 }  // namespace Trace
 }  // namespace EvxTrace

@@ -1,0 +1,103 @@
+// The device's creation operations: the target of each component, the route
+// of each (CPU, receiver) pair and the receivers. Each answers null with a
+// text rather than throwing; what it returns is kept and owned by
+// DeviceBase_t.
+//
+// The targets of the cores and debug cells and the routes into the trace
+// buffers and to the external receiver are made here as their classes are
+// written; until then a component answers "Unsupported target type" and a
+// pair that would have a route class answers "Trace Route not supported".
+#include <stdexcept>
+
+#include "corvane2_device.h"
+#include "platform_log.h"
+#include "receiver_names.h"
+#include "soc_receivers.h"
+
+namespace EvxTrace {
+namespace Corvane2 {
+
+namespace {
+
+constexpr const char* kRouteNotSupported = "Trace Route not supported";
+
+// The text each (CPU type, receiver) pair answers, for the CPU types that
+// have routes: "ETB", "Vanta Trace", "Marl V2 Trace", any other receiver.
+const struct {
+    int32_t cpuType;
+    const char* etb;
+    const char* vanta;
+    const char* marlV2;
+    const char* other;
+} kRouteTexts[] = {
+    {TargetQ5x, kRouteNotSupported, kRouteNotSupported, "Receiver not supported for Q5 CPU trace",
+     "Receiver not supported for Q5 CPU trace"},
+    {TargetCortexA15, kRouteNotSupported, kRouteNotSupported, "Receiver not supported for ARMv7a CPU trace",
+     "Receiver not supported for ARMv7a CPU trace"},
+    {TargetSystemStm, kRouteNotSupported, "TODO: Add support for Vanta receiver",
+     "TODO: Add support for PYLHv2 receiver", "Receiver not supported for STM trace"},
+};
+
+const char* RouteText(int32_t cpuType, const std::string& receiverName)
+{
+    for (const auto& row : kRouteTexts) {
+        if (row.cpuType != cpuType) {
+            continue;
+        }
+        if (receiverName == Trace::kEtbReceiverName) {
+            return row.etb;
+        }
+        if (receiverName == Trace::kVantaTraceReceiverName) {
+            return row.vanta;
+        }
+        return receiverName == Trace::kMarlV2TraceReceiverName ? row.marlV2 : row.other;
+    }
+    return kRouteNotSupported;
+}
+
+}  // namespace
+
+TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, std::string& error)
+{
+    static constexpr const char* kFunction = "EvxTrace::Corvane2::Corvane2Device_t::CreateTarget";
+    PLATFORM_LOG_ENTRY(kFunction);
+    TargetBase_t* target = nullptr;
+    try {
+        // An unknown component throws here.
+        if (GetComponentEntryByName(componentName).targetType == TargetSystemStm) {
+            // The system-trace queries and routes find the SoC's STM by this
+            // name.
+            SetSystemStmName(componentName);
+        }
+        error = "Unsupported target type";
+    } catch (const std::runtime_error& failure) {
+        error = failure.what();
+    } catch (...) {
+        error = "Unknown exception creating target object";
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, kFunction, "Returning target %p", static_cast<void*>(target));
+    return target;
+}
+
+TraceRoutePlatform_t* Corvane2Device_t::CreateTraceRoute(const std::string& cpuName, const std::string& receiverName,
+                                                         std::string& error)
+{
+    try {
+        // An unknown CPU throws here.
+        error = RouteText(GetComponentEntryByName(cpuName).targetType, receiverName);
+    } catch (const std::runtime_error& failure) {
+        error = std::string("Exception when creating trace route: ") + failure.what();
+    } catch (...) {
+        error = "Unknown exception creating trace route";
+    }
+    return nullptr;
+}
+
+Trace::Receiver_t* Corvane2Device_t::CreateReceiver(const std::string& receiverName, const std::string&,
+                                                    std::string& error)
+{
+    return SocCommon::CreateSocReceiver(this, receiverName, error);
+}
+
+}  // namespace Corvane2
+}  // namespace EvxTrace

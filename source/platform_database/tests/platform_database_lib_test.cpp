@@ -165,6 +165,31 @@ TEST_F(PlatformDatabase, LooksUpDevicesAndComponentsInFileOrder)
     }
 }
 
+// The database the installation carries (beside the fixtures, in the
+// library's data/): each SoC's code to its platform, the second-generation
+// variants whatever their version field.
+TEST_F(PlatformDatabase, TheInstallationsDatabaseServesEachSoc)
+{
+    ASSERT_TRUE(Load("../../data/evx_trace_platform.xml"));
+    const struct {
+        uint32_t id;
+        const char* device;
+    } devices[] = {
+        {0x0C302001, "VELL2@corvane3"},
+        {0x1C302001, "none"},
+        {0x1C301001, "VELL1_PG2@corvane3"},
+        {0x0C201001, "CORVANE2_8D4A@corvane2"},
+        {0x1C202001, "CORVANE2_1D4A@corvane2"},
+        {0x7C203001, "CORVANE2_4D2A@corvane2"},
+        {0xFC204001, "CORVANE2_1D1A@corvane2"},
+        {0x0C205001, "none"},
+    };
+    for (const auto& row : devices) {
+        EXPECT_EQ(Device(row.id), row.device) << std::hex << row.id;
+    }
+    EXPECT_TRUE(database_.LookupDevice(0x0C204001)->IsSupported());
+}
+
 TEST_F(PlatformDatabase, ReadsIdAndMaskInCNotationAndTheOtherNumbersInDecimal)
 {
     ASSERT_TRUE(Load("notation.xml"));

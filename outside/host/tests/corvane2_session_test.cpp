@@ -1,0 +1,81 @@
+// A host connects the live session to a board of the second-generation SoC:
+// the session reads the identification code of the board's TAP (the 8D4A
+// variant's, of another version), finds platform "corvane2" for it in the
+// platform database, loads qx_evxt_corvane2 by name and takes its device,
+// whose components take the board's processors by their host processor ids.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "corvane2_ids.h"
+#include "device_platform.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
+#include "session_testing/platform_database.h"
+#include "session_testing/session_library.h"
+#include "session_testing/target_configuration.h"
+
+namespace {
+
+using namespace EvxTrace::Corvane2;
+
+const auto* const kDatabase = ::testing::AddGlobalTestEnvironment(
+    new SessionTesting::PlatformDatabase(QX_HOST_TEST_DATA "/evx_trace_platform.xml"));
+
+// The 8D4A variant's code with version 1.
+constexpr uint32_t kBoardDeviceId = kVariant8D4ADeviceId | 0x10000000;
+
+TEST(Corvane2Session, TheBoardsProcessorsTakeTheLocalNamesOfTheVariantsDevice)
+{
+    ASSERT_TRUE(SessionTesting::SimulateTap("Board/TapSel", {{"TAPSEL_TAPID", kBoardDeviceId}}));
+    // Instances count the processors of one id in the order of the file.
+    const SessionTesting::TargetConfiguration configuration{{SessionTesting::Board{
+        "Board",
+        {{"TapSel", kJtagRouterProcessorId, ""},
+         {"Dap", kDapProcessorId, "TapSel"},
+         {"Dsp0", kQ5xProcessorId, "TapSel"},
+         {"Dsp1", kQ5xProcessorId, "TapSel"},
+         {"A15_0", kCortexA15ProcessorId, "TapSel"},
+         {"A15_1", kCortexA15ProcessorId, "TapSel"},
+         {"Stm", kStmProcessorId, "TapSel"},
+         {"Router0", kTbrProcessorId, "TapSel"},
+         {"Router1", kTbrProcessorId, "TapSel"}}}}};
+    EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+
+    EvxTrace::IDevice_t* device = session->GetDeviceForCpu("Board/Dsp1", error);
+    ASSERT_NE(device, nullptr) << error;
+    EXPECT_EQ(device->GetDeviceId(), kBoardDeviceId);
+    // The variant's groups: the debug subsystem, the Arm cluster and the
+    // eight DSP clusters.
+    EXPECT_EQ(device->GetNumChildComponents(""), 10);
+    const struct {
+        const char* processor;
+        const char* local;
+        EvxTrace::ComponentType_t type;
+    } processors[] = {
+        {"Board/TapSel", "TapSelD", EvxTrace::ComponentTapSel},
+        {"Board/Dap", "CSDAP", EvxTrace::ComponentDap},
+        {"Board/Dsp0", "Q5_0", EvxTrace::ComponentQ5x},
+        {"Board/Dsp1", "Q5_1", EvxTrace::ComponentQ5x},
+        {"Board/A15_0", "Arm7a15_0", EvxTrace::ComponentArmv7a},
+        {"Board/A15_1", "Arm7a15_1", EvxTrace::ComponentArmv7a},
+        {"Board/Stm", "SystemStm", EvxTrace::ComponentStm},
+        {"Board/Router0", "DebugSSTbr", EvxTrace::ComponentTraceBuffer},
+        {"Board/Router1", "ArmTbr_0", EvxTrace::ComponentTraceBuffer},
+    };
+    for (const auto& processor : processors) {
+        std::string local;
+        device->GetLocalName(processor.processor, local);
+        EXPECT_EQ(local, processor.local) << processor.processor;
+        EXPECT_EQ(device->GetComponentType(processor.processor), processor.type) << processor.processor;
+    }
+    manager->DisconnectSession(session);
+}
+
+}  // namespace

@@ -20,8 +20,10 @@ constexpr const char* kMasterDecoderKey = "masterid.decoder";
 constexpr const char* kMasterNameKey = "masterid.name";
 
 // A target mapping table, filled in place by the function it is made with;
-// it is neither copied nor moved, and its rows are never freed, since a
-// device that ends at exit (one the host still held) may still read them.
+// it is neither copied nor moved. Make it with new and never free it, since a
+// device that ends at exit (one the host still held) may still read its rows;
+// the table is a member, so a kept reference to Table() keeps the whole
+// object reachable.
 class OwnedMappingTable_t {
 public:
     // fill(table) adds the rows.
@@ -44,7 +46,7 @@ public:
 private:
     void Append(int32_t componentId, std::string key, const char* value);
 
-    TargetMappingTable_t& table_ = *new TargetMappingTable_t;
+    TargetMappingTable_t table_;
 };
 
 }  // namespace SocCommon

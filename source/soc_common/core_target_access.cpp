@@ -4,11 +4,11 @@
 #include <new>
 
 #include "EmuTgtLink.h"
-#include "soc_device.h"
 #include "ip_driver_error.h"
+#include "soc_device.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr size_t kDriverTextCapacity = 1024;
 std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t componentId, uint8_t page,
                                                    std::string& error)
 {
-    auto* soc = dynamic_cast<SocCommon::SocDevice_t*>(device);
+    auto* soc = dynamic_cast<SocDevice_t*>(device);
     if (soc == nullptr) {
         error = "Internal Error: Null device pointer ";
         return nullptr;
@@ -52,5 +52,5 @@ void GetDriverErrorText(int32_t code, std::string& text)
     text = buffer;
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

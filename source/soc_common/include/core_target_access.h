@@ -1,6 +1,6 @@
-// What the core targets (DSP and Arm alike) share to reach their debug
-// blocks: the access bundle over a component's target adapter, and the text
-// of a driver result code.
+// What the core targets (DSP and Arm alike, of every SoC platform) share to
+// reach their debug blocks: the access bundle over a component's target
+// adapter, and the text of a driver result code.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +13,25 @@ namespace EvxTrace {
 
 class DeviceBase_t;
 
-namespace Corvane3 {
+namespace SocCommon {
 
 // A new bundle over the target adapter of the component with that id, on the
 // page; null with the reason in error when the device is not a SoC device
-// with component tables, the component has no adapter or memory runs out.
-// Throws nothing.
+// (SocDevice_t), the component has no adapter or memory runs out. The texts
+// name the device's database ("... in the corvane2 database"). Throws
+// nothing.
 std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t componentId, uint8_t page,
                                                    std::string& error);
 
 // The text of a driver result code, read into a buffer of the call's own.
 void GetDriverErrorText(int32_t code, std::string& text);
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::CreateTargetAccess;
+using SocCommon::GetDriverErrorText;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

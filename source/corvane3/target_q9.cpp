@@ -4,13 +4,21 @@
 #include "core_target_access.h"
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
+#include "dsp_core_target_definitions.h"
 #include "id_layouts.h"
+#include "job_error_base.h"
 #include "platform_log.h"
 
 namespace EvxTrace {
+
+template class SocCommon::DspCoreTarget_t<Corvane3::Q9Build>;
+
 namespace Corvane3 {
 
 namespace {
+
+constexpr DspCoreKind_t kKind = {"EvxTrace::Corvane3::TargetQ9_t", "TargetQ9_t", "EVXT_property_cvn3_q9.xml",
+                                 ScaleByThousand(21)};
 
 // The trace enable flags on by default: 12 to 16.
 constexpr unsigned kFirstDefaultFlag = 12;
@@ -20,8 +28,8 @@ constexpr std::uint32_t kDefaultSyncPeriod = 1024;
 }  // namespace
 
 TargetQ9_t::TargetQ9_t(Corvane3Device_t* device, const std::string& name, const Q9EvxCalls& calls)
-    : DspCoreTarget_t(device, name, calls),
-      DspTraceFaces_t(name, "q9", "TargetQ9_t", "Q8xDecoder"),
+    : DspCoreTarget_t(device, name, kKind, calls),
+      DspTraceFaces_t(name, "q9", kKind, "Q8xDecoder"),
       coreDetail_(device->GetQ9xDetail(device->GetComponentId(name)))
 {
     for (unsigned flag = kFirstDefaultFlag; flag <= kLastDefaultFlag; ++flag) {

@@ -14,28 +14,25 @@
 #include "dsp_evx_calls.h"
 #include "dsp_trace_driver_handle.h"
 #include "dsp_trace_faces.h"
-#include "job_error_base.h"
 #include "q9_trace_config.h"
 #include "q9_trc.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-// The vector-DSP core's traits of the shared frame.
+class Corvane3Device_t;
+
+// The vector-DSP core's traits of the shared frame, which target_q9.cpp
+// instantiates for it.
 struct Q9Build {
     using Calls = Q9EvxCalls;
     using Settings = Q9JobSettings_t;
     using JobStatus = Q9EvxJobStatus;
     static constexpr bool kModifiable = true;
-    static constexpr std::int32_t kErrorBase = ScaleByThousand(21);
-    static constexpr const char* kDatabase = "EVXT_property_cvn3_q9.xml";
-    static constexpr const char* kLoadEvxDatabase = "EvxTrace::Corvane3::TargetQ9_t::LoadEvxDatabase";
-    static constexpr const char* kJobInit = "EvxTrace::Corvane3::TargetQ9_t::_JobInit";
-    static constexpr const char* kJobRemove = "EvxTrace::Corvane3::TargetQ9_t::_JobRemove";
-    static constexpr const char* kIsPreciseBP = "EvxTrace::Corvane3::TargetQ9_t::_IsPreciseBP";
-    static constexpr const char* kHasPreciseBP = "EvxTrace::Corvane3::TargetQ9_t::_HasPreciseBP";
-    static constexpr const char* kGetWhatJobCausedHalt = "EvxTrace::Corvane3::TargetQ9_t::_GetWhatJobCausedHalt";
 };
+
+// The transmitter driver's handle of the vector-DSP core.
+using Q9TraceHandle_t = TraceDriverHandle_t<Q9TrcState, Q9_TRC_close>;
 
 class TargetQ9_t : public DspCoreTarget_t<Q9Build>, public DspTraceFaces_t {
 public:

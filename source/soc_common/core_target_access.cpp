@@ -52,5 +52,13 @@ void GetDriverErrorText(int32_t code, std::string& text)
     text = buffer;
 }
 
+bool DriverCallSucceeded(int32_t result, std::string& error)
+{
+    if (result != 0) {
+        GetDriverErrorText(result, error);
+    }
+    return result == 0;
+}
+
 }  // namespace SocCommon
 }  // namespace EvxTrace

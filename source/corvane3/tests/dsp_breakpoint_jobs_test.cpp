@@ -11,12 +11,12 @@
 
 #include "core_target_access.h"
 #include "corvane3_testing/dsp_fixture.h"
-#include "corvane3_testing/evx_call_spy.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "evx_testing/log_recorder.h"
 #include "evx_testing/unit_model.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
+#include "soc_testing/evx_call_spy.h"
 
 namespace EvxTrace {
 namespace Corvane3 {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "corvane3_testing/evx_call_spy.h"
 #include "dsp_trace_test_support.h"
 #include "evxt_framework_testing/job_trees.h"
 #include "evxt_framework_testing/recording_job_target.h"
+#include "soc_testing/evx_call_spy.h"
 
 namespace EvxTrace {
 namespace Corvane3 {

@@ -25,12 +25,15 @@ std::unique_ptr<TargetAccess_t> CreateTargetAccess(DeviceBase_t* device, int32_t
 
 // The text of a driver result code, read into a buffer of the call's own.
 void GetDriverErrorText(int32_t code, std::string& text);
+// True for the driver result 0; otherwise the code's text goes into error.
+bool DriverCallSucceeded(int32_t result, std::string& error);
 
 }  // namespace SocCommon
 
 // The third-generation platform's code names them as before.
 namespace Corvane3 {
 using SocCommon::CreateTargetAccess;
+using SocCommon::DriverCallSucceeded;
 using SocCommon::GetDriverErrorText;
 }  // namespace Corvane3
 

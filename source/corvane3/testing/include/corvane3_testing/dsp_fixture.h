@@ -2,7 +2,7 @@
 // Q5x_0, Q9x_0 and the debug access port (component 96) are simulated by
 // the target-access stand-in and have global names, so the cores' bundles
 // reach them. The targets are made over the recording call tables
-// (recording_evx_calls.h) and belong to the test.
+// (soc_testing/recording_evx_calls.h) and belong to the test.
 //
 //     Corvane3::Testing::DspFixture dsp;
 //     Corvane3::Testing::EvxCallLog log;
@@ -16,13 +16,26 @@
 #include "EmuTgtLinkTesting.h"
 #include "corvane3_device.h"
 #include "corvane3_ids.h"
-#include "corvane3_testing/recording_evx_calls.h"
+#include "soc_testing/evx_call_spy.h"
+#include "soc_testing/recording_evx_calls.h"
 #include "target_q5.h"
 #include "target_q9.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
+
+// The call tables the DSP tests use, as the third generation's tests name
+// them.
+using SocTesting::CurrentEvxCalls;
+using SocTesting::EvxCallLog;
+using SocTesting::EvxCallRecord;
+using SocTesting::EvxCallSpy;
+using SocTesting::kRecordingQ5Calls;
+using SocTesting::kRecordingQ9Calls;
+using SocTesting::kSpyQ5Calls;
+using SocTesting::kSpyQ9Calls;
+using SocTesting::SpiedCall;
 
 class DspFixture {
 public:

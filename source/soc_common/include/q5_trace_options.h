@@ -1,8 +1,8 @@
 // The DSP core's trace option store: bytes 0 to 9 hold options 1 to 10
 // (boolean), byte 10 is spare and byte 11 is the trace port's width. The
 // option rows, their settings keys and properties are in
-// dsp_trace_options.cpp; the trace connection hands options 1 to 4 and 7
-// and the width to the transmitter at every enable.
+// q5_trace_options.cpp; the trace connection hands options 1 to 4 and 7 and
+// the width to the transmitter at every enable.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <cstdint>
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 using Q5TraceOptions_t = std::array<std::uint8_t, 12>;
 
@@ -28,12 +28,17 @@ enum Q5TraceOption : std::int32_t {
 };
 
 inline constexpr std::size_t kQ5PortWidthByte = 11;
-inline constexpr std::uint8_t kQ5PortWidth = 20;
 
 inline constexpr std::size_t Q5OptionByte(std::int32_t option)
 {
     return static_cast<std::size_t>(option - 1);
 }
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::Q5TraceOptions_t;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

@@ -1,38 +1,48 @@
-#include "dsp_core_target.h"
+// The member definitions of the DSP core targets' frame (dsp_core_target.h)
+// and of its job hooks (dsp_breakpoint_jobs.h, dsp_profile_jobs.h,
+// dsp_trace_jobs.h). Only the one source file of a build that instantiates
+// the frame includes it:
+//
+//     #include "dsp_core_target_definitions.h"
+//     template class SocCommon::DspCoreTarget_t<Q9Build>;
+#pragma once
 
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "EvxPropertyKit.h"
-#include "corvane3_device.h"
+#include "dsp_breakpoint_jobs.h"
+#include "dsp_core_target.h"
+#include "dsp_profile_jobs.h"
+#include "dsp_trace_jobs.h"
 #include "platform_log.h"
-#include "target_q5.h"
-#include "target_q9.h"
+#include "soc_device.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
-namespace {
+namespace DspFrame {
 
 // Runs a hook's body; an exception is logged at level 1 under the hook's
 // name and the hook answers the fallback.
 template <typename Result, typename Body>
-Result Guarded(const char* function, Result fallback, Body&& body)
+Result Guarded(const std::string& function, Result fallback, Body&& body)
 {
     try {
         return body();
     } catch (const std::exception& failure) {
-        PLATFORM_LOG(PLATFORM_LOG_ERROR, function, "Exception: %s", failure.what());
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "Exception: %s", failure.what());
     } catch (...) {
-        PLATFORM_LOG(PLATFORM_LOG_ERROR, function, "Unknown exception");
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "Unknown exception");
     }
     return fallback;
 }
 
 // The device as the target's constructor needs it before the bases are
 // made: a null device is TargetBase_t's error.
-std::int32_t ComponentIdOf(Corvane3Device_t* device, const std::string& name)
+inline std::int32_t ComponentIdOf(SocDevice_t* device, const std::string& name)
 {
     if (device == nullptr) {
         throw std::runtime_error("null device pointer");
@@ -40,13 +50,18 @@ std::int32_t ComponentIdOf(Corvane3Device_t* device, const std::string& name)
     return device->GetComponentId(name);
 }
 
-}  // namespace
+}  // namespace DspFrame
 
 template <typename Build>
-DspCoreTarget_t<Build>::DspCoreTarget_t(Corvane3Device_t* device, const std::string& name, const Calls& calls)
-    : TargetBase_t(device, name), JobBase_t(name.c_str()), XTrigger_t(ComponentIdOf(device, name)), calls_(calls)
+DspCoreTarget_t<Build>::DspCoreTarget_t(SocDevice_t* device, const std::string& name, const DspCoreKind_t& kind,
+                                        const Calls& calls)
+    : TargetBase_t(device, name),
+      JobBase_t(name.c_str()),
+      XTrigger_t(DspFrame::ComponentIdOf(device, name)),
+      kind_(kind),
+      calls_(calls)
 {
-    errorCodeBase_ = Build::kErrorBase;
+    errorCodeBase_ = kind.errorBase;
 }
 
 template <typename Build>
@@ -67,8 +82,9 @@ void DspCoreTarget_t<Build>::CloseDriver()
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::LoadEvxDatabase()
 {
-    PLATFORM_LOG_ENTRY(Build::kLoadEvxDatabase);
-    return CreatePropertyDBByName(Build::kDatabase, 0);
+    const std::string function = kind_.FunctionName("LoadEvxDatabase");
+    PLATFORM_LOG_ENTRY(function.c_str());
+    return CreatePropertyDBByName(kind_.database, 0);
 }
 
 template <typename Build>
@@ -87,9 +103,9 @@ void DspCoreTarget_t<Build>::DriverOpened()
 }
 
 template <typename Build>
-Corvane3Device_t* DspCoreTarget_t<Build>::Device() const
+SocDevice_t* DspCoreTarget_t<Build>::Device() const
 {
-    return dynamic_cast<Corvane3Device_t*>(GetDevice());
+    return dynamic_cast<SocDevice_t*>(GetDevice());
 }
 
 template <typename Build>
@@ -108,14 +124,16 @@ void DspCoreTarget_t<Build>::StoreEventCategories(std::int32_t job, const JobSet
 template <typename Build>
 bool DspCoreTarget_t<Build>::_JobInit(JobErrorCallback* callback)
 {
-    return Guarded(Build::kJobInit, false, [&] { return EnsureDriverConnected(callback); });
+    return DspFrame::Guarded(kind_.FunctionName("_JobInit"), false,
+                             [&] { return EnsureDriverConnected(callback); });
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobRemove(std::int32_t jobId, JobErrorCallback* callback)
 {
-    PLATFORM_LOG_ENTRY(Build::kJobRemove);
-    return Guarded(Build::kJobRemove, -1, [&] {
+    const std::string function = kind_.FunctionName("_JobRemove");
+    PLATFORM_LOG_ENTRY(function.c_str());
+    return DspFrame::Guarded(function, -1, [&] {
         const std::int32_t result = calls_.remove_job(evxHandle_, jobId);
         if (result != 0) {
             ProcessError(result, "Remove job failed", callback);
@@ -130,14 +148,15 @@ std::int32_t DspCoreTarget_t<Build>::_JobRemove(std::int32_t jobId, JobErrorCall
 template <typename Build>
 bool DspCoreTarget_t<Build>::_IsPreciseBP(std::int32_t jobId, JobErrorCallback*)
 {
-    PLATFORM_LOG_ENTRY(Build::kIsPreciseBP);
-    return Guarded(Build::kIsPreciseBP, false, [&] { return calls_.is_precise_bp(evxHandle_, jobId); });
+    const std::string function = kind_.FunctionName("_IsPreciseBP");
+    PLATFORM_LOG_ENTRY(function.c_str());
+    return DspFrame::Guarded(function, false, [&] { return calls_.is_precise_bp(evxHandle_, jobId); });
 }
 
 template <typename Build>
 bool DspCoreTarget_t<Build>::_HasPreciseBP(IProperty* root, JobErrorCallback* callback)
 {
-    return Guarded(Build::kHasPreciseBP, false, [&] {
+    return DspFrame::Guarded(kind_.FunctionName("_HasPreciseBP"), false, [&] {
         if (!EnsureDriverConnected(callback)) {
             return false;
         }
@@ -157,8 +176,9 @@ bool DspCoreTarget_t<Build>::_HasPreciseBP(IProperty* root, JobErrorCallback* ca
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_GetWhatJobCausedHalt(JobErrorCallback* callback)
 {
-    PLATFORM_LOG_ENTRY(Build::kGetWhatJobCausedHalt);
-    return Guarded(Build::kGetWhatJobCausedHalt, -1, [&] {
+    const std::string function = kind_.FunctionName("_GetWhatJobCausedHalt");
+    PLATFORM_LOG_ENTRY(function.c_str());
+    return DspFrame::Guarded(function, -1, [&] {
         typename Build::JobStatus status{};
         status.status = 0;
         status.job = -1;
@@ -172,8 +192,5 @@ std::int32_t DspCoreTarget_t<Build>::_GetWhatJobCausedHalt(JobErrorCallback* cal
     });
 }
 
-template class DspCoreTarget_t<Q5Build>;
-template class DspCoreTarget_t<Q9Build>;
-
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

@@ -1,29 +1,26 @@
-// The trace options of both DSP core targets as properties and, for the DSP
-// core, as the route's settings; and the trace attributes both answer.
+// The DSP core's trace options as properties and as the route's settings,
+// and the trace attributes it answers.
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "EvxPropertyKit.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
+#include "q5_core_target.h"
 #include "q5_trace_options.h"
-#include "target_q5.h"
-#include "target_q9.h"
 #include "uConfig.h"
 #include "uString.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
 using ReferenceCounting::Held;
 using TargetOperations::IProperty;
-
-#define Q5_FUNCTION(operation) "EvxTrace::Corvane3::TargetQ5_t::" operation
-#define Q9_FUNCTION(operation) "EvxTrace::Corvane3::TargetQ9_t::" operation
 
 // The DSP core's option rows; each is a boolean property whose description
 // is its name.
@@ -82,113 +79,38 @@ bool ReadSetting(const QX_KEL::uConfig& settings, const char* key)
     return QX_KEL::uString::ToBool(settings.GetVariable(key, kSettingsSection).value.c_str());
 }
 
-// What a trace attribute answers.
-enum class AttributeValue {
-    kTraceMode,
-    kEncodingMode,
-    kCategoryCount,
-    kEventBit,  // the name of the row's event category, "" when none
-    kAtid,
-    kProtocol,
-    kSyncFrequency,
-    kZero,  // values the DSP core keeps and nothing sets
+constexpr DspAttributeRow_t kAttributes[] = {
+    {"Trace Mode", DspAttributeValue::kTraceMode, kAttributeNumber, 0},
+    {"Encoding Mode", DspAttributeValue::kEncodingMode, kAttributeNumber, 0},
+    {"Number of XEG", DspAttributeValue::kCategoryCount, kAttributeNumber, 0},
+    // Values the DSP core keeps and nothing sets.
+    {"Memory Mode", DspAttributeValue::kFixed, kAttributeNumber, 0},
+    {"CEMU Status", DspAttributeValue::kFixed, kAttributeNumber, 0},
+    {"CycleModeDelta", DspAttributeValue::kFixed, kAttributeYesNo, 0},
+    {"Event Bit0", DspAttributeValue::kEventBit, kAttributeName, 0},
+    {"Event Bit1", DspAttributeValue::kEventBit, kAttributeName, 1},
+    {"Event Bit2", DspAttributeValue::kEventBit, kAttributeName, 2},
+    {"Event Bit3", DspAttributeValue::kEventBit, kAttributeName, 3},
+    {"ATBID", DspAttributeValue::kAtid, kAttributeNumber, 0},
+    // The decoder's data format.
+    {"Protocol", DspAttributeValue::kFixed, kAttributeNumber, 4},
 };
-
-struct TraceAttributeRow_t {
-    const char* name;
-    AttributeValue value;
-    std::int32_t kind;
-    std::int32_t category;
-};
-
-// The decoder's data format, which the protocol attribute repeats.
-constexpr std::int32_t kDspProtocol = 4;
-// The vector-DSP core's fixed answer; its transmitter's own period does not
-// change it.
-constexpr std::uint32_t kSyncFrequency = 1024;
-
-constexpr TraceAttributeRow_t kQ5Attributes[] = {
-    {"Trace Mode", AttributeValue::kTraceMode, kAttributeNumber, 0},
-    {"Encoding Mode", AttributeValue::kEncodingMode, kAttributeNumber, 0},
-    {"Number of XEG", AttributeValue::kCategoryCount, kAttributeNumber, 0},
-    {"Memory Mode", AttributeValue::kZero, kAttributeNumber, 0},
-    {"CEMU Status", AttributeValue::kZero, kAttributeNumber, 0},
-    {"CycleModeDelta", AttributeValue::kZero, kAttributeYesNo, 0},
-    {"Event Bit0", AttributeValue::kEventBit, kAttributeName, 0},
-    {"Event Bit1", AttributeValue::kEventBit, kAttributeName, 1},
-    {"Event Bit2", AttributeValue::kEventBit, kAttributeName, 2},
-    {"Event Bit3", AttributeValue::kEventBit, kAttributeName, 3},
-    {"ATBID", AttributeValue::kAtid, kAttributeNumber, 0},
-    {"Protocol", AttributeValue::kProtocol, kAttributeNumber, 0},
-};
-
-constexpr TraceAttributeRow_t kQ9Attributes[] = {
-    {"ATBID", AttributeValue::kAtid, kAttributeNumber, 0},
-    {"Protocol", AttributeValue::kProtocol, kAttributeNumber, 0},
-    {"Trace Mode", AttributeValue::kTraceMode, kAttributeNumber, 0},
-    {"Encoding Mode", AttributeValue::kEncodingMode, kAttributeNumber, 0},
-    {"Sync Frequency", AttributeValue::kSyncFrequency, kAttributeNumber, 0},
-    {"Number of XEG", AttributeValue::kCategoryCount, kAttributeNumber, 0},
-    {"Event Bit0", AttributeValue::kEventBit, kAttributeName, 0},
-    {"Event Bit1", AttributeValue::kEventBit, kAttributeName, 1},
-    {"Event Bit2", AttributeValue::kEventBit, kAttributeName, 2},
-    {"Event Bit3", AttributeValue::kEventBit, kAttributeName, 3},
-};
-
-template <std::size_t Rows>
-const TraceAttributeRow_t* FindAttribute(const TraceAttributeRow_t (&rows)[Rows], const std::string& name)
-{
-    for (const TraceAttributeRow_t& row : rows) {
-        if (name == row.name) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-std::string AttributeText(const TraceAttributeRow_t& row, const EventCategoryStore_t& categories, std::uint32_t atid)
-{
-    switch (row.value) {
-    case AttributeValue::kTraceMode:
-        return std::to_string(categories.TraceMode());
-    case AttributeValue::kEncodingMode:
-        return std::to_string(categories.EncodingMode());
-    case AttributeValue::kCategoryCount:
-        return std::to_string(categories.CategoryCount());
-    case AttributeValue::kEventBit: {
-        const auto found = categories.EventCategories().find(row.category);
-        return found != categories.EventCategories().end() ? found->second : std::string();
-    }
-    case AttributeValue::kAtid:
-        return std::to_string(atid);
-    case AttributeValue::kProtocol:
-        return std::to_string(kDspProtocol);
-    case AttributeValue::kSyncFrequency:
-        return std::to_string(kSyncFrequency);
-    case AttributeValue::kZero:
-        break;
-    }
-    return "0";
-}
 
 constexpr const char* kUnknownAttribute = "Unknown attribute";
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// The DSP core
-
-void TargetQ5_t::DefaultTraceOptions()
+void Q5CoreTarget_t::DefaultTraceOptions()
 {
-    PLATFORM_LOG_ENTRY(Q5_FUNCTION("DefaultTraceOptions"));
+    PLATFORM_LOG_ENTRY(FunctionName("DefaultTraceOptions").c_str());
     for (const Q5OptionRow_t& row : kQ5OptionRows) {
         traceOptions_[Q5OptionByte(row.id)] = row.id <= kTraceMemoryWrites ? 1 : 0;
     }
 }
 
-void TargetQ5_t::AddTraceProperties(IProperty* root)
+void Q5CoreTarget_t::AddTraceProperties(IProperty* root)
 {
-    PLATFORM_LOG_ENTRY(Q5_FUNCTION("AddTraceProperties"));
+    PLATFORM_LOG_ENTRY(FunctionName("AddTraceProperties").c_str());
     for (const Q5OptionRow_t& row : kQ5OptionRows) {
         if (row.needsStall && traceOptions_[Q5OptionByte(kStallCpu)] == 0) {
             continue;
@@ -200,9 +122,10 @@ void TargetQ5_t::AddTraceProperties(IProperty* root)
     }
 }
 
-void TargetQ5_t::UpdateTraceProperty(std::int32_t id, IProperty* property)
+void Q5CoreTarget_t::UpdateTraceProperty(std::int32_t id, IProperty* property)
 {
-    static constexpr const char* kFunction = Q5_FUNCTION("UpdateTraceProperty");
+    const std::string function = FunctionName("UpdateTraceProperty");
+    const char* const kFunction = function.c_str();
     PLATFORM_LOG_ENTRY(kFunction);
     const char* name = property->GetName();
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s: Setting property \"%s\" from trace option", ClassName(),
@@ -212,9 +135,9 @@ void TargetQ5_t::UpdateTraceProperty(std::int32_t id, IProperty* property)
     }
 }
 
-void TargetQ5_t::RefreshTraceProperties(IProperty* tree)
+void Q5CoreTarget_t::RefreshTraceProperties(IProperty* tree)
 {
-    PLATFORM_LOG_ENTRY(Q5_FUNCTION("RefreshTraceProperties"));
+    PLATFORM_LOG_ENTRY(FunctionName("RefreshTraceProperties").c_str());
     if (tree == nullptr) {
         return;
     }
@@ -225,9 +148,9 @@ void TargetQ5_t::RefreshTraceProperties(IProperty* tree)
     }
 }
 
-void TargetQ5_t::UpdateTraceOptions(IProperty* const* properties, std::size_t count)
+void Q5CoreTarget_t::UpdateTraceOptions(IProperty* const* properties, std::size_t count)
 {
-    PLATFORM_LOG_ENTRY(Q5_FUNCTION("UpdateTraceOptions"));
+    PLATFORM_LOG_ENTRY(FunctionName("UpdateTraceOptions").c_str());
     for (std::size_t index = 0; index < count; ++index) {
         IProperty* property = properties[index];
         if (property == nullptr) {
@@ -248,19 +171,20 @@ void TargetQ5_t::UpdateTraceOptions(IProperty* const* properties, std::size_t co
     }
 }
 
-void TargetQ5_t::UpdateTraceOption(const char* name, std::int32_t id, IProperty* property)
+void Q5CoreTarget_t::UpdateTraceOption(const char* name, std::int32_t id, IProperty* property)
 {
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Q5_FUNCTION("UpdateTraceOption"), "%s : Setting receiver option \"%s\"",
-                 ClassName(), name);
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, FunctionName("UpdateTraceOption").c_str(),
+                 "%s : Setting receiver option \"%s\"", ClassName(), name);
     const bool value = GetBooleanProperty(property, name);
     if (id >= kTraceProgramFlow && id <= kSmallFrameSize) {
         traceOptions_[Q5OptionByte(id)] = value ? 1 : 0;
     }
 }
 
-void TargetQ5_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
+void Q5CoreTarget_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
 {
-    static constexpr const char* kFunction = Q5_FUNCTION("SetTraceConfiguration");
+    const std::string function = FunctionName("SetTraceConfiguration");
+    const char* const kFunction = function.c_str();
     PLATFORM_LOG_ENTRY(kFunction);
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Loading trace settings for %s", Name().c_str());
     const auto setOption = [this](std::int32_t option, bool value) {
@@ -300,9 +224,10 @@ void TargetQ5_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
     GetTraceConfiguration(settings);
 }
 
-void TargetQ5_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
+void Q5CoreTarget_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
 {
-    static constexpr const char* kFunction = Q5_FUNCTION("GetTraceConfiguration");
+    const std::string function = FunctionName("GetTraceConfiguration");
+    const char* const kFunction = function.c_str();
     PLATFORM_LOG_ENTRY(kFunction);
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s : storing global settings", ClassName());
     try {
@@ -310,8 +235,8 @@ void TargetQ5_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
             settings.SetVariable(setting.key, traceOptions_[Q5OptionByte(setting.option)] != 0 ? "true" : "false",
                                  kSettingsSection);
         }
-        settings.SetVariable(kFrameSizeKey, traceOptions_[Q5OptionByte(kSmallFrameSize)] != 0 ? kSmallFrame : kLargeFrame,
-                             kSettingsSection);
+        const bool smallFrame = traceOptions_[Q5OptionByte(kSmallFrameSize)] != 0;
+        settings.SetVariable(kFrameSizeKey, smallFrame ? kSmallFrame : kLargeFrame, kSettingsSection);
     } catch (const std::exception& failure) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s : error storing channel settings : %s", ClassName(),
                      failure.what());
@@ -320,64 +245,23 @@ void TargetQ5_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
     }
 }
 
-bool TargetQ5_t::GetTraceAttribute(const std::string& name, std::string& value, std::int32_t& valueType,
+bool Q5CoreTarget_t::GetTraceAttribute(const std::string& name, std::string& value, std::int32_t& valueType,
                                    std::string& error)
 {
-    static constexpr const char* kFunction = Q5_FUNCTION("GetTraceAttribute");
+    const std::string function = FunctionName("GetTraceAttribute");
+    const char* const kFunction = function.c_str();
     PLATFORM_LOG_ENTRY(kFunction);
-    const TraceAttributeRow_t* row = FindAttribute(kQ5Attributes, name);
+    const DspAttributeRow_t* row = FindAttribute(kAttributes, std::size(kAttributes), name);
     if (row == nullptr) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Q5X Target: Unknown attribute %s", name.c_str());
         error = kUnknownAttribute;
         return false;
     }
-    value = AttributeText(*row, EventCategories(), atid_);
+    value = AttributeText(*row, EventCategories());
     valueType = row->kind;
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Q5X Target:Attribute %s = %s", name.c_str(), value.c_str());
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// The vector-DSP core
-
-void TargetQ9_t::RefreshTraceProperties(IProperty* tree)
-{
-    PLATFORM_LOG_ENTRY(Q9_FUNCTION("RefreshTraceProperties"));
-    traceConfig_.RefreshProperties(tree);
-}
-
-void TargetQ9_t::AddTraceProperties(IProperty* root)
-{
-    PLATFORM_LOG_ENTRY(Q9_FUNCTION("AddTraceProperties"));
-    traceConfig_.InitializeProperties(root);
-}
-
-void TargetQ9_t::SetTraceConfiguration(QX_KEL::uConfig&)
-{
-    PLATFORM_LOG_ENTRY(Q9_FUNCTION("SetTraceConfiguration"));
-}
-
-void TargetQ9_t::GetTraceConfiguration(QX_KEL::uConfig&)
-{
-    static constexpr const char* kFunction = Q9_FUNCTION("GetTraceConfiguration");
-    PLATFORM_LOG_ENTRY(kFunction);
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s : storing global settings", ClassName());
-}
-
-bool TargetQ9_t::GetTraceAttribute(const std::string& name, std::string& value, std::int32_t& valueType,
-                                   std::string& error)
-{
-    static constexpr const char* kFunction = Q9_FUNCTION("GetTraceAttribute");
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "ETB Channel Driver: Get the attribute %s.", name.c_str());
-    const TraceAttributeRow_t* row = FindAttribute(kQ9Attributes, name);
-    if (row == nullptr) {
-        error = kUnknownAttribute;
-        return false;
-    }
-    value = AttributeText(*row, EventCategories(), atid_);
-    valueType = row->kind;
-    return true;
-}
-
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

@@ -3,8 +3,8 @@
 // the test chose it to fail; then it answers the chosen code (false for the
 // boolean functions) without reaching the driver.
 //
-//     Testing::EvxCallLog log;                      // empties the log
-//     TargetQ5_t target(&device, "Q5x_0", Testing::kRecordingQ5Calls);
+//     SocTesting::EvxCallLog log;                      // empties the log
+//     TargetQ5_t target(&device, "Q5x_0", SocTesting::kRecordingQ5Calls);
 //     log.Fail("open", 3);
 //     ...
 //     EXPECT_THAT(log.Calls(), ElementsAre("open"));
@@ -20,8 +20,10 @@
 #include "dsp_evx_calls.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
-namespace Testing {
+namespace SocTesting {
+
+using SocCommon::Q5EvxCalls;
+using SocCommon::Q9EvxCalls;
 
 struct EvxCallRecord {
     std::vector<std::string> calls;
@@ -131,6 +133,5 @@ inline constexpr Q9EvxCalls kRecordingQ9Calls = {
 
 #undef QX_RECORDED
 
-}  // namespace Testing
-}  // namespace Corvane3
+}  // namespace SocTesting
 }  // namespace EvxTrace

@@ -1,8 +1,8 @@
 // The frame of a DSP core target's job hook: one job's driver calls, its
 // number once the driver gave one, the steps several kinds of job share,
 // and how the hook ends when the job fails. The breakpoint, counting and
-// core-trace hooks build their jobs on it (dsp_breakpoint_jobs.cpp,
-// dsp_profile_jobs.cpp, dsp_trace_jobs.cpp).
+// core-trace hooks build their jobs on it (dsp_breakpoint_jobs.h,
+// dsp_profile_jobs.h, dsp_trace_jobs.h).
 //
 // A job that fails after add_job, by a report or by an exception, is
 // removed from the driver again: the framework never learns its number, so
@@ -18,12 +18,11 @@
 
 #include "dsp_core_target.h"
 #include "dsp_event_blocks.h"
+#include "dsp_evx_calls.h"
 #include "platform_log.h"
-#include "target_q5.h"
-#include "target_q9.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 // The core kind's description (dsp_event_blocks.h).
 template <typename Build>
@@ -32,7 +31,7 @@ using DspJobKind = DspEventCore<typename Build::Calls>;
 // Whether the build is the vector-DSP core's, which adds the application
 // context and a trace stream.
 template <typename Build>
-inline constexpr bool kIsVectorDsp = std::is_same_v<Build, Q9Build>;
+inline constexpr bool kIsVectorDsp = std::is_same_v<typename Build::Calls, Q9EvxCalls>;
 
 // Expression operation 1: always true, on the operands 0 and 0.
 inline constexpr std::uint32_t kEvxAlwaysTrue = 1;
@@ -49,9 +48,15 @@ public:
     using Settings = typename Build::Settings;
     using Blocks = DspEventBlocks_t<Calls>;
 
-    DspJob_t(JobBase_t& jobs, const Calls& calls, std::uint32_t handle, std::array<CounterOwner_t, 2>& owners,
-             JobErrorCallback* callback)
-        : jobs_(jobs), calls_(calls), handle_(handle), callback_(callback), blocks_(jobs, calls, handle, owners)
+    // The target's job manager reports; its kind names the logs.
+    DspJob_t(DspCoreTarget_t<Build>& target, const Calls& calls, std::uint32_t handle,
+             std::array<CounterOwner_t, 2>& owners, JobErrorCallback* callback)
+        : jobs_(target),
+          kind_(target.Kind()),
+          calls_(calls),
+          handle_(handle),
+          callback_(callback),
+          blocks_(target, calls, handle, owners)
     {
     }
 
@@ -60,7 +65,7 @@ public:
     template <typename Body>
     std::int32_t Run(const char* hook, Body&& body)
     {
-        const std::string function = std::string("EvxTrace::Corvane3::") + DspJobKind<Build>::kClassName + "::" + hook;
+        const std::string function = kind_.FunctionName(hook);
         PLATFORM_LOG_ENTRY(function.c_str());
         try {
             const std::int32_t result = body();
@@ -71,7 +76,7 @@ public:
             PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "%s", failure.what());
         } catch (...) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "Unexpected exception encountered in %s::%s",
-                         DspJobKind<Build>::kClassName, hook);
+                         kind_.className, hook);
         }
         Abandon(function);
         return -1;
@@ -174,6 +179,7 @@ public:
 
 protected:
     JobBase_t& jobs_;
+    const DspCoreKind_t& kind_;
     const Calls& calls_;
     const std::uint32_t handle_;
     JobErrorCallback* const callback_;
@@ -208,5 +214,5 @@ private:
     bool added_ = false;
 };
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

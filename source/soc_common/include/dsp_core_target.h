@@ -1,10 +1,16 @@
-// The frame both DSP core targets share (TargetQ5_t for the DSP core,
-// TargetQ9_t for the vector-DSP core): the target, job-manager and
-// cross-trigger faces, the event-triggering driver opened on the first job,
-// the small job hooks (job removal, precise breakpoints, which job halted
-// the core) and the event categories of event-trace jobs. Build is the core
-// kind's traits: its call table, settings record, job-status record and
-// fixed texts (Q5Build, Q9Build in target_q5.h and target_q9.h).
+// The frame every DSP core target shares (the DSP core's Q5CoreTarget_t of
+// both SoC generations, the vector-DSP core's TargetQ9_t of the third): the
+// target, job-manager and cross-trigger faces, the event-triggering driver
+// opened on the first job, the small job hooks (job removal, precise
+// breakpoints, which job halted the core) and the event categories of
+// event-trace jobs. Build is the core kind's traits: its call table,
+// settings record, job-status record and whether its jobs may change while
+// the core runs (Q5Build in q5_core_target.h, the vector-DSP core's Q9Build
+// in the third-generation platform). A DspCoreKind_t names the target class
+// in the logs and texts and gives its property database and error base.
+//
+// The member definitions are in dsp_core_target_definitions.h, included by
+// the one source file of each build that instantiates the frame for it.
 //
 // The target reaches its driver only through the call table it was made
 // with; the device makes its targets over the driver's exports. A target
@@ -24,9 +30,26 @@
 #include "xtrig_types.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
-class Corvane3Device_t;
+class SocDevice_t;
+
+// How a DSP core target kind names itself and reports: its class as the log
+// records name it ("EvxTrace::Corvane3::TargetQ5_t") and as texts name it
+// ("TargetQ5_t"), its property database, and the base its job reports add
+// to a driver code (0: none).
+struct DspCoreKind_t {
+    const char* qualifiedName;
+    const char* className;
+    const char* database;
+    std::int32_t errorBase;
+
+    // "<qualifiedName>::<operation>", the function a log record names.
+    std::string FunctionName(const char* operation) const
+    {
+        return std::string(qualifiedName) + "::" + operation;
+    }
+};
 
 // One event counter of the unit: its last value, the job that owns it (-1
 // none) and its overflow flag.
@@ -44,6 +67,8 @@ public:
 
     // Closes the driver when it is open.
     ~DspCoreTarget_t() override;
+
+    const DspCoreKind_t& Kind() const { return kind_; }
 
     bool IsModifiableWhileRunning() override { return Build::kModifiable; }
     bool IsModifiableRegardlessOfExecution() override { return Build::kModifiable; }
@@ -66,8 +91,8 @@ public:
 
 protected:
     // Throws std::runtime_error for a null device; the device's lookup
-    // errors pass on.
-    DspCoreTarget_t(Corvane3Device_t* device, const std::string& name, const Calls& calls);
+    // errors pass on. The kind outlives the target.
+    DspCoreTarget_t(SocDevice_t* device, const std::string& name, const DspCoreKind_t& kind, const Calls& calls);
 
     // Opens the driver: the kind's bundles, then its open. False after a
     // report through ProcessError.
@@ -76,8 +101,8 @@ protected:
     void DriverOpened();
     // Closes an open driver; each kind calls it before its bundles go.
     void CloseDriver();
-    // The third-generation device, or null.
-    Corvane3Device_t* Device() const;
+    // The SoC device, or null.
+    SocDevice_t* Device() const;
     // The CPU name when no adapter supplies one: the component name.
     void NameCpuAfterComponent();
 
@@ -109,6 +134,7 @@ protected:
     std::int32_t _JobCoreTraceInsertTriggerMarker(IProperty* root, JobErrorCallback* callback) override;
     std::int32_t _JobCoreTraceEndAll(IProperty* root, JobErrorCallback* callback) override;
 
+    const DspCoreKind_t& kind_;
     const Calls& calls_;
     std::uint32_t evxHandle_ = 0;
     std::array<CounterOwner_t, 2> counterOwner_;
@@ -120,5 +146,13 @@ private:
     EventCategoryStore_t categories_;
 };
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::CounterOwner_t;
+using SocCommon::DspCoreKind_t;
+using SocCommon::DspCoreTarget_t;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

@@ -1,7 +1,7 @@
 #include "dsp_event_blocks.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -444,5 +444,5 @@ std::int32_t Q9EventBlocks_t::DefineAppCtxtEvent(std::int32_t& id, const Setting
 template class DspEventBlocks_t<Q5EvxCalls>;
 template class DspEventBlocks_t<Q9EvxCalls>;
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

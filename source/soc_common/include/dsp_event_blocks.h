@@ -7,8 +7,8 @@
 // written once over a small per-core description (DspEventCore, keyed by
 // the core's call table), which names the records, the counter actions,
 // the data-qualifier codes and the rules that decode a packed event code;
-// beside them, what the job hooks take from it: the class their logs name,
-// the cycle counter mode and the trace action numbers.
+// beside them, what the job hooks take from it: the cycle counter mode and
+// the trace action numbers.
 //
 // A block reports its own failure once, through the target's ProcessError
 // with the driver's code and a fixed text, and answers -1; the descriptors
@@ -25,7 +25,7 @@
 #include "dsp_job_settings.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 // The action numbers a counter event hands back: entries 0 and 2 start the
 // counter, 1 and 3 are its second action, 4 and 5 its third.
@@ -95,9 +95,7 @@ struct DspEventCore<Q5EvxCalls> {
     // A data range defines its comparators bus by bus, each pair ANDed at once.
     static constexpr bool kRangeBusByBus = true;
 
-    // The class the hooks' logs name, and the counter mode that counts
-    // cycles.
-    static constexpr const char* kClassName = "TargetQ5_t";
+    // The counter mode that counts cycles.
     static constexpr std::int32_t kCycleCounterMode = 2;
     // The trace actions, one row per stream; the trigger marker and end all
     // trace.
@@ -142,7 +140,6 @@ struct DspEventCore<Q9EvxCalls> {
     // less-or-equal ones, then the two ANDs.
     static constexpr bool kRangeBusByBus = false;
 
-    static constexpr const char* kClassName = "TargetQ9_t";
     static constexpr std::int32_t kCycleCounterMode = 1;
     static constexpr std::array<TraceStreamActions_t, kTraceStreamCount> kTraceStreams = {{
         /* program address */ {30, 18, 37, 25},
@@ -252,5 +249,20 @@ void Q9EventBlocks_t::InitAppCtxtEvent(Q9EvxAppCtxtEvent& record, const Settings
 extern template class DspEventBlocks_t<Q5EvxCalls>;
 extern template class DspEventBlocks_t<Q9EvxCalls>;
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::CounterActions_t;
+using SocCommon::DspEventBlocks_t;
+using SocCommon::kEvxAnd;
+using SocCommon::kEvxHalt;
+using SocCommon::kEvxInterrupt;
+using SocCommon::kEvxOr;
+using SocCommon::kEvxTriggerOut0;
+using SocCommon::kEvxTriggerOut1;
+using SocCommon::Q5EventBlocks_t;
+using SocCommon::Q9EventBlocks_t;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

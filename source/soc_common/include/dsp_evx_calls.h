@@ -1,6 +1,6 @@
-// The DSP cores' event-triggering driver as the core targets reach it: one
-// function pointer per Q5_EVX_* / Q9_EVX_* function, in the order of the
-// drivers' headers. Production uses the exported functions themselves
+// The DSP cores' event-triggering drivers as the core targets of both SoC
+// generations reach them: one function pointer per Q5_EVX_* / Q9_EVX_*
+// function, in the order of the drivers' headers. Production uses the exported functions themselves
 // (kQ5EvxExports, kQ9EvxExports); a test hands a target a table whose
 // entries record or fail calls before they reach the driver.
 #pragma once
@@ -9,7 +9,7 @@
 #include "q9_evx.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 struct Q5EvxCalls {
     decltype(&Q5_EVX_open) open;
@@ -80,5 +80,14 @@ inline constexpr Q9EvxCalls kQ9EvxExports = {
     Q9_EVX_has_precise_bp, Q9_EVX_set_tend, Q9_EVX_clear_tend, Q9_EVX_destroy_descriptor,
 };
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::kQ5EvxExports;
+using SocCommon::kQ9EvxExports;
+using SocCommon::Q5EvxCalls;
+using SocCommon::Q9EvxCalls;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

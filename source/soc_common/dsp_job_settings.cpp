@@ -8,7 +8,7 @@
 #include "property_tree_helpers.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -366,5 +366,5 @@ void EventCategoryStore_t::Refresh()
     }
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

@@ -17,11 +17,10 @@
 #include <string>
 
 #include "q5_trc.h"
-#include "q9_trc.h"
 #include "target_access.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 // An access bundle and the record {bundle, base} that the driver is handed.
 struct TraceBlock_t {
@@ -92,7 +91,14 @@ private:
 };
 
 using Q5TraceHandle_t = TraceDriverHandle_t<Q5TrcState, Q5_TRC_close>;
-using Q9TraceHandle_t = TraceDriverHandle_t<Q9TrcState, Q9_TRC_close>;
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::Q5TraceHandle_t;
+using SocCommon::TraceBlock_t;
+using SocCommon::TraceDriverHandle_t;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

@@ -7,6 +7,11 @@
 // or event condition), an optional delay counter that the trigger starts,
 // and the trace actions chained onto the delay counter or else onto the
 // trigger. Trace on chains its actions onto an always-true expression.
+//
+// The hooks' definitions, for the source file that instantiates the frame
+// (dsp_core_target_definitions.h).
+#pragma once
+
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -16,9 +21,10 @@
 #include "dsp_job_frame.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
-namespace {
+// What only the hooks of this file use.
+namespace DspJobs {
 
 // The one unconditional action of the marker and end-all jobs.
 enum SingleTraceAction { kNoSingleAction, kTriggerMarkerAction, kEndAllTraceAction };
@@ -253,63 +259,56 @@ private:
     DspCoreTarget_t<Build>& target_;
 };
 
-}  // namespace
+}  // namespace DspJobs
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceOn(IProperty* root, JobErrorCallback* callback)
 {
-    TraceJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
-    return job.Run(kTraceOn.hook, [&] { return job.TraceOn(root); });
+    DspJobs::TraceJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    return job.Run(DspJobs::kTraceOn.hook, [&] { return job.TraceOn(root); });
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStart(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kStartTrace);
+    return DspJobs::TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, DspJobs::kStartTrace);
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStop(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kStopTrace);
+    return DspJobs::TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, DspJobs::kStopTrace);
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInclude(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kIncludeTrace);
+    return DspJobs::TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, DspJobs::kIncludeTrace);
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceExclude(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kExcludeTrace);
+    return DspJobs::TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, DspJobs::kExcludeTrace);
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInsertTriggerMarker(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
-        .RunTriggered(root, kInsertTriggerMarker);
+    return DspJobs::TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, DspJobs::kInsertTriggerMarker);
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceEndAll(IProperty* root, JobErrorCallback* callback)
 {
-    return TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback).RunTriggered(root, kEndAllTrace);
+    return DspJobs::TraceJob_t<Build>(*this, calls_, evxHandle_, counterOwner_, callback)
+        .RunTriggered(root, DspJobs::kEndAllTrace);
 }
 
-#define QX_DSP_TRACE_JOBS(Build)                                                                               \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceOn(IProperty*, JobErrorCallback*);              \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStart(IProperty*, JobErrorCallback*);           \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceStop(IProperty*, JobErrorCallback*);            \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInclude(IProperty*, JobErrorCallback*);         \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceExclude(IProperty*, JobErrorCallback*);         \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceInsertTriggerMarker(IProperty*, JobErrorCallback*); \
-    template std::int32_t DspCoreTarget_t<Build>::_JobCoreTraceEndAll(IProperty*, JobErrorCallback*);
-QX_DSP_TRACE_JOBS(Q5Build)
-QX_DSP_TRACE_JOBS(Q9Build)
-#undef QX_DSP_TRACE_JOBS
-
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

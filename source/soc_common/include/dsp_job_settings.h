@@ -1,7 +1,8 @@
-// What a DSP core target reads from a job's property tree before it asks
-// the event-triggering driver for the job: one record per core kind, the
-// readers that fill it, the trigger-kind predicates, and the store of the
-// event categories that event-trace jobs name.
+// What a DSP core target (of either SoC generation) reads from a job's
+// property tree before it asks the event-triggering driver for the job: one
+// record per core kind, the readers that fill it, the trigger-kind
+// predicates, and the store of the event categories that event-trace jobs
+// name.
 //
 // Every reader takes the target's job manager (its property accessors), the
 // tree and the record, and leaves what the tree does not name as it was.
@@ -17,7 +18,7 @@
 #include "job_base.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 // The event bits an event-trace job selects, by index 0 to 3 ("Event 1" to
 // "Event 4"): each with its name and packed event codes.
@@ -185,5 +186,18 @@ private:
     std::int32_t categoryCount_ = 0;
 };
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before; the readers
+// are found by their records.
+namespace Corvane3 {
+using SocCommon::CategoryMap_t;
+using SocCommon::EventCategoryStore_t;
+using SocCommon::IsDataTrigger;
+using SocCommon::IsEventTrigger;
+using SocCommon::IsPcTrigger;
+using SocCommon::Q5JobSettings_t;
+using SocCommon::Q9JobSettings_t;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

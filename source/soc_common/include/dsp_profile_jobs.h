@@ -4,14 +4,20 @@
 // (the trigger), which ends in the counter's start action, and the counter
 // event itself. The counter starts from all ones and counts down, so the
 // count is all ones minus the raw value.
+//
+// The hooks' definitions, for the source file that instantiates the frame
+// (dsp_core_target_definitions.h).
+#pragma once
+
 #include <cstdint>
 
 #include "dsp_job_frame.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
-namespace {
+// What only the hooks of this file use.
+namespace DspJobs {
 
 constexpr std::uint32_t kCounterStart = 0xFFFFFFFFu;
 // The counter's status word when it overflowed.
@@ -117,7 +123,7 @@ private:
     }
 };
 
-}  // namespace
+}  // namespace DspJobs
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobGetCounterValue(std::int32_t jobId, std::uint64_t* count,
@@ -140,10 +146,10 @@ std::int32_t DspCoreTarget_t<Build>::_JobGetCounterValue(std::int32_t jobId, std
             return -1;
         }
         CounterOwner_t& owner = counterOwner_[counter];
-        owner.overflow = readout[0] == kCounterOverflowed;
+        owner.overflow = readout[0] == DspJobs::kCounterOverflowed;
         owner.value = readout[1];
         if (count != nullptr) {
-            *count = static_cast<std::uint32_t>(kCounterStart - owner.value);
+            *count = static_cast<std::uint32_t>(DspJobs::kCounterStart - owner.value);
         }
         if (overflow != nullptr) {
             *overflow = owner.overflow ? 1 : 0;
@@ -155,33 +161,23 @@ std::int32_t DspCoreTarget_t<Build>::_JobGetCounterValue(std::int32_t jobId, std
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobProfileCycle(IProperty* root, JobErrorCallback* callback)
 {
-    ProfileJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::ProfileJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     return job.Run("_JobProfileCycle", [&] { return job.Cycles(root); });
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobProfileEvent(IProperty* root, JobErrorCallback* callback)
 {
-    ProfileJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::ProfileJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     return job.Run("_JobProfileEvent", [&] { return job.Events(root); });
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobProfileDataAccess(IProperty* root, JobErrorCallback* callback)
 {
-    ProfileJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::ProfileJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     return job.Run("_JobProfileDataAccess", [&] { return job.DataAccesses(root); });
 }
 
-#define QX_DSP_PROFILE_HOOKS(Build)                                                                                \
-    template std::int32_t DspCoreTarget_t<Build>::_JobGetCounterValue(std::int32_t, std::uint64_t*, std::uint8_t*, \
-                                                                      JobErrorCallback*);                          \
-    template std::int32_t DspCoreTarget_t<Build>::_JobProfileCycle(IProperty*, JobErrorCallback*);                 \
-    template std::int32_t DspCoreTarget_t<Build>::_JobProfileEvent(IProperty*, JobErrorCallback*);                 \
-    template std::int32_t DspCoreTarget_t<Build>::_JobProfileDataAccess(IProperty*, JobErrorCallback*);
-QX_DSP_PROFILE_HOOKS(Q5Build)
-QX_DSP_PROFILE_HOOKS(Q9Build)
-#undef QX_DSP_PROFILE_HOOKS
-
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

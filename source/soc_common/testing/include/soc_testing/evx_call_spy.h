@@ -5,8 +5,8 @@
 // front of the recording tables (recording_evx_calls.h), whose log of names
 // and chosen failure stay in force.
 //
-//     Testing::EvxCallSpy spy;                                 // empties the record
-//     TargetQ5_t target(&device, "Q5x_0", Testing::kSpyQ5Calls);
+//     SocTesting::EvxCallSpy spy;                                 // empties the record
+//     TargetQ5_t target(&device, "Q5x_0", SocTesting::kSpyQ5Calls);
 //     spy.FailAt("define_job", 2, 17);                         // the second define_job
 //     spy.SetOutAt("define_buscmp_event", 2, 0, -1);           // the second id comes back -1
 //     ...
@@ -28,12 +28,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "corvane3_testing/recording_evx_calls.h"
+#include "soc_testing/recording_evx_calls.h"
 #include "target_access.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
-namespace Testing {
+namespace SocTesting {
 
 struct SpiedCall {
     std::string function;
@@ -255,6 +254,5 @@ inline constexpr Q9EvxCalls kSpyQ9Calls = {
 
 #undef QX_SPIED
 
-}  // namespace Testing
-}  // namespace Corvane3
+}  // namespace SocTesting
 }  // namespace EvxTrace

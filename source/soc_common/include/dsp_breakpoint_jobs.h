@@ -8,14 +8,20 @@
 // removed again, so that neither its number nor the chains bound to it stay
 // taken in the driver; chains not bound yet are dropped by the driver at the
 // next program_job. No exception leaves a hook.
+//
+// The hooks' definitions, for the source file that instantiates the frame
+// (dsp_core_target_definitions.h).
+#pragma once
+
 #include <cstdint>
 
 #include "dsp_job_frame.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
-namespace {
+// What only the hooks of this file use.
+namespace DspJobs {
 
 // State-machine actions: the first builder's (state 1 drives state 2) and
 // the second's (the watchdog's end location).
@@ -26,12 +32,12 @@ constexpr std::int32_t kSecondState = 2;
 // set_precise_bp: no precise breakpoint free; the comparators serve.
 constexpr std::int32_t kNoPreciseBreakpoint = 18;
 
-// Where the two cores' jobs differ.
-template <typename Build>
+// Where the two cores' jobs differ, by their call tables.
+template <typename Calls>
 struct BreakpointJobCore;
 
 template <>
-struct BreakpointJobCore<Q5Build> {
+struct BreakpointJobCore<Q5EvxCalls> {
     using StateRecord = Q5EvxStateEvent;
     static constexpr bool kWatchesData = true;
     static constexpr bool kChainedByItsLocations = true;
@@ -42,7 +48,7 @@ struct BreakpointJobCore<Q5Build> {
 };
 
 template <>
-struct BreakpointJobCore<Q9Build> {
+struct BreakpointJobCore<Q9EvxCalls> {
     using StateRecord = Q9EvxStateEvent;
     static constexpr bool kWatchesData = false;
     static constexpr bool kChainedByItsLocations = false;
@@ -56,7 +62,7 @@ struct BreakpointJobCore<Q9Build> {
 template <typename Build>
 class BreakpointJob_t : public DspJob_t<Build> {
 public:
-    using Core = BreakpointJobCore<Build>;
+    using Core = BreakpointJobCore<typename Build::Calls>;
     using typename DspJob_t<Build>::Settings;
     using DspJob_t<Build>::DspJob_t;
 
@@ -246,29 +252,29 @@ private:
     }
 };
 
-}  // namespace
+}  // namespace DspJobs
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobHardwareBreakpoint(IProperty* root, JobErrorCallback* callback)
 {
-    BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     return job.Run("_JobHardwareBreakpoint", [&] { return job.HardwareBreakpoint(root); });
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobHardwareWatchpoint(IProperty* property, JobErrorCallback* callback)
 {
-    BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     return job.Run("_JobHardwareWatchpoint", [&] { return job.HardwareWatchpoint(property); });
 }
 
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobChainedBreakpoint(IProperty* root, JobErrorCallback* callback)
 {
-    BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     // The vector DSP's chained breakpoint is its watchdog job.
     return job.Run("_JobChainedBreakpoint", [&] {
-        if constexpr (BreakpointJobCore<Build>::kChainedByItsLocations) {
+        if constexpr (DspJobs::BreakpointJobCore<typename Build::Calls>::kChainedByItsLocations) {
             return job.ChainedBreakpoint(root);
         } else {
             return job.WatchdogBreakpoint(root);
@@ -279,18 +285,9 @@ std::int32_t DspCoreTarget_t<Build>::_JobChainedBreakpoint(IProperty* root, JobE
 template <typename Build>
 std::int32_t DspCoreTarget_t<Build>::_JobWatchdogBreakpoint(IProperty* root, JobErrorCallback* callback)
 {
-    BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
+    DspJobs::BreakpointJob_t<Build> job(*this, calls_, evxHandle_, counterOwner_, callback);
     return job.Run("_JobWatchdogBreakpoint", [&] { return job.WatchdogBreakpoint(root); });
 }
 
-#define QX_DSP_BREAKPOINT_HOOKS(Build)                                                                         \
-    template std::int32_t DspCoreTarget_t<Build>::_JobHardwareBreakpoint(IProperty*, JobErrorCallback*);      \
-    template std::int32_t DspCoreTarget_t<Build>::_JobHardwareWatchpoint(IProperty*, JobErrorCallback*);      \
-    template std::int32_t DspCoreTarget_t<Build>::_JobChainedBreakpoint(IProperty*, JobErrorCallback*);       \
-    template std::int32_t DspCoreTarget_t<Build>::_JobWatchdogBreakpoint(IProperty*, JobErrorCallback*);
-QX_DSP_BREAKPOINT_HOOKS(Q5Build)
-QX_DSP_BREAKPOINT_HOOKS(Q9Build)
-#undef QX_DSP_BREAKPOINT_HOOKS
-
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

@@ -110,17 +110,21 @@ endfunction()
 # beside the modules (databases, target configurations), copied into
 # build/bin/<folder> (build/bin itself for ".") whenever the target is built.
 function(qx_add_data_files target folder)
-  set(copies)
   foreach(file IN LISTS ARGN)
     get_filename_component(name ${file} NAME)
-    set(copy ${QX_BIN_DIR}/${folder}/${name})
-    add_custom_command(OUTPUT ${copy}
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${copy}
-      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
-      COMMENT "Data file ${folder}/${name}")
-    list(APPEND copies ${copy})
+    qx_add_data_file_as(${target} ${folder} ${file} ${name})
   endforeach()
-  target_sources(${target} PRIVATE ${copies})
+endfunction()
+
+# qx_add_data_file_as(<target> <folder> <file> <name>): one such file, copied
+# under another name (one source serving two platforms under their names).
+function(qx_add_data_file_as target folder file name)
+  set(copy ${QX_BIN_DIR}/${folder}/${name})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${copy}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+    COMMENT "Data file ${folder}/${name}")
+  target_sources(${target} PRIVATE ${copy})
 endfunction()
 
 # qx_add_module_checks(<target> <export>... [ALLOWED <name>...]

@@ -13,6 +13,7 @@
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "soc_receivers.h"
+#include "target_q5x.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -64,12 +65,20 @@ TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, s
     TargetBase_t* target = nullptr;
     try {
         // An unknown component throws here.
-        if (GetComponentEntryByName(componentName).targetType == TargetSystemStm) {
+        const int32_t targetType = GetComponentEntryByName(componentName).targetType;
+        if (targetType == TargetSystemStm) {
             // The system-trace queries and routes find the SoC's STM by this
             // name.
             SetSystemStmName(componentName);
         }
-        error = "Unsupported target type";
+        switch (targetType) {
+        case TargetQ5x:
+            target = new TargetQ5_t(this, componentName);
+            break;
+        default:
+            error = "Unsupported target type";
+            break;
+        }
     } catch (const std::runtime_error& failure) {
         error = failure.what();
     } catch (...) {

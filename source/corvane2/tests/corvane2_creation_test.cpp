@@ -1,5 +1,6 @@
-// The device's creation operations: the texts of the targets and routes it
-// does not make yet, of the pairs that have no route, and its receivers.
+// The device's creation operations: the DSP cores' targets, the texts of the
+// targets and routes it does not make yet, of the pairs that have no route,
+// and its receivers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,8 +8,10 @@
 
 #include "VantaRcvrTesting.h"
 #include "corvane2_test_device.h"
+#include "cpu_descriptor.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "target_q5x.h"
 #include "trace_receiver_vanta.h"
 #include "trace_route_platform.h"
 #include "trace_testing/vanta_receiver_install.h"
@@ -44,7 +47,6 @@ TEST(Corvane2Creation, TargetsAnswerTheirTexts)
         {kVariant8D4ADeviceId, "TapSelD", "Unsupported target type"},
         {kVariant8D4ADeviceId, "BWT31_CFG", "Unsupported target type"},
         {kVariant8D4ADeviceId, "ArmStm_0", "Unsupported target type"},
-        {kVariant8D4ADeviceId, "Q5_7", "Unsupported target type"},
         {kVariant8D4ADeviceId, "Nobody", "Internal error : Component ID could not be found in Target Detail"},
         {Testing::kUnknownDeviceId, "DRM",
          "Internal Error : GetComponentId called with uninitialized Component Table Map"},
@@ -55,6 +57,28 @@ TEST(Corvane2Creation, TargetsAnswerTheirTexts)
         EXPECT_EQ(device->CreateTarget(testCase.component, error), nullptr) << testCase.component;
         EXPECT_EQ(error, testCase.error) << testCase.component;
     }
+}
+
+// Every variant's DSP cores; the device's CPU information and
+// characteristics answer through their targets.
+TEST(Corvane2Creation, DspCoresGetTheirTarget)
+{
+    for (const Testing::Variant& variant : Testing::kVariants) {
+        auto device = MakeDevice(variant.deviceId);
+        std::string error;
+        EXPECT_NE(dynamic_cast<TargetQ5_t*>(device->GetTarget("Q5_0", error)), nullptr) << variant.name << error;
+        CpuInfo_t info;
+        ASSERT_TRUE(device->GetCpuInfo("Q5_0", info, error)) << variant.name;
+        EXPECT_STREQ(info.name, "Q5_0");
+        EXPECT_EQ(info.cpuId, 100u);
+        EXPECT_EQ(info.family, 5u);
+        std::string value;
+        EXPECT_FALSE(device->LookupCharacteristic("Q5_0", "Clock", value, error)) << variant.name;
+        EXPECT_EQ(error, "Unknown Characteristic: Clock");
+    }
+    auto device = MakeDevice(kVariant8D4ADeviceId);
+    std::string error;
+    EXPECT_NE(dynamic_cast<TargetQ5_t*>(device->GetTarget("Q5_7", error)), nullptr) << error;
 }
 
 // The SoC's STM is named as its target is asked for, so that the system-trace

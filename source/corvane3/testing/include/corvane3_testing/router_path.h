@@ -25,21 +25,16 @@
 #include "ip_identity.h"
 #include "ip_testing/coresight_cell_model.h"
 #include "ip_testing/tbr_model.h"
+#include "soc_testing/q5_trace_unit.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
 
 // The DSP core's trace unit, on page 0 of the core, and its module id word.
-constexpr std::uint64_t kQ5TraceUnit = 0x01BC0000;
-constexpr std::uint32_t kQ5DpPid = 0x02C;
-
-// Writes the module id the DSP core's transmitter driver expects into the
-// simulated core's trace unit, or another one.
-inline bool IdentifyQ5TraceUnit(const std::string& coreProcessor, bool expected = true)
-{
-    return EmuTgtLinkTesting::Poke(coreProcessor.c_str(), 0, kQ5TraceUnit + kQ5DpPid, expected ? 0x040C : 0x0410);
-}
+using SocTesting::IdentifyQ5TraceUnit;
+using SocTesting::kQ5DpPid;
+using SocTesting::kQ5TraceUnit;
 
 class RouterPath {
 public:

@@ -12,7 +12,9 @@
 // the transmitter operations its routes call by its names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 

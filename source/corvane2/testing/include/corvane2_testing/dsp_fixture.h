@@ -11,6 +11,7 @@
 //     ASSERT_TRUE(q5->ConnectTrace(error));
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "EmuTgtLinkTesting.h"

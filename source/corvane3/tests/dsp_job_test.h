@@ -1,28 +1,21 @@
 // What the tests of the DSP core targets' counting and core-trace jobs
-// share: the facts of the two core kinds, and a fixture that runs jobs of
-// one kind through the job entry over the spying call tables
-// (evx_call_spy.h), with the unit model attached to answer the ownership
-// claim of program_job.
+// share: the facts of the two core kinds, for the fixture that runs jobs of
+// one kind through the job entry (soc_testing/dsp_job_entry_test.h).
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "corvane3_testing/dsp_fixture.h"
-#include "evx_property_kit_testing/kit_test.h"
 #include "evx_testing/unit_model.h"
-#include "evxt_framework_testing/recording_job_target.h"
-#include "soc_testing/evx_call_spy.h"
+#include "soc_testing/dsp_job_entry_test.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-// The number the driver gives the first job of a handle.
-constexpr std::int32_t kFirstJob = 0;
+using SocTesting::kFirstJob;
 
 struct Q5JobKind {
+    using Fixture = Testing::DspFixture;
     using Target = TargetQ5_t;
     using Calls = Q5EvxCalls;
     static constexpr const Q5EvxCalls& kCalls = Testing::kSpyQ5Calls;
@@ -39,6 +32,7 @@ struct Q5JobKind {
 };
 
 struct Q9JobKind {
+    using Fixture = Testing::DspFixture;
     using Target = TargetQ9_t;
     using Calls = Q9EvxCalls;
     static constexpr const Q9EvxCalls& kCalls = Testing::kSpyQ9Calls;
@@ -54,51 +48,7 @@ struct Q9JobKind {
 };
 
 template <typename Kind>
-class DspJobEntryTest : public EvxPropertyKitTesting::KitTest {
-protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        ASSERT_TRUE(dsp.Ready() && unit.attached());
-    }
-
-    // The target keeps a reference to its call table, which must outlive it.
-    std::unique_ptr<typename Kind::Target> MakeTarget(const typename Kind::Calls& calls = Kind::kCalls)
-    {
-        return std::make_unique<typename Kind::Target>(&dsp.Device(), Kind::kName, calls);
-    }
-    std::int32_t Run(JobBase_t& target, TargetOperations::IProperty* job)
-    {
-        return target.AddJob(job, nullptr, false, 0, errors.Callback());
-    }
-    // One argument (counted after the handle) of every call of the
-    // function so far: the action numbers of define_action are argument 1.
-    std::vector<std::int64_t> Arguments(const std::string& function, std::size_t argument) const
-    {
-        std::vector<std::int64_t> values;
-        for (const Testing::SpiedCall& call : spy.Calls(function)) {
-            values.push_back(call.Value(argument));
-        }
-        return values;
-    }
-    std::vector<std::int64_t> Actions() const { return Arguments("define_action", 1); }
-    std::vector<std::int64_t> Operations() const { return Arguments("define_expr", 1); }
-    std::vector<std::int64_t> RemovedJobs() const { return Arguments("remove_job", 0); }
-    // Forgets the calls and reports so far, and what the log should fail.
-    void Forget()
-    {
-        log.Clear();
-        log.Fail("", 0);
-        spy.Clear();
-        errors.Clear();
-    }
-
-    Testing::DspFixture dsp;
-    evx_testing::unit_model unit{Kind::kUnitProcessor, Kind::kUnitPage, Kind::UnitWords()};
-    Testing::EvxCallLog log;
-    Testing::EvxCallSpy spy;
-    EvxFrameworkTesting::ErrorRecorder errors;
-};
+using DspJobEntryTest = SocTesting::DspJobEntryTest<Kind>;
 
 }  // namespace Corvane3
 }  // namespace EvxTrace

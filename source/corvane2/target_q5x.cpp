@@ -5,14 +5,17 @@
 #include <stdexcept>
 
 #include "corvane2_device.h"
+#include "platform_log.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
 
 namespace {
 
+// Only jobs with event trace change the event-trace summary, so that the
+// last such job's stays when other trace jobs follow.
 constexpr SocCommon::Q5CoreKind_t kKind = {
-    {"EvxTrace::Corvane2::TargetQ5_t", "TargetQ5_t", "EVXT_property_cvn2_q5.xml", 0},
+    {"EvxTrace::Corvane2::TargetQ5_t", "TargetQ5_t", "EVXT_property_cvn2_q5.xml", 0, true},
     1,
     true,
 };
@@ -107,6 +110,12 @@ void TargetQ5_t::ClearPinFunction(std::int32_t pin)
     if (slot >= 0) {
         TracePins()[static_cast<std::size_t>(slot)].function = kNoFunction;
     }
+}
+
+bool TargetQ5_t::_HasPreciseBP(TargetOperations::IProperty* root, JobErrorCallback* callback)
+{
+    PLATFORM_LOG_ENTRY(Kind().FunctionName("_HasPreciseBP").c_str());
+    return Q5CoreTarget_t::_HasPreciseBP(root, callback);
 }
 
 std::string TargetQ5_t::GetTransmitterName(std::string& version)

@@ -49,6 +49,10 @@ public:
     // "dsp", with the version "1.0": how the receiver names the transmitter.
     std::string GetTransmitterName(std::string& version);
 
+protected:
+    // Logs its entry, then answers as every DSP core target does.
+    bool _HasPreciseBP(TargetOperations::IProperty* root, JobErrorCallback* callback) override;
+
 private:
     // The pin-manager slot of a trace pin's entry, or -1.
     static std::int32_t SlotOfPin(std::int32_t pin);

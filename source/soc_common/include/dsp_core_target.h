@@ -43,6 +43,10 @@ struct DspCoreKind_t {
     const char* className;
     const char* database;
     std::int32_t errorBase;
+    // Whether only trace jobs with event trace keep their event-bit names
+    // and set the event-trace summary. Else every trace on, start and
+    // include job does, and one without event trace sets the summary to 0.
+    bool eventTraceSummaryOnly = false;
 
     // "<qualifiedName>::<operation>", the function a log record names.
     std::string FunctionName(const char* operation) const

@@ -250,7 +250,7 @@ private:
             return -1;
         }
         const std::int32_t job = this->Program();
-        if (job >= 0 && kind.tracesEvents) {
+        if (job >= 0 && kind.tracesEvents && (settings.eventTrace || !target_.Kind().eventTraceSummaryOnly)) {
             target_.StoreEventCategories(job, settings);
         }
         return job;

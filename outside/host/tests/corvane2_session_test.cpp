@@ -3,13 +3,20 @@
 // variant's, of another version), finds platform "corvane2" for it in the
 // platform database, loads qx_evxt_corvane2 by name and takes its device,
 // whose components take the board's processors by their host processor ids.
+// Through the session's operation server the host sets a breakpoint on a DSP
+// core, whose event-triggering unit the test simulates.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "EmuTgtLinkTesting.h"
+#include "EvxPropertyKit.h"
+#include "TargetOperationsHost.h"
 #include "corvane2_ids.h"
 #include "device_platform.h"
+#include "evx_testing/unit_model.h"
+#include "property_tree_helpers.h"
 #include "session.h"
 #include "session_device.h"
 #include "session_manager.h"
@@ -74,6 +81,79 @@ TEST(Corvane2Session, TheBoardsProcessorsTakeTheLocalNamesOfTheVariantsDevice)
         device->GetLocalName(processor.processor, local);
         EXPECT_EQ(local, processor.local) << processor.processor;
         EXPECT_EQ(device->GetComponentType(processor.processor), processor.type) << processor.processor;
+    }
+    manager->DisconnectSession(session);
+}
+
+using ReferenceCounting::Held;
+using TargetOperations::IOperation;
+using TargetOperations::IOperationServer;
+using TargetOperations::IProperty;
+
+// The host's edit of the operation's "Location", handed back to it.
+bool SetLocation(IOperation& operation, std::uint32_t address)
+{
+    if (operation.GetNumProperties() != 1) {
+        return false;
+    }
+    IProperty* root = nullptr;
+    operation.GetProperties(&root);
+    const Held<IProperty> held(root);
+    IProperty* location = root != nullptr ? EvxTrace::FindProperty(root, "Location") : nullptr;
+    if (location == nullptr) {
+        return false;
+    }
+    const Held<TargetOperations::ILocationProperty> value(CastILocation(location));
+    if (value == nullptr || !value->SetValue(address, 0)) {
+        return false;
+    }
+    operation.SetProperties(&root, 1);
+    return true;
+}
+
+TEST(Corvane2Session, ABreakpointOnADspCoreIsProgrammedListedAndFreedWhenDisabled)
+{
+    ASSERT_TRUE(SessionTesting::SimulateTap("Board/TapSel", {{"TAPSEL_TAPID", kBoardDeviceId}}));
+    constexpr const char* kDsp = "Board/Dsp0";
+    ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(kDsp, false, true) && EmuTgtLinkTesting::Reset(kDsp));
+    const evx_testing::unit_model unit(kDsp, 0, evx_testing::unit_model::q5_words());
+    ASSERT_TRUE(unit.attached());
+    const SessionTesting::TargetConfiguration configuration{{SessionTesting::Board{
+        "Board", {{"TapSel", kJtagRouterProcessorId, ""}, {"Dsp0", kQ5xProcessorId, "TapSel"}}}}};
+    EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+    {
+        const Held<IOperationServer> server(session->GetEvxOperationServer(kDsp, error));
+        ASSERT_NE(server, nullptr) << error;
+        // A new operation is a breakpoint that halts; the host gives it its
+        // address.
+        const Held<IOperation> breakpoint(server->CreateOperation());
+        ASSERT_NE(breakpoint, nullptr);
+        ASSERT_TRUE(SetLocation(*breakpoint, 0x1000));
+        ASSERT_TRUE(breakpoint->Enable(true)) << breakpoint->GetLastError();
+        EXPECT_EQ(server->GetNumOperations(), 1u);
+        IOperation* listed = nullptr;
+        server->GetOperations(&listed);
+        const Held<IOperation> listedHeld(listed);
+        EXPECT_EQ(listed, breakpoint.get());
+        // The first precise breakpoint without counter holds the address and
+        // is enabled (BRKEN bit 5).
+        EXPECT_EQ(unit.cpu_register("HWBP1"), 0x1000u);
+        EXPECT_EQ(unit.brken() & 0x20u, 0x20u);
+
+        ASSERT_TRUE(breakpoint->Enable(false)) << breakpoint->GetLastError();
+        EXPECT_EQ(server->GetNumOperations(), 0u);
+        EXPECT_EQ(unit.brken() & 0x20u, 0u);
+        // Its unit is free again: the next breakpoint takes the same one.
+        const Held<IOperation> next(server->CreateOperation());
+        ASSERT_TRUE(next != nullptr && SetLocation(*next, 0x2000));
+        ASSERT_TRUE(next->Enable(true)) << next->GetLastError();
+        EXPECT_EQ(unit.cpu_register("HWBP1"), 0x2000u);
+        EXPECT_EQ(unit.brken() & 0x20u, 0x20u);
+        EXPECT_TRUE(next->Enable(false));
     }
     manager->DisconnectSession(session);
 }

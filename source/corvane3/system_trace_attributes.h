@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane3_tables.h"
+#include "soc_system_trace_source.h"
 
 namespace EvxTrace {
 
@@ -17,10 +18,10 @@ class TargetBase_t;
 namespace Corvane3 {
 
 // The value types of trace attributes.
-constexpr int32_t kFlagAttributeType = 0;
-constexpr int32_t kNumberAttributeType = 2;
-constexpr int32_t kTextAttributeType = 5;
-constexpr int32_t kFrequencyAttributeType = 6;
+using SocCommon::kFlagAttributeType;
+using SocCommon::kFrequencyAttributeType;
+using SocCommon::kNumberAttributeType;
+using SocCommon::kTextAttributeType;
 
 // What every STP source of the SoC tells the decoders about its stream: the
 // STP version 2 form with global time stamps, no data flip and no heads, the

@@ -1,89 +1,16 @@
-// What the targets of the SoC's system-trace sources (the trace aggregators,
-// the STM-500) share: each is a counted cell target over its driver, a trace
-// source of the system-trace decoder with its own ATB id, a trace
-// configuration with no settings of its own, a trace module and its own job
-// manager, whose errors are never reported through the job callback. The
-// job manager loads the component's event-triggering property database.
-//
-// A source class states how it connects (CellKind_t) and its module kind,
-// and fills in its enable and disable, its attributes, its event-trace job
-// and its CPU information.
+// The system-trace source targets of the SoC platforms
+// (soc_system_trace_source.h) under the names the third-generation targets
+// use.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "EvxPropertyKit.h"
-#include "corvane3_device.h"
-#include "job_base.h"
-#include "platform_log.h"
+#include "soc_system_trace_source.h"
 #include "target_cell.h"
-#include "trace_faces.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-template <typename State, auto Open, auto Close>
-class SystemTraceSourceTarget_t : public TargetCell_t<State, Open, Close>,
-                                  public TraceSource_t,
-                                  public TraceConfig_t,
-                                  public CellModule_t,
-                                  public JobBase_t {
-public:
-    bool IsModifiableRegardlessOfExecution() override { return true; }
-    int32_t LoadEvxDatabase() override { return CreatePropertyDBByName(propertyDatabase_.c_str(), 0); }
-    JobBase_t* GetEvxJobManager() override { return this; }
-    bool SupportsDebug() override { return true; }
-    bool SupportsTrace() override { return true; }
-    TraceSource_t* GetTraceSource() override { return this; }
-    TraceModule_t* GetTraceModule() override { return this; }
-    TraceConfig_t* GetTraceConfig() override { return this; }
-
-    bool GetDecoderInfo(int32_t& decoderType, std::string& decoderName) override
-    {
-        decoderType = 1;
-        decoderName = "SysStreamDecoder";
-        return true;
-    }
-    std::vector<std::string> AvailableReceivers() override { return {"ETB", "Vanta Trace"}; }
-    // Only stored: the hardware takes it at the next enable.
-    void SetAtid(uint32_t atbId) override { atid_ = atbId; }
-    uint32_t GetAtid() override { return atid_; }
-    bool IsStmMaster() override { return false; }
-
-    void RefreshTraceProperties(IProperty*) override {}
-    void AddTraceProperties(IProperty*) override {}
-    void SetTraceConfiguration(QX_KEL::uConfig&) override {}
-    void GetTraceConfiguration(QX_KEL::uConfig&) override {}
-    // Changes nothing.
-    bool SetTraceAttribute(const std::string& name, const std::string&, std::string&) override
-    {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::SystemTraceSourceTarget_t::SetTraceAttribute",
-                     "Set the attribute %s.", name.c_str());
-        return true;
-    }
-
-protected:
-    // Throws the device's std::runtime_error for a component the SoC lacks.
-    SystemTraceSourceTarget_t(Corvane3Device_t* device, const std::string& name, const CellKind_t& kind,
-                              const char* moduleKind)
-        : TargetCell_t<State, Open, Close>(device, name, kind),
-          CellModule_t(name, moduleKind),
-          JobBase_t(name.c_str()),
-          propertyDatabase_(device->GetEvxtPropertyXmlByName(name))
-    {
-    }
-
-    bool _ProcessError(int32_t, const char*, JobErrorCallback*) override { return true; }
-
-    // Set by a successful enable, cleared by a successful disable.
-    bool traceEnabled_ = false;
-
-private:
-    const std::string propertyDatabase_;
-    uint32_t atid_ = 0;
-};
+using SocCommon::SystemTraceSourceRow_t;
+using SocCommon::SystemTraceSourceTarget_t;
 
 }  // namespace Corvane3
 }  // namespace EvxTrace

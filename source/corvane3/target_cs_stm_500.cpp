@@ -14,8 +14,11 @@ namespace Corvane3 {
 
 namespace {
 
-// adapter text ending, device text, counted, own adapter first
-constexpr CellKind_t kCsStm500Kind = {"for CS STM 500 access", "Internal Error: Null device ponter", true, false};
+// class name, {adapter text ending, device text, counted, own adapter first}, module kind
+constexpr SystemTraceSourceRow_t kCsStm500Row = {
+    "EvxTrace::Corvane3::TargetCsStm500_t",
+    {"for CS STM 500 access", "Internal Error: Null device ponter", true, false},
+    "STM"};
 
 constexpr const char* kNotConnectedToEnable = "CS STM 500 Trace not connected";
 constexpr const char* kNotConnectedToDisable = "MIPI STM Trace not connected";
@@ -28,7 +31,7 @@ constexpr uint32_t kSynchronisation = 4095;
 }  // namespace
 
 TargetCsStm500_t::TargetCsStm500_t(Corvane3Device_t* device, const std::string& name)
-    : SystemTraceSourceTarget_t(device, name, kCsStm500Kind, "STM")
+    : SystemTraceSourceTarget_t(device, name, kCsStm500Row, device->GetEvxtPropertyXmlByName(name))
 {
 }
 

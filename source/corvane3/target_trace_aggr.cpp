@@ -22,8 +22,9 @@ using TargetOperations::IIntegerProperty;
 
 namespace {
 
-// adapter text ending, device text, counted, own adapter first
-constexpr CellKind_t kTraceAggrKind = {"for TRACE_AGGR access", nullptr, true, false};
+// class name, {adapter text ending, device text, counted, own adapter first}, module kind
+constexpr SystemTraceSourceRow_t kTraceAggrRow = {
+    "EvxTrace::Corvane3::TargetTraceAggr_t", {"for TRACE_AGGR access", nullptr, true, false}, "TRACEAGGR"};
 
 constexpr const char* kNotConnected = "Trace aggregator not connected";
 
@@ -65,7 +66,7 @@ TargetBase_t* MasterTarget(Corvane3Device_t& device, int32_t masterId, std::stri
 }  // namespace
 
 TargetTraceAggr_t::TargetTraceAggr_t(Corvane3Device_t* device, const std::string& name)
-    : SystemTraceSourceTarget_t(device, name, kTraceAggrKind, "TRACEAGGR"),
+    : SystemTraceSourceTarget_t(device, name, kTraceAggrRow, device->GetEvxtPropertyXmlByName(name)),
       detail_(device->GetTraceAggregatorDetailByName(name)),
       deviceName_(device->GetName())
 {

@@ -1,44 +1,14 @@
-// Job trees of the cell target tests, from a test property database of
-// tests/data (copied beside the kit by qx_add_property_databases), with a
-// job manager that searches them.
+// Job trees of the cell target tests (soc_testing/property_db_trees.h) and
+// the test property databases of tests/data that hold them.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <utility>
-
-#include "EvxPropertyKit.h"
-#include "EvxPropertyKitTesting.h"
-#include "ReferenceCounting.h"
-#include "job_manager_interface.h"
+#include "soc_testing/property_db_trees.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 namespace Testing {
 
-class PropertyDbTrees {
-public:
-    explicit PropertyDbTrees(std::string database) : database_(std::move(database)) {}
-
-    // The top-level tree of that name, held until the object goes or the
-    // next tree is taken.
-    TargetOperations::IProperty* Tree(const char* name)
-    {
-        const int database = CreatePropertyDBByName(database_.c_str(), 0);
-        EXPECT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
-        held_ = ReferenceCounting::Held<TargetOperations::IProperty>(GetPropertyFromDB(database, name));
-        EXPECT_NE(held_, nullptr) << name;
-        return held_.get();
-    }
-
-    TargetOperations::JobManagerInterface* JobManager() { return &jobManager_; }
-
-private:
-    const std::string database_;
-    TargetOperations::JobManagerInterface jobManager_{"CellTarget"};
-    ReferenceCounting::Held<TargetOperations::IProperty> held_;
-};
+using SocTesting::PropertyDbTrees;
 
 // The Arm core jobs' trees.
 inline constexpr const char* kArmCoreJobTrees = "EVXT_arm_core_jobs_test.xml";

@@ -1,6 +1,7 @@
 // What the core targets (DSP and Arm alike, of every SoC platform) share to
 // reach their debug blocks: the access bundle over a component's target
-// adapter, and the text of a driver result code.
+// adapter, and the text of a driver result code, which the cell targets
+// (soc_target_cell.h) report too.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,13 @@
-#include "target_cell.h"
+#include "soc_target_cell.h"
 
 #include <cstring>
 #include <new>
 
 #include "EmuTgtLink.h"
-#include "core_target_access.h"
-#include "corvane3_device.h"
 #include "id_layouts.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -25,7 +23,12 @@ constexpr uint32_t kAdapterProcessorKind = 5;
 
 }  // namespace
 
-TargetCellBase_t::TargetCellBase_t(Corvane3Device_t* device, const std::string& name, const CellKind_t& kind)
+std::string ClassFunction(const char* className, const char* operation)
+{
+    return std::string(className) + "::" + operation;
+}
+
+TargetCellBase_t::TargetCellBase_t(SocDevice_t* device, const std::string& name, const CellKind_t& kind)
     : TargetBase_t(device, name), kind_(kind), description_(device->GetComponentEntryByName(name))
 {
 }
@@ -35,7 +38,7 @@ bool TargetCellBase_t::ConnectCell(std::string& error, int* driverCode)
     if (driverCode != nullptr) {
         *driverCode = kIpOk;
     }
-    auto* device = dynamic_cast<Corvane3Device_t*>(GetDevice());
+    auto* device = dynamic_cast<SocDevice_t*>(GetDevice());
     if (device == nullptr) {
         if (kind_.notThisDevice != nullptr) {
             error = kind_.notThisDevice;
@@ -94,16 +97,16 @@ bool TargetCellBase_t::DriverFailure(int code, std::string& error)
 
 void TargetCellBase_t::CloseDriverAndAccess()
 {
-    if (DriverOpen()) {
-        CloseDriver();
-    }
-    access_.reset();
     // A count driven below 0 by a disconnection without connection, or left
     // at 0 by failed first steps, starts afresh with the next open.
     connectCount_ = 0;
+    if (DriverOpen() && !CloseDriver()) {
+        return;
+    }
+    access_.reset();
 }
 
-bool TargetCellBase_t::OpenAccess(Corvane3Device_t& device, std::string& error)
+bool TargetCellBase_t::OpenAccess(SocDevice_t& device, std::string& error)
 {
     Qx::Kel::Lumen::TargetAdapter* adapter = kind_.ownAdapterFirst ? device.GetTargetAdapter(Name()) : nullptr;
     uint8_t page = 0;
@@ -194,5 +197,5 @@ void AtidPool_t::Release(uint32_t atid)
     }
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

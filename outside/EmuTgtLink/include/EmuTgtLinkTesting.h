@@ -310,6 +310,28 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       written at the port's + 0x18 adds its low byte to the master's
 //       message on the channel, one written at + 0x00 adds the byte and ends
 //       the message, which leaves as above.
+//   "mipi-stm": the MIPI STM module: REVISION 0x000 (bits 10:8 choose the
+//       ATB output from 4 on, else the PTI), SYSSTAT 0x014, SWMCTRL0 0x024 to
+//       ATB_ID 0x04C, PID0 0xFE0 and PID1 0xFE4. SYSSTAT's FIFO-empty bit (8)
+//       reads set unless held clear; SWMCTRL0 reads bit 28 set while the
+//       application owns the module, whatever is written; 0x048 reads the
+//       ATB head pointers (ATB_POINTER) and keeps what is written as the
+//       synchronisation period (ATB_SYNC); REVISION, SYSSTAT and the PIDs
+//       take no write, the rest are plain words. revision (0x400), pid0
+//       (0), pid1 (0). Values: applicationOwns (flag), fifoBusyReads (the
+//       next SYSSTAT reads show the FIFO not empty, 0xFFFFFFFF: every read),
+//       sysstatReads (read: SYSSTAT reads so far), atbPointer, atbSync
+//       (read: the last period written).
+//   "pll-controller": the PLL controller that clocks the trace port: the
+//       dividers PLLDIV1 to PLLDIV3 (0x118 to 0x120) and PLLDIV4 to PLLDIV16
+//       (0x160 to 0x190), PLLCMD 0x138, PLLSTAT 0x13C and ALNCNTL 0x140. A
+//       PLLCMD write with GOSET (bit 0) starts a GO operation: GOSET reads
+//       clear again at once, GOSTAT (PLLSTAT bit 0) reads set for goReads
+//       PLLSTAT reads; PLLSTAT takes no write, the rest are plain words.
+//       Values: goReads (0; 0xFFFFFFFF: GOSTAT never clears), busyReads
+//       (set: the next PLLSTAT reads show a GO in progress, 0xFFFFFFFF:
+//       every read), statReads (read: PLLSTAT reads so far), goCount (read:
+//       GO operations started).
 //
 // Single words of the Arm debug units, each placed at its word; a status
 // word they act on is named by its address on the same page:

@@ -1,9 +1,12 @@
 // The fixed numbers of the second-generation platform: the device ids of
 // its SoC variants, the host processor ids each kind of component registers,
-// and the components that have the same id in every variant.
+// the components that have the same id in every variant, and what the
+// system trace module reports of itself.
 #pragma once
 
 #include <cstdint>
+
+#include "corvane3_ids.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -47,6 +50,19 @@ constexpr int32_t kPllId = 89;
 // The debug subsystem's CTI, which carries the Cortex-A15 cores' running
 // events.
 constexpr int32_t kDebugSsCtiId = 94;
+
+// The SoC's system trace module (MIPI STM): the low byte of its PID0 and
+// the low four bits of its PID1. Not yet checked against the silicon.
+constexpr uint32_t kMipiStmPid0Byte = 0x52;
+constexpr uint32_t kMipiStmPid1Nibble = 0xB;
+
+// The CPU the system trace module reports when no target adapter describes
+// it: the package's system-trace numbers (CPU_FAMILY_ARM and
+// CPU_SUBFAMILY_SYSTRACE of device_numbers.h), by which the session and the
+// pipe factory treat its trace as system trace; revision 0.
+constexpr uint32_t kMipiStmDefaultCpuId = Corvane3::kSystemTraceCpuId;
+constexpr uint32_t kMipiStmDefaultFamily = Corvane3::kSystemTraceFamily;
+constexpr uint32_t kMipiStmDefaultSubfamily = Corvane3::kSystemTraceSubfamily;
 
 }  // namespace Corvane2
 }  // namespace EvxTrace

@@ -9,6 +9,7 @@
 #include "models/evx_unit.h"
 #include "models/gtc.h"
 #include "models/ownership.h"
+#include "models/pll_controller.h"
 #include "models/system_trace_masters.h"
 #include "models/system_trace_sources.h"
 #include "models/tpiu.h"
@@ -69,6 +70,8 @@ const Kind kKinds[] = {
     {"ringacc", &MakeRingAcc},
     {"trace-aggregator", &MakeTraceAggregator},
     {"stm500", &MakeStm500},
+    {"mipi-stm", &MakeMipiStm},
+    {"pll-controller", &MakePllController},
     {"read-only-bits", &MakeReadOnlyBits},
     {"write-mask", &MakeWriteMask},
     {"coresight-lock", &MakeCoreSightLock},

@@ -257,6 +257,115 @@ private:
     std::map<std::pair<uint8_t, uint16_t>, std::vector<uint8_t>> pending_;
 };
 
+constexpr uint32_t kMipiRevision = 0x000;
+constexpr uint32_t kMipiSysStat = 0x014;
+constexpr uint32_t kMipiSwmCtrl0 = 0x024;
+constexpr uint32_t kMipiAtbPointer = 0x048;
+constexpr uint32_t kMipiPid0 = 0xFE0;
+constexpr uint32_t kMipiPid1 = 0xFE4;
+constexpr uint32_t kMipiStmSpan = 0xFE8;
+// REVISION; SYSSTAT; SWMCTRL0 to ATB_ID; the identification registers.
+constexpr WordRange kMipiStmWords[] = {
+    {kMipiRevision, kMipiRevision}, {kMipiSysStat, kMipiSysStat}, {kMipiSwmCtrl0, 0x04C}, {kMipiPid0, kMipiPid1}};
+constexpr uint32_t kFifoEmpty = 0x100;
+constexpr uint32_t kApplicationOwns = 0x10000000;
+
+// The MIPI STM module: REVISION as placed (bits 10:8 choose its output),
+// PID0 and PID1 as placed, SYSSTAT whose FIFO-empty bit (8) reads clear for
+// a number of reads, or always, SWMCTRL0 whose bit 28 reads set while the
+// application owns the module, whatever is written, and the word at 0x048,
+// which reads the ATB head pointers (ATB_POINTER) and takes the
+// synchronisation period when written (ATB_SYNC). The other registers are
+// plain words.
+class MipiStm final : public Model {
+public:
+    // Free, its FIFO empty, the head pointers 0.
+    MipiStm(const ModelPlacement& placement, uint32_t revision, uint32_t pid0, uint32_t pid1)
+        : Model(placement, kMipiStmSpan)
+    {
+        SetWord(kMipiRevision, revision);
+        SetWord(kMipiPid0, pid0);
+        SetWord(kMipiPid1, pid1);
+        SetWord(kMipiSysStat, kFifoEmpty);
+        SetWord(kMipiSwmCtrl0, 0);
+        SetWord(kMipiAtbPointer, 0);
+    }
+
+    // applicationOwns (flag); fifoBusyReads (the next this many SYSSTAT
+    // reads show the FIFO not empty, 0xFFFFFFFF all of them); sysstatReads
+    // (read: SYSSTAT reads so far); atbPointer (what ATB_POINTER reads);
+    // atbSync (read: the last ATB_SYNC written).
+    bool SetValue(const std::string& name, uint64_t value) override
+    {
+        uint32_t word = 0;
+        if (name == "applicationOwns" && AsWord(value, word, 1)) {
+            applicationOwns_ = word != 0;
+            return true;
+        }
+        if (name == "fifoBusyReads") {
+            return AsWord(value, fifoBusyLeft_);
+        }
+        if (name == "atbPointer") {
+            return AsWord(value, atbPointer_);
+        }
+        return Model::SetValue(name, value);
+    }
+
+    bool GetValue(const std::string& name, uint64_t& value) override
+    {
+        if (name == "applicationOwns") {
+            value = applicationOwns_ ? 1 : 0;
+        } else if (name == "fifoBusyReads") {
+            value = fifoBusyLeft_;
+        } else if (name == "sysstatReads") {
+            value = sysstatReads_;
+        } else if (name == "atbPointer") {
+            value = atbPointer_;
+        } else if (name == "atbSync") {
+            value = Word(kMipiAtbPointer);
+        } else {
+            return Model::GetValue(name, value);
+        }
+        return true;
+    }
+
+protected:
+    void OnRead(uint32_t offset, uint32_t& value) override
+    {
+        if (offset == kMipiSysStat) {
+            ++sysstatReads_;
+            value |= kFifoEmpty;
+            if (fifoBusyLeft_ > 0) {
+                value &= ~kFifoEmpty;
+                if (fifoBusyLeft_ != kBusyForever) {
+                    --fifoBusyLeft_;
+                }
+            }
+        } else if (offset == kMipiSwmCtrl0) {
+            value = applicationOwns_ ? value | kApplicationOwns : value & ~kApplicationOwns;
+        } else if (offset == kMipiAtbPointer) {
+            value = atbPointer_;
+        }
+    }
+
+    void OnWrite(uint32_t offset, uint32_t& value) override
+    {
+        if (offset == kMipiRevision || offset == kMipiSysStat || offset == kMipiPid0 || offset == kMipiPid1) {
+            value = Word(offset);
+        } else if (offset == kMipiSwmCtrl0) {
+            value &= ~kApplicationOwns;
+        }
+    }
+
+    bool HasWord(uint32_t offset) const override { return InRanges(offset, kMipiStmWords); }
+
+private:
+    bool applicationOwns_ = false;
+    uint32_t fifoBusyLeft_ = 0;
+    uint32_t sysstatReads_ = 0;
+    uint32_t atbPointer_ = 0;
+};
+
 }  // namespace
 
 std::unique_ptr<Model> MakeTraceAggregator(const ModelPlacement& placement, const ModelParameters& parameters)
@@ -267,6 +376,12 @@ std::unique_ptr<Model> MakeTraceAggregator(const ModelPlacement& placement, cons
 std::unique_ptr<Model> MakeStm500(const ModelPlacement& placement, const ModelParameters& parameters)
 {
     return std::make_unique<Stm500>(placement, parameters.GetWord("stimulusOffset", 0));
+}
+
+std::unique_ptr<Model> MakeMipiStm(const ModelPlacement& placement, const ModelParameters& parameters)
+{
+    return std::make_unique<MipiStm>(placement, parameters.GetWord("revision", 0x400), parameters.GetWord("pid0", 0),
+                                     parameters.GetWord("pid1", 0));
 }
 
 }  // namespace EmuTgtLinkSimulation

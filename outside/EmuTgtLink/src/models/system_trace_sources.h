@@ -1,6 +1,6 @@
 // The system-trace sources that a trace route connects: the trace
-// aggregator, which merges its masters' messages, and the STM-500
-// macrocell, whose trace output feeds a trace buffer router.
+// aggregator, which merges its masters' messages, the STM-500 macrocell,
+// whose trace output feeds a trace buffer router, and the MIPI STM module.
 #pragma once
 
 #include <memory>
@@ -11,5 +11,6 @@ namespace EmuTgtLinkSimulation {
 
 std::unique_ptr<Model> MakeTraceAggregator(const ModelPlacement& placement, const ModelParameters& parameters);
 std::unique_ptr<Model> MakeStm500(const ModelPlacement& placement, const ModelParameters& parameters);
+std::unique_ptr<Model> MakeMipiStm(const ModelPlacement& placement, const ModelParameters& parameters);
 
 }  // namespace EmuTgtLinkSimulation

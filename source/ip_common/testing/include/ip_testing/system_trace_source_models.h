@@ -1,6 +1,7 @@
 // The faces of the models of the system-trace sources that a trace route
 // connects: the trace aggregator ("trace-aggregator"), which merges its
-// masters' messages, and the STM-500 macrocell ("stm500").
+// masters' messages, the STM-500 macrocell ("stm500") and the MIPI STM
+// module ("mipi-stm").
 #pragma once
 
 #include <cstdint>
@@ -94,6 +95,49 @@ public:
         SetValue("messageChannel", channel);
         return EmuTgtLinkTesting::WriteModelData(Id(), "message", payload);
     }
+};
+
+// The MIPI STM module: REVISION as made (bits 10:8 choose the ATB output
+// from 4 on, else the PTI), PID0 and PID1 as made, SYSSTAT whose FIFO-empty
+// bit (8) reads clear for a number of reads, SWMCTRL0 whose bit 28 reads set
+// while the application owns the module, and ATB_POINTER, which reads the
+// head pointers the test sets while writes of the same word (ATB_SYNC) keep
+// the synchronisation period. The other registers are plain words.
+class MipiStmModel : public CellModel {
+public:
+    static constexpr uint32_t kRevision = 0x000;
+    static constexpr uint32_t kSysStat = 0x014;
+    static constexpr uint32_t kSwmCtrl0 = 0x024;
+    static constexpr uint32_t kSwmCtrl1 = 0x028;
+    static constexpr uint32_t kSwmCtrl2 = 0x02C;
+    static constexpr uint32_t kSwmCtrl3 = 0x030;
+    static constexpr uint32_t kSwmCtrl4 = 0x034;
+    static constexpr uint32_t kHwmCtrl = 0x038;
+    static constexpr uint32_t kPtiConfig = 0x03C;
+    static constexpr uint32_t kPtiCountD = 0x040;
+    static constexpr uint32_t kAtbConfig = 0x044;
+    static constexpr uint32_t kAtbPointer = 0x048;
+    static constexpr uint32_t kAtbId = 0x04C;
+    static constexpr uint32_t kPid0 = 0xFE0;
+    static constexpr uint32_t kPid1 = 0xFE4;
+    static constexpr unsigned kBusyForever = ~0u;
+
+    // A free module of the revision (the whole REVISION word) with the
+    // identification words, its FIFO empty.
+    MipiStmModel(std::string processor, uint16_t page, uint64_t base, uint32_t revision, uint32_t pid0,
+                 uint32_t pid1)
+        : CellModel(std::move(processor), page, base, "mipi-stm",
+                    EmuTgtLinkTesting::ModelParameterText({{"revision", revision}, {"pid0", pid0}, {"pid1", pid1}}))
+    {
+    }
+
+    void SetApplicationOwns(bool owns) { SetValue("applicationOwns", owns ? 1 : 0); }
+    // The next this many SYSSTAT reads show the FIFO not empty, or all of
+    // them (kBusyForever).
+    void SetFifoBusyReads(unsigned reads) { SetValue("fifoBusyReads", reads); }
+    unsigned SysStatReads() const { return static_cast<unsigned>(Value("sysstatReads")); }
+    void SetAtbPointer(uint32_t pointer) { SetValue("atbPointer", pointer); }
+    uint32_t AtbSync() const { return static_cast<uint32_t>(Value("atbSync")); }
 };
 
 }  // namespace IpTesting

@@ -134,6 +134,11 @@ Corvane2Device_t::Corvane2Device_t(const std::string& deviceName, Platform_t* pl
 // The per-type maps go before the base; the tables they point at stay.
 Corvane2Device_t::~Corvane2Device_t() = default;
 
+bool Corvane2Device_t::SetSystemTraceUseCase(uint32_t kind, uint32_t subKind, const std::string& name)
+{
+    return SetStmSetting({kind, subKind, name});
+}
+
 void Corvane2Device_t::RegisterGroup(const std::string& groupName, ComponentType_t groupType,
                                      std::initializer_list<int32_t> clusterIds)
 {

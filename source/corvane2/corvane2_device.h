@@ -77,6 +77,12 @@ public:
     // path, made on first use; null with the reason in the error text.
     TargetBase_t* GetTargetForCpu(const std::string& cpuName, int32_t wantedType, std::string& error);
 
+    // The system-trace use case that the system trace module's job selects:
+    // a kind of the trace-source category table and a sub-kind of the
+    // system-trace module table (0 to 4, 0 to 11), kept unless refused.
+    // Virtual, so that a test's device may refuse.
+    virtual bool SetSystemTraceUseCase(uint32_t kind, uint32_t subKind, const std::string& name);
+
 protected:
     // Registration, during construction. A group and the clusters under it.
     void RegisterGroup(const std::string& groupName, ComponentType_t groupType,

@@ -3,16 +3,22 @@
 // text rather than throwing; what it returns is kept and owned by
 // DeviceBase_t.
 //
-// The targets of the cores and debug cells and the routes into the trace
-// buffers and to the external receiver are made here as their classes are
-// written; until then a component answers "Unsupported target type" and a
-// pair that would have a route class answers "Trace Route not supported".
+// The targets of the DSP cores and of the debug cells (the system trace
+// module, the funnels, the replicator, the export clock, the cross-trigger
+// interfaces) are made here; the other targets, of the Arm cores and the
+// trace buffers, and the routes into the trace buffers and to the external
+// receiver join as their classes are written. Until then such a component
+// answers "Unsupported target type" and a pair that would have a route class
+// answers "Trace Route not supported".
 #include <stdexcept>
 
+#include "cell_targets.h"
 #include "corvane2_device.h"
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "soc_receivers.h"
+#include "target_cv2_export_clock.h"
+#include "target_mipi_stm.h"
 #include "target_q5x.h"
 
 namespace EvxTrace {
@@ -63,21 +69,33 @@ TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, s
     static constexpr const char* kFunction = "EvxTrace::Corvane2::Corvane2Device_t::CreateTarget";
     PLATFORM_LOG_ENTRY(kFunction);
     TargetBase_t* target = nullptr;
+    // A constructor that throws leaves nothing behind: new frees the object.
     try {
         // An unknown component throws here.
-        const int32_t targetType = GetComponentEntryByName(componentName).targetType;
-        if (targetType == TargetSystemStm) {
+        switch (GetComponentEntryByName(componentName).targetType) {
+        case TargetSystemStm:
             // The system-trace queries and routes find the SoC's STM by this
             // name.
             SetSystemStmName(componentName);
-        }
-        switch (targetType) {
+            target = new TargetMipiStm_t(this, componentName);
+            break;
+        case TargetFunnel:
+            target = new TargetCsTf_t(this, componentName);
+            break;
+        case TargetAtbReplicator:
+            target = new TargetAtbRep_t(this, componentName);
+            break;
+        case TargetExportClock:
+            target = new TargetCV2ExportClock_t(this, componentName);
+            break;
+        case TargetCti:
+            target = new TargetCsCti_t(this, componentName);
+            break;
         case TargetQ5x:
             target = new TargetQ5_t(this, componentName);
             break;
         default:
             error = "Unsupported target type";
-            break;
         }
     } catch (const std::runtime_error& failure) {
         error = failure.what();

@@ -91,9 +91,10 @@ TEST(Corvane2Creation, TheSystemStmIsNamedWhenItsTargetIsAskedFor)
     EXPECT_EQ(device->GetTarget("ArmStm_0", error), nullptr);
     EXPECT_EQ(device->GetSystemStm(), nullptr);
     EXPECT_EQ(device->requested, std::vector<std::string>{"ArmStm_0"}) << "another STM names nothing";
-    EXPECT_EQ(device->GetTarget("SystemStm", error), nullptr);
-    EXPECT_EQ(device->GetSystemStm(), nullptr);
-    EXPECT_EQ(device->requested, (std::vector<std::string>{"ArmStm_0", "SystemStm", "SystemStm"}));
+    TargetBase_t* stm = device->GetTarget("SystemStm", error);
+    ASSERT_NE(stm, nullptr) << error;
+    EXPECT_EQ(device->GetSystemStm(), stm);
+    EXPECT_EQ(device->requested, (std::vector<std::string>{"ArmStm_0", "SystemStm"}));
 }
 
 TEST(Corvane2Creation, RoutesAnswerTheirTexts)

@@ -213,7 +213,7 @@ TEST(Corvane2Lookups, TargetsOnTheTracePath)
     // answers it.
     auto device = MakeDevice(kVariant8D4ADeviceId);
     std::string error;
-    EXPECT_EQ(device->GetTargetForCpu("Arm7a15_0", TargetFunnel, error), nullptr);
+    EXPECT_EQ(device->GetTargetForCpu("Arm7a15_0", TargetTbr, error), nullptr);
     EXPECT_EQ(error, "Unsupported target type");
     EXPECT_EQ(device->GetTargetForCpu("TPIU", TargetTpiu, error), nullptr);
     EXPECT_EQ(error, "Unsupported target type");

@@ -1,0 +1,39 @@
+// The debug-cell targets of the SoC platforms that the second-generation
+// device makes under its own rows: the ATB replicator, the trace funnel and
+// the cross-trigger interface.
+#pragma once
+
+#include <string>
+
+#include "soc_target_atbrep.h"
+#include "soc_target_cscti.h"
+#include "soc_target_cstf.h"
+
+namespace EvxTrace {
+namespace Corvane2 {
+
+class Corvane2Device_t;
+
+// The replicator of the Arm cluster (ArmAtbRep_0): port 0 feeds the TPIU,
+// port 1 the cluster's trace buffer router.
+class TargetAtbRep_t final : public SocCommon::TargetAtbRep_t {
+public:
+    TargetAtbRep_t(Corvane2Device_t* device, const std::string& name);
+};
+
+// A funnel (DebugSSCstf, ArmCstf_0), whose input ports the routes enable
+// one by one.
+class TargetCsTf_t final : public SocCommon::TargetCsTf_t {
+public:
+    TargetCsTf_t(Corvane2Device_t* device, const std::string& name);
+};
+
+// A cross-trigger interface (CSCTI_<n>); every channel is the
+// cross-trigger manager's.
+class TargetCsCti_t final : public SocCommon::TargetCsCti_t {
+public:
+    TargetCsCti_t(Corvane2Device_t* device, const std::string& name);
+};
+
+}  // namespace Corvane2
+}  // namespace EvxTrace

@@ -11,10 +11,12 @@
 #include "corvane2_testing/cell_fixture.h"
 #include "device_numbers.h"
 #include "evx_testing/access_lines.h"
+#include "evx_testing/log_recorder.h"
 #include "evxt_framework_testing/recording_job_target.h"
 #include "ip_testing/system_trace_source_models.h"
 #include "soc_testing/property_db_trees.h"
 #include "target_mipi_stm.h"
+#include "uConfig.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -288,6 +290,49 @@ TEST_F(TargetMipiStm, CpuInformationFromTheAdapterOrThePackagesSystemTraceNumber
     EXPECT_EQ(info.subfamily, 2u);
     EXPECT_EQ(info.revision, 3u);
     EXPECT_EQ(info.kind, 5u);
+}
+
+// The records name the operations of the second-generation class; the
+// attribute queries, the settings and the CPU's assignment have their
+// messages at the platform level.
+TEST_F(TargetMipiStm, TheLogRecordsNameTheClassAndTheAnswers)
+{
+    target->SetAtid(66);
+    std::string value;
+    int32_t type = 0;
+    QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
+    CpuInfo_t info;
+    const evx_testing::log_recorder recorder(PLATFORM_LOG_FUNCTION_ENTRY | PLATFORM_LOG_PLATFORM);
+    ASSERT_TRUE(target->ConnectTrace(error)) << error;
+    EXPECT_TRUE(target->GetTraceAttribute("ATBID", value, type, error));
+    value.clear();
+    EXPECT_FALSE(target->GetTraceAttribute("Clock", value, type, error));
+    EXPECT_TRUE(target->SetTraceAttribute("Protocol", "1", error));
+    target->GetTraceConfiguration(settings);
+    target->_GetCpuInfo(info);
+    target->DisconnectTrace();
+
+    std::vector<std::string> stmRecords;
+    for (const std::string& line : recorder.lines(PLATFORM_LOG_FUNCTION_ENTRY | PLATFORM_LOG_PLATFORM)) {
+        if (line.find("TargetMipiStm_t::") != std::string::npos) {
+            stmRecords.push_back(line);
+        }
+    }
+    constexpr const char* kClass = "EvxTrace::Corvane2::TargetMipiStm_t::";
+    const auto record = [&](int level, const std::string& operation, const std::string& message) {
+        return std::to_string(level) + " " + kClass + operation + ": " + message;
+    };
+    EXPECT_THAT(stmRecords,
+                ElementsAre(record(4, "ConnectTrace", "(none)"), record(4, "GetTraceAttribute", "(none)"),
+                            record(64, "GetTraceAttribute", "MIPI STM: Attribute ATBID = 66"),
+                            record(4, "GetTraceAttribute", "(none)"),
+                            record(64, "GetTraceAttribute", "MIPI STM: Attribute Clock = "),
+                            record(64, "SetTraceAttribute", "Set the attribute Protocol."),
+                            record(4, "GetTraceConfiguration", "(none)"),
+                            record(64, "GetTraceConfiguration", "TargetMipiStm_t : storing global settings"),
+                            record(4, "_GetCpuInfo", "(none)"),
+                            record(64, "_GetCpuInfo", "Using default assignment method - SystemStm"),
+                            record(4, "DisconnectTrace", "(none)")));
 }
 
 TEST(TargetMipiStmAccess, AStmThatIsNoMipiStmDoesNotConnect)

@@ -105,6 +105,44 @@ TEST_F(Cv2ExportClock, TheDividerWordHoldsTheFactorLessOneAndItsEnable)
     }
 }
 
+// Each accessor traces its register under the controller's name for it;
+// dividers 1 to 3 lie below the command registers, 4 to 16 above them.
+TEST_F(Cv2ExportClock, TheAccessTraceNamesEveryRegister)
+{
+    Open();
+    {
+        const evx_testing::log_recorder recorder(PLATFORM_LOG_TARGET_ACCESS);
+        ASSERT_EQ(CV2_EXPORT_CLOCK_set_div_factor(handle, 5), kIpOk);
+        EXPECT_THAT(AccessedRegisters(recorder),
+                ElementsAre("CV2_EXPORT_CLOCK_READ_PLL_PLLSTAT PLL_PLLSTAT 0x13C",
+                            "CV2_EXPORT_CLOCK_WRITE_PLL_PLLDIV PLL_PLLDIV3 0x120",
+                            "CV2_EXPORT_CLOCK_READ_PLL_ALNCNTL PLL_ALNCNTL 0x140",
+                            "CV2_EXPORT_CLOCK_WRITE_PLL_ALNCNTL PLL_ALNCNTL 0x140",
+                            "CV2_EXPORT_CLOCK_READ_PLL_PLLCMD PLL_PLLCMD 0x138",
+                            "CV2_EXPORT_CLOCK_WRITE_PLL_PLLCMD PLL_PLLCMD 0x138",
+                            "CV2_EXPORT_CLOCK_READ_PLL_PLLSTAT PLL_PLLSTAT 0x13C"));
+    }
+
+    const struct {
+        uint32_t divider;
+        const char* write;
+    } dividers[] = {
+        {1, "CV2_EXPORT_CLOCK_WRITE_PLL_PLLDIV PLL_PLLDIV1 0x118"},
+        {2, "CV2_EXPORT_CLOCK_WRITE_PLL_PLLDIV PLL_PLLDIV2 0x11C"},
+        {4, "CV2_EXPORT_CLOCK_WRITE_PLL_PLLDIV PLL_PLLDIV4 0x160"},
+        {16, "CV2_EXPORT_CLOCK_WRITE_PLL_PLLDIV PLL_PLLDIV16 0x190"},
+    };
+    for (const auto& row : dividers) {
+        const evx_testing::log_recorder dividerRecorder(PLATFORM_LOG_TARGET_ACCESS);
+        const Cv2ExportClockOpenParams_t limits{&record, 2, 17, 3, row.divider};
+        cv2_export_clock_state* divider = nullptr;
+        ASSERT_EQ(CV2_EXPORT_CLOCK_open(&limits, &divider), kIpOk);
+        ASSERT_EQ(CV2_EXPORT_CLOCK_set_div_factor(divider, 5), kIpOk);
+        EXPECT_THAT(AccessedRegisters(dividerRecorder), ::testing::Contains(row.write)) << row.divider;
+        EXPECT_EQ(CV2_EXPORT_CLOCK_close(divider), kIpOk);
+    }
+}
+
 TEST_F(Cv2ExportClock, TheSameFactorTwiceWritesOncePerOpen)
 {
     Open();

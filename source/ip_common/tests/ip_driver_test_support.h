@@ -1,7 +1,7 @@
 // What the driver tests share: a simulated processor with a bundle on one
 // page (evx_testing::simulated_core), the record a driver is opened with,
 // the access-log lines of memory writes, and the access trace lines of a
-// platform log file.
+// platform log file or of a log recorder.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "evx_testing/access_lines.h"
+#include "evx_testing/log_recorder.h"
 #include "evx_testing/simulated_core.h"
 #include "ip_testing/access_log.h"
 #include "qx_testing/temporary_folder.h"
@@ -49,6 +50,24 @@ inline std::vector<std::string> AccessTraceLines(const std::string& logFile)
         lines.push_back(file + " " + function + "|" + message);
     }
     return lines;
+}
+
+// "<accessor> <register name> <offset from base>" of each register access the
+// recorder took (PLATFORM_LOG_TARGET_ACCESS), in order.
+inline std::vector<std::string> AccessedRegisters(const evx_testing::log_recorder& recorder, uint64_t base = kCellBase)
+{
+    std::vector<std::string> registers;
+    for (const std::string& line : recorder.lines(PLATFORM_LOG_TARGET_ACCESS)) {
+        const std::size_t accessor = line.find(' ') + 1;
+        const std::size_t name = line.find("mem.name=") + std::string("mem.name=").size();
+        const std::size_t address = line.find("mem.address=") + std::string("mem.address=").size();
+        const uint64_t offset = std::stoull(line.substr(address), nullptr, 16) - base;
+        std::ostringstream text;
+        text << line.substr(accessor, line.find(':', accessor) - accessor) << ' '
+             << line.substr(name, line.find(' ', name) - name) << " 0x" << std::hex << std::uppercase << offset;
+        registers.push_back(text.str());
+    }
+    return registers;
 }
 
 // The lines joined for a failure message.

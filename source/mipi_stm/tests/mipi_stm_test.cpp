@@ -241,6 +241,43 @@ TEST_F(MipiStm, CloseGivesTheModuleUpAndAFailedCloseKeepsTheHandle)
     EXPECT_EQ(MIPI_STM_close(otherHandle), kIpOk);
 }
 
+// Each accessor traces its register under the module's name for it; offset
+// 0x48 is ATB_SYNC to a write and ATB_POINTER to a read.
+TEST_F(MipiStm, TheAccessTraceNamesEveryRegister)
+{
+    const evx_testing::log_recorder recorder(PLATFORM_LOG_TARGET_ACCESS);
+    Open();
+    ASSERT_EQ(MIPI_STM_configure(handle, 0x0C080400, 0x03030303, 0x80808080, 66, 0xFFF), kIpOk);
+    ASSERT_EQ(MIPI_STM_enable(handle), kIpOk);
+    stm.SetWord(MipiStmModel::kRevision, kPtiRevision);
+    MipiStmDcmInfo_t info{};
+    ASSERT_EQ(MIPI_STM_get_dcm_info(handle, &info), kIpOk);
+    ASSERT_EQ(MIPI_STM_flush(handle), kIpOk);
+    ASSERT_EQ(MIPI_STM_disable(handle), kIpOk);
+    ASSERT_EQ(MIPI_STM_close(handle), kIpOk);
+    handle = nullptr;
+    EXPECT_THAT(
+        AccessedRegisters(recorder),
+        ElementsAre("MIPISTM_WRITE_STM_SWMCTRL0 STM_SWMCTRL0 0x24", "MIPISTM_WRITE_STM_SWMCTRL0 STM_SWMCTRL0 0x24",
+                    "MIPISTM_READ_STM_SWMCTRL0 STM_SWMCTRL0 0x24", "MIPISTM_READ_STM_PID0 STM_PID0 0xFE0",
+                    "MIPISTM_READ_STM_PID1 STM_PID1 0xFE4",
+                    // enable
+                    "MIPISTM_WRITE_STM_SWMCTRL1 STM_SWMCTRL1 0x28", "MIPISTM_WRITE_STM_SWMCTRL2 STM_SWMCTRL2 0x2C",
+                    "MIPISTM_WRITE_STM_SWMCTRL3 STM_SWMCTRL3 0x30", "MIPISTM_WRITE_STM_SWMCTRL4 STM_SWMCTRL4 0x34",
+                    "MIPISTM_WRITE_STM_HWMCTRL STM_HWMCTRL 0x38", "MIPISTM_WRITE_STM_PTI_CONFIG STM_PTI_CONFIG 0x3C",
+                    "MIPISTM_WRITE_STM_PTI_COUNTD STM_PTI_COUNTD 0x40", "MIPISTM_READ_STM_REVISION STM_REVISION 0x0",
+                    "MIPISTM_WRITE_STM_ATB_CONFIG STM_ATB_CONFIG 0x44", "MIPISTM_WRITE_STM_ATB_ID STM_ATB_ID 0x4C",
+                    "MIPISTM_WRITE_STM_ATB_SYNC STM_ATB_SYNC 0x48", "MIPISTM_WRITE_STM_ATB_CONFIG STM_ATB_CONFIG 0x44",
+                    "MIPISTM_WRITE_STM_SWMCTRL0 STM_SWMCTRL0 0x24", "MIPISTM_READ_STM_SWMCTRL0 STM_SWMCTRL0 0x24",
+                    // the heads, the flush, the disable, the close
+                    "MIPISTM_READ_STM_REVISION STM_REVISION 0x0", "MIPISTM_READ_STM_ATB_POINTER STM_ATB_POINTER 0x48",
+                    "MIPISTM_READ_STM_SYSSTAT STM_SYSSTAT 0x14", "MIPISTM_READ_STM_SWMCTRL0 STM_SWMCTRL0 0x24",
+                    "MIPISTM_WRITE_STM_SWMCTRL0 STM_SWMCTRL0 0x24", "MIPISTM_WRITE_STM_SWMCTRL1 STM_SWMCTRL1 0x28",
+                    "MIPISTM_WRITE_STM_SWMCTRL2 STM_SWMCTRL2 0x2C", "MIPISTM_WRITE_STM_SWMCTRL3 STM_SWMCTRL3 0x30",
+                    "MIPISTM_WRITE_STM_SWMCTRL4 STM_SWMCTRL4 0x34", "MIPISTM_WRITE_STM_HWMCTRL STM_HWMCTRL 0x38",
+                    "MIPISTM_READ_STM_SWMCTRL0 STM_SWMCTRL0 0x24", "MIPISTM_WRITE_STM_SWMCTRL0 STM_SWMCTRL0 0x24"));
+}
+
 TEST_F(MipiStm, ANullOrForeignHandleIsRefused)
 {
     uint32_t foreign[16] = {0x22};

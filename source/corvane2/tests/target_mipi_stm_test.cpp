@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
+#include "EvxPropertyKitTesting.h"
+#include "corvane2_test_device.h"
 #include "corvane2_testing/cell_fixture.h"
 #include "device_numbers.h"
 #include "evx_testing/access_lines.h"
@@ -333,6 +335,32 @@ TEST_F(TargetMipiStm, TheLogRecordsNameTheClassAndTheAnswers)
                             record(4, "_GetCpuInfo", "(none)"),
                             record(64, "_GetCpuInfo", "Using default assignment method - SystemStm"),
                             record(4, "DisconnectTrace", "(none)")));
+}
+
+// Each variant's module loads the system-trace property database the
+// variant names.
+TEST(TargetMipiStmDatabase, TheVariantNamesTheDatabase)
+{
+    const struct {
+        uint32_t deviceId;
+        const char* database;
+    } variants[] = {
+        {kVariant8D4ADeviceId, "EVX_PropertySTM_vell4.xml"},
+        {kVariant1D4ADeviceId, "EVX_PropertySTM_Tarn.xml"},
+        {kVariant4D2ADeviceId, "EVX_PropertySTM_Fell.xml"},
+        {kVariant1D1ADeviceId, "EVX_PropertySTM_Fell.xml"},
+    };
+    for (const auto& variant : variants) {
+        auto device = Testing::MakeDevice(variant.deviceId);
+        std::string error;
+        TargetBase_t* stm = device->GetTarget(kStm, error);
+        ASSERT_NE(stm, nullptr) << error;
+        EvxPropertyKitTest_RefuseDatabase(variant.database, true);
+        EXPECT_EQ(stm->LoadEvxDatabase(), -1);
+        EXPECT_EQ(std::string(EvxPropertyKitTest_LastDatabaseError()),
+                  std::string(variant.database) + ": refused for a test");
+        EvxPropertyKitTest_Reset();
+    }
 }
 
 TEST(TargetMipiStmAccess, AStmThatIsNoMipiStmDoesNotConnect)

@@ -6,12 +6,15 @@
 // widths.
 //
 // Every function answers a driver result code (ip_driver_error_text gives
-// its text) and throws nothing. The functions are not exported: each module
-// that links the drivers keeps its own list of open systems and its own
-// handle counter.
+// its text) and throws nothing. The functions are not exported, but for the
+// four Cortex-A15 breakpoint and watchpoint functions, which the library of
+// the SoCs with that core exports; each module that links the drivers keeps
+// its own list of open systems and its own handle counter.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/export.h"
 
 struct TargetAccess_t;
 
@@ -84,6 +87,32 @@ struct arm_debug_a5x_core_watchpoint_config_t {
     uint32_t load_store;       // bits 1:0 LSC
     uint32_t privilege;        // bits 1:0 PAC, bit 2 HMC
     uint32_t security;         // bits 1:0 SSC
+};
+
+// A hardware breakpoint of a Cortex-A15 core.
+struct arm_debug_a15_core_breakpoint_config_t {
+    // 0 context ID match, 1 instruction address match, 2 instruction address
+    // match linked to a context ID match
+    uint32_t type;
+    uint32_t address;         // types 1 and 2
+    uint8_t access_size;      // instruction size in bits: 8, 16 or 32
+    uint32_t context_id;      // types 0 and 2
+    uint32_t privilege;       // bits 1:0: 1 privileged, 2 user, 3 any
+    uint32_t security_state;  // bits 1:0 SSC
+};
+
+// A hardware watchpoint of a Cortex-A15 core.
+struct arm_debug_a15_core_watchpoint_config_t {
+    // 3 data address match, 4 data address match linked to a context ID
+    // match (not served: refused as unavailable)
+    uint32_t type;
+    uint32_t address;
+    // The low address bits ignored: 0, or a run of 3 to 31 ones from bit 0.
+    uint32_t add_mask;
+    uint8_t access_size;   // access size in bits: 8, 16 or 32
+    uint32_t context_id;   // type 4
+    uint32_t access_type;  // bits 1:0: 1 load, 2 store, 3 either
+    uint32_t privilege;    // bits 1:0: 1 privileged, 2 user, 3 any
 };
 
 // A hardware breakpoint of the flash patch and breakpoint unit.
@@ -435,11 +464,22 @@ int ARM_DEBUG_etm_set_rscsel(int handle, arm_debug_resource_t id, arm_debug_etm_
 int ARM_DEBUG_etm_set_trace_event_output(int handle, arm_debug_resource_t event, arm_debug_resource_t selector);
 int ARM_DEBUG_etm_set_single_shot_cmp(int handle, arm_debug_resource_t id, arm_debug_etm_single_shot_t single_shot);
 int ARM_DEBUG_etm_clear_single_shot_cmp(int handle, arm_debug_resource_t id, arm_debug_resource_t comparator);
+// The PTM's trace options, kept in its ETMCR image until the next
+// programming pass: stall (bit 7), branch broadcast (8), cycle accurate
+// (12), the 32-bit context ID (15:14), timestamps (28), return stack (29),
+// VMID (30); the image's other bits stay. 2 for the return stack with branch
+// broadcast, 68 for a unit other than a PTM.
+int ARM_DEBUG_A15_etm_set_trace_options(int handle, bool stall, bool return_stack, bool branch_broadcast,
+                                        bool cycle_accurate, bool context_id, bool vmid, bool timestamp);
 
 // The performance monitor.
 int ARM_DEBUG_pmu_add(int handle, const arm_debug_pmu_config_t* config, arm_debug_resource_t* id);
 int ARM_DEBUG_pmu_remove(int handle, arm_debug_resource_t id);
 int ARM_DEBUG_pmu_read_counter(int handle, arm_debug_resource_t id, arm_debug_pmu_counter_status_t* status);
+
+// A 32-bit CPU register of a Cortex-A15 core by name (its CPU-register
+// resource; 63 without one).
+int ARM_DEBUG_cpu_reg_read_32(int handle, const char* name, uint32_t* value);
 
 // The breakpoint and watchpoint units of a Cortex-R5F core (core type 3).
 int ARM_DEBUG_R5_core_add_breakpoint(int handle, const arm_debug_r5_core_breakpoint_config_t* config,
@@ -456,6 +496,16 @@ int ARM_DEBUG_A53_core_remove_breakpoint(int handle, arm_debug_resource_t id);
 int ARM_DEBUG_A53_core_add_watchpoint(int handle, const arm_debug_a5x_core_watchpoint_config_t* config,
                                       arm_debug_resource_t* id);
 int ARM_DEBUG_A53_core_remove_watchpoint(int handle, arm_debug_resource_t id);
+
+// The breakpoint and watchpoint units of a Cortex-A15 core (core type 2).
+// Either remove takes a breakpoint or a watchpoint id: 66 for an id the
+// unit did not hand out.
+QX_EXPORT_C int ARM_DEBUG_A15_core_add_breakpoint(int handle, const arm_debug_a15_core_breakpoint_config_t* config,
+                                                  arm_debug_resource_t* id);
+QX_EXPORT_C int ARM_DEBUG_A15_core_remove_breakpoint(int handle, arm_debug_resource_t id);
+QX_EXPORT_C int ARM_DEBUG_A15_core_add_watchpoint(int handle, const arm_debug_a15_core_watchpoint_config_t* config,
+                                                  arm_debug_resource_t* id);
+QX_EXPORT_C int ARM_DEBUG_A15_core_remove_watchpoint(int handle, arm_debug_resource_t id);
 
 // The FPB, ITM and DWT of a Cortex-M core. The DWT functions serve the
 // Armv7-M DWT only.

@@ -69,6 +69,9 @@ int arm_core_base::discover_when_needed()
     breakpoint_units = std::min(count(layout.breakpoint_count_shift), layout.mapped_breakpoints);
     watchpoint_units = std::min(count(layout.watchpoint_count_shift), layout.mapped_watchpoints);
     context_units = std::min(count(layout.context_count_shift), breakpoint_units);
+    if (const int result = prepare_units()) {
+        return result;
+    }
     discovered = true;
     return ARM_DEBUG_OK;
 }
@@ -213,6 +216,16 @@ uint32_t arm_core_base::mask_bits(uint32_t mask)
         ++ones;
     }
     return ones;
+}
+
+uint32_t arm_core_base::watchpoint_control_word(uint32_t address, uint32_t size_bits, uint32_t mask,
+                                               uint32_t load_store, uint32_t privilege)
+{
+    constexpr uint32_t data_lane_bytes = 8;
+    constexpr uint32_t all_data_bytes = 0xFF;
+    const uint32_t byte_select = mask != 0 ? all_data_bytes : byte_address_select(address, size_bits, data_lane_bytes);
+    return control_enable | (privilege & 3) << privilege_shift | (load_store & 3) << load_store_shift |
+           byte_select << byte_select_shift | mask_bits(mask) << mask_shift;
 }
 
 void arm_core_base::check_address_mask(uint32_t mask, const char* field)

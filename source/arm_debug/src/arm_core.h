@@ -99,8 +99,15 @@ protected:
     // then, and those after the failed one not disabled.
     int remove(arm_debug_resource_t id);
 
-    // 0 or the failed read's code; after a success it reads nothing again.
+    // 0 or the failed access's code; after a success it reads nothing
+    // again. Reads the unit counts, then runs prepare_units.
     int discover_when_needed();
+    // What a core does once it knows its units, before they are handed out
+    // (open a lock, keep a unit back): 0 or the failed access's code, and
+    // discovery runs again at the next add.
+    virtual int prepare_units() { return 0; }
+    // Keeps the unit from ever being handed out.
+    void reserve(arm_core_unit unit) { claim(unit); }
 
     bool in_use(arm_core_unit unit) const;
     // The lowest-numbered free unit of the kind.
@@ -124,6 +131,11 @@ protected:
     static uint32_t byte_address_select(uint64_t address, uint32_t size_bits, uint32_t lane_bytes);
     // MASK: the number of low-order one bits.
     static uint32_t mask_bits(uint32_t mask);
+    // A watchpoint unit's control word, unlinked: enabled, the privilege and
+    // load/store fields (bits 1:0 of each), the bytes of an access of
+    // size_bits at the address (every byte under a mask) and the mask.
+    static uint32_t watchpoint_control_word(uint32_t address, uint32_t size_bits, uint32_t mask, uint32_t load_store,
+                                            uint32_t privilege);
     // An address mask is 0 or a run of 3 to 31 ones from bit 0; else
     // std::invalid_argument with a text that starts with the field's name.
     static void check_address_mask(uint32_t mask, const char* field);

@@ -33,9 +33,6 @@ enum request_type : uint32_t {
     linked_data_address_match = 4,
 };
 
-constexpr uint32_t kDataLaneBytes = 8;
-constexpr uint32_t kAllDataBytes = 0xFF;
-
 // BAS of an instruction by its address's bits 1:0: an Arm instruction
 // (word-aligned), or a Thumb instruction in the lower or upper halfword.
 constexpr uint32_t kInstructionByteSelect[4] = {0b1111, 0b0011, 0b1100, 0b1100};
@@ -130,10 +127,8 @@ int arm_core_R5F::add_watchpoint(const arm_debug_r5_core_watchpoint_config_t* co
     }
 
     const uint32_t privilege = bits_1_0(config->privilege) << privilege_shift;
-    const uint32_t byte_select =
-        config->add_mask != 0 ? kAllDataBytes : byte_address_select(config->address, config->size, kDataLaneBytes);
-    uint32_t control = control_enable | privilege | bits_1_0(config->load_store) << load_store_shift |
-                       byte_select << byte_select_shift | mask_bits(config->add_mask) << mask_shift;
+    uint32_t control =
+        watchpoint_control_word(config->address, config->size, config->add_mask, config->load_store, config->privilege);
     if (!context_part) {
         const arm_core_setting setting{watch, config->address & ~7u, control, true};
         return allocate(&setting, 1, id);

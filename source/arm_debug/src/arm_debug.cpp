@@ -14,6 +14,7 @@
 #include "arm_core_A15.h"
 #include "arm_core_A53.h"
 #include "arm_core_R5F.h"
+#include "arm_core_calls.h"
 #include "arm_core_register_tables.h"
 #include "arm_debug_frame.h"
 #include "arm_etm_3p3.h"
@@ -385,6 +386,21 @@ extern "C" int ARM_DEBUG_etm_set_trace_options(int handle, arm_debug_etm_trace_o
     });
 }
 
+extern "C" int ARM_DEBUG_A15_etm_set_trace_options(int handle, bool stall, bool return_stack, bool branch_broadcast,
+                                                   bool cycle_accurate, bool context_id, bool vmid, bool timestamp)
+{
+    const uint32_t options = (stall ? arm_ptm_1p1::stall_processor : 0) |
+                             (return_stack ? arm_ptm_1p1::return_stack : 0) |
+                             (branch_broadcast ? arm_ptm_1p1::branch_broadcast : 0) |
+                             (cycle_accurate ? arm_ptm_1p1::cycle_accurate : 0) |
+                             (context_id ? arm_ptm_1p1::context_id_32bit : 0) | (vmid ? arm_ptm_1p1::vmid : 0) |
+                             (timestamp ? arm_ptm_1p1::timestamp : 0);
+    return etm_call(ARM_DEBUG_NAMED_SITE(), handle, not_served, not_served, [&](arm_etm_3p3& unit) {
+        static_cast<arm_ptm_1p1&>(unit).set_trace_options(options);
+        return ARM_DEBUG_OK;
+    });
+}
+
 extern "C" int ARM_DEBUG_etm_program_etm(int handle, arm_debug_etm_program_options_t options)
 {
     return etm_call(
@@ -600,35 +616,25 @@ extern "C" int ARM_DEBUG_pmu_read_counter(int handle, arm_debug_resource_t id, a
 
 namespace {
 
-// Runs the work on the handle's core unit when it is the kind of core the
-// function serves.
-template <typename Core, typename Work>
-int core_call(const arm_debug_site& site, int handle, uint32_t core_type, Work&& work)
-{
-    return arm_debug_call(site, handle, [&](arm_debug_system_t& system) {
-        if (system.core == nullptr) {
-            return ARM_DEBUG_CORE_NOT_AVAILABLE;
-        }
-        if (system.core->get_core_type() != core_type) {
-            return ARM_DEBUG_CORE_INCOMPATIBLE;
-        }
-        return work(static_cast<Core&>(*system.core));
-    });
-}
-
-// An add of the core unit, writing the id only on success.
-template <typename Core, typename Config>
-int core_add(const arm_debug_site& site, int handle, uint32_t core_type,
-             int (Core::*add)(const Config*, arm_debug_resource_t*), const Config* config, arm_debug_resource_t* id)
-{
-    return core_call<Core>(site, handle, core_type, [&](Core& core) {
-        return add_resource(id, [&](arm_debug_resource_t* added) { return (core.*add)(config, added); });
-    });
-}
-
 constexpr const char* kBreakpointNotRemoved = "Unable to remove breakpoint";
 
 }  // namespace
+
+extern "C" int ARM_DEBUG_cpu_reg_read_32(int handle, const char* name, uint32_t* value)
+{
+    return arm_debug_call(
+        ARM_DEBUG_NAMED_SITE(), handle,
+        [&](arm_debug_system_t& system) {
+            if (name == nullptr || value == nullptr) {
+                return ARM_DEBUG_BAD_PARAMETER;
+            }
+            if (system.cpu_reg == nullptr) {
+                return ARM_DEBUG_CORE_NOT_AVAILABLE;
+            }
+            return system.cpu_reg->read_cpu_register(name, value);
+        },
+        name != nullptr && value != nullptr);
+}
 
 extern "C" int ARM_DEBUG_R5_core_add_breakpoint(int handle, const arm_debug_r5_core_breakpoint_config_t* config,
                                                 arm_debug_resource_t* id)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 #include "arm_debug_results.h"
 
@@ -12,6 +13,9 @@ constexpr uint32_t kOsLockLocked = 1u << 1;
 constexpr uint32_t kOsLockImplemented = 1u << 0 | 1u << 3;
 // Any value but the lock key 0xC5ACCE55 opens the OS lock.
 constexpr uint32_t kOsUnlockValue = 0x3A5331AA;
+
+// The ETMCR bits that are not trace options.
+constexpr uint32_t kNotOptionBits = 0x8FFF2E7F;
 
 // ETMTECR1: exclude mode and the start/stop enable.
 constexpr uint32_t kStartStopEnableBits = 1u << 24 | 1u << 25;
@@ -70,6 +74,15 @@ int arm_ptm_1p1::unlock_unit()
         return write_unit_register("ETMOSLAR", kOsUnlockValue);
     }
     return ARM_DEBUG_OK;
+}
+
+void arm_ptm_1p1::set_trace_options(uint32_t options)
+{
+    if ((options & return_stack) != 0 && (options & branch_broadcast) != 0) {
+        throw std::invalid_argument("Return stack tracing cannot be combined with branch broadcast");
+    }
+    etm_register_t& control = control_record();
+    control.value = (static_cast<uint32_t>(control.value) & kNotOptionBits) | options;
 }
 
 uint32_t arm_ptm_1p1::startstop_enable_bits() const

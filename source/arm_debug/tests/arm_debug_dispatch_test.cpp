@@ -35,6 +35,8 @@ arm_debug_r5_core_breakpoint_config_t r5_breakpoint{};
 arm_debug_r5_core_watchpoint_config_t r5_watchpoint{};
 arm_debug_a5x_core_breakpoint_config_t a53_breakpoint{};
 arm_debug_a5x_core_watchpoint_config_t a53_watchpoint{};
+arm_debug_a15_core_breakpoint_config_t a15_breakpoint{};
+arm_debug_a15_core_watchpoint_config_t a15_watchpoint{};
 arm_debug_fpb_breakpoint_config_t fpb_breakpoint{};
 arm_debug_v7m_itm_control_t itm_control{};
 arm_debug_v7m_itm_timestamp_t itm_timestamps{};
@@ -56,6 +58,7 @@ constexpr std::array<int, kColumns> Etm(int etm_3p3, int etm_4, int ptm)
 constexpr std::array<int, kColumns> kPmu = {52, 52, U, U, 52, 52, 29};
 constexpr std::array<int, kColumns> kR5Core = {63, 63, U, 64, 63, 64, 29};
 constexpr std::array<int, kColumns> kA53Core = {63, 63, 64, U, 63, 64, 29};
+constexpr std::array<int, kColumns> kA15Core = {63, 63, 64, 64, 63, U, 29};
 constexpr std::array<int, kColumns> kFpb = {61, U, 61, 61, 61, 61, 29};
 constexpr std::array<int, kColumns> kDwt = {55, U, 55, 55, 55, 55, 29};
 
@@ -103,6 +106,11 @@ const DispatchRow kRows[] = {
      Etm(68, U, 68)},
     {"etm_clear_single_shot_cmp", [](int h) { return ARM_DEBUG_etm_clear_single_shot_cmp(h, 0, 0); },
      Etm(68, U, 68)},
+    {"A15_etm_set_trace_options",
+     [](int h) { return ARM_DEBUG_A15_etm_set_trace_options(h, false, false, false, false, false, false, false); },
+     Etm(68, 68, 0)},
+    {"cpu_reg_read_32", [](int h) { return ARM_DEBUG_cpu_reg_read_32(h, "CPSR", &out_comparator); },
+     {63, 63, 63, 63, 63, U, 29}},
     {"pmu_add", [](int h) { return ARM_DEBUG_pmu_add(h, &pmu_config, &out_id); }, kPmu},
     {"pmu_remove", [](int h) { return ARM_DEBUG_pmu_remove(h, 0); }, kPmu},
     {"pmu_read_counter", [](int h) { return ARM_DEBUG_pmu_read_counter(h, 0, &pmu_status); }, kPmu},
@@ -118,6 +126,12 @@ const DispatchRow kRows[] = {
     {"A53_core_add_watchpoint",
      [](int h) { return ARM_DEBUG_A53_core_add_watchpoint(h, &a53_watchpoint, &out_id); }, kA53Core},
     {"A53_core_remove_watchpoint", [](int h) { return ARM_DEBUG_A53_core_remove_watchpoint(h, 0); }, kA53Core},
+    {"A15_core_add_breakpoint",
+     [](int h) { return ARM_DEBUG_A15_core_add_breakpoint(h, &a15_breakpoint, &out_id); }, kA15Core},
+    {"A15_core_remove_breakpoint", [](int h) { return ARM_DEBUG_A15_core_remove_breakpoint(h, 0); }, kA15Core},
+    {"A15_core_add_watchpoint",
+     [](int h) { return ARM_DEBUG_A15_core_add_watchpoint(h, &a15_watchpoint, &out_id); }, kA15Core},
+    {"A15_core_remove_watchpoint", [](int h) { return ARM_DEBUG_A15_core_remove_watchpoint(h, 0); }, kA15Core},
     {"V7M_fpb_add_breakpoint", [](int h) { return ARM_DEBUG_V7M_fpb_add_breakpoint(h, &fpb_breakpoint, &out_id); },
      kFpb},
     {"V7M_fpb_remove_breakpoint", [](int h) { return ARM_DEBUG_V7M_fpb_remove_breakpoint(h, 0); }, kFpb},
@@ -167,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(SystemKinds, Dispatch, ::testing::Range<std::size_t>(0,
 
 TEST(DispatchTable, CoversEveryFamilyFunction)
 {
-    EXPECT_EQ(std::size(kRows), 54u);
+    EXPECT_EQ(std::size(kRows), 60u);
 }
 
 TEST_F(ArmSystemTest, TheDwtFunctionsServeTheArmv7mDwtOnly)

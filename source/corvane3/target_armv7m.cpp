@@ -15,9 +15,10 @@ namespace Corvane3 {
 namespace {
 
 constexpr ArmCoreKind_t kArmV7mKind = {
+    "EvxTrace::Corvane3::ArmCoreTarget_t",
     "TargetArmV7m_t", "ArmV7m", "EVXT_property_cvn3_armv7m3.xml", kArmv7mProcessorId, 2, "ItmStreamReader",
     &ArmDebugCalls_t::V7M_dwt_remove_counter, &ArmDebugCalls_t::V7M_fpb_remove_breakpoint,
-    &ArmDebugCalls_t::V7M_dwt_remove_watchpoint, true};
+    &ArmDebugCalls_t::V7M_dwt_remove_watchpoint, ArmSettingsLog_t::kOnSet, false};
 
 constexpr size_t kCpuRegBundle = 0;
 constexpr size_t kMemBundle = 1;

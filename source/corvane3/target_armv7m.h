@@ -15,6 +15,8 @@
 namespace EvxTrace {
 namespace Corvane3 {
 
+class Corvane3Device_t;
+
 class TargetArmV7m_t : public ArmCoreTarget_t {
 public:
     TargetArmV7m_t(Corvane3Device_t* device, const std::string& name);

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "arm_core_target.h"
+#include "arm_etm_core.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
+
+class Corvane3Device_t;
 
 // What a trace job traces: each flag a boolean of the job that must exist.
 struct WhatToTrace_t {

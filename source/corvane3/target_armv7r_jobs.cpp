@@ -16,10 +16,6 @@ namespace {
 constexpr int32_t kSettingsErrorCode = -1;
 constexpr const char* kUnhandled = "Unhandled exception";
 
-constexpr SettingCode_t kAccessModes[] = {{"Any", 3}, {"Privileged", 1}, {"User", 2}};
-constexpr SettingCode_t kAccessTypes[] = {{"Write", 2}, {"Read", 1}, {"Any", 3}};
-constexpr SettingCode_t kAccessSizes[] = {{"8 Bit", 8}, {"16 Bit", 16}, {"32 Bit", 32}};
-
 constexpr uint32_t kContextOnly = 0;
 constexpr uint32_t kAddress = 1;
 constexpr uint32_t kAddressAndContext = 2;
@@ -33,17 +29,6 @@ constexpr uint32_t kCycleEvent = 1u << 16;
 constexpr uint32_t kEventNumberMask = 0xFF;
 constexpr uint32_t kCycleCounter = 0;
 constexpr uint32_t kEventCounter = 1;
-
-template <size_t Size>
-uint32_t CodeOf(const SettingCode_t (&table)[Size], const char* text, const char* error)
-{
-    return static_cast<uint32_t>(SettingCode<std::invalid_argument>(table, text, error));
-}
-
-uint32_t AccessMode(const char* text)
-{
-    return CodeOf(kAccessModes, text, "Internal error : invalid access_mode encoding");
-}
 
 // Runs a hook's steps: a settings error is reported with -1 and its text,
 // any other exception as unhandled; -1 then.
@@ -82,7 +67,7 @@ void TargetArmV7r_t::ReadBreakpointSettings(IProperty* root, arm_debug_r5_core_b
         throw std::invalid_argument("Internal error : invalid HWBP request");
     }
     request.context_id = matchContext ? contextId : 0;
-    request.privilege = AccessMode(mode);
+    request.privilege = SocCommon::ArmAccessMode(mode);
 }
 
 void TargetArmV7r_t::ReadWatchpointSettings(IProperty* root, arm_debug_r5_core_watchpoint_config_t& request)
@@ -95,9 +80,9 @@ void TargetArmV7r_t::ReadWatchpointSettings(IProperty* root, arm_debug_r5_core_w
     const char* mode = PropertyGetString(root, "Access Mode");
     const bool matchContext = PropertyGetBoolean(root, "Match Context");
     request.type = matchContext ? kDataAddressAndContext : kDataAddress;
-    request.load_store = CodeOf(kAccessTypes, memory, "Internal error : invalid access_type encoding");
-    request.size = static_cast<uint8_t>(CodeOf(kAccessSizes, width, "Internal error : invalid access_size encoding"));
-    request.privilege = AccessMode(mode);
+    request.load_store = SocCommon::ArmAccessType(memory);
+    request.size = static_cast<uint8_t>(SocCommon::ArmAccessWidth(width));
+    request.privilege = SocCommon::ArmAccessMode(mode);
     request.context_id = static_cast<uint32_t>(PropertyGetInteger(root, "Context ID"));
 }
 

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "arm_core_target.h"
+#include "arm_etm_core.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
+
+class Corvane3Device_t;
 
 // The comparators that setting up a trace comparator holds: each only once
 // it is programmed.

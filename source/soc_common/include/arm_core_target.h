@@ -1,10 +1,11 @@
-// The frame the three Arm core targets share (TargetArmV7m_t for a Cortex-M
-// core, TargetArmV7r_t for a Cortex-R5F core, TargetArmV8a_t for a
-// Cortex-A53 core): the target, job-manager, cross-trigger and trace faces,
+// The frame the Arm core targets of every SoC platform share (on the third
+// generation TargetArmV7m_t for a Cortex-M core, TargetArmV7r_t for a
+// Cortex-R5F core, TargetArmV8a_t for a Cortex-A53 core; on the second
+// TargetCortexA15_t): the target, job-manager, cross-trigger and trace faces,
 // the one Arm debug driver handle of the core, opened on first need from the
 // access bundles and init record of the core kind, the resources each job
 // holds with the operations that give them back, the CPU description, and
-// the trace answers the three share.
+// the trace answers they share.
 //
 // A core kind gives its tables (ArmCoreKind_t), its bundles and its init
 // record; the frame owns the order. The targets reach the driver only
@@ -19,34 +20,25 @@
 #include <vector>
 
 #include "arm_debug_calls.h"
-#include "corvane3_tables.h"
 #include "job_base.h"
+#include "soc_device.h"
 #include "target_access.h"
 #include "target_base.h"
 #include "trace_faces.h"
 #include "xtrig_types.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
-class Corvane3Device_t;
+// Which of the trace-configuration calls logs "<class> : storing global
+// settings".
+enum class ArmSettingsLog_t { kOnSet, kOnGet, kOnRefresh };
 
-// Where a Cortex-R or Cortex-A core's units sit among its four register
-// blocks, the blocks that get a bundle (in this order, each required), and
-// the units' driver types.
-struct ArmEtmCoreLayout_t {
-    size_t coreBlock;
-    size_t pmuBlock;
-    size_t etmBlock;
-    size_t bundleCount;
-    size_t bundledBlocks[4];
-    arm_debug_init_core_type_t coreType;
-    arm_debug_init_pmu_type_t pmuType;
-    arm_debug_init_etm_type_t etmType;
-};
-
-// What tells the three core kinds apart where the frame answers.
+// What tells the core kinds apart where the frame answers.
 struct ArmCoreKind_t {
+    // "EvxTrace::Corvane3::ArmCoreTarget_t", ...: the functions the frame's
+    // log records name are "<qualifiedName>::<operation>".
+    const char* qualifiedName;
     const char* className;        // "TargetArmV7m_t", ... for the log lines
     const char* moduleType;       // the trace module's kind text
     const char* propertyDatabase;
@@ -56,8 +48,12 @@ struct ArmCoreKind_t {
     ArmReleaseCall_t counterRelease;
     ArmReleaseCall_t breakpointRelease;
     ArmReleaseCall_t watchpointRelease;
-    // Whether the settings are logged as stored when set (else when read).
-    bool storesSettingsOnSet;
+    ArmSettingsLog_t settingsLog;
+    // Whether an open that lacks a required bundle is reported (code 7,
+    // "ConnectDriver") to the job's callback.
+    bool reportsMissingBundles;
+
+    std::string FunctionName(const char* operation) const { return std::string(qualifiedName) + "::" + operation; }
 };
 
 // A bundle the kind builds: the component whose adapter it uses, the page,
@@ -129,7 +125,7 @@ public:
     uint32_t GetAtid() override { return atid_; }
     bool IsStmMaster() override { return true; }
     // The driver is opened first: handle 0 of a driver not yet open may be
-    // another core's system.
+    // another core's system. A refused enable gives the driver's text.
     bool EnableTrace(std::string& error) override;
     bool DisableTrace(std::string& error) override;
 
@@ -145,8 +141,8 @@ public:
     std::string GetVersion() override { return "1.0"; }
 
 protected:
-    // The device's lookup errors pass on.
-    ArmCoreTarget_t(Corvane3Device_t* device, const std::string& name, const ArmCoreKind_t& kind);
+    // The device's lookup errors pass on. The kind outlives the target.
+    ArmCoreTarget_t(SocDevice_t* device, const std::string& name, const ArmCoreKind_t& kind);
 
     // The kind's bundles, in the order they are built.
     virtual std::vector<ArmAccessBundleRequest_t> AccessBundles() const = 0;
@@ -154,11 +150,6 @@ protected:
     virtual arm_debug_init_t InitRecord(const std::vector<std::unique_ptr<TargetAccess_t>>& bundles) const = 0;
     // Forgets what else the kind keeps of a removed job.
     virtual void ForgetJob(int32_t job) { (void)job; }
-    // The bundles and record of a core with a debug unit, PMU and ETM.
-    static std::vector<ArmAccessBundleRequest_t> EtmCoreBundles(const ArmCoreDetail_t& detail,
-                                                                const ArmEtmCoreLayout_t& layout);
-    static arm_debug_init_t EtmCoreRecord(const ArmCoreDetail_t& detail, const ArmEtmCoreLayout_t& layout,
-                                          const std::vector<std::unique_ptr<TargetAccess_t>>& bundles);
     // Reads a trace-unit register by name; false when the driver cannot be
     // opened (error set) or the read fails (readFailed true).
     bool ReadEtmRegister(const char* registerName, uint64_t& value, std::string& error, bool& readFailed);
@@ -200,6 +191,8 @@ protected:
     int32_t _GetDefaultPcSize() override { return 32; }
     // The text of a removal that finds no resources for the job.
     virtual const char* NoJobResourcesText() const;
+    // "<class> : storing global settings", in the operation's name.
+    void LogStoringSettings(const char* operation) const;
 
     const ArmCoreKind_t& kind_;
     int32_t armHandle_ = 0;
@@ -215,5 +208,15 @@ protected:
     char cpuName_[1024] = {};
 };
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::ArmAccessBundleRequest_t;
+using SocCommon::ArmCoreKind_t;
+using SocCommon::ArmCoreTarget_t;
+using SocCommon::ArmJobCounter_t;
+using SocCommon::ArmSettingsLog_t;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

@@ -8,7 +8,7 @@
 #include "arm_debug.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 // Every ARM_DEBUG_* function, by its name without the prefix.
 #define QX_ARM_DEBUG_CALLS(X)                                                                                  \
@@ -21,11 +21,14 @@ namespace Corvane3 {
     X(etm_set_ViewData_exclude) X(etm_set_ViewData_event) X(etm_set_addrcompare) X(etm_set_rangeaddrcompare)   \
     X(etm_set_contextidcompare) X(etm_set_vmidcompare) X(etm_read_mmr) X(etm_set_rscsel)                       \
     X(etm_set_trace_event_output) X(etm_set_single_shot_cmp) X(etm_clear_single_shot_cmp)                      \
+    X(A15_etm_set_trace_options) X(cpu_reg_read_32)                                                            \
     X(pmu_add) X(pmu_remove) X(pmu_read_counter)                                                               \
     X(R5_core_add_breakpoint) X(R5_core_remove_breakpoint) X(R5_core_add_watchpoint)                           \
     X(R5_core_remove_watchpoint)                                                                               \
     X(A53_core_add_breakpoint) X(A53_core_remove_breakpoint) X(A53_core_add_watchpoint)                        \
     X(A53_core_remove_watchpoint)                                                                              \
+    X(A15_core_add_breakpoint) X(A15_core_remove_breakpoint) X(A15_core_add_watchpoint)                        \
+    X(A15_core_remove_watchpoint)                                                                              \
     X(V7M_fpb_add_breakpoint) X(V7M_fpb_remove_breakpoint) X(V7M_itm_enable) X(V7M_itm_disable)                \
     X(V7M_itm_set_trace_id) X(V7M_itm_sp_program) X(V7M_itm_ts_program) X(V7M_dwt_add_counter)                 \
     X(V7M_dwt_remove_counter) X(V7M_dwt_read_counter) X(V7M_dwt_add_watchpoint) X(V7M_dwt_remove_watchpoint)   \
@@ -61,5 +64,15 @@ inline int CallRelease(ArmReleaseCall_t release, int handle, arm_debug_resource_
     return (ArmDebug().*release)(handle, id);
 }
 
+}  // namespace SocCommon
+
+// The third-generation platform's code names them as before.
+namespace Corvane3 {
+using SocCommon::ArmDebug;
+using SocCommon::ArmDebugCalls_t;
+using SocCommon::ArmDebugCallsOverride_t;
+using SocCommon::ArmReleaseCall_t;
+using SocCommon::CallRelease;
 }  // namespace Corvane3
+
 }  // namespace EvxTrace

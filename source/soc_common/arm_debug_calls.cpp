@@ -1,7 +1,7 @@
 #include "arm_debug_calls.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -28,5 +28,5 @@ ArmDebugCallsOverride_t::~ArmDebugCallsOverride_t()
     ActiveCalls() = previous_;
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

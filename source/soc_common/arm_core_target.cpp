@@ -4,23 +4,23 @@
 
 #include "EvxPropertyKit.h"
 #include "core_target_access.h"
-#include "corvane3_device.h"
 #include "id_layouts.h"
 #include "job_error_base.h"
 #include "platform_log.h"
-#include "target_cell.h"
+#include "soc_target_cell.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
 constexpr int32_t kArmErrorBase = ScaleByThousand(22);
 constexpr int32_t kNoDriverCode = -1;
+constexpr int32_t kMissingBundleCode = 7;
 
 }  // namespace
 
-ArmCoreTarget_t::ArmCoreTarget_t(Corvane3Device_t* device, const std::string& name, const ArmCoreKind_t& kind)
+ArmCoreTarget_t::ArmCoreTarget_t(SocDevice_t* device, const std::string& name, const ArmCoreKind_t& kind)
     : TargetBase_t(device, name),
       JobBase_t(name.c_str()),
       XTrigger_t(device->GetComponentId(name)),
@@ -40,7 +40,7 @@ ArmCoreTarget_t::~ArmCoreTarget_t()
 
 int32_t ArmCoreTarget_t::LoadEvxDatabase()
 {
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::LoadEvxDatabase");
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("LoadEvxDatabase").c_str());
     return CreatePropertyDBByName(kind_.propertyDatabase, 0);
 }
 
@@ -67,6 +67,9 @@ bool ArmCoreTarget_t::ConnectDriver(JobErrorCallback* callback)
         }
     }
     if (!complete) {
+        if (kind_.reportsMissingBundles) {
+            ProcessError(kMissingBundleCode, "ConnectDriver", callback);
+        }
         return false;
     }
     const arm_debug_init_t record = InitRecord(bundles_);
@@ -142,7 +145,7 @@ int32_t ArmCoreTarget_t::FinishResourceJob(int result, arm_debug_resource_t id, 
 
 int32_t ArmCoreTarget_t::_JobRemove(int32_t jobId, JobErrorCallback* callback)
 {
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::_JobRemove");
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("_JobRemove").c_str());
     auto held = jobResources_.find(jobId);
     if (held == jobResources_.end()) {
         ProcessError(kNoDriverCode, NoJobResourcesText(), callback);
@@ -218,38 +221,45 @@ bool ArmCoreTarget_t::GetDecoderInfo(int32_t& decoderType, std::string& decoderN
 void ArmCoreTarget_t::RefreshTraceProperties(TargetOperations::IProperty* tree)
 {
     (void)tree;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::RefreshTraceProperties");
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("RefreshTraceProperties").c_str());
+    if (kind_.settingsLog == ArmSettingsLog_t::kOnRefresh) {
+        LogStoringSettings("RefreshTraceProperties");
+    }
+}
+
+void ArmCoreTarget_t::LogStoringSettings(const char* operation) const
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kind_.FunctionName(operation).c_str(), "%s : storing global settings",
+                 kind_.className);
 }
 
 void ArmCoreTarget_t::AddTraceProperties(TargetOperations::IProperty* root)
 {
     (void)root;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::AddTraceProperties");
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("AddTraceProperties").c_str());
 }
 
 void ArmCoreTarget_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
 {
     (void)settings;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceConfiguration");
-    if (kind_.storesSettingsOnSet) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceConfiguration",
-                     "%s : storing global settings", kind_.className);
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("SetTraceConfiguration").c_str());
+    if (kind_.settingsLog == ArmSettingsLog_t::kOnSet) {
+        LogStoringSettings("SetTraceConfiguration");
     }
 }
 
 void ArmCoreTarget_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
 {
     (void)settings;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::GetTraceConfiguration");
-    if (!kind_.storesSettingsOnSet) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::ArmCoreTarget_t::GetTraceConfiguration",
-                     "%s : storing global settings", kind_.className);
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("GetTraceConfiguration").c_str());
+    if (kind_.settingsLog == ArmSettingsLog_t::kOnGet) {
+        LogStoringSettings("GetTraceConfiguration");
     }
 }
 
 void ArmCoreTarget_t::SetAtid(uint32_t atbId)
 {
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::SetAtid");
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("SetAtid").c_str());
     if (!driverConnected_ && !ConnectDriver(nullptr)) {
         return;
     }
@@ -260,7 +270,7 @@ void ArmCoreTarget_t::SetAtid(uint32_t atbId)
 
 bool ArmCoreTarget_t::EnableTrace(std::string& error)
 {
-    return EnsureOpenFor("EnableTrace", error) && ArmDebug().etm_enable(armHandle_) == 0;
+    return EnsureOpenFor("EnableTrace", error) && DriverCallSucceeded(ArmDebug().etm_enable(armHandle_), error);
 }
 
 bool ArmCoreTarget_t::DisableTrace(std::string& error)
@@ -280,52 +290,13 @@ bool ArmCoreTarget_t::ReadEtmRegister(const char* registerName, uint64_t& value,
     return !readFailed;
 }
 
-std::vector<ArmAccessBundleRequest_t> ArmCoreTarget_t::EtmCoreBundles(const ArmCoreDetail_t& detail,
-                                                                      const ArmEtmCoreLayout_t& layout)
-{
-    std::vector<ArmAccessBundleRequest_t> bundles;
-    for (size_t place = 0; place < layout.bundleCount; ++place) {
-        const size_t block = layout.bundledBlocks[place];
-        bundles.push_back({detail.blocks[block].accessComponentId, detail.blocks[block].page, true});
-    }
-    return bundles;
-}
-
-arm_debug_init_t ArmCoreTarget_t::EtmCoreRecord(const ArmCoreDetail_t& detail, const ArmEtmCoreLayout_t& layout,
-                                                const std::vector<std::unique_ptr<TargetAccess_t>>& bundles)
-{
-    // The bundle of a block: its place among the bundled blocks.
-    auto bundleOf = [&](size_t block) -> TargetAccess_t* {
-        for (size_t place = 0; place < layout.bundleCount; ++place) {
-            if (layout.bundledBlocks[place] == block) {
-                return bundles[place].get();
-            }
-        }
-        return nullptr;
-    };
-    const RegisterBlock_t* blocks = detail.blocks;
-    arm_debug_init_t record{};
-    record.core_access = bundleOf(layout.coreBlock);
-    record.core_type = layout.coreType;
-    record.core_base = blocks[layout.coreBlock].baseAddress;
-    record.core_memory_mapped = blocks[layout.coreBlock].accessMode != 0;
-    record.pmu_access = bundleOf(layout.pmuBlock);
-    record.pmu_type = layout.pmuType;
-    record.pmu_base = blocks[layout.pmuBlock].baseAddress;
-    record.pmu_memory_mapped = blocks[layout.pmuBlock].accessMode != 0;
-    record.etm_access = bundleOf(layout.etmBlock);
-    record.etm_type = layout.etmType;
-    record.etm_base = blocks[layout.etmBlock].baseAddress;
-    return record;
-}
-
 bool ArmCoreTarget_t::SetTraceAttribute(const std::string& name, const std::string& value, std::string& error)
 {
     (void)value;
     (void)error;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceAttribute");
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::Corvane3::ArmCoreTarget_t::SetTraceAttribute",
-                 "Set the attribute %s.", name.c_str());
+    PLATFORM_LOG_ENTRY(kind_.FunctionName("SetTraceAttribute").c_str());
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kind_.FunctionName("SetTraceAttribute").c_str(), "Set the attribute %s.",
+                 name.c_str());
     return true;
 }
 
@@ -340,5 +311,5 @@ bool ArmCoreTarget_t::AcquireEtmResource(uint32_t kind, arm_debug_resource_t& id
     return true;
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "arm_job_settings.h"
 #include "platform_log.h"
 #include "target_armv7r.h"
 
@@ -76,31 +77,11 @@ constexpr ArmV7rTraceJob_t kExcludeRange = {QX_V7R_TRACE_FUNCTION("JobCoreTraceE
     Comparator::kRange, 0, 0, StartStop::kNone, Filter::kExclude, 0, 0, false};
 // clang-format on
 
-// The access of a trace comparator: the ETMv3 size code and its bytes, the
-// access type, and whether a context is matched.
-struct TraceAccess_t {
-    uint32_t sizeCode;
-    uint32_t bytes;
-    uint32_t accessType;
-    bool contextMatch;
-};
-
 constexpr uint32_t kWordSize = 3;
-constexpr uint32_t kHalfwordSize = 1;
 constexpr uint32_t kLastAddress = 0xFFFFFFFF;
 
-arm_debug_etm_event_t Event(uint32_t a, uint32_t b)
-{
-    return {{a, 0}, {b, 0}, 0};
-}
-
-arm_debug_etm_comparator_set_t OnlyComparator(arm_debug_resource_t id)
-{
-    arm_debug_etm_comparator_set_t set{};
-    set.count = 1;
-    set.ids[0] = id;
-    return set;
-}
+using SocCommon::ArmComparatorSet;
+using SocCommon::ArmTraceEvent;
 
 }  // namespace
 
@@ -130,39 +111,10 @@ void TargetArmV7r_t::ReadWhatToTrace(IProperty* root, WhatToTrace_t& what)
     }
 }
 
-namespace {
-
-// The width, memory access and context match every trace comparator reads.
-TraceAccess_t ReadTraceAccess(JobBase_t& jobs, TargetOperations::IProperty* root, int32_t defaultPcSize)
-{
-    const std::string width = jobs.PropertyGetString(root, "Access Width");
-    // An empty width is the instruction size.
-    const bool wordSized = width == "32 Bit" || (width.empty() && defaultPcSize == 32);
-    TraceAccess_t access{};
-    if (width == "8 Bit") {
-        access.sizeCode = 0;
-        access.bytes = 1;
-    } else if (width == "16 Bit" || (width.empty() && !wordSized)) {
-        access.sizeCode = kHalfwordSize;
-        access.bytes = 2;
-    } else if (wordSized) {
-        access.sizeCode = kWordSize;
-        access.bytes = 4;
-    } else {
-        throw std::invalid_argument("Internal error : Invalid Trace Setting (Access Width)");
-    }
-    const bool read = jobs.PropertyGetBoolean(root, "Memory Read");
-    const bool write = jobs.PropertyGetBoolean(root, "Memory Write");
-    access.accessType = read && write ? 4 : read ? 5 : write ? 6 : 1;
-    access.contextMatch = jobs.PropertyGetBoolean(root, "Match Context");
-    return access;
-}
-
-}  // namespace
 
 void TargetArmV7r_t::ReadDataTraceSettings(IProperty* root, arm_debug_etm_addrcompare_t& comparator)
 {
-    const TraceAccess_t access = ReadTraceAccess(*this, root, _GetDefaultPcSize());
+    const SocCommon::ArmTraceAccess_t access = SocCommon::ReadArmTraceAccess(*this, root, _GetDefaultPcSize());
     comparator = {};
     comparator.address = static_cast<uint32_t>(PropertyGetLocation(root, "Location", nullptr));
     comparator.size = access.sizeCode;
@@ -172,7 +124,7 @@ void TargetArmV7r_t::ReadDataTraceSettings(IProperty* root, arm_debug_etm_addrco
 
 void TargetArmV7r_t::ReadDataTraceRangeSettings(IProperty* root, arm_debug_etm_rangeaddrcompare_t& comparator)
 {
-    const TraceAccess_t access = ReadTraceAccess(*this, root, _GetDefaultPcSize());
+    const SocCommon::ArmTraceAccess_t access = SocCommon::ReadArmTraceAccess(*this, root, _GetDefaultPcSize());
     comparator = {};
     comparator.start_address = static_cast<uint32_t>(PropertyGetLocation(root, "Start Location", nullptr));
     const uint64_t lastAccess = static_cast<uint32_t>(PropertyGetLocation(root, "End Location", nullptr));
@@ -249,15 +201,16 @@ bool TargetArmV7r_t::ProgramTraceJob(IProperty* root, JobErrorCallback* callback
         return false;
     }
     const arm_debug_resource_t comparator = acquired[kAddressComparator];
-    if (job.enableA != 0 && driver.etm_set_TraceEnable_event(armHandle_, enable, Event(job.enableA, job.enableB)) != 0) {
+    if (job.enableA != 0 &&
+        driver.etm_set_TraceEnable_event(armHandle_, enable, ArmTraceEvent(job.enableA, job.enableB)) != 0) {
         return false;
     }
     if (job.startStop != StartStop::kNone) {
         arm_debug_etm_startstop_t points{};
         if (job.startStop == StartStop::kStartAtComparator) {
-            points.start = OnlyComparator(comparator);
+            points.start = ArmComparatorSet(comparator);
         } else if (job.startStop == StartStop::kStopAtComparator) {
-            points.stop = OnlyComparator(comparator);
+            points.stop = ArmComparatorSet(comparator);
         }
         points.started = job.startStop == StartStop::kStarted;
         if (driver.etm_set_TraceEnable_startstop(armHandle_, enable, points) != 0) {
@@ -267,7 +220,7 @@ bool TargetArmV7r_t::ProgramTraceJob(IProperty* root, JobErrorCallback* callback
     const bool filters = job.filter != Filter::kNone;
     const auto enableFilter =
         job.filter == Filter::kInclude ? driver.etm_set_TraceEnable_include : driver.etm_set_TraceEnable_exclude;
-    if (filters && enableFilter(armHandle_, enable, OnlyComparator(comparator)) != 0) {
+    if (filters && enableFilter(armHandle_, enable, ArmComparatorSet(comparator)) != 0) {
         return false;
     }
     if (what.Data()) {
@@ -276,12 +229,12 @@ bool TargetArmV7r_t::ProgramTraceJob(IProperty* root, JobErrorCallback* callback
             return false;
         }
         if (job.viewDataA != 0 &&
-            driver.etm_set_ViewData_event(armHandle_, viewData, Event(job.viewDataA, job.viewDataB)) != 0) {
+            driver.etm_set_ViewData_event(armHandle_, viewData, ArmTraceEvent(job.viewDataA, job.viewDataB)) != 0) {
             return false;
         }
         const auto viewFilter =
             job.filter == Filter::kInclude ? driver.etm_set_ViewData_include : driver.etm_set_ViewData_exclude;
-        if (filters && viewFilter(armHandle_, viewData, OnlyComparator(comparator)) != 0) {
+        if (filters && viewFilter(armHandle_, viewData, ArmComparatorSet(comparator)) != 0) {
             return false;
         }
     }

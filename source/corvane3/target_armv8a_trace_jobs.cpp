@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "arm_job_settings.h"
 #include "platform_log.h"
 #include "target_armv8a.h"
 
@@ -50,13 +51,7 @@ constexpr ArmV8aTraceJob_t kIncludeRange = {QX_V8A_TRACE_FUNCTION("JobCoreTraceI
 constexpr ArmV8aTraceJob_t kExcludeRange = {QX_V8A_TRACE_FUNCTION("JobCoreTraceExcludeRange"), Comparator::kRange,
                                             Control::kExclude};
 
-arm_debug_etm_comparator_set_t OnlyComparator(arm_debug_resource_t id)
-{
-    arm_debug_etm_comparator_set_t set{};
-    set.count = 1;
-    set.ids[0] = id;
-    return set;
-}
+using SocCommon::ArmComparatorSet;
 
 // What one trace job acquired, in the order it is recorded and given back.
 struct TraceJobResources_t {
@@ -315,19 +310,19 @@ int32_t TargetArmV8a_t::RunTraceJob(IProperty* root, JobErrorCallback* callback,
         case Control::kStopAtComparator: {
             arm_debug_etm_startstop_t points{};
             if (job.control == Control::kStartAtComparator) {
-                points.start = OnlyComparator(comparator);
+                points.start = ArmComparatorSet(comparator);
             } else if (job.control == Control::kStopAtComparator) {
-                points.stop = OnlyComparator(comparator);
+                points.stop = ArmComparatorSet(comparator);
             }
             points.started = job.control == Control::kStarted;
             code = driver.etm_set_ViewInst_startstop(armHandle_, acquired.unit, points);
             break;
         }
         case Control::kInclude:
-            code = driver.etm_set_ViewInst_include(armHandle_, acquired.unit, OnlyComparator(comparator));
+            code = driver.etm_set_ViewInst_include(armHandle_, acquired.unit, ArmComparatorSet(comparator));
             break;
         case Control::kExclude:
-            code = driver.etm_set_ViewInst_exclude(armHandle_, acquired.unit, OnlyComparator(comparator));
+            code = driver.etm_set_ViewInst_exclude(armHandle_, acquired.unit, ArmComparatorSet(comparator));
             break;
         }
         if (code != 0 || driver.etm_set_trace_options(armHandle_, options) != 0) {

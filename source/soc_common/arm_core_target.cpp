@@ -193,6 +193,19 @@ int32_t ArmCoreTarget_t::ReadJobCounter(int32_t jobId, uint64_t* count, uint8_t*
     return 0;
 }
 
+int32_t ArmCoreTarget_t::ReadPmuJobCounter(int32_t jobId, uint64_t* count, uint8_t* overflow,
+                                           JobErrorCallback* callback)
+{
+    return ReadJobCounter(jobId, count, overflow, callback,
+                          [this](arm_debug_resource_t counterId, uint32_t& value, bool& overflowed) {
+                              arm_debug_pmu_counter_status_t status{};
+                              const int result = ArmDebug().pmu_read_counter(armHandle_, counterId, &status);
+                              value = status.value_32;
+                              overflowed = status.overflow != 0;
+                              return result;
+                          });
+}
+
 const char* ArmCoreTarget_t::NoJobResourcesText() const
 {
     return "Unable to locate resources associated with specified job";

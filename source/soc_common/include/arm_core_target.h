@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,25 @@ protected:
     // and given out, 0.
     int32_t ReadJobCounter(int32_t jobId, uint64_t* count, uint8_t* overflow, JobErrorCallback* callback,
                            const CounterRead_t& read);
+    // ReadJobCounter over the PMU's 32-bit count.
+    int32_t ReadPmuJobCounter(int32_t jobId, uint64_t* count, uint8_t* overflow, JobErrorCallback* callback);
+
+    // Runs a hook's steps: a settings error (std::invalid_argument) is
+    // reported with -1 and its text, any other exception as "Unhandled
+    // exception"; -1 then.
+    template <typename Steps>
+    int32_t RunReported(JobErrorCallback* callback, const Steps& steps)
+    {
+        try {
+            return steps();
+        } catch (const std::invalid_argument& error) {
+            ProcessError(kSettingsErrorCode, error.what(), callback);
+        } catch (...) {
+            ProcessError(kSettingsErrorCode, "Unhandled exception", callback);
+        }
+        return -1;
+    }
+    static constexpr int32_t kSettingsErrorCode = -1;
 
     // Opens the driver unless it is open, setting the error text of the
     // operation (e.g. "EnableTrace") when that fails.

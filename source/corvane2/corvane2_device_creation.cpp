@@ -3,9 +3,9 @@
 // text rather than throwing; what it returns is kept and owned by
 // DeviceBase_t.
 //
-// The targets of the DSP cores and of the debug cells (the system trace
-// module, the funnels, the replicator, the export clock, the cross-trigger
-// interfaces) are made here; the other targets, of the Arm cores and the
+// The targets of the DSP cores, the Cortex-A15 cores and the debug cells
+// (the system trace module, the funnels, the replicator, the export clock,
+// the cross-trigger interfaces) are made here; the other targets, of the
 // trace buffers, and the routes into the trace buffers and to the external
 // receiver join as their classes are written. Until then such a component
 // answers "Unsupported target type" and a pair that would have a route class
@@ -17,6 +17,7 @@
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "soc_receivers.h"
+#include "target_cortexa15.h"
 #include "target_cv2_export_clock.h"
 #include "target_mipi_stm.h"
 #include "target_q5x.h"
@@ -93,6 +94,9 @@ TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, s
             break;
         case TargetQ5x:
             target = new TargetQ5_t(this, componentName);
+            break;
+        case TargetCortexA15:
+            target = new TargetCortexA15_t(this, componentName);
             break;
         default:
             error = "Unsupported target type";

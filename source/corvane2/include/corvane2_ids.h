@@ -28,6 +28,11 @@ constexpr uint32_t kDeviceIdVersionMask = 0xF0000000;
 constexpr uint32_t kProcessorIdMask = 0xFFFFFC00;
 constexpr uint32_t kQ5xProcessorId = 0x50019800;
 constexpr uint32_t kCortexA15ProcessorId = 0x75805400;
+// The CPU numbers a Cortex-A15 core answers when the target adapter does not
+// describe it: the Arm family and the core within it, so that its CPU id
+// (family x 100 + subfamily) is the decoders' Cortex-A15.
+constexpr uint32_t kArmCpuFamily = 40;
+constexpr uint32_t kCortexA15CpuSubfamily = 15;
 // The SoC's and the Arm cluster's system trace macrocells.
 constexpr uint32_t kStmProcessorId = 0x75809800;
 constexpr uint32_t kTbrProcessorId = 0x75809400;

@@ -4,7 +4,8 @@
 // platform database, loads qx_evxt_corvane2 by name and takes its device,
 // whose components take the board's processors by their host processor ids.
 // Through the session's operation server the host sets a breakpoint on a DSP
-// core, whose event-triggering unit the test simulates.
+// core, whose event-triggering unit the test simulates, and a watchpoint on a
+// Cortex-A15 core, which programs the core's debug unit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -111,6 +112,24 @@ bool SetLocation(IOperation& operation, std::uint32_t address)
     return true;
 }
 
+// The host's edit of the operation's kind (the root's text), handed back
+// to it: the operation then shows the kind's settings at their defaults.
+bool SetKind(IOperation& operation, const char* kind)
+{
+    if (operation.GetNumProperties() != 1) {
+        return false;
+    }
+    IProperty* root = nullptr;
+    operation.GetProperties(&root);
+    const Held<IProperty> held(root);
+    const Held<TargetOperations::IStringProperty> value(root != nullptr ? CastIString(root) : nullptr);
+    if (value == nullptr || !value->SetValue(kind)) {
+        return false;
+    }
+    operation.SetProperties(&root, 1);
+    return true;
+}
+
 TEST(Corvane2Session, ABreakpointOnADspCoreIsProgrammedListedAndFreedWhenDisabled)
 {
     ASSERT_TRUE(SessionTesting::SimulateTap("Board/TapSel", {{"TAPSEL_TAPID", kBoardDeviceId}}));
@@ -154,6 +173,54 @@ TEST(Corvane2Session, ABreakpointOnADspCoreIsProgrammedListedAndFreedWhenDisable
         EXPECT_EQ(unit.cpu_register("HWBP1"), 0x2000u);
         EXPECT_EQ(unit.brken() & 0x20u, 0x20u);
         EXPECT_TRUE(next->Enable(false));
+    }
+    manager->DisconnectSession(session);
+}
+
+TEST(Corvane2Session, AWatchpointOnACortexA15CoreProgramsItsFirstWatchpointUnitUntilDisabled)
+{
+    // The board's debug access port reaches Arm7a15_0's debug unit at
+    // 0x00060000 on page 1: DBGWVR0 at 0x180, DBGWCR0 at 0x1C0.
+    constexpr const char* kDap = "Board/Dap";
+    constexpr const char* kCore = "Board/A15_0";
+    constexpr uint16_t kDebugPage = 1;
+    constexpr uint64_t kDbgwvr0 = 0x00060180;
+    constexpr uint64_t kDbgwcr0 = 0x000601C0;
+    ASSERT_TRUE(SessionTesting::SimulateTap("Board/TapSel", {{"TAPSEL_TAPID", kBoardDeviceId}}));
+    for (const char* processor : {kDap, kCore}) {
+        ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(processor, true, true) && EmuTgtLinkTesting::Reset(processor));
+    }
+    const SessionTesting::TargetConfiguration configuration{{SessionTesting::Board{
+        "Board",
+        {{"TapSel", kJtagRouterProcessorId, ""},
+         {"Dap", kDapProcessorId, "TapSel"},
+         {"A15_0", kCortexA15ProcessorId, "TapSel"}}}}};
+    EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+    ASSERT_NE(manager, nullptr);
+    std::string error;
+    EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+    ASSERT_NE(session, nullptr) << error;
+    {
+        const Held<IOperationServer> server(session->GetEvxOperationServer(kCore, error));
+        ASSERT_NE(server, nullptr) << error;
+        // A watchpoint at its defaults: a 32-bit store at address 0, any
+        // mode.
+        const Held<IOperation> watchpoint(server->CreateOperation());
+        ASSERT_NE(watchpoint, nullptr);
+        ASSERT_TRUE(SetKind(*watchpoint, "Watchpoint"));
+        ASSERT_TRUE(watchpoint->Enable(true)) << watchpoint->GetLastError();
+        EXPECT_EQ(server->GetNumOperations(), 1u);
+        uint32_t value = 0xFFFFFFFF;
+        ASSERT_TRUE(EmuTgtLinkTesting::Peek(kDap, kDebugPage, kDbgwvr0, &value));
+        EXPECT_EQ(value, 0u);
+        // E, privilege any, stores, the word's four bytes.
+        ASSERT_TRUE(EmuTgtLinkTesting::Peek(kDap, kDebugPage, kDbgwcr0, &value));
+        EXPECT_EQ(value, 0x1F7u);
+
+        ASSERT_TRUE(watchpoint->Enable(false)) << watchpoint->GetLastError();
+        EXPECT_EQ(server->GetNumOperations(), 0u);
+        ASSERT_TRUE(EmuTgtLinkTesting::Peek(kDap, kDebugPage, kDbgwcr0, &value));
+        EXPECT_EQ(value, 0u) << "the unit is disabled and free";
     }
     manager->DisconnectSession(session);
 }

@@ -11,6 +11,7 @@
 // an address comparator or range, with the trace options of the job.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,16 +107,21 @@ protected:
     void ForgetJob(int32_t job) override { jobBreakpoints_.erase(job); }
 
 private:
+    // The PTM resources a program-trace job acquired, in the order they are
+    // acquired; given back (and recorded for a removal) in reverse.
+    enum TraceResource_t { kTraceControl, kAddressComparator, kContextComparator, kTraceResources };
+    using TraceResources_t = std::array<arm_debug_resource_t, kTraceResources>;
+
     // Reads the job's settings, then runs its driver calls, recording or
     // giving back what they acquired.
     int32_t RunTraceJob(IProperty* root, JobErrorCallback* callback, const CortexA15TraceJob_t& job);
-    // The driver calls, one after the other while each succeeds; acquired
-    // holds the control resource, then the comparator (0 when none).
+    // The driver calls, one after the other while each succeeds.
     bool ProgramTraceJob(IProperty* root, JobErrorCallback* callback, const CortexA15TraceJob_t& job,
-                         const A15TraceOptions_t& options, arm_debug_resource_t (&acquired)[2]);
-    // Reads and programs the job's comparator; a settings error is reported
-    // with code 2.
-    bool ProgramComparator(IProperty* root, JobErrorCallback* callback, bool range, arm_debug_resource_t comparator);
+                         const A15TraceOptions_t& options, TraceResources_t& acquired);
+    // Reads and programs the job's comparator, with a context-ID comparator
+    // holding the job's "Context ID" when it matches the context; a settings
+    // error is reported with code 2.
+    bool ProgramComparator(IProperty* root, JobErrorCallback* callback, bool range, TraceResources_t& acquired);
     TargetAccess_t* CpuRegAccess() const;
 
     const ArmCoreDetail_t coreDetail_;

@@ -145,16 +145,19 @@ bool TargetCortexA15_t::IsRangeRequest(IProperty* root)
 }
 
 bool TargetCortexA15_t::ProgramComparator(IProperty* root, JobErrorCallback* callback, bool range,
-                                          arm_debug_resource_t comparator)
+                                          TraceResources_t& acquired)
 {
+    const arm_debug_resource_t comparator = acquired[kAddressComparator];
     arm_debug_etm_addrcompare_t point{};
     arm_debug_etm_rangeaddrcompare_t pair{};
+    uint32_t contextId = 0;
     try {
         if (range) {
             ReadRangeTraceSettings(root, pair);
         } else {
             ReadDataTraceSettings(root, point);
         }
+        contextId = static_cast<uint32_t>(PropertyGetInteger(root, "Context ID"));
     } catch (const std::invalid_argument& error) {
         ProcessError(kComparatorSettingsCode, error.what(), callback);
         return false;
@@ -162,23 +165,31 @@ bool TargetCortexA15_t::ProgramComparator(IProperty* root, JobErrorCallback* cal
         ProcessError(kComparatorSettingsCode, kUnhandled, callback);
         return false;
     }
-    return range ? ArmDebug().etm_set_rangeaddrcompare(armHandle_, comparator, pair) == 0
-                 : ArmDebug().etm_set_addrcompare(armHandle_, comparator, point) == 0;
+    // The PTM compares the context through a context-ID comparator that the
+    // address comparator names.
+    if (range) {
+        return (!pair.context_id_match ||
+                AcquireContextIdComparator(contextId, acquired[kContextComparator], pair.context_id_comparator)) &&
+               ArmDebug().etm_set_rangeaddrcompare(armHandle_, comparator, pair) == 0;
+    }
+    return (!point.context_id_match ||
+            AcquireContextIdComparator(contextId, acquired[kContextComparator], point.context_id_comparator)) &&
+           ArmDebug().etm_set_addrcompare(armHandle_, comparator, point) == 0;
 }
 
 bool TargetCortexA15_t::ProgramTraceJob(IProperty* root, JobErrorCallback* callback, const CortexA15TraceJob_t& job,
-                                        const A15TraceOptions_t& options, arm_debug_resource_t (&acquired)[2])
+                                        const A15TraceOptions_t& options, TraceResources_t& acquired)
 {
     const ArmDebugCalls_t& driver = ArmDebug();
-    arm_debug_resource_t& control = acquired[0];
-    arm_debug_resource_t& comparator = acquired[1];
+    arm_debug_resource_t& control = acquired[kTraceControl];
+    arm_debug_resource_t& comparator = acquired[kAddressComparator];
     if (!AcquireEtmResource(e_ETM_RSC_TRACE_ENABLE, control)) {
         return false;
     }
     if (job.comparator != Comparator::kNone) {
         const bool range = job.comparator == Comparator::kRange;
         if (!AcquireEtmResource(range ? e_ETM_RSC_ADDRESS_RANGE : e_ETM_RSC_ADDRESS_COMPARATOR, comparator) ||
-            !ProgramComparator(root, callback, range, comparator)) {
+            !ProgramComparator(root, callback, range, acquired)) {
             return false;
         }
     }
@@ -238,22 +249,22 @@ int32_t TargetCortexA15_t::RunTraceJob(IProperty* root, JobErrorCallback* callba
             return -1;
         }
     }
-    arm_debug_resource_t acquired[2] = {};
+    TraceResources_t acquired{};
     int32_t jobId = -1;
-    if (ProgramTraceJob(root, callback, job, options, acquired)) {
+    const bool programmed = ProgramTraceJob(root, callback, job, options, acquired);
+    if (programmed) {
         jobId = TakeJobNumber();
-        // The comparator first, then the control, as they are given back.
-        for (size_t index = 2; index-- > 0;) {
-            if (acquired[index] != 0) {
-                AddJobEtmResource(jobId, acquired[index]);
-            }
+    }
+    // The comparators first, then the control; the driver has logged what
+    // failed.
+    for (auto id = acquired.rbegin(); id != acquired.rend(); ++id) {
+        if (*id == 0) {
+            continue;
         }
-    } else {
-        // The driver has logged what failed.
-        for (size_t index = 2; index-- > 0;) {
-            if (acquired[index] != 0) {
-                ArmDebug().etm_release_rsc(armHandle_, acquired[index]);
-            }
+        if (programmed) {
+            AddJobEtmResource(jobId, *id);
+        } else {
+            ArmDebug().etm_release_rsc(armHandle_, *id);
         }
     }
     PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, job.function, "my_jobid = %d", jobId);

@@ -148,14 +148,8 @@ bool TargetArmV7r_t::HasLocationRange(IProperty* root)
 bool TargetArmV7r_t::ProgramContextComparator(IProperty* root, TraceResources_t& acquired,
                                               arm_debug_etm_resource_ref_t& comparator)
 {
-    arm_debug_resource_t& context = acquired[kContextComparator];
-    if (!AcquireEtmResource(e_ETM_RSC_CONTEXT_ID_COMPARATOR, context)) {
-        return false;
-    }
-    // Mask 0: every bit of the context ID is compared.
-    const arm_debug_etm_contextid_t value{static_cast<uint32_t>(PropertyGetInteger(root, "Context ID")), 0};
-    comparator.resource = context;
-    return ArmDebug().etm_set_contextidcompare(armHandle_, context, value) == 0;
+    return AcquireContextIdComparator(static_cast<uint32_t>(PropertyGetInteger(root, "Context ID")),
+                                      acquired[kContextComparator], comparator);
 }
 
 bool TargetArmV7r_t::ProgramTraceComparator(IProperty* root, JobErrorCallback* callback, bool range,

@@ -324,5 +324,15 @@ bool ArmCoreTarget_t::AcquireEtmResource(uint32_t kind, arm_debug_resource_t& id
     return true;
 }
 
+bool ArmCoreTarget_t::AcquireContextIdComparator(uint32_t contextId, arm_debug_resource_t& id,
+                                                 arm_debug_etm_resource_ref_t& comparator)
+{
+    if (!AcquireEtmResource(e_ETM_RSC_CONTEXT_ID_COMPARATOR, id)) {
+        return false;
+    }
+    comparator.resource = id;
+    return ArmDebug().etm_set_contextidcompare(armHandle_, id, arm_debug_etm_contextid_t{contextId, 0}) == 0;
+}
+
 }  // namespace SocCommon
 }  // namespace EvxTrace

@@ -418,6 +418,22 @@ TEST_F(CortexA15Jobs, TraceJobsReadWhatToTraceAndTheirOptionsFirst)
     EXPECT_EQ(Seen::traceCalls, (std::vector<std::string>{"acquire 12", "acquire 2", "release 12"}));
 }
 
+TEST_F(CortexA15Jobs, AContextMatchLinksAContextComparatorReleasedWithTheJob)
+{
+    Held<IProperty> start = TraceJob("Start Trace");
+    Tick(EvxTrace::FindProperty(start.get(), "Match Context"));
+    ASSERT_TRUE(UpdateSubProperties(database_, EvxTrace::FindProperty(start.get(), "Match Context")));
+    ASSERT_TRUE(EvxTrace::SetIntegerValue(EvxTrace::FindProperty(start.get(), "Context ID"), 0x42));
+    ASSERT_EQ(Add(start.get()), 0) << ::testing::PrintToString(errors_.Messages());
+    EXPECT_EQ(std::vector<std::string>(Seen::traceCalls.begin(), Seen::traceCalls.begin() + 4),
+              (std::vector<std::string>{"acquire 12", "acquire 1", "acquire 7", "point 0"}));
+    EXPECT_EQ(ArmFixture::Word(ArmFixture::kPtmBase + 0x1B0), 0x42u) << "ETMCIDCVR1";
+    Seen::traceCalls.clear();
+    target_.RemoveJob(0, false, errors_.Callback());
+    EXPECT_EQ(Seen::traceCalls, (std::vector<std::string>{"release 7", "release 1", "release 12"}));
+    EXPECT_THAT(errors_.Messages(), IsEmpty());
+}
+
 TEST_F(CortexA15Jobs, ARangeEndsPastItsLastAccessAndAtTheTopOfMemory)
 {
     const struct {

@@ -157,6 +157,11 @@ protected:
 
     // A trace-unit resource of the kind; the id is set only when granted.
     bool AcquireEtmResource(uint32_t kind, arm_debug_resource_t& id);
+    // A context-ID comparator holding the context ID (every bit compared),
+    // named by the trace comparator's operand; the id is set once granted,
+    // so that the job gives it back.
+    bool AcquireContextIdComparator(uint32_t contextId, arm_debug_resource_t& id,
+                                    arm_debug_etm_resource_ref_t& comparator);
 
     // The next job number, taken by a job the driver granted.
     int32_t TakeJobNumber() { return static_cast<int32_t>(nextJobId_++); }

@@ -28,6 +28,7 @@ constexpr SocCommon::ArmCoreKind_t kCortexA15Kind = {
     &SocCommon::ArmDebugCalls_t::A15_core_remove_watchpoint,
     SocCommon::ArmSettingsLog_t::kOnRefresh,
     true,
+    SocCommon::ArmReceivers(SocCommon::kSocCoreReceivers),
 };
 
 // The bundles, in the order the frame builds them.

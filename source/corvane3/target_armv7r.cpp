@@ -15,7 +15,7 @@ constexpr ArmCoreKind_t kArmV7rKind = {
     "EvxTrace::Corvane3::ArmCoreTarget_t",
     "TargetArmV7r_t", "ArmV7r", "EVXT_property_cvn3_armv7r5f.xml", kArmv7rProcessorId, 3, "CortexDecoder",
     &ArmDebugCalls_t::pmu_remove, &ArmDebugCalls_t::R5_core_remove_breakpoint,
-    &ArmDebugCalls_t::R5_core_remove_watchpoint, ArmSettingsLog_t::kOnGet, false};
+    &ArmDebugCalls_t::R5_core_remove_watchpoint, ArmSettingsLog_t::kOnGet, false, ArmReceivers(kSocCoreReceivers)};
 
 // The core debug unit, PMU and ETM are blocks 0, 1 and 3; block 2 is the
 // cross-trigger interface, which the driver does not reach.

@@ -15,7 +15,7 @@ constexpr ArmCoreKind_t kArmV8aKind = {
     "EvxTrace::Corvane3::ArmCoreTarget_t",
     "TargetArmV8a_t", "ArmV8a", "EVXT_property_cvn3_armv8a53.xml", kArmv8aProcessorId, 7, "CoresightDecoder",
     &ArmDebugCalls_t::pmu_remove, &ArmDebugCalls_t::A53_core_remove_breakpoint,
-    &ArmDebugCalls_t::A53_core_remove_watchpoint, ArmSettingsLog_t::kOnGet, false};
+    &ArmDebugCalls_t::A53_core_remove_watchpoint, ArmSettingsLog_t::kOnGet, false, ArmReceivers(kSocCoreReceivers)};
 
 // The core debug unit, PMU and ETM are blocks 0 to 2; block 3's bundle is
 // required too, though the driver never gets it.

@@ -25,7 +25,7 @@ ArmCoreTarget_t::ArmCoreTarget_t(SocDevice_t* device, const std::string& name, c
       JobBase_t(name.c_str()),
       XTrigger_t(device->GetComponentId(name)),
       kind_(kind),
-      receiverKinds_{"ETB", "Vanta Trace"}
+      receiverKinds_(kind.receivers.names, kind.receivers.names + kind.receivers.count)
 {
     errorCodeBase_ = kArmErrorBase;
 }

@@ -512,6 +512,9 @@ QX_EXPORT_C int ARM_DEBUG_A15_core_remove_watchpoint(int handle, arm_debug_resou
 int ARM_DEBUG_V7M_fpb_add_breakpoint(int handle, const arm_debug_fpb_breakpoint_config_t* config,
                                      arm_debug_resource_t* id);
 int ARM_DEBUG_V7M_fpb_remove_breakpoint(int handle, arm_debug_resource_t id);
+// Sets DEMCR.TRCENA and opens the ITM's lock when it is locked; 61 without
+// an ITM.
+int ARM_DEBUG_V7M_trace_enable(int handle);
 // Set or clear ITMENA of ITM_TCR, nothing else.
 int ARM_DEBUG_V7M_itm_enable(int handle);
 int ARM_DEBUG_V7M_itm_disable(int handle);

@@ -88,6 +88,11 @@ extern "C" int ARM_DEBUG_V7M_itm_disable(int handle)
                     [](arm_itm_base& itm) { return set_itm_enable(itm, false); });
 }
 
+extern "C" int ARM_DEBUG_V7M_trace_enable(int handle)
+{
+    return itm_call(ARM_DEBUG_NAMED_SITE(), handle, [](arm_itm_base& itm) { return itm.prepare(); });
+}
+
 extern "C" int ARM_DEBUG_V7M_itm_set_trace_id(int handle, uint32_t trace_id)
 {
     return itm_call(ARM_DEBUG_SITE("ARM_DEBUG_itm_set_trace_id failure"), handle,

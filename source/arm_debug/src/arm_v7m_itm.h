@@ -27,12 +27,14 @@ public:
     // ITM_TCR's timestamp and forwarding bits (11:8, 3 and 1); the others
     // keep their values. Throws std::invalid_argument for a null record.
     int program_timestamps(const arm_debug_v7m_itm_timestamp_t* timestamps);
+    // Enables trace in DEMCR (TRCENA) and opens the lock when it is present
+    // and locked; sets prepared when every step succeeds, else answers the
+    // failed access's code. Also for a trace connection that finds the ITM
+    // already prepared: the core may have been reset since.
+    int prepare();
 
 protected:
     arm_itm_base(TargetAccess_t* target_access, uint32_t itm_type, uint64_t base_address);
-
-    // Sets prepared when every step succeeds; else the failed access's code.
-    int prepare();
 
 private:
     int unlock();

@@ -135,6 +135,7 @@ const DispatchRow kRows[] = {
     {"V7M_fpb_add_breakpoint", [](int h) { return ARM_DEBUG_V7M_fpb_add_breakpoint(h, &fpb_breakpoint, &out_id); },
      kFpb},
     {"V7M_fpb_remove_breakpoint", [](int h) { return ARM_DEBUG_V7M_fpb_remove_breakpoint(h, 0); }, kFpb},
+    {"V7M_trace_enable", [](int h) { return ARM_DEBUG_V7M_trace_enable(h); }, kFpb},
     {"V7M_itm_enable", [](int h) { return ARM_DEBUG_V7M_itm_enable(h); }, kFpb},
     {"V7M_itm_disable", [](int h) { return ARM_DEBUG_V7M_itm_disable(h); }, kFpb},
     {"V7M_itm_set_trace_id", [](int h) { return ARM_DEBUG_V7M_itm_set_trace_id(h, 16); }, kFpb},
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(SystemKinds, Dispatch, ::testing::Range<std::size_t>(0,
 
 TEST(DispatchTable, CoversEveryFamilyFunction)
 {
-    EXPECT_EQ(std::size(kRows), 60u);
+    EXPECT_EQ(std::size(kRows), 61u);
 }
 
 TEST_F(ArmSystemTest, TheDwtFunctionsServeTheArmv7mDwtOnly)

@@ -101,6 +101,8 @@ TEST_F(Frame, EachFunctionWritesItsOwnFailureLine)
         {"ITM trace id without an ITM", SystemKind::None,
          [](int handle) { return ARM_DEBUG_V7M_itm_set_trace_id(handle, 16); }, 61,
          "ARM_DEBUG_itm_set_trace_id failure", {}},
+        {"trace enable without an ITM", SystemKind::None, [](int handle) { return ARM_DEBUG_V7M_trace_enable(handle); },
+         61, "ARM_DEBUG_V7M_trace_enable failure", {}},
         {"ITM enable", SystemKind::None, [](int handle) { return ARM_DEBUG_V7M_itm_enable(handle); }, 61,
          "ARM_DEBUG_itm_enable failure", {}},
         {"ITM stimulus ports without a record", SystemKind::CortexM,

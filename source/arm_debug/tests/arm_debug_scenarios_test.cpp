@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "arm_debug_testing/unit_models.h"
 #include "arm_system_fixture.h"
@@ -15,6 +17,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ArmDebugTesting::CoreSightLock;
 using ArmDebugTesting::ReadOnlyBits;
 
 constexpr uint64_t kItmTcr = kItmBase + 0xE80;
@@ -95,6 +98,27 @@ TEST_F(Scenario, CortexMBreakpointsItmAndDwtCounter)
     EXPECT_EQ(status.flag, 0);
     EXPECT_EQ(status.count, 7u);
     EXPECT_EQ(ARM_DEBUG_V7M_dwt_remove_counter(handle, counter), 0);
+}
+
+TEST_F(Scenario, CortexMTraceEnableSetsTrcenaAndOpensALockedItmOnce)
+{
+    constexpr uint64_t kLar = kItmBase + 0xFB0;
+    constexpr uint64_t kLsr = kItmBase + 0xFB4;
+    const CoreSightLock lock(kCpu, kPage, kLar, kLsr);
+    const int handle = Open(SystemKind::CortexM);
+    const std::map<uint64_t, std::string> names = {{kDemcr, "DEMCR"}, {kLar, "ITM_LAR"}};
+
+    // The core was reset: trace off, the ITM locked again.
+    Poke(kDemcr, 0x10000);
+    Poke(kLsr, CoreSightLock::kLocked);
+    std::size_t mark = Mark();
+    EXPECT_EQ(ARM_DEBUG_V7M_trace_enable(handle), 0);
+    EXPECT_THAT(ArmDebugTest::WritesSince(mark, names), ElementsAre("DEMCR=0x1010000", "ITM_LAR=0xc5acce55"));
+    EXPECT_EQ(Word(kLsr), CoreSightLock::kUnlocked);
+
+    mark = Mark();
+    EXPECT_EQ(ARM_DEBUG_V7M_trace_enable(handle), 0);
+    EXPECT_THAT(ArmDebugTest::WritesSince(mark, names), ElementsAre("DEMCR=0x1010000")) << "an open ITM keeps its lock";
 }
 
 TEST_F(Scenario, AFailedAddLeavesTheOutIdAlone)

@@ -91,16 +91,7 @@ struct RegisterBlock_t {
     int32_t accessMode;
 };
 
-struct Armv7mDetail_t {
-    // Register accesses go through this component's adapter on page 0.
-    int32_t coreComponentId;
-    uint32_t dwtBase;
-    uint32_t fpbBase;
-    uint32_t itmBase;
-    // The path to the memory-mapped blocks.
-    uint8_t memPage;
-    int32_t memAccessComponentId;
-};
+using SocCommon::Armv7mDetail_t;
 
 // Armv8a: core debug, PMU, ETM, CTI. Armv7r: core debug, PMU, CTI, ETM.
 struct ArmCoreDetail_t {
@@ -139,7 +130,7 @@ struct AggregatorDetail_t {
 using Q5xDetailTable_t = std::map<int32_t, Q5xDetail_t>;
 using Q9xDetailTable_t = std::map<int32_t, Q9xDetail_t>;
 using ArmCoreDetailTable_t = std::map<int32_t, ArmCoreDetail_t>;
-using Armv7mDetailTable_t = std::map<int32_t, Armv7mDetail_t>;
+using SocCommon::Armv7mDetailTable_t;
 using AggregatorDetailTable_t = std::map<int32_t, AggregatorDetail_t>;
 
 // The detail table of one target type (Armv8a and Armv7r cores share a

@@ -12,6 +12,7 @@
 // through the call table (arm_debug_calls.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 
 #include "arm_debug_calls.h"
 #include "job_base.h"
+#include "receiver_names.h"
 #include "soc_device.h"
 #include "target_access.h"
 #include "target_base.h"
@@ -34,6 +36,22 @@ namespace SocCommon {
 // Which of the trace-configuration calls logs "<class> : storing global
 // settings".
 enum class ArmSettingsLog_t { kOnSet, kOnGet, kOnRefresh };
+
+// The receivers a core's trace may be routed to (AvailableReceivers).
+struct ArmReceiverList_t {
+    const char* const* names;
+    size_t count;
+};
+
+template <size_t Count>
+constexpr ArmReceiverList_t ArmReceivers(const char* const (&names)[Count])
+{
+    return {names, Count};
+}
+
+// The on-chip buffer and the external receiver: the receivers of the SoC
+// platforms' cores.
+inline constexpr const char* kSocCoreReceivers[] = {Trace::kEtbReceiverName, Trace::kVantaTraceReceiverName};
 
 // What tells the core kinds apart where the frame answers.
 struct ArmCoreKind_t {
@@ -53,6 +71,7 @@ struct ArmCoreKind_t {
     // Whether an open that lacks a required bundle is reported (code 7,
     // "ConnectDriver") to the job's callback.
     bool reportsMissingBundles;
+    ArmReceiverList_t receivers;
 
     std::string FunctionName(const char* operation) const { return std::string(qualifiedName) + "::" + operation; }
 };
@@ -238,6 +257,8 @@ protected:
 // The third-generation platform's code names them as before.
 namespace Corvane3 {
 using SocCommon::ArmAccessBundleRequest_t;
+using SocCommon::ArmReceivers;
+using SocCommon::kSocCoreReceivers;
 using SocCommon::ArmCoreKind_t;
 using SocCommon::ArmCoreTarget_t;
 using SocCommon::ArmJobCounter_t;

@@ -29,10 +29,10 @@ namespace SocCommon {
     X(A53_core_remove_watchpoint)                                                                              \
     X(A15_core_add_breakpoint) X(A15_core_remove_breakpoint) X(A15_core_add_watchpoint)                        \
     X(A15_core_remove_watchpoint)                                                                              \
-    X(V7M_fpb_add_breakpoint) X(V7M_fpb_remove_breakpoint) X(V7M_itm_enable) X(V7M_itm_disable)                \
-    X(V7M_itm_set_trace_id) X(V7M_itm_sp_program) X(V7M_itm_ts_program) X(V7M_dwt_add_counter)                 \
-    X(V7M_dwt_remove_counter) X(V7M_dwt_read_counter) X(V7M_dwt_add_watchpoint) X(V7M_dwt_remove_watchpoint)   \
-    X(V7M_dwt_read_comparator) X(V7M_dwt_add_trace) X(V7M_dwt_remove_trace)
+    X(V7M_fpb_add_breakpoint) X(V7M_fpb_remove_breakpoint) X(V7M_trace_enable) X(V7M_itm_enable)               \
+    X(V7M_itm_disable) X(V7M_itm_set_trace_id) X(V7M_itm_sp_program) X(V7M_itm_ts_program)                     \
+    X(V7M_dwt_add_counter) X(V7M_dwt_remove_counter) X(V7M_dwt_read_counter) X(V7M_dwt_add_watchpoint)         \
+    X(V7M_dwt_remove_watchpoint) X(V7M_dwt_read_comparator) X(V7M_dwt_add_trace) X(V7M_dwt_remove_trace)
 
 struct ArmDebugCalls_t {
 #define QX_ARM_DEBUG_CALL_ENTRY(name) decltype(&ARM_DEBUG_##name) name = &ARM_DEBUG_##name;

@@ -37,6 +37,19 @@ struct ComponentTableEntry_t {
 };
 using ComponentTableMap_t = std::map<int32_t, ComponentTableEntry_t>;
 
+// Where a Cortex-M core's debug units are and how they are reached.
+struct Armv7mDetail_t {
+    // Register accesses go through this component's adapter on page 0.
+    int32_t coreComponentId;
+    uint32_t dwtBase;
+    uint32_t fpbBase;
+    uint32_t itmBase;
+    // The path to the memory-mapped units.
+    uint8_t memPage;
+    int32_t memAccessComponentId;
+};
+using Armv7mDetailTable_t = std::map<int32_t, Armv7mDetail_t>;
+
 // One cluster: components registered together under a group.
 struct ClusterDetail_t {
     const char* groupName;

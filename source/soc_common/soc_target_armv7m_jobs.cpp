@@ -10,10 +10,10 @@
 #include "ReferenceCounting.h"
 #include "arm_job_settings.h"
 #include "platform_log.h"
-#include "target_armv7m.h"
+#include "soc_target_armv7m.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -71,12 +71,11 @@ enum class HookErrors_t { kReported, kLogged };
 // Runs a job hook's steps, which answer the job's number, or -1 at once after
 // a failure they dealt with. A reader's runtime error ends the hook with its
 // text, any other exception with the hook's own text; the number, -1 then,
-// is logged as the hook ends.
+// is logged as the hook ends. The log records name the function.
 template <typename Steps>
-int32_t RunJobHook(JobBase_t& jobs, const char* hook, HookErrors_t errors, JobErrorCallback* callback,
-                   const Steps& steps)
+int32_t RunJobHook(JobBase_t& jobs, const std::string& function, const char* hook, HookErrors_t errors,
+                   JobErrorCallback* callback, const Steps& steps)
 {
-    const std::string function = std::string("EvxTrace::Corvane3::TargetArmV7m_t::") + hook;
     PLATFORM_LOG_ENTRY(function.c_str());
     int32_t jobId = -1;
     std::string failure;
@@ -186,7 +185,8 @@ bool TargetArmV7m_t::ProgramTimestampsOrRelease(IProperty* root, arm_debug_resou
 
 int32_t TargetArmV7m_t::_JobHardwareBreakpoint(IProperty* root, JobErrorCallback* callback)
 {
-    return RunJobHook(*this, "_JobHardwareBreakpoint", HookErrors_t::kReported, callback, [&]() -> int32_t {
+    const std::string function = OwnFunction("_JobHardwareBreakpoint");
+    return RunJobHook(*this, function, "_JobHardwareBreakpoint", HookErrors_t::kReported, callback, [&]() -> int32_t {
         arm_debug_fpb_breakpoint_config_t request{};
         ReadBreakpointSettings(root, request);
         arm_debug_resource_t id = 0;
@@ -203,7 +203,8 @@ int32_t TargetArmV7m_t::_JobHardwareBreakpoint(IProperty* root, JobErrorCallback
 
 int32_t TargetArmV7m_t::_JobHardwareWatchpoint(IProperty* root, JobErrorCallback* callback)
 {
-    return RunJobHook(*this, "_JobHardwareWatchpoint", HookErrors_t::kReported, callback, [&]() -> int32_t {
+    const std::string function = OwnFunction("_JobHardwareWatchpoint");
+    return RunJobHook(*this, function, "_JobHardwareWatchpoint", HookErrors_t::kReported, callback, [&]() -> int32_t {
         arm_debug_dwt_watchpoint_config_t request{};
         ReadWatchpointSettings(root, request);
         arm_debug_resource_t id = 0;
@@ -228,10 +229,11 @@ int32_t TargetArmV7m_t::_JobHardwareWatchpoint(IProperty* root, JobErrorCallback
 
 int32_t TargetArmV7m_t::_JobProfileEvent(IProperty* root, JobErrorCallback* callback)
 {
-    return RunJobHook(*this, "_JobProfileEvent", HookErrors_t::kLogged, callback, [&]() -> int32_t {
+    const std::string function = OwnFunction("_JobProfileEvent");
+    return RunJobHook(*this, function, "_JobProfileEvent", HookErrors_t::kLogged, callback, [&]() -> int32_t {
         const uint32_t counterKind = DwtCounterKind(PropertyGetEvent(root));
         if (counterKind == 0) {
-            PLATFORM_LOG(PLATFORM_LOG_ERROR, "EvxTrace::Corvane3::TargetArmV7m_t::_JobProfileEvent", "%s",
+            PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "%s",
                          "Internal error encountered in TargetArmV7m_t::_JobProfileEvent : Unsupported event enum.");
             return -1;
         }
@@ -250,7 +252,8 @@ int32_t TargetArmV7m_t::_JobProfileEvent(IProperty* root, JobErrorCallback* call
 
 int32_t TargetArmV7m_t::_JobEventTrace(IProperty* root, JobErrorCallback* callback)
 {
-    return RunJobHook(*this, "_JobEventTrace", HookErrors_t::kReported, callback, [&]() -> int32_t {
+    const std::string function = OwnFunction("_JobEventTrace");
+    return RunJobHook(*this, function, "_JobEventTrace", HookErrors_t::kReported, callback, [&]() -> int32_t {
         arm_debug_dwt_trace_config_t request{};
         ReadEventTraceSettings(root, request);
         arm_debug_resource_t id = 0;
@@ -273,7 +276,7 @@ int32_t TargetArmV7m_t::_JobEventTrace(IProperty* root, JobErrorCallback* callba
 int32_t TargetArmV7m_t::_JobGetCounterValue(int32_t jobId, uint64_t* count, uint8_t* overflow,
                                             JobErrorCallback* callback)
 {
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetArmV7m_t::_JobGetCounterValue");
+    PLATFORM_LOG_ENTRY(OwnFunction("_JobGetCounterValue").c_str());
     return ReadJobCounter(jobId, count, overflow, callback,
                           [this](arm_debug_resource_t counterId, uint32_t& value, bool& overflowed) {
                               arm_debug_dwt_counter_status_t status{};
@@ -288,14 +291,14 @@ bool TargetArmV7m_t::_IsPreciseBP(int32_t jobId, JobErrorCallback* callback)
 {
     (void)jobId;
     (void)callback;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetArmV7m_t::_IsPreciseBP");
+    PLATFORM_LOG_ENTRY(OwnFunction("_IsPreciseBP").c_str());
     return true;
 }
 
 int32_t TargetArmV7m_t::_GetWhatJobCausedHalt(JobErrorCallback* callback)
 {
     (void)callback;
-    PLATFORM_LOG_ENTRY("EvxTrace::Corvane3::TargetArmV7m_t::_GetWhatJobCausedHalt");
+    PLATFORM_LOG_ENTRY(OwnFunction("_GetWhatJobCausedHalt").c_str());
     // A PC that was not read would name a breakpoint at 0 as the cause.
     TargetAccess_t* registers = CpuRegAccess();
     uint32_t pc = 0;
@@ -311,5 +314,5 @@ int32_t TargetArmV7m_t::_GetWhatJobCausedHalt(JobErrorCallback* callback)
     return halting;
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

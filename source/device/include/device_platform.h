@@ -63,6 +63,7 @@ enum ComponentType_t : int32_t {
     ComponentGtc = 31,
     ComponentTraceAggregator = 32,
     ComponentMtb = 33,
+    ComponentSerialWireOutput = 34,
     ComponentRingAccelerator = 37,
 };
 

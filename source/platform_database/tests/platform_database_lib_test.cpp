@@ -167,7 +167,8 @@ TEST_F(PlatformDatabase, LooksUpDevicesAndComponentsInFileOrder)
 
 // The database the installation carries (beside the fixtures, in the
 // library's data/): each SoC's code to its platform, the second-generation
-// variants whatever their version field.
+// variants and the microcontrollers whatever their version field, the
+// generic microcontroller in full.
 TEST_F(PlatformDatabase, TheInstallationsDatabaseServesEachSoc)
 {
     ASSERT_TRUE(Load("../../data/evx_trace_platform.xml"));
@@ -183,6 +184,11 @@ TEST_F(PlatformDatabase, TheInstallationsDatabaseServesEachSoc)
         {0x7C203001, "CORVANE2_4D2A@corvane2"},
         {0xFC204001, "CORVANE2_1D1A@corvane2"},
         {0x0C205001, "none"},
+        {0x0BB4102F, "BRISK_A1@brisk"},
+        {0x3BB4202F, "BRISK_A2@brisk"},
+        {0xFBB4502F, "BRISK_C2@brisk"},
+        {0xF0F0F0F0, "BRISK_GENERIC@brisk"},
+        {0x00F0F0F0, "none"},
     };
     for (const auto& row : devices) {
         EXPECT_EQ(Device(row.id), row.device) << std::hex << row.id;

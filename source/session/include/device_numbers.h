@@ -19,7 +19,8 @@ constexpr uint32_t kDeviceIdRegisterCodes[] = {
 };
 
 // The id of a device whose DEVICE_ID holds any other code. The platform
-// database has no entry for it, so such a device stays a legacy device.
+// database gives it to the microcontroller platform, which serves it with its
+// generic tables.
 constexpr uint32_t kUnknownDeviceId = 0xF0F0F0F0;
 
 // The CPU family and subfamily codes by role, as CPU records carry them. A
@@ -49,6 +50,10 @@ static_assert(CPU_FAMILY_MTB != CPU_FAMILY_ARM && CPU_FAMILY_MTB != CPU_FAMILY_D
                   CPU_FAMILY_MTB != CPU_SUBFAMILY_SYSTRACE && CPU_FAMILY_MTB != CPU_SUBFAMILY_CORTEX_M &&
                   CPU_FAMILY_MTB != Corvane3::kSocInfrastructureFamily && CPU_SUBFAMILY_CORTEX_M != CPU_SUBFAMILY_SYSTRACE,
               "the five family codes differ");
+// The revision the microcontroller platform's Cortex-M core reports when no
+// target adapter describes it: its CPU number is CPU_FAMILY_ARM * 100 + 14.
+constexpr uint32_t kMicrocontrollerCortexMRevision = 14;
+
 // The CPU a version-1 header, which names none, was recorded on: the
 // default first-generation DSP (subfamily 0).
 constexpr uint32_t kDefaultFirstGenerationDspCpuId = CPU_FAMILY_DSP * 100;
@@ -76,6 +81,7 @@ constexpr CpuNumberRow_t kCpuNumberRows[] = {
     {CellCpuNumber(Corvane3::kArmv8aProcessorId), Corvane3::kArmv8aProcessorId},
     {CellCpuNumber(Corvane3::kArmv7rProcessorId), Corvane3::kArmv7rProcessorId},
     {CellCpuNumber(Corvane3::kArmv7mProcessorId), Corvane3::kArmv7mProcessorId},
+    {CPU_FAMILY_ARM * 100 + kMicrocontrollerCortexMRevision, Corvane3::kArmv7mProcessorId},
     {Corvane3::kSystemTraceCpuId, Corvane3::kSystemTraceProcessorId},
     {CellCpuNumber(Corvane3::kTallySet2ProcessorId), Corvane3::kTallySet2ProcessorId},
     {CellCpuNumber(Corvane3::kHtsProcessorId), Corvane3::kHtsProcessorId},

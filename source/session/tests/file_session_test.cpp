@@ -303,7 +303,8 @@ TEST(CpuNumbers, EachCoreKindsReportedNumberGivesItsProcessorId)
     } cases[] = {
         {C::kQ5xCpuId, C::kQ5xProcessorId},       {C::kQ9xCpuIdBase, C::kQ9xProcessorId},
         {401, C::kArmv8aProcessorId},             {402, C::kArmv7rProcessorId},
-        {403, C::kArmv7mProcessorId},             {C::kSystemTraceCpuId, C::kSystemTraceProcessorId},
+        {403, C::kArmv7mProcessorId},             {414, C::kArmv7mProcessorId},
+        {C::kSystemTraceCpuId, C::kSystemTraceProcessorId},
         {604, C::kTallySet2ProcessorId},          {605, C::kHtsProcessorId},
         {C::kTbrProcessorId, C::kTbrProcessorId}, {0x12345678, 0x12345678},
     };

@@ -27,5 +27,9 @@ constexpr const char* kGen2ReceiverName = "PYLH V2 Trace";
 // declares a route to, beside the on-chip buffer and the external receiver.
 constexpr const char* kMarlV2TraceReceiverName = "Marl V2 Trace";
 
+// The microcontrollers' serial-wire output, collected from the probe's
+// COM port: the one receiver of their cores' ITM and DWT trace.
+constexpr const char* kSwoTraceReceiverName = "SWO Trace";
+
 }  // namespace Trace
 }  // namespace EvxTrace

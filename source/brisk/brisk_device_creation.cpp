@@ -1,0 +1,76 @@
+// The device's creation operations: the core's target, the route of the
+// core's trace and the receivers. Each answers null with a text rather than
+// throwing; what it returns is kept and owned by DeviceBase_t.
+//
+// The targets of the TPIU and the serial-wire output unit, the core's
+// ITM-over-SWO route and the serial-wire receiver join as their classes are
+// written. Until then those components answer "Unsupported target type",
+// and the route and the receiver "Trace route not available yet".
+#include <stdexcept>
+
+#include "brisk_device.h"
+#include "platform_log.h"
+#include "receiver_names.h"
+#include "target_armv7m.h"
+
+namespace EvxTrace {
+namespace Brisk {
+
+namespace {
+
+constexpr const char* kNotAvailableYet = "Trace route not available yet";
+
+}  // namespace
+
+TargetBase_t* BriskDevice_t::CreateTarget(const std::string& componentName, std::string& error)
+{
+    static constexpr const char* kFunction = "EvxTrace::Brisk::BriskDevice_t::CreateTarget";
+    PLATFORM_LOG_ENTRY(kFunction);
+    // A constructor that throws leaves nothing behind: new frees the object.
+    try {
+        // An unknown component throws here.
+        if (GetComponentEntryByName(componentName).targetType == TargetCore) {
+            return new TargetArmV7m_t(this, componentName);
+        }
+        error = "Unsupported target type";
+    } catch (const std::runtime_error& failure) {
+        error = std::string("Exception when creating target: ") + failure.what();
+    } catch (...) {
+        error = "Unknown exception creating target";
+    }
+    return nullptr;
+}
+
+TraceRoutePlatform_t* BriskDevice_t::CreateTraceRoute(const std::string& cpuName, const std::string& receiverName,
+                                                      std::string& error)
+{
+    try {
+        // An unknown CPU throws here.
+        if (GetComponentEntryByName(cpuName).targetType == TargetCore) {
+            error = receiverName == Trace::kSwoTraceReceiverName ? kNotAvailableYet
+                                                                  : "Receiver not supported for ARM CPU trace";
+        } else if (receiverName == Trace::kEtbReceiverName) {
+            error = "TODO: Add support for ETB receiver";
+        } else if (receiverName == Trace::kVantaTraceReceiverName) {
+            error = "TODO: Add support for Vanta receiver";
+        } else {
+            error = "Receiver not supported for trace";
+        }
+    } catch (const std::runtime_error& failure) {
+        error = std::string("Exception when creating trace route: ") + failure.what();
+    } catch (...) {
+        error = "Unknown exception creating trace route";
+    }
+    return nullptr;
+}
+
+Trace::Receiver_t* BriskDevice_t::CreateReceiver(const std::string& receiverName, const std::string&,
+                                                 std::string& error)
+{
+    error = receiverName == Trace::kSwoTraceReceiverName ? kNotAvailableYet
+                                                         : "Receiver is not supported on this device";
+    return nullptr;
+}
+
+}  // namespace Brisk
+}  // namespace EvxTrace

@@ -316,7 +316,9 @@ q8x::Sample_t& Q8xSampleManager::NextSlot() noexcept
 {
     if (roomUsed_ == roomSize_) {
         Hand(kSamplesOnly);
-        std::lock_guard<std::mutex> lock(sampleLock_);
+        std::unique_lock<std::mutex> lock(sampleLock_);
+        // New room may move the samples the host's thread is formatting.
+        appended_.wait(lock, [this] { return !formatting_; });
         room_ = samples_.Room(kGroupSamples);
         roomSize_ = room_ != nullptr ? kGroupSamples : 0;
         if (room_ == nullptr) {
@@ -402,14 +404,32 @@ void Q8xSampleManager::OnData(const std::uint8_t* bytes, std::uint32_t count)
 
 std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
 {
-    std::lock_guard<std::mutex> lock(sampleLock_);
+    std::unique_lock<std::mutex> lock(sampleLock_);
     const std::uint64_t available = std::min<std::uint64_t>(samples_.Unread(), wanted);
     if (available == 0) {
         return 0;
     }
+    // The rows are formatted outside the lock, so that the trace decode's
+    // thread goes on counting samples in meanwhile; it takes no new room,
+    // which could move the array, until they are formatted.
+    const q8x::Sample_t* const first = &samples_.At(samples_.ReadIndex());
+    formatting_ = true;
+    lock.unlock();
     std::uint32_t taken = 0;
-    columnTable_->FormatSamples(static_cast<std::uint32_t>(available), &samples_.At(samples_.ReadIndex()), &taken);
-    samples_.Advance(taken);
+    const auto formatted = [this, &lock, &taken] {
+        lock.lock();
+        formatting_ = false;
+        samples_.Advance(taken);
+        lock.unlock();
+        appended_.notify_all();
+    };
+    try {
+        columnTable_->FormatSamples(static_cast<std::uint32_t>(available), first, &taken);
+    } catch (...) {
+        formatted();
+        throw;
+    }
+    formatted();
     return taken;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace q8x {
 
@@ -194,7 +195,7 @@ uint64_t RecodeStatus(uint64_t recordStatus)
     return sampleStatus;
 }
 
-SampleArray_t::SampleArray_t() : samples_(new Sample_t[kCapacityStep]), capacity_(kCapacityStep) {}
+SampleArray_t::SampleArray_t() : slots_(new Slot[kCapacityStep]), capacity_(kCapacityStep) {}
 
 void SampleArray_t::Clear()
 {
@@ -206,7 +207,7 @@ bool SampleArray_t::MakeRoom(std::size_t count)
 {
     if (count_ + count >= capacity_ && readIndex_ > 0) {
         // The samples already handed out give their room to the unread ones.
-        std::copy(samples_.get() + readIndex_, samples_.get() + count_, samples_.get());
+        std::copy(Samples() + readIndex_, Samples() + count_, Samples());
         count_ -= readIndex_;
         readIndex_ = 0;
     }
@@ -214,19 +215,24 @@ bool SampleArray_t::MakeRoom(std::size_t count)
         return true;
     }
     const uint64_t larger = capacity_ + kCapacityStep;
-    std::unique_ptr<Sample_t[]> grown(new (std::nothrow) Sample_t[larger]);
+    std::unique_ptr<Slot[]> grown(new (std::nothrow) Slot[larger]);
     if (!grown) {
         return false;
     }
-    std::copy(samples_.get(), samples_.get() + count_, grown.get());
-    samples_ = std::move(grown);
+    std::copy(Samples(), Samples() + count_, reinterpret_cast<Sample_t*>(grown.get()));
+    slots_ = std::move(grown);
     capacity_ = larger;
     return true;
 }
 
 void BuildSample(const CycleRecord_t* records, std::size_t count, Sample_t& sample)
 {
-    sample = Sample_t{};
+    // A copy of an empty sample, which the compiler makes a run of vector
+    // stores: assigning Sample_t{} becomes a string store, which costs most
+    // of the sample's building on an array written cold.
+    static_assert(std::is_trivially_copyable_v<Sample_t>);
+    static constexpr Sample_t kEmpty{};
+    std::memcpy(&sample, &kEmpty, sizeof sample);
     FillFromFirstRecord(sample, records[0]);
     for (std::size_t i = 0; i < count; ++i) {
         FillFromRecord(sample, records[i]);
@@ -246,7 +252,7 @@ bool SampleArray_t::Append(const CycleRecord_t* records, std::size_t count)
     if (count == 0 || !MakeRoom(count)) {
         return false;
     }
-    BuildSample(records, count, samples_[count_]);
+    BuildSample(records, count, Samples()[count_]);
     ++count_;
     return true;
 }
@@ -256,14 +262,14 @@ bool SampleArray_t::AppendMark(uint64_t markStatus)
     if (!MakeRoom(1)) {
         return false;
     }
-    BuildMark(markStatus, samples_[count_]);
+    BuildMark(markStatus, Samples()[count_]);
     ++count_;
     return true;
 }
 
 Sample_t* SampleArray_t::Room(std::size_t count)
 {
-    return MakeRoom(count) ? samples_.get() + count_ : nullptr;
+    return MakeRoom(count) ? Samples() + count_ : nullptr;
 }
 
 }  // namespace q8x

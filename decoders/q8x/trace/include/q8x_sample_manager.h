@@ -180,6 +180,9 @@ private:
     std::uint64_t awaitedCount_ = kNobodyWaits;
     std::uint32_t pagesInFlight_ = 0;
     bool ended_ = false;  // the End has passed every stage
+    // The host's thread formats rows of the array outside the lock; no room
+    // is taken meanwhile.
+    bool formatting_ = false;
     q8x::SampleArray_t samples_;
 };
 

@@ -55,14 +55,23 @@ public:
     void SetReadIndex(uint64_t index) { readIndex_ = index; }
     // Moves the read index on by `count` samples (at most the unread ones).
     void Advance(uint64_t count) { readIndex_ += count < Unread() ? count : Unread(); }
-    const Sample_t& At(uint64_t index) const { return samples_[index]; }
+    const Sample_t& At(uint64_t index) const { return Samples()[index]; }
 
 private:
     // Room for `count` more samples at the end; false when the array would
     // have to grow and cannot.
     bool MakeRoom(std::size_t count);
 
-    std::unique_ptr<Sample_t[]> samples_;
+    // Room for a sample, left unwritten: a sample is built whole
+    // (BuildSample, BuildMark) before it is counted in, so that an array
+    // made or grown writes none of its room (an array of Sample_t would
+    // clear the whole of it first).
+    struct Slot {
+        alignas(Sample_t) unsigned char bytes[sizeof(Sample_t)];
+    };
+    Sample_t* Samples() const { return reinterpret_cast<Sample_t*>(slots_.get()); }
+
+    std::unique_ptr<Slot[]> slots_;
     uint64_t capacity_ = 0;
     uint64_t readIndex_ = 0;
     uint64_t count_ = 0;

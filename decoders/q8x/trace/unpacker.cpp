@@ -106,9 +106,21 @@ void Unpacker_t::TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffse
     if (hunting_ && ByteCount() == kHuntingByteLimit) {
         DropFirstByte();
     }
-    bytes_.push_back(ByteEntry{pagePosition, bitOffset, byte});
-    for (uint32_t bit = 0; bit < 8; ++bit) {
-        MatchPattern((byte >> bit) & 1u, bit);
+    // Filled in place: an entry built aside and copied in is read back
+    // whole just after its byte was written, which stalls.
+    ByteEntry& entry = bytes_.emplace_back();
+    entry.pagePosition = pagePosition;
+    entry.bitOffset = bitOffset;
+    entry.byte = byte;
+    if (matchState_ + 8 < kFirstOneOfPattern) {
+        // The whole byte falls within the pattern's leading zeros, where a
+        // 0 bit is one more matched and a 1 bit starts the search again:
+        // what is matched after it is the run of 0 bits at its end.
+        matchState_ = byte == 0 ? matchState_ + 8 : static_cast<uint64_t>(__builtin_clz(byte) - 24);
+    } else {
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+            MatchPattern((byte >> bit) & 1u, bit);
+        }
     }
     if (!hunting_) {
         CutOpcodes();

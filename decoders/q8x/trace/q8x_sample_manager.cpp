@@ -334,9 +334,12 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
     if (room_ == nullptr && kind == kSamplesOnly) {
         return;
     }
+    bool wake = kind != kSamplesOnly;
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
         CountIn();
+        // Samples alone wake the reader only once it can be answered.
+        wake = wake || appendCount_ >= awaitedCount_;
         room_ = nullptr;
         roomSize_ = 0;
         roomUsed_ = 0;
@@ -348,7 +351,9 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
             ended_ = true;
         }
     }
-    appended_.notify_all();
+    if (wake) {
+        appended_.notify_all();
+    }
 }
 
 // ---- Feeding ---------------------------------------------------------------

@@ -177,6 +177,30 @@ BranchEvent_t* SyncPage_t::CurrentBranchEvent() const
     return At(branchEvents, branchPosition);
 }
 
+void SyncPage_t::Renew(int32_t newKind, uint64_t newPagePosition, uint64_t newBitOffset, uint8_t newSyncId)
+{
+    kind = newKind;
+    pagePosition = newPagePosition;
+    bitOffset = newBitOffset;
+    syncId = newSyncId;
+    startPcSync.reset();
+    endPcSync = nullptr;
+    startMemRefSync.reset();
+    endMemRefSync = nullptr;
+    startTimingSync.reset();
+    endTimingSync = nullptr;
+    pcEvents.clear();
+    branchEvents.clear();
+    memRefEvents.clear();
+    timingEvents.clear();
+    pcPosition = 0;
+    memRefPosition = 0;
+    timingPosition = 0;
+    branchPosition = 0;
+    streamFlags = 0;
+    replacedSyncs_.clear();
+}
+
 MemRefEvent_t* SyncPage_t::CurrentMemRefEvent() const
 {
     return At(memRefEvents, memRefPosition);

@@ -406,8 +406,14 @@ SyncPage_t& Synchronize_t::FindOrOpenPage(uint8_t id)
     return *open_.front();
 }
 
-std::unique_ptr<SyncPage_t> Synchronize_t::NewPage(int32_t kind, uint8_t id) const
+std::unique_ptr<SyncPage_t> Synchronize_t::NewPage(int32_t kind, uint8_t id)
 {
+    // A page the trace decode gave back is renewed here, on this thread:
+    // the events it still holds are freed off the trace decode's.
+    if (std::unique_ptr<SyncPage_t> page = pages_.Reuse()) {
+        page->Renew(kind, lastPagePosition_, lastBitOffset_, id);
+        return page;
+    }
     try {
         return std::make_unique<SyncPage_t>(kind, lastPagePosition_, lastBitOffset_, id);
     } catch (const std::bad_alloc&) {

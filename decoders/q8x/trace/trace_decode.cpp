@@ -153,7 +153,10 @@ void TraceDecode_t::Run()
         page_ = nullptr;
         startPcSync_ = nullptr;
         endPcSync_ = nullptr;
-        page.reset();
+        // Back to the synchroniser, which renews it as a new page. A page
+        // given back is read no more, so the syncs it borrows from the page
+        // after it may be freed first.
+        pages_->Recycle(std::move(page));
         if (kind == SyncPage_t::EndOfTrace) {
             output_->Flush();
             return;

@@ -41,6 +41,12 @@ public:
     SyncPage_t& operator=(const SyncPage_t&) = delete;
     virtual ~SyncPage_t() = default;
 
+    // Makes the page what a new page of this kind, position and id is: its
+    // syncs and events are freed, its lists keep their room, so that a page
+    // handed back (PipelineQueue_t::Recycle) serves again without
+    // allocating.
+    void Renew(int32_t newKind, uint64_t newPagePosition, uint64_t newBitOffset, uint8_t newSyncId);
+
     // 0 when every sync point the page needs is there and every load or
     // store command holds its data; 1 when a PC sync is missing (or a
     // timing sync while the timing stream is on, or a memory-reference

@@ -61,7 +61,7 @@ private:
     void Restart(uint8_t id);
     SyncPage_t* FindPage(uint8_t id) const;
     SyncPage_t& FindOrOpenPage(uint8_t id);
-    std::unique_ptr<SyncPage_t> NewPage(int32_t kind, uint8_t id) const;
+    std::unique_ptr<SyncPage_t> NewPage(int32_t kind, uint8_t id);
     void CommitOldest();
     void CommitCompleted();
     void CommitAll();

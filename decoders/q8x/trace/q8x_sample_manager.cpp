@@ -317,8 +317,8 @@ q8x::Sample_t& Q8xSampleManager::NextSlot() noexcept
     if (roomUsed_ == roomSize_) {
         Hand(kSamplesOnly);
         std::unique_lock<std::mutex> lock(sampleLock_);
-        // New room may move the samples the host's thread is formatting.
-        appended_.wait(lock, [this] { return !formatting_; });
+        // Room that moves the array must wait for the rows being formatted.
+        appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
         room_ = samples_.Room(kGroupSamples);
         roomSize_ = room_ != nullptr ? kGroupSamples : 0;
         if (room_ == nullptr) {
@@ -415,8 +415,8 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
         return 0;
     }
     // The rows are formatted outside the lock, so that the trace decode's
-    // thread goes on counting samples in meanwhile; it takes no new room,
-    // which could move the array, until they are formatted.
+    // thread goes on building and counting samples in meanwhile; it takes
+    // no room that moves the array until they are formatted.
     const q8x::Sample_t* const first = &samples_.At(samples_.ReadIndex());
     formatting_ = true;
     lock.unlock();

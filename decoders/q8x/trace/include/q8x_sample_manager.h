@@ -181,7 +181,7 @@ private:
     std::uint32_t pagesInFlight_ = 0;
     bool ended_ = false;  // the End has passed every stage
     // The host's thread formats rows of the array outside the lock; no room
-    // is taken meanwhile.
+    // that moves the array is taken meanwhile.
     bool formatting_ = false;
     q8x::SampleArray_t samples_;
 };

@@ -44,6 +44,8 @@ public:
     // array would have to grow and cannot. The room stays the writer's, and
     // the array stays where it is, until the next Room, Append or Clear.
     Sample_t* Room(std::size_t count);
+    // Whether Room(count) leaves every sample where it is.
+    bool HasRoomInPlace(std::size_t count) const { return count_ + count < capacity_; }
     void Commit(std::size_t count) { count_ += count; }
     // Read index and count back to 0; the room stays.
     void Clear();

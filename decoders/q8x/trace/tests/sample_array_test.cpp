@@ -280,6 +280,25 @@ TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
     EXPECT_EQ(room, &samples.At(0) + 2);
 }
 
+TEST(SampleArray, RoomInPlaceIsRoomThatMovesNoSample)
+{
+    SampleArray_t samples;
+    const std::uint64_t step = SampleArray_t::kCapacityStep;
+    for (std::uint32_t n = 0; n < step - 4; ++n) {
+        const CycleRecord_t record = Numbered(n);
+        ASSERT_TRUE(samples.Append(&record, 1));
+    }
+    samples.Advance(2);
+    ASSERT_TRUE(samples.HasRoomInPlace(3));
+    const q8x::Sample_t* const first = &samples.At(0);
+    EXPECT_EQ(samples.Room(3), first + (step - 4));
+    EXPECT_EQ(samples.ReadIndex(), 2u);
+    // Room up to the array's end moves the unread samples to the front.
+    ASSERT_FALSE(samples.HasRoomInPlace(4));
+    EXPECT_EQ(samples.Room(4), first + (step - 6));
+    EXPECT_EQ(samples.ReadIndex(), 0u);
+}
+
 TEST(SampleArray, MoreUnreadSamplesThanRoomGrowTheArrayInOrder)
 {
     SampleArray_t samples;

@@ -86,6 +86,30 @@ constexpr RecodeRow kRecodeRows[] = {
     {kDecodeProblem, 27, kProblem, Problem(23)},  // insufficient data to find a starting frame marker
 };
 
+// The status bits that the lines of the recoding look at. Every line needs
+// one of them set, so that a status word without any recodes to 0.
+constexpr uint64_t RecodedBits()
+{
+    uint64_t bits = 0;
+    for (const RecodeRow& row : kRecodeRows) {
+        bits |= row.mask;
+    }
+    return bits;
+}
+
+constexpr bool EveryLineNeedsABit()
+{
+    for (const RecodeRow& row : kRecodeRows) {
+        if (row.match == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(EveryLineNeedsABit());
+constexpr uint64_t kRecodedBits = RecodedBits();
+
 // The read or write side of a sample's data access.
 struct AccessFields {
     SampleValue address;
@@ -137,8 +161,11 @@ void FillFromFirstRecord(Sample_t& sample, const CycleRecord_t& first)
         sample.present |= kSampleProgramAddress | kSampleLoadAddress;
     }
     if ((first.flags & kCycleProgramData) != 0) {
-        for (uint32_t i = 0; i < sizeof(first.programData); ++i) {
-            sample.programData[i] = static_cast<uint8_t>(first.programData >> (8 * i));
+        // The word in a local: the byte stores may alias the record, which
+        // would otherwise be read again after each.
+        const uint64_t programData = first.programData;
+        for (uint32_t i = 0; i < sizeof(programData); ++i) {
+            sample.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
         }
         sample.programDataLength = first.programDataLength;
         sample.present |= kSampleProgramData;
@@ -183,6 +210,9 @@ void FillFromRecord(Sample_t& sample, const CycleRecord_t& record)
 
 uint64_t RecodeStatus(uint64_t recordStatus)
 {
+    if ((recordStatus & kRecodedBits) == 0) {
+        return 0;
+    }
     uint64_t sampleStatus = 0;
     uint64_t fieldsSet = 0;  // bit n: the field starting at bit n has its value
     for (const RecodeRow& row : kRecodeRows) {

@@ -184,6 +184,53 @@ void ProtocolDecode_t::Advance()
     }
 }
 
+std::vector<std::unique_ptr<TraceEvent_t>>* ProtocolDecode_t::SpareEventsOf(const std::type_info& type) noexcept
+{
+    // The same type_info object first: comparing types by name costs more.
+    for (SpareEvents& spare : spareEvents_) {
+        if (spare.type == &type) {
+            return &spare.events;
+        }
+    }
+    for (SpareEvents& spare : spareEvents_) {
+        if (*spare.type == type) {
+            return &spare.events;
+        }
+    }
+    try {
+        spareEvents_.push_back(SpareEvents{&type, {}});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &spareEvents_.back().events;
+}
+
+TraceEvent_t* ProtocolDecode_t::SpareEvent(const std::type_info& type) noexcept
+{
+    std::vector<std::unique_ptr<TraceEvent_t>>* spare = SpareEventsOf(type);
+    if (spare != nullptr && spare->empty()) {
+        // What came back is sorted by type; an event with no room to go is
+        // freed.
+        while (std::unique_ptr<TraceEvent_t> given = events_.Reuse()) {
+            if (std::vector<std::unique_ptr<TraceEvent_t>>* same = SpareEventsOf(typeid(*given))) {
+                try {
+                    same->push_back(std::move(given));
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        // The bins may have moved.
+        spare = SpareEventsOf(type);
+    }
+    if (spare == nullptr || spare->empty()) {
+        return nullptr;
+    }
+    TraceEvent_t* storage = spare->back().release();
+    spare->pop_back();
+    storage->~TraceEvent_t();
+    return storage;
+}
+
 void ProtocolDecode_t::Push(std::unique_ptr<TraceEvent_t> event)
 {
     if (debug_ != nullptr) {

@@ -406,11 +406,41 @@ SyncPage_t& Synchronize_t::FindOrOpenPage(uint8_t id)
     return *open_.front();
 }
 
+void Synchronize_t::GiveBackEvents(SyncPage_t& page) noexcept
+{
+    // Back to the protocol decode, which makes new events in them; an event
+    // that cannot go back is freed.
+    const auto giveBack = [this](auto& event) {
+        if (event) {
+            try {
+                events_->Recycle(std::move(event));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    };
+    for (auto& event : page.pcEvents) {
+        giveBack(event);
+    }
+    for (auto& event : page.branchEvents) {
+        giveBack(event);
+    }
+    for (auto& event : page.memRefEvents) {
+        giveBack(event);
+    }
+    for (auto& event : page.timingEvents) {
+        giveBack(event);
+    }
+    giveBack(page.startPcSync);
+    giveBack(page.startMemRefSync);
+    giveBack(page.startTimingSync);
+}
+
 std::unique_ptr<SyncPage_t> Synchronize_t::NewPage(int32_t kind, uint8_t id)
 {
     // A page the trace decode gave back is renewed here, on this thread:
     // the events it still holds are freed off the trace decode's.
     if (std::unique_ptr<SyncPage_t> page = pages_.Reuse()) {
+        GiveBackEvents(*page);
         page->Renew(kind, lastPagePosition_, lastBitOffset_, id);
         return page;
     }

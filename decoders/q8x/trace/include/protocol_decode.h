@@ -11,10 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <typeinfo>
+#include <vector>
 
 #include "pipeline_queue.h"
 #include "pipeline_records.h"
@@ -151,8 +154,20 @@ private:
     template <typename Event, typename... Fields>
     void Emit(const Origin_t& origin, Fields... fields)
     {
-        Push(std::make_unique<Event>(origin.opcodeIndex, origin.pagePosition, origin.bitOffset, fields...));
+        std::unique_ptr<TraceEvent_t> event;
+        if (TraceEvent_t* storage = SpareEvent(typeid(Event))) {
+            // The storage held an Event: the new one is made in it.
+            event.reset(new (storage) Event(origin.opcodeIndex, origin.pagePosition, origin.bitOffset, fields...));
+        } else {
+            event = std::make_unique<Event>(origin.opcodeIndex, origin.pagePosition, origin.bitOffset, fields...);
+        }
+        Push(std::move(event));
     }
+    // The storage of an event of exactly `type` that the consumer gave back
+    // (PipelineQueue_t::Recycle), its event destroyed; null when there is
+    // none.
+    TraceEvent_t* SpareEvent(const std::type_info& type) noexcept;
+    std::vector<std::unique_ptr<TraceEvent_t>>* SpareEventsOf(const std::type_info& type) noexcept;
     void Push(std::unique_ptr<TraceEvent_t> event);
     void FlushEvents() noexcept;
     // A marker that cannot be handed on (no memory) is reported and lost;
@@ -207,6 +222,13 @@ private:
     const int protocolMode_;
     PipelineQueue_t<OpcodeRecord_t>* opcodes_;
     PipelineBatch_t<TraceEvent_t> events_;
+    // The events given back, by their type, so that an event is made in the
+    // storage of one of its own type.
+    struct SpareEvents {
+        const std::type_info* type;
+        std::vector<std::unique_ptr<TraceEvent_t>> events;
+    };
+    std::vector<SpareEvents> spareEvents_;
     OpcodeRecord_t current_;
     uint32_t opcodeIndex_ = 0;  // opcode records read since the start of trace data, idle ones included
     bool escapeActive_ = false;

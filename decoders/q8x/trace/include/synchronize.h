@@ -62,6 +62,9 @@ private:
     SyncPage_t* FindPage(uint8_t id) const;
     SyncPage_t& FindOrOpenPage(uint8_t id);
     std::unique_ptr<SyncPage_t> NewPage(int32_t kind, uint8_t id);
+    // Gives the events of a page that came back to the protocol decode
+    // (PipelineQueue_t::Recycle).
+    void GiveBackEvents(SyncPage_t& page) noexcept;
     void CommitOldest();
     void CommitCompleted();
     void CommitAll();

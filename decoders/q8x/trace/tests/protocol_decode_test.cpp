@@ -438,4 +438,54 @@ TEST(ProtocolDecode, RandomStreamsLoseNoMarker)
     }
 }
 
+// An event the consumer gives back (Recycle) reaches the stage with the next
+// batch it hands over; the next event of the same type is made in its
+// storage, with nothing of the old one left, and an event of another type
+// is not. A sequence's event comes once the next sequence has begun.
+TEST(ProtocolDecode, AnEventGivenBackIsMadeAnewInItsStorage)
+{
+    q8x::PipelineQueue_t<OpcodeRecord_t> opcodes;
+    q8x::PipelineQueue_t<q8x::TraceEvent_t> events;
+    ProtocolDecode_t decode(0, &opcodes, &events);
+    decode.Start();
+    const auto push = [&opcodes](const RecordStream& stream) {
+        for (const OpcodeRecord_t& record : stream.Records()) {
+            opcodes.Push(std::make_unique<OpcodeRecord_t>(record));
+        }
+    };
+    // Pushes a sequence and pops the event of the one before.
+    const auto next = [&push, &events](const OpcodeSequence& sequence) {
+        push(RecordStream().Ops(sequence));
+        return PopWithin(events);
+    };
+    push(RecordStream().Ops(OpcodeSequence().BranchBits(0xA5)));
+    std::unique_ptr<q8x::TraceEvent_t> given = next(OpcodeSequence().TimingBits(0xC5));
+    ASSERT_NE(given, nullptr);
+    auto* branch = dynamic_cast<q8x::BranchEventBits_t*>(given.get());
+    ASSERT_NE(branch, nullptr);
+    branch->NextBit();
+    const void* const storage = given.get();
+    events.Recycle(std::move(given));
+    // Taken back by the next pop, handed to the stage with the batch after.
+    ASSERT_NE(next(OpcodeSequence().TimingBits(0xC6)), nullptr);
+    ASSERT_NE(next(OpcodeSequence().TimingBits(0xC7)), nullptr);
+
+    const std::unique_ptr<q8x::TraceEvent_t> timing = next(OpcodeSequence().BranchBits(0x3C));
+    ASSERT_NE(timing, nullptr);
+    EXPECT_NE(static_cast<const void*>(timing.get()), storage);
+    const std::unique_ptr<q8x::TraceEvent_t> remade = next(OpcodeSequence().TimingBits(0xC8));
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(static_cast<const void*>(remade.get()), storage);
+    const auto* again = dynamic_cast<const q8x::BranchEventBits_t*>(remade.get());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->bits, 0x3C);
+    EXPECT_EQ(again->index, 0u);
+    EXPECT_EQ(again->BitsLeft(), 8u);
+
+    push(RecordStream().End());
+    for (std::unique_ptr<q8x::TraceEvent_t> event = PopWithin(events); event != nullptr && event->type != q8x::kEventEnd;
+         event = PopWithin(events)) {
+    }
+}
+
 }  // namespace

@@ -332,6 +332,18 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       (set: the next PLLSTAT reads show a GO in progress, 0xFFFFFFFF:
 //       every read), statReads (read: PLLSTAT reads so far), goCount (read:
 //       GO operations started).
+//   "xetb": the embedded trace buffer of a DSP core: RDP 0x004 (the depth),
+//       STS 0x00C (bit 0 RAM full, bit 1 triggered, bit 2 acquisition
+//       complete), RRD 0x010, RRP 0x014, RWP 0x018, TRG 0x01C, CTL 0x020,
+//       FFSR 0x300, FFCR 0x304, TCTL 0xE20, DEVTYPE 0xFCC (0x21), PID0
+//       0xFE0 and PID1 0xFE4. RRD reads the RAM word at RRP and moves RRP
+//       on, wrapping at the end; RDP, DEVTYPE and the PIDs take no write;
+//       CTL bit 0 takes a written value after enableReads CTL reads; the
+//       rest are plain words. depth (4096, up to 1M words), pid0 (0), pid1
+//       (0). Values: depth (read), enableReads (0; 0xFFFFFFFF: never),
+//       ctlReads (read: CTL reads so far). Data: fill (set: words written
+//       at RWP the way the buffer captures them, wrapping and setting STS
+//       bit 0 at the end), ram (read: the RAM's words).
 //
 // Single words of the Arm debug units, each placed at its word; a status
 // word they act on is named by its address on the same page:

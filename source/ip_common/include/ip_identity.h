@@ -11,6 +11,11 @@
 // kind tag. Must match the silicon.
 constexpr uint32_t kTbrPartNumber = 0x9E8;
 
+// The DSP cores' embedded trace buffer's (XETB) 12-bit part number, made of
+// the same PID0 and PID1 bits; its DEVTYPE reads 0x21 as the router's. Must
+// match the silicon.
+constexpr uint32_t kXetbPartNumber = 0x9E9;
+
 // Module ids in bits 27:16 of each cell's id register; the ring
 // accelerator's fills bits 31:16 of its REVISION. Must match the silicon.
 constexpr uint32_t kTraceAggregatorModuleId = 0x0C5;

@@ -16,10 +16,14 @@
 #include "trace_status.h"
 
 namespace EvxTrace {
+namespace SocCommon {
+struct TbrCaptureState_t;
+}  // namespace SocCommon
+
 namespace Corvane3 {
 
 class TargetTbr_t;
-struct TbrCaptureState_t;
+using SocCommon::TbrCaptureState_t;
 
 // How one route speaks of the end of capture.
 struct TbrStopTexts_t {

@@ -5,6 +5,7 @@
 
 #include "EmuTgtLink.h"
 #include "id_layouts.h"
+#include "platform_log.h"
 
 namespace EvxTrace {
 namespace SocCommon {
@@ -26,6 +27,15 @@ constexpr uint32_t kAdapterProcessorKind = 5;
 std::string ClassFunction(const char* className, const char* operation)
 {
     return std::string(className) + "::" + operation;
+}
+
+bool LogOperationResult(const char* function, bool succeeded, const std::string& error)
+{
+    if (!succeeded) {
+        PLATFORM_LOG(PLATFORM_LOG_ERROR, function, "Error: %s", error.c_str());
+    }
+    PLATFORM_LOG(PLATFORM_LOG_FUNCTION_EXIT, function, "returns %s", succeeded ? "Success" : "Error");
+    return succeeded;
 }
 
 TargetCellBase_t::TargetCellBase_t(SocDevice_t* device, const std::string& name, const CellKind_t& kind)

@@ -1,4 +1,5 @@
-#include "corvane3_load_time_tables.h"
+#include "soc_system_trace_ids.h"
+#include "soc_trace_buffer_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@
 
 namespace {
 
-TEST(TbrTraceOptionTable, RowsTwoToSixThenTheEndRow)
+TEST(TraceBufferOptionTable, RowsTwoToSixThenTheEndRow)
 {
     // No option 1. Buffer type offers circular first; the address and size
     // rows carry one hint each, their values being free text.
-    TraceTesting::ExpectOptionTable(TbrTraceOptionTable,
+    TraceTesting::ExpectOptionTable(TraceBufferOptionTable,
                                     {
                                         {2, "Connection Type", 8, {"Auto", "Remote-Memory"}},
                                         {3, "Buffer Type", 8, {"Circular", "Stop-on-full"}},

@@ -85,6 +85,11 @@ inline constexpr CellKind_t kSocCellKind = {"", "Internal Error: failed to creat
 // it ("EvxTrace::Corvane2::TargetAtbRep_t").
 std::string ClassFunction(const char* className, const char* operation);
 
+// The closing records of an operation whose entry the caller logged: "Error:
+// %s" with the error (level 1) when it failed, then "returns Success" or
+// "returns Error" (level 8). Answers succeeded.
+bool LogOperationResult(const char* function, bool succeeded, const std::string& error);
+
 class TargetCellBase_t : public TargetBase_t {
 protected:
     // Throws what the device's lookup throws for an unknown component.

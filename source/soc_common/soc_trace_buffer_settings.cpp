@@ -1,20 +1,19 @@
-// The trace buffer router's settings: the route's settings file and the
-// trace properties the host shows for them, both walked from the router's
-// option table.
+// The trace buffers' settings: the route's settings file and the trace
+// properties the host shows for them, both walked from the option table.
+#include "soc_trace_buffer_settings.h"
+
 #include <exception>
-#include <string>
 
 #include "EvxPropertyKit.h"
 #include "attachable_property.h"
-#include "corvane3_load_time_tables.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
-#include "target_tbr.h"
+#include "soc_target_cell.h"
 #include "uConfig.h"
 #include "uString.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -25,7 +24,6 @@ using TargetOperations::IStringProperty;
 using TargetOperations::StringProperty;
 using TargetOperations::ValueAttribute;
 
-constexpr const char* kClassName = "TargetTbr_t";
 constexpr const char* kSection = "CHANNEL-SETUP";
 
 constexpr const char* kEtbTypeKey = "ETBTYPE";
@@ -53,7 +51,7 @@ constexpr int32_t kTriggerTypeRow = 4;
 constexpr int32_t kAddressRow = 5;
 constexpr int32_t kSizeRow = 6;
 
-std::string TriggerText(const TbrTraceSettings_t& settings)
+std::string TriggerText(const TraceBufferSettings_t& settings)
 {
     if (settings.trigger_before) {
         return kBefore;
@@ -65,7 +63,7 @@ std::string TriggerText(const TbrTraceSettings_t& settings)
 }
 
 // The text the property of the row shows for the settings.
-std::string OptionText(int32_t row, const TbrTraceSettings_t& settings)
+std::string OptionText(int32_t row, const TraceBufferSettings_t& settings)
 {
     switch (row) {
     case kConnectionTypeRow:
@@ -89,7 +87,7 @@ std::string OptionText(int32_t row, const TbrTraceSettings_t& settings)
     }
 }
 
-void UpdateTraceOption(int32_t row, const std::string& value, TbrTraceSettings_t& settings)
+void UpdateTraceOption(int32_t row, const std::string& value, TraceBufferSettings_t& settings)
 {
     switch (row) {
     case kConnectionTypeRow:
@@ -115,7 +113,7 @@ void UpdateTraceOption(int32_t row, const std::string& value, TbrTraceSettings_t
 }
 
 // Rows 5 and 6 describe a remote-memory connection only.
-bool RowShown(const TraceOption_t& row, const TbrTraceSettings_t& settings)
+bool RowShown(const TraceOption_t& row, const TraceBufferSettings_t& settings)
 {
     return settings.remote_memory || (row.id != kAddressRow && row.id != kSizeRow);
 }
@@ -123,7 +121,7 @@ bool RowShown(const TraceOption_t& row, const TbrTraceSettings_t& settings)
 // The option row of that exact name; null for none.
 const TraceOption_t* RowNamed(const char* name)
 {
-    for (const TraceOption_t* row = TbrTraceOptionTable; row->id != 0; ++row) {
+    for (const TraceOption_t* row = TraceBufferOptionTable; row->id != 0; ++row) {
         if (name != nullptr && std::string(name) == row->name) {
             return row;
         }
@@ -150,21 +148,20 @@ std::string Text(const QX_KEL::uConfig& settings, const char* key)
     return settings.GetVariable(key).value;
 }
 
-// A key only a remote-memory file has reads as empty text elsewhere.
-std::string OptionalText(const QX_KEL::uConfig& settings, const char* key)
+// A key only a remote-memory file has leaves the text as it was elsewhere.
+void ReadOptionalText(const QX_KEL::uConfig& settings, const char* key, std::string& text)
 {
     try {
-        return Text(settings, key);
+        text = Text(settings, key);
     } catch (const QX_KEL::uConfig::name_error&) {
-        return "";
     }
 }
 
 // True when the key is missing or not a boolean word.
-bool StopOnFlush(const QX_KEL::uConfig& settings)
+bool FlagOrTrue(const QX_KEL::uConfig& settings, const char* key)
 {
     try {
-        return QX_KEL::uString::ToBool(Text(settings, kStopOnFlushKey).c_str());
+        return QX_KEL::uString::ToBool(Text(settings, key).c_str());
     } catch (...) {
         return true;
     }
@@ -172,24 +169,49 @@ bool StopOnFlush(const QX_KEL::uConfig& settings)
 
 }  // namespace
 
-void TargetTbr_t::AddTraceProperties(IProperty* root)
+bool TraceBufferSettings_t::operator==(const TraceBufferSettings_t& other) const
 {
-    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::AddTraceProperties";
+    const bool flagsEqual = remote_memory == other.remote_memory && circular == other.circular &&
+                            trigger_before == other.trigger_before && trigger_after == other.trigger_after &&
+                            trigger_about == other.trigger_about && unit_flag == other.unit_flag &&
+                            stop_on_flush == other.stop_on_flush;
+    return flagsEqual && (!remote_memory || (memtb_address == other.memtb_address && memtb_size == other.memtb_size));
+}
+
+TraceBufferConfig_t::TraceBufferConfig_t(const TraceBufferConfigRow_t& row, const std::string& name)
+    : row_(row), name_(name)
+{
+    SetDefaultTraceSettings();
+}
+
+void TraceBufferConfig_t::SetDefaultTraceSettings()
+{
+    stored_.remote_memory = false;
+    stored_.circular = true;
+    stored_.trigger_before = stored_.trigger_after = stored_.trigger_about = false;
+    stored_.stop_on_flush = true;
+    if (row_.unitFlagKey != nullptr) {
+        stored_.unit_flag = true;
+    }
+}
+
+void TraceBufferConfig_t::AddTraceProperties(IProperty* root)
+{
+    const std::string function = ClassFunction(row_.className, "AddTraceProperties");
     auto* parent = dynamic_cast<IAttachableProperty*>(root);
     if (parent == nullptr) {
         return;
     }
-    for (const TraceOption_t* row = TbrTraceOptionTable; row->id != 0; ++row) {
+    const bool locked = SettingsLocked();
+    for (const TraceOption_t* row = TraceBufferOptionTable; row->id != 0; ++row) {
         if (!RowShown(*row, stored_)) {
             continue;
         }
-        IAttachableProperty* option =
-            ToStringAttachable(StringProperty::Construct(TargetOperations::NameAndDescription(row->name,
-                                                                                             row->description),
-                                                         ""));
+        IAttachableProperty* option = ToStringAttachable(
+            StringProperty::Construct(TargetOperations::NameAndDescription(row->name, row->description), ""));
         auto* property = dynamic_cast<StringProperty*>(option);
         if (property == nullptr) {
-            PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "Failed to create property %s", row->name);
+            PLATFORM_LOG(PLATFORM_LOG_ERROR, function.c_str(), "Failed to create property %s", row->name);
             continue;
         }
         for (const char* value : row->values) {
@@ -197,44 +219,45 @@ void TargetTbr_t::AddTraceProperties(IProperty* root)
                 property->AddValueAttribute(ValueAttribute(value, 0, 0, false, ""));
             }
         }
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s: Setting property \"%s\" from trace option", kClassName,
-                     row->name);
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "%s: Setting property \"%s\" from trace option",
+                     row_.classWord, row->name);
         property->SetValue(OptionText(row->id, stored_).c_str());
-        property->SetReadOnly(enabled_);
+        property->SetReadOnly(locked);
         parent->AttachSubProperty(option);
         option->Release();
     }
 }
 
-void TargetTbr_t::RefreshTraceProperties(IProperty* tree)
+void TraceBufferConfig_t::RefreshTraceProperties(IProperty* tree)
 {
-    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::RefreshTraceProperties";
+    const std::string function = ClassFunction(row_.className, "RefreshTraceProperties");
     if (tree == nullptr) {
         return;
     }
-    if (enabled_) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Trace options not updated, TBR is enabled.");
+    if (SettingsLocked()) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Trace options not updated, TBR is enabled.");
         return;
     }
-    auto update = [this](const TraceOption_t& row, const char* value) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Setting trace option %s to %s", row.name, value);
+    auto update = [this, &function](const TraceOption_t& row, const char* value) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Setting trace option %s to %s", row.name, value);
         UpdateTraceOption(row.id, value, stored_);
     };
     ForEachOption(*tree, update);
 }
 
-void TargetTbr_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
+void TraceBufferConfig_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
 {
-    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::SetTraceConfiguration";
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Loading trace settings for %s", Name().c_str());
-    if (enabled_) {
-        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Settings not loaded, TBR is enabled.");
+    const std::string function = ClassFunction(row_.className, "SetTraceConfiguration");
+    PLATFORM_LOG_ENTRY(function.c_str());
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Loading trace settings for %s", name_.c_str());
+    if (SettingsLocked()) {
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Settings not loaded, TBR is enabled.");
         return;
     }
     std::string failure;
     bool failed = false;
     try {
-        TbrTraceSettings_t loaded = stored_;
+        TraceBufferSettings_t loaded = stored_;
         loaded.remote_memory = Text(settings, kEtbTypeKey) == kRemoteMemory;
         loaded.circular = Text(settings, kCircularKey) == kCircularInFile;
         const std::string trigger = Text(settings, kTriggerKey);
@@ -242,9 +265,12 @@ void TargetTbr_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
         loaded.trigger_after = trigger == kAfter;
         loaded.trigger_about = trigger == kAbout;
         // Only a remote-memory file stores the addresses.
-        loaded.memtb_address = OptionalText(settings, kAddressKey);
-        loaded.memtb_size = OptionalText(settings, kSizeKey);
-        loaded.stop_on_flush = StopOnFlush(settings);
+        ReadOptionalText(settings, kAddressKey, loaded.memtb_address);
+        ReadOptionalText(settings, kSizeKey, loaded.memtb_size);
+        loaded.stop_on_flush = FlagOrTrue(settings, kStopOnFlushKey);
+        if (row_.unitFlagKey != nullptr) {
+            loaded.unit_flag = FlagOrTrue(settings, row_.unitFlagKey);
+        }
         stored_ = loaded;
     } catch (const std::exception& error) {
         failed = true;
@@ -255,17 +281,17 @@ void TargetTbr_t::SetTraceConfiguration(QX_KEL::uConfig& settings)
     if (!failed) {
         return;
     }
-    PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction,
-                 "%s : failed to load trace settings for %s, overwriting file with defaults%s", kClassName,
-                 Name().c_str(), failure.c_str());
-    stored_.SetDefaults();
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(),
+                 "%s : failed to load trace settings for %s, overwriting file with defaults%s", row_.classWord,
+                 name_.c_str(), failure.c_str());
+    SetDefaultTraceSettings();
     GetTraceConfiguration(settings);
 }
 
-void TargetTbr_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
+void TraceBufferConfig_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
 {
-    static constexpr const char* kFunction = "EvxTrace::Corvane3::TargetTbr_t::GetTraceConfiguration";
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s : storing global settings", kClassName);
+    const std::string function = ClassFunction(row_.className, "GetTraceConfiguration");
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "%s : storing global settings", row_.classWord);
     try {
         settings.SetVariable(kEtbTypeKey, stored_.remote_memory ? kRemoteMemory : kAuto, kSection);
         settings.SetVariable(kCircularKey, stored_.circular ? kCircularInFile : kStopOnFullInFile, kSection);
@@ -275,13 +301,13 @@ void TargetTbr_t::GetTraceConfiguration(QX_KEL::uConfig& settings)
             settings.SetVariable(kSizeKey, stored_.memtb_size.c_str(), kSection);
         }
     } catch (const std::exception& error) {
-        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s : error storing trace settings for %s: %s", kClassName,
-                     Name().c_str(), error.what());
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "%s : error storing trace settings for %s: %s",
+                     row_.classWord, name_.c_str(), error.what());
     } catch (...) {
-        PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "%s : error storing trace settings for %s", kClassName,
-                     Name().c_str());
+        PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "%s : error storing trace settings for %s",
+                     row_.classWord, name_.c_str());
     }
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

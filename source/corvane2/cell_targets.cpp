@@ -1,6 +1,7 @@
 #include "cell_targets.h"
 
 #include "corvane2_device.h"
+#include "corvane2_ids.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -26,6 +27,11 @@ constexpr SocCommon::CsTfRow_t kCsTfRow = {
 constexpr SocCommon::CsCtiRow_t kCsCtiRow = {
     "EvxTrace::Corvane2::TargetCsCti_t", {"for CSCTI access", "Internal Error: Null device pointer ", true, false}};
 
+// {class name, class word, unit flag key}, flush input follows the cross
+// trigger, processor id without an adapter
+constexpr SocCommon::TbrRow_t kTbrRow = {
+    {"EvxTrace::Corvane2::TargetTbr_t", "TargetTbr_t", nullptr}, false, kTbrDefaultProcessorId};
+
 }  // namespace
 
 TargetAtbRep_t::TargetAtbRep_t(Corvane2Device_t* device, const std::string& name)
@@ -40,6 +46,11 @@ TargetCsTf_t::TargetCsTf_t(Corvane2Device_t* device, const std::string& name)
 
 TargetCsCti_t::TargetCsCti_t(Corvane2Device_t* device, const std::string& name)
     : SocCommon::TargetCsCti_t(device, name, kCsCtiRow)
+{
+}
+
+TargetTbr_t::TargetTbr_t(Corvane2Device_t* device, const std::string& name)
+    : SocCommon::TargetTbr_t(device, name, kTbrRow)
 {
 }
 

@@ -1,6 +1,6 @@
 // The debug-cell targets of the SoC platforms that the second-generation
 // device makes under its own rows: the ATB replicator, the trace funnel and
-// the cross-trigger interface.
+// the cross-trigger interface, and the trace buffer router.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "soc_target_atbrep.h"
 #include "soc_target_cscti.h"
 #include "soc_target_cstf.h"
+#include "soc_target_tbr.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -33,6 +34,14 @@ public:
 class TargetCsCti_t final : public SocCommon::TargetCsCti_t {
 public:
     TargetCsCti_t(Corvane2Device_t* device, const std::string& name);
+};
+
+// A trace buffer router (DebugSSTbr, ArmTbr_0): its flush input takes no
+// cross trigger, and without an adapter it reports the Arm family with
+// revision 37 (kTbrDefaultProcessorId).
+class TargetTbr_t final : public SocCommon::TargetTbr_t {
+public:
+    TargetTbr_t(Corvane2Device_t* device, const std::string& name);
 };
 
 }  // namespace Corvane2

@@ -3,13 +3,13 @@
 // text rather than throwing; what it returns is kept and owned by
 // DeviceBase_t.
 //
-// The targets of the DSP cores, the Cortex-A15 cores and the debug cells
+// The targets of the DSP cores, the Cortex-A15 cores, the debug cells
 // (the system trace module, the funnels, the replicator, the export clock,
-// the cross-trigger interfaces) are made here; the other targets, of the
-// trace buffers, and the routes into the trace buffers and to the external
-// receiver join as their classes are written. Until then such a component
-// answers "Unsupported target type" and a pair that would have a route class
-// answers "Trace Route not supported".
+// the cross-trigger interfaces) and the trace buffers (the DSP cores'
+// XETBs, the trace buffer routers) are made here; every other component
+// answers "Unsupported target type". The routes into the trace buffers and
+// to the external receiver join as their classes are written; until then a
+// pair that would have a route class answers "Trace Route not supported".
 #include <stdexcept>
 
 #include "cell_targets.h"
@@ -21,6 +21,7 @@
 #include "target_cv2_export_clock.h"
 #include "target_mipi_stm.h"
 #include "target_q5x.h"
+#include "target_xetb.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -97,6 +98,12 @@ TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, s
             break;
         case TargetCortexA15:
             target = new TargetCortexA15_t(this, componentName);
+            break;
+        case TargetXetb:
+            target = new TargetXetb_t(this, componentName);
+            break;
+        case TargetTbr:
+            target = new TargetTbr_t(this, componentName);
             break;
         default:
             error = "Unsupported target type";

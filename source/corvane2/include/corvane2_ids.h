@@ -69,5 +69,17 @@ constexpr uint32_t kMipiStmDefaultCpuId = Corvane3::kSystemTraceCpuId;
 constexpr uint32_t kMipiStmDefaultFamily = Corvane3::kSystemTraceFamily;
 constexpr uint32_t kMipiStmDefaultSubfamily = Corvane3::kSystemTraceSubfamily;
 
+// The CPU the trace buffer routers report when no target adapter describes
+// them: the Arm family (the package's) with revision 37 in the revision
+// field (bits 21:10), revision 0 below it.
+constexpr uint32_t kTbrDefaultProcessorId = Corvane3::HostProcessorId(Corvane3::kArmFamily, 37);
+
+// The CPU the DSP cores' trace buffers (XETB) report when no target adapter
+// describes them: the SoC infrastructure family and subfamily 6, a number no
+// kind of CPU uses; CPU id family x 100 + subfamily, revision 0.
+constexpr uint32_t kXetbDefaultFamily = Corvane3::kSocInfrastructureFamily;
+constexpr uint32_t kXetbDefaultSubfamily = 6;
+constexpr uint32_t kXetbDefaultCpuId = kXetbDefaultFamily * 100 + kXetbDefaultSubfamily;
+
 }  // namespace Corvane2
 }  // namespace EvxTrace

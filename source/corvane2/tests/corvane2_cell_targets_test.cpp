@@ -22,6 +22,7 @@
 #include "ip_testing/system_trace_source_models.h"
 #include "target_cv2_export_clock.h"
 #include "target_mipi_stm.h"
+#include "target_xetb.h"
 #include "xtrig_types.h"
 
 namespace EvxTrace {
@@ -66,6 +67,15 @@ TEST(Corvane2CellTargets, EveryVariantMakesTheCellTargetsOfItsComponents)
         EXPECT_NE(dynamic_cast<TargetCV2ExportClock_t*>(make("PLL")), nullptr);
         EXPECT_NE(dynamic_cast<TargetCsCti_t*>(make("CSCTI_0")), nullptr);
         EXPECT_NE(dynamic_cast<TargetCsCti_t*>(make("CSCTI_4")), nullptr);
+        EXPECT_NE(dynamic_cast<TargetTbr_t*>(make("DebugSSTbr")), nullptr);
+        EXPECT_NE(dynamic_cast<TargetTbr_t*>(make("ArmTbr_0")), nullptr);
+        // One buffer a DSP core: the variant's name begins with their count.
+        const int dspCores = variant.name[0] - '0';
+        for (int n = 0; n < dspCores; ++n) {
+            const std::string buffer = "Q5_QXETB_" + std::to_string(n);
+            EXPECT_NE(dynamic_cast<TargetXetb_t*>(make(buffer)), nullptr) << buffer;
+        }
+        EXPECT_EQ(device->GetTarget("Q5_QXETB_" + std::to_string(dspCores), error), nullptr);
     }
 }
 

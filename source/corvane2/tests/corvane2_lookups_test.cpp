@@ -209,12 +209,13 @@ TEST(Corvane2Lookups, TargetsOnTheTracePath)
         }
     }
 
-    // A target that cannot be made is answered as the device's GetTarget
-    // answers it.
+    // The device's own targets: one it makes, and one that cannot be made,
+    // answered as the device's GetTarget answers it.
     auto device = MakeDevice(kVariant8D4ADeviceId);
     std::string error;
-    EXPECT_EQ(device->GetTargetForCpu("Arm7a15_0", TargetTbr, error), nullptr);
-    EXPECT_EQ(error, "Unsupported target type");
+    TargetBase_t* router = device->GetTargetForCpu("Arm7a15_0", TargetTbr, error);
+    ASSERT_NE(router, nullptr) << error;
+    EXPECT_EQ(router->Name(), "ArmTbr_0");
     EXPECT_EQ(device->GetTargetForCpu("TPIU", TargetTpiu, error), nullptr);
     EXPECT_EQ(error, "Unsupported target type");
     auto empty = MakeDevice(Testing::kUnknownDeviceId);

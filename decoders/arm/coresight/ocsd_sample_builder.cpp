@@ -42,6 +42,8 @@ constexpr std::uint32_t kGatherRows = 1024;
 OcsdSampleBuilder::OcsdSampleBuilder() : gathered_(2 * kGatherRows), opcodes_(kGatherRows), sizes_(kGatherRows)
 {
     runs_.reserve(kGrowthStep);
+    shapeOpcodes_.reserve(kShapeStoreRows);
+    shapeSizes_.reserve(kShapeStoreRows);
 }
 
 std::uint32_t OcsdSampleBuilder::ReadProgramMemory(std::uint64_t address, std::uint32_t byteCount,
@@ -130,18 +132,10 @@ ocsd_datapath_resp_t OcsdSampleBuilder::Response() const
 
 void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& element)
 {
-    const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
-    std::uint64_t rows = 0;
     if (element.en_addr > element.st_addr) {
-        if (kind == RunKind::kThumb) {
-            for (std::uint64_t address = element.st_addr; address < element.en_addr; ++rows) {
-                address += InstructionSize(kind, InstructionBytes(address));
-            }
-        } else {
-            rows = (element.en_addr - element.st_addr - 1) / 4 + 1;
-        }
-    }
-    if (rows != 0) {
+        const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+        const RangeShape& shape = ShapeOf(kind, element.st_addr, element.en_addr);
+        const std::uint64_t rows = shape.rows;
         const std::uint32_t nextPosition = positionCounter_ + 1;
         const std::uint64_t cycles = runningCount_;
         positionCounter_ += static_cast<std::uint32_t>(rows);
@@ -152,6 +146,10 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
         range.nextPosition = nextPosition;
         range.counted = !element.has_cc;
         range.cycles = cycles;
+        if (shape.stored) {
+            range.shapeFirst = shape.first;
+            range.shapeEpoch = shape.epoch;
+        }
     }
     if (element.has_cc) {
         runningCount_ += element.cycle_count;
@@ -159,6 +157,40 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
             SetLastCycles();
         }
     }
+}
+
+const OcsdSampleBuilder::RangeShape& OcsdSampleBuilder::MakeShape(RangeShape& shape, RunKind kind,
+                                                                  std::uint64_t start, std::uint64_t end)
+{
+    std::uint64_t rows = 0;
+    if (kind == RunKind::kThumb) {
+        for (std::uint64_t address = start; address < end; ++rows) {
+            address += InstructionSize(kind, InstructionBytes(address));
+        }
+    } else {
+        rows = (end - start - 1) / 4 + 1;
+    }
+    shape.start = start;
+    shape.end = end;
+    shape.kind = kind;
+    shape.rows = rows;
+    shape.stored = rows <= kShapeMostRows;
+    if (shape.stored) {
+        if (shapeOpcodes_.size() + rows > kShapeStoreRows) {
+            ForgetShapes();
+        }
+        shape.first = static_cast<std::uint32_t>(shapeOpcodes_.size());
+        std::uint64_t address = start;
+        for (std::uint64_t row = 0; row < rows; ++row) {
+            const std::uint32_t bytes = InstructionBytes(address);
+            const std::uint32_t size = InstructionSize(kind, bytes);
+            shapeOpcodes_.push_back(bytes);
+            shapeSizes_.push_back(static_cast<std::uint8_t>(size));
+            address += size;
+        }
+    }
+    shape.epoch = shapeEpoch_;
+    return shape;
 }
 
 void OcsdSampleBuilder::GrowRuns()
@@ -430,7 +462,17 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
             piece.lastCycles = run.lastCycles;
             piece.counted = run.counted;
             piece.lastCounted = run.lastCounted && place.rowInRun + pieceRows == run.rows;
-            if (run.kind == RunKind::kFourByte) {
+            if (run.shapeEpoch == shapeEpoch_) {
+                const std::size_t first = run.shapeFirst + place.rowInRun;
+                piece.opcodes = shapeOpcodes_.data() + first;
+                piece.sizes = shapeSizes_.data() + first;
+                if (place.rowInRun + pieceRows != run.rows) {
+                    // The read place stops inside the run.
+                    for (std::uint32_t row = 0; row < pieceRows; ++row) {
+                        place.address += piece.sizes[row];
+                    }
+                }
+            } else if (run.kind == RunKind::kFourByte) {
                 piece.sizes = kFourBytes.data();
                 FourByteInstructions(place.address, pieceRows, opcodes);
                 place.address += 4 * std::uint64_t{pieceRows};
@@ -514,6 +556,7 @@ void OcsdSampleBuilder::MoveToFront(bool traceEnded)
         run.firstRow += passed;
         run.rows -= passed;
         run.cycles += passed;
+        run.shapeFirst += static_cast<std::uint32_t>(passed);
         read_.rowInRun = 0;
     }
     values_.erase(values_.cbegin(), ValuesFrom(FrontRow()));

@@ -58,7 +58,11 @@ public:
     void ClearRunningCount() { runningCount_ = 0; }
     // Instruction bytes are read from the image a window at a time and kept
     // until the next block of trace: the image is read afresh from there.
-    void ForgetInstructionBytes() { windowStarts_ = 0; }
+    void ForgetInstructionBytes()
+    {
+        windowStarts_ = 0;
+        ForgetShapes();
+    }
 
     // Rows that may be handed out: all once the trace has ended, else all
     // but the last.
@@ -105,6 +109,25 @@ private:
         RunKind kind = RunKind::kFourByte;
         bool counted = false;      // each row carries the running count
         bool lastCounted = false;  // the last row carries lastCycles
+        // Instruction rows whose bytes and sizes are kept in the shapes'
+        // store: from shapeFirst on, while the store is of shapeEpoch.
+        std::uint32_t shapeFirst = 0;
+        std::uint64_t shapeEpoch = 0;
+    };
+    // The instructions of a range the trace has run: a range that comes
+    // again, as a loop's does, is sized and read from the image once, and its
+    // rows are handed to the column table from the shapes' store. A shape
+    // holds while its epoch is the builder's; the epoch moves on with every
+    // new block of trace (the image is read afresh from there) and whenever
+    // the store is full.
+    struct RangeShape {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+        std::uint64_t epoch = 0;
+        std::uint64_t rows = 0;
+        std::uint32_t first = 0;  // where its instructions are in the store
+        RunKind kind = RunKind::kFourByte;
+        bool stored = false;  // a range of more than kShapeMostRows rows is not
     };
     // The values a single row carries besides its run's.
     struct RowValues {
@@ -124,6 +147,24 @@ private:
     };
 
     static bool IsInstructions(RunKind kind) { return kind == RunKind::kFourByte || kind == RunKind::kThumb; }
+    // The shape of a range of instructions, found or made.
+    const RangeShape& ShapeOf(RunKind kind, std::uint64_t start, std::uint64_t end)
+    {
+        RangeShape& shape = shapes_[((start >> 1) ^ (end >> 2)) % kShapeSlots];
+        if (shape.epoch == shapeEpoch_ && shape.start == start && shape.end == end && shape.kind == kind) {
+            return shape;
+        }
+        return MakeShape(shape, kind, start, end);
+    }
+    [[gnu::noinline]] const RangeShape& MakeShape(RangeShape& shape, RunKind kind, std::uint64_t start,
+                                                   std::uint64_t end);
+    // Drops every shape.
+    void ForgetShapes()
+    {
+        ++shapeEpoch_;
+        shapeOpcodes_.clear();
+        shapeSizes_.clear();
+    }
     ocsd_datapath_resp_t Response() const;
     void AddInstructionRange(const ocsd_generic_trace_elem& element);
     // A new run at the end, after the pending row's values.
@@ -187,6 +228,17 @@ private:
     std::vector<std::uint32_t> opcodes_;
     std::vector<std::uint8_t> sizes_;
     RowPlace afterGathered_;
+
+    // The shapes by a hash of their start and end, and the store of their
+    // instructions' bytes and sizes (capacities fixed, so that the pieces
+    // handed to the column table stay where they are).
+    static constexpr std::size_t kShapeSlots = 512;
+    static constexpr std::uint64_t kShapeMostRows = 64;
+    static constexpr std::size_t kShapeStoreRows = 16384;
+    std::array<RangeShape, kShapeSlots> shapes_{};
+    std::vector<std::uint32_t> shapeOpcodes_;
+    std::vector<std::uint8_t> shapeSizes_;
+    std::uint64_t shapeEpoch_ = 1;
 
     static constexpr std::uint32_t kWindowBytes = 256;
     std::array<std::uint8_t, kWindowBytes> window_{};

@@ -111,6 +111,10 @@ void StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t leng
 // The low 0 to 4 bytes of a 32-bit word.
 constexpr std::uint32_t kLowBytes[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
 
+// Instruction sizes the writer of instruction rows keeps a program data
+// mask for (sizes are 1 to 4).
+constexpr std::uint32_t kDataMasks = 8;
+
 // A cell width the writer of instruction rows takes from the layout.
 constexpr std::uint32_t kAnyWidth = ~std::uint32_t{0};
 
@@ -126,6 +130,53 @@ void StoreCell(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
     }
 }
 
+// The rows of one instruction run, `count` of them, with the cells at the
+// widths given (kAnyWidth takes a width from the layout); Addresses: the run
+// gives each row's address, else they follow from its sizes.
+template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes,
+          bool Addresses, bool Counted>
+[[gnu::always_inline]] inline void WriteRows(const InstructionRowLayout& cell, const std::uint32_t* dataMasks,
+                                             const InstructionRun& run, std::uint32_t count, std::uint64_t rowValid,
+                                             std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
+{
+    const std::uint32_t validBytes = ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
+    const std::uint32_t* const opcodes = run.opcodes;
+    const std::uint8_t* const sizes = run.sizes;
+    const std::uint64_t* const addresses = run.addresses;
+    const std::uint32_t sampleNumber = run.sampleNumber;
+    const std::uint64_t cycles = run.cycles;
+    std::uint64_t address = run.address;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        // Read before the stores: the cells are bytes, which may alias the
+        // run's arrays.
+        const std::uint32_t size = sizes[i];
+        const std::uint32_t opcode = opcodes[i];
+        const std::uint64_t rowAddress = Addresses ? addresses[i] : address;
+        positions[i] = {sampleNumber + i, 0, 0, 0};
+        StoreCell<AddressBytes>(cells + cell.addressOffset, rowAddress & cell.addressMask, cell.addressBytes);
+        if constexpr (DataBytes == 4) {
+            // A cell of 4 bytes shows at most 4 of an instruction's.
+            std::uint32_t word = opcode & dataMasks[size % kDataMasks];
+            if (cell.dataReversed) {
+                const std::uint32_t length = std::min(size, cell.dataShown);
+                word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
+            }
+            WriteLittleEndian<4>(cells + cell.dataOffset, word);
+        } else if (DataBytes != 0 && cell.dataBytes != 0) {
+            StoreProgramWord(cells + cell.dataOffset, opcode, size, cell.dataBytes, cell.dataShown, cell.dataReversed);
+        }
+        if constexpr (Counted) {
+            StoreCell<CyclesBytes>(cells + cell.cyclesOffset, cycles + i, cell.cyclesBytes);
+        }
+        StoreCell<ValidBytes>(valid, rowValid, validBytes);
+        if constexpr (!Addresses) {
+            address += size;
+        }
+        cells += cell.rowSize;
+        valid += validBytes;
+    }
+}
+
 // The rows of instruction runs, in order, up to `room` rows, with the cells
 // at the widths given, so that a row is a few fixed-width stores and one
 // store of its validity bits; kAnyWidth takes a width from the layout. The
@@ -134,44 +185,38 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
 std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const InstructionRun* runs, std::uint32_t runCount,
                            std::uint32_t room, std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
 {
-    // The layout and each run in locals: the cells are bytes, which may
-    // alias anything, so a field read in the loop would be read again after
-    // every store.
+    // The layout in a local: the cells are bytes, which may alias anything,
+    // so a field read in the loop would be read again after every store.
     const InstructionRowLayout cell = layout;
     const std::uint32_t validBytes = ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
+    // What a program data cell of 4 bytes keeps of an instruction of each
+    // size.
+    std::uint32_t dataMasks[kDataMasks];
+    for (std::uint32_t size = 0; size < kDataMasks; ++size) {
+        dataMasks[size] = kLowBytes[std::min({size, cell.dataShown, std::uint32_t{4}})];
+    }
     std::uint32_t written = 0;
     for (const InstructionRun* run = runs; run != runs + runCount && written < room; ++run) {
         const std::uint32_t count = std::min(run->count, room - written);
-        const std::uint32_t* const opcodes = run->opcodes;
-        const std::uint8_t* const sizes = run->sizes;
-        const std::uint32_t sampleNumber = run->sampleNumber;
-        const std::uint64_t cycles = run->cycles;
         const bool counted = run->counted && cell.cyclesBytes != 0;
         const std::uint64_t rowValid = cell.rowValid | (counted ? cell.cyclesValid : 0);
-        std::uint64_t address = run->address;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            positions[i] = {sampleNumber + i, 0, 0, 0};
-            StoreCell<AddressBytes>(cells + cell.addressOffset, address & cell.addressMask, cell.addressBytes);
-            if constexpr (DataBytes == 4) {
-                // A cell of 4 bytes shows at most 4 of an instruction's.
-                const std::uint32_t length = std::min<std::uint32_t>(sizes[i], cell.dataShown);
-                std::uint32_t word = opcodes[i] & kLowBytes[length];
-                if (cell.dataReversed) {
-                    word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
-                }
-                WriteLittleEndian<4>(cells + cell.dataOffset, word);
-            } else if (DataBytes != 0 && cell.dataBytes != 0) {
-                StoreProgramWord(cells + cell.dataOffset, opcodes[i], sizes[i], cell.dataBytes, cell.dataShown,
-                                 cell.dataReversed);
-            }
+        if (run->addresses != nullptr) {
             if (counted) {
-                StoreCell<CyclesBytes>(cells + cell.cyclesOffset, cycles + i, cell.cyclesBytes);
+                WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, true, true>(
+                    cell, dataMasks, *run, count, rowValid, cells, valid, positions);
+            } else {
+                WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, true, false>(
+                    cell, dataMasks, *run, count, rowValid, cells, valid, positions);
             }
-            StoreCell<ValidBytes>(valid, rowValid, validBytes);
-            address += sizes[i];
-            cells += cell.rowSize;
-            valid += validBytes;
+        } else if (counted) {
+            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, false, true>(cell, dataMasks, *run, count,
+                                                                                     rowValid, cells, valid, positions);
+        } else {
+            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, false, false>(
+                cell, dataMasks, *run, count, rowValid, cells, valid, positions);
         }
+        cells += static_cast<std::size_t>(count) * cell.rowSize;
+        valid += static_cast<std::size_t>(count) * validBytes;
         if (run->lastCounted && cell.cyclesBytes != 0 && count == run->count && count != 0) {
             WriteLittleEndian(cells - cell.rowSize + cell.cyclesOffset, run->lastCycles, cell.cyclesBytes);
             WriteLittleEndian(valid - validBytes, rowValid | cell.cyclesValid, validBytes);

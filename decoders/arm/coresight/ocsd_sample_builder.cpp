@@ -37,9 +37,9 @@ constexpr std::uint32_t kGatherRows = 1024;
 
 }  // namespace
 
-// A run gathers as one instruction run, or two when its first row's position
-// stands apart.
-OcsdSampleBuilder::OcsdSampleBuilder() : gathered_(2 * kGatherRows), opcodes_(kGatherRows), sizes_(kGatherRows)
+// Every gathered row may start an instruction run of its own.
+OcsdSampleBuilder::OcsdSampleBuilder()
+    : gathered_(kGatherRows), opcodes_(kGatherRows), sizes_(kGatherRows), addresses_(kGatherRows)
 {
     runs_.reserve(kGrowthStep);
     shapeOpcodes_.reserve(kShapeStoreRows);
@@ -423,19 +423,87 @@ void OcsdSampleBuilder::FourByteInstructions(std::uint64_t address, std::uint32_
     }
 }
 
+void OcsdSampleBuilder::GatherInstructions(const Run& run, RowPlace& place, std::uint32_t count,
+                                           std::uint32_t gathered)
+{
+    std::uint32_t* const opcodes = &opcodes_[gathered];
+    std::uint8_t* const sizes = &sizes_[gathered];
+    std::uint64_t* const addresses = &addresses_[gathered];
+    std::uint64_t address = place.address;
+    if (run.shapeEpoch == shapeEpoch_) {
+        const std::size_t first = run.shapeFirst + place.rowInRun;
+        address = CopyRows(shapeOpcodes_.data() + first, shapeSizes_.data() + first, count, address, opcodes, sizes,
+                           addresses);
+    } else if (run.kind == RunKind::kFourByte) {
+        FourByteInstructions(address, count, opcodes);
+        for (std::uint32_t row = 0; row < count; ++row) {
+            sizes[row] = 4;
+            addresses[row] = address;
+            address += 4;
+        }
+    } else {
+        for (std::uint32_t row = 0; row < count; ++row) {
+            const std::uint32_t bytes = InstructionBytes(address);
+            const std::uint32_t size = InstructionSize(run.kind, bytes);
+            opcodes[row] = bytes;
+            sizes[row] = static_cast<std::uint8_t>(size);
+            addresses[row] = address;
+            address += size;
+        }
+    }
+    place.address = address;
+}
+
 std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
 {
-    // Every instruction of a 4-byte run is 4 bytes long.
-    static const std::vector<std::uint8_t> kFourBytes(kGatherRows, 4);
-    const std::uint64_t limit = std::min<std::uint64_t>(count, kGatherRows);
+    // The buffers in locals: the rows' sizes are bytes, whose stores may
+    // alias anything, so a member read in the loop would be read again
+    // after every row.
+    const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kGatherRows));
+    const Run* const runs = runs_.data();
+    const std::size_t runCount = runs_.size();
+    const std::uint64_t epoch = shapeEpoch_;
+    const std::uint32_t* const shapeOpcodes = shapeOpcodes_.data();
+    const std::uint8_t* const shapeSizes = shapeSizes_.data();
+    std::uint32_t* const opcodes = opcodes_.data();
+    std::uint8_t* const sizes = sizes_.data();
+    std::uint64_t* const addresses = addresses_.data();
+    InstructionRun* const pieces = gathered_.data();
+    std::uint32_t pieceCount = 0;
     std::uint32_t rows = 0;
-    gatheredCount_ = 0;
     RowPlace place = read_;
     // The first row from the read place on that carries values of its own.
     const auto values = ValuesFrom(place.row);
     const std::uint64_t valuesRow = values != values_.end() ? values->row : UINT64_MAX;
-    while (rows < limit && place.run < runs_.size()) {
-        const Run& run = runs_[place.run];
+    // The instruction run the rows go to, its first row, and while rows may
+    // join it, the sample number and cycle count of its next row.
+    InstructionRun* piece = nullptr;
+    std::uint32_t pieceFirst = 0;
+    bool open = false;
+    bool counted = false;
+    std::uint32_t nextSample = 0;
+    std::uint64_t nextCycles = 0;
+    while (rows < limit && place.run < runCount) {
+        const Run& run = runs[place.run];
+        if (open && place.rowInRun == 0 && run.shapeEpoch == epoch && run.rows <= limit - rows &&
+            run.firstRow + run.rows <= valuesRow && run.nextPosition == run.firstPosition + 1 &&
+            run.firstPosition == nextSample && run.counted == counted && (!counted || run.cycles + 1 == nextCycles)) {
+            // Most runs: a kept range, whole, whose rows join the piece.
+            const auto runRows = static_cast<std::uint32_t>(run.rows);
+            CopyRows(shapeOpcodes + run.shapeFirst, shapeSizes + run.shapeFirst, runRows, run.address, opcodes + rows,
+                     sizes + rows, addresses + rows);
+            rows += runRows;
+            nextSample += runRows;
+            nextCycles += runRows;
+            if (run.lastCounted) {
+                piece->lastCycles = run.lastCycles;
+                piece->lastCounted = true;
+                open = false;
+            }
+            place.row += run.rows;
+            ++place.run;
+            continue;
+        }
         if (!IsInstructions(run.kind)) {
             break;
         }
@@ -450,46 +518,40 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
             // The first row's position may stand apart from the others'.
             const bool firstApart = place.rowInRun == 0 && run.nextPosition != run.firstPosition + 1;
             const auto pieceRows = static_cast<std::uint32_t>((firstApart ? 1 : end) - place.rowInRun);
-            std::uint32_t* const opcodes = &opcodes_[rows];
-            InstructionRun& piece = gathered_[gatheredCount_++];
-            piece.address = place.address;
-            piece.opcodes = opcodes;
-            piece.count = pieceRows;
-            piece.sampleNumber = place.rowInRun == 0
-                                     ? run.firstPosition
-                                     : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1);
-            piece.cycles = run.cycles + place.rowInRun + 1;
-            piece.lastCycles = run.lastCycles;
-            piece.counted = run.counted;
-            piece.lastCounted = run.lastCounted && place.rowInRun + pieceRows == run.rows;
-            if (run.shapeEpoch == shapeEpoch_) {
-                const std::size_t first = run.shapeFirst + place.rowInRun;
-                piece.opcodes = shapeOpcodes_.data() + first;
-                piece.sizes = shapeSizes_.data() + first;
-                if (place.rowInRun + pieceRows != run.rows) {
-                    // The read place stops inside the run.
-                    for (std::uint32_t row = 0; row < pieceRows; ++row) {
-                        place.address += piece.sizes[row];
-                    }
+            const std::uint32_t sampleNumber = place.rowInRun == 0
+                                                   ? run.firstPosition
+                                                   : run.nextPosition + static_cast<std::uint32_t>(place.rowInRun - 1);
+            const std::uint64_t cycles = run.cycles + place.rowInRun + 1;
+            if (!open || sampleNumber != nextSample || run.counted != counted || (counted && cycles != nextCycles)) {
+                if (piece != nullptr) {
+                    piece->count = rows - pieceFirst;
                 }
-            } else if (run.kind == RunKind::kFourByte) {
-                piece.sizes = kFourBytes.data();
-                FourByteInstructions(place.address, pieceRows, opcodes);
-                place.address += 4 * std::uint64_t{pieceRows};
-            } else {
-                std::uint8_t* const sizes = &sizes_[rows];
-                piece.sizes = sizes;
-                for (std::uint32_t row = 0; row < pieceRows; ++row) {
-                    const std::uint32_t bytes = InstructionBytes(place.address);
-                    const std::uint32_t size = InstructionSize(run.kind, bytes);
-                    opcodes[row] = bytes;
-                    sizes[row] = static_cast<std::uint8_t>(size);
-                    place.address += size;
-                }
+                piece = &pieces[pieceCount++];
+                piece->address = place.address;
+                piece->addresses = addresses + rows;
+                piece->opcodes = opcodes + rows;
+                piece->sizes = sizes + rows;
+                piece->sampleNumber = sampleNumber;
+                piece->cycles = cycles;
+                piece->counted = run.counted;
+                piece->lastCounted = false;
+                pieceFirst = rows;
+                open = true;
+                counted = run.counted;
+                nextSample = sampleNumber;
+                nextCycles = cycles;
             }
+            GatherInstructions(run, place, pieceRows, rows);
             rows += pieceRows;
+            nextSample += pieceRows;
+            nextCycles += pieceRows;
             place.rowInRun += pieceRows;
             place.row += pieceRows;
+            if (run.lastCounted && place.rowInRun == run.rows) {
+                piece->lastCycles = run.lastCycles;
+                piece->lastCounted = true;
+                open = false;
+            }
         }
         if (end < run.rows) {
             break;
@@ -497,6 +559,10 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
         ++place.run;
         place.rowInRun = 0;
     }
+    if (piece != nullptr) {
+        piece->count = rows - pieceFirst;
+    }
+    gatheredCount_ = pieceCount;
     afterGathered_ = place;
     return rows;
 }

@@ -388,6 +388,73 @@ TEST_F(CoresightSampleBuilder, RowsHandedOutAreTheBufferedSamplesHoweverManyTheT
     }
 }
 
+// Ranges that come again are sized and read from the image once and kept
+// until the next block or until their store is full; long ones are not kept.
+// Whichever way a row's instructions are found, it is the sample it stands
+// for: a long trace of ranges, many of them again, read a page at a time
+// with new blocks in between.
+TEST_F(CoresightSampleBuilder, RowsOfRangesThatComeAgainAreTheirSamplesWhetherKeptOrNot)
+{
+    constexpr std::uint64_t kCode = 0x40000;
+    std::vector<std::uint8_t> code(0x2000);
+    for (std::size_t at = 0; at + 1 < code.size(); at += 2) {
+        // Halfwords below and at or above 0xE800, so that Thumb sizes vary.
+        const std::uint32_t halfword = (at * 0x9E37u >> 3) % 3 == 0 ? 0xF000 + at : 0x4600 + at % 0x800;
+        code[at] = static_cast<std::uint8_t>(halfword);
+        code[at + 1] = static_cast<std::uint8_t>(halfword >> 8);
+    }
+    image_.Map(kCode, code);
+    std::vector<ocsd_generic_trace_elem> elements;
+    for (std::uint64_t k = 0; k < 3000; ++k) {
+        if (k % 13 == 0) elements.push_back(Element(OCSD_GEN_TRC_ELEM_PE_CONTEXT));
+        if (k % 50 == 0) elements.push_back(WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, k));
+        const std::optional<std::uint32_t> cycles =
+            k % 11 == 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(k)) : std::nullopt;
+        if (k % 97 == 0) {
+            elements.push_back(Range(kCode, kCode + 4 * 100, ocsd_isa_arm, cycles));
+        } else if (k % 5 == 0) {
+            const std::uint64_t start = kCode + 2 * (k % 1000);
+            elements.push_back(Range(start, start + 2 * (k % 40 + 1), ocsd_isa_thumb2, cycles));
+        } else {
+            const std::uint64_t start = kCode + 4 * (k % 1500);
+            elements.push_back(Range(start, start + 4 * ((k * 13) % 64 + 1), ocsd_isa_arm, cycles));
+        }
+    }
+    elements.push_back(Element(OCSD_GEN_TRC_ELEM_EO_TRACE));
+    const auto describe = [](const SampleRecord& sample) {
+        std::string text = Describe(sample);
+        for (std::uint32_t byte = 0; byte < sample.programDataLength; ++byte) {
+            text += " " + std::to_string(sample.programData[byte]);
+        }
+        return text;
+    };
+    std::vector<std::string> expected;
+    for (const auto& element : elements) builder_.OnTraceElement(element);
+    for (std::uint64_t index = 0; index < builder_.SampleCount(); ++index) {
+        expected.push_back(describe(builder_.Sample(index)));
+    }
+
+    OcsdSampleBuilder builder;
+    builder.SetProgramSource(&image_);
+    ArmDecoderTesting::SampleCollector table;
+    std::vector<std::string> handed;
+    const auto read = [&](bool traceEnded) {
+        table.NewRead(1000);
+        builder.FormatReady(table, 1000, traceEnded);
+        for (const SampleRecord& sample : table.samples) handed.push_back(describe(sample));
+        return !table.samples.empty();
+    };
+    for (std::size_t element = 0; element < elements.size(); ++element) {
+        if (element % 150 == 0) read(false);
+        if (element % 1000 == 0) builder.ForgetInstructionBytes();
+        builder.OnTraceElement(elements[element]);
+    }
+    while (read(true)) {
+    }
+    ASSERT_EQ(handed.size(), expected.size());
+    EXPECT_EQ(handed, expected);
+}
+
 TEST_F(CoresightSampleBuilder, ResetEmptiesTheBufferButKeepsTheRunningCount)
 {
     builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 8));

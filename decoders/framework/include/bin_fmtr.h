@@ -45,7 +45,8 @@ public:
         for (const InstructionRun* run = runs; run != runs + runCount; ++run) {
             std::uint64_t address = run->address;
             for (std::uint32_t row = 0; row < run->count; address += run->sizes[row], ++row) {
-                const SampleRecord sample = InstructionRunSample(*run, row, address);
+                const SampleRecord sample =
+                    InstructionRunSample(*run, row, run->addresses != nullptr ? run->addresses[row] : address);
                 std::uint32_t filled = 0;
                 FormatSamples(1, &sample, &filled);
                 if (filled == 0) return;

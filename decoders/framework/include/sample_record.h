@@ -70,13 +70,15 @@ struct SampleRecord {
 // nothing but the program address, the instruction's bytes and perhaps a
 // cycle count: most rows of instruction trace, handed to the column table
 // without a SampleRecord each (CBinFmtr::FormatInstructionRuns). Row i is
-// the sample with program address `address` plus the sizes of the
-// instructions before it, program data opcodes[i] (sizes[i] bytes, 1 to 4,
-// in program order from the low byte), sample number sampleNumber + i and,
-// when `counted`, cycle count cycles + i; when `lastCounted`, the last row's
-// cycle count is lastCycles instead.
+// the sample with program address addresses[i] when the run has them (the
+// rows of several ranges the trace ran one after the other), else `address`
+// plus the sizes of the instructions before it, program data opcodes[i]
+// (sizes[i] bytes, 1 to 4, in program order from the low byte), sample
+// number sampleNumber + i and, when `counted`, cycle count cycles + i; when
+// `lastCounted`, the last row's cycle count is lastCycles instead.
 struct InstructionRun {
     std::uint64_t address = 0;
+    const std::uint64_t* addresses = nullptr;
     const std::uint32_t* opcodes = nullptr;
     const std::uint8_t* sizes = nullptr;
     std::uint32_t count = 0;

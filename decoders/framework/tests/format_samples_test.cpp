@@ -294,4 +294,73 @@ TEST(FormatInstructionRuns, RunsFillTheRowsTheirSamplesWould)
     }
 }
 
+// Runs that give each row's address (the rows of several ranges, one after
+// the other) fill the rows their samples would as well.
+TEST(FormatInstructionRuns, RunsWithEachRowsAddressFillTheRowsTheirSamplesWould)
+{
+    const std::uint32_t opcodes[] = {0x11223344, 0x5566, 0x778899AA, 0xE12FFF1E, 0x0102, 0xCAFEF00D};
+    const std::uint8_t sizes[] = {4, 2, 4, 4, 2, 4};
+    const std::uint64_t addresses[] = {0x8000, 0x8004, 0x8000, 0x1FFFFFFFCULL, 0x100000000ULL, 0x40};
+    InstructionRun runs[2];
+    runs[0].address = addresses[0];
+    runs[0].addresses = addresses;
+    runs[0].opcodes = opcodes;
+    runs[0].sizes = sizes;
+    runs[0].count = 4;
+    runs[0].sampleNumber = 3;
+    runs[0].counted = true;
+    runs[0].cycles = 70;
+    runs[0].lastCounted = true;
+    runs[0].lastCycles = 99;
+    runs[1].address = addresses[4];
+    runs[1].addresses = addresses + 4;
+    runs[1].opcodes = opcodes + 4;
+    runs[1].sizes = sizes + 4;
+    runs[1].count = 2;
+    runs[1].sampleNumber = 9;
+
+    const struct {
+        std::uint32_t addressSize;
+        std::uint32_t dataBusSize;
+        bool reversed;
+    } cpus[] = {{4, 4, false}, {8, 4, true}, {8, 3, false}};
+    for (const auto& entry : cpus) {
+        SCOPED_TRACE(std::to_string(entry.addressSize) + " " + std::to_string(entry.dataBusSize));
+        CpuInfo cpu;
+        cpu.addressSize = entry.addressSize;
+        cpu.dataBusSize = entry.dataBusSize;
+        cpu.programDataReversed = entry.reversed;
+        DecoderConfiguration configuration;
+        ScriptedDataSource dataSource;
+        BinFmtrTable table;
+        table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+        for (const auto& [column, text] : {std::pair{0, false}, {1, false}, {2, false}}) {
+            table.AddColumn(column, text);
+        }
+        // Room for all but the last row.
+        constexpr std::uint32_t kRows = 5;
+        const auto rowsOf = [&](const TableRead& read) {
+            std::vector<std::vector<std::uint8_t>> rows;
+            for (std::uint32_t row = 0; row < kRows; ++row) {
+                std::vector<std::uint8_t> bytes(read.Cell(row, 0), read.Cell(row, 0) + table.RowSize());
+                bytes.push_back(static_cast<std::uint8_t>(read.ValidBits(row)));
+                bytes.push_back(static_cast<std::uint8_t>(read.Position(row).sampleNumber));
+                rows.push_back(bytes);
+            }
+            return rows;
+        };
+
+        const TableRead direct(table, kRows);
+        std::uint32_t taken = 0;
+        table.FormatInstructionRuns(2, runs, &taken);
+        EXPECT_EQ(taken, kRows);
+        const TableRead bySamples(table, kRows);
+        std::uint32_t takenBySamples = 0;
+        table.CBinFmtr::FormatInstructionRuns(2, runs, &takenBySamples);
+        EXPECT_EQ(takenBySamples, kRows);
+        EXPECT_EQ(rowsOf(direct), rowsOf(bySamples));
+        EXPECT_EQ(direct.Value(2, 0, 4), 0x8000u) << "the third row's own address";
+    }
+}
+
 }  // namespace

@@ -201,9 +201,29 @@ private:
     std::uint64_t ReadRow() const { return read_.row; }
     // Moves the read place on by `count` rows.
     void Advance(std::uint64_t count);
-    // Gathers the instruction runs from the read place on, up to `count`
-    // rows and before the next row with values of its own; the rows.
+    // Gathers the instruction rows from the read place on, up to `count`
+    // and before the next row with values of its own, as instruction runs
+    // of rows whose sample numbers and cycle counts follow on; the rows.
     std::uint32_t GatherInstructionRuns(std::uint64_t count);
+    // The bytes, sizes and addresses of `count` rows of the run from the
+    // place on, stored from row `gathered` of the gathered rows; the place's
+    // address moves past them.
+    void GatherInstructions(const Run& run, RowPlace& place, std::uint32_t count, std::uint32_t gathered);
+    // Copies `count` rows' bytes and sizes, giving them their addresses from
+    // `address` on; the address after them.
+    static std::uint64_t CopyRows(const std::uint32_t* fromOpcodes, const std::uint8_t* fromSizes, std::uint32_t count,
+                                  std::uint64_t address, std::uint32_t* opcodes, std::uint8_t* sizes,
+                                  std::uint64_t* addresses)
+    {
+        for (std::uint32_t row = 0; row < count; ++row) {
+            const std::uint8_t size = fromSizes[row];
+            opcodes[row] = fromOpcodes[row];
+            sizes[row] = size;
+            addresses[row] = address;
+            address += size;
+        }
+        return address;
+    }
     // The bytes of `count` 4-byte instructions from the address on.
     void FourByteInstructions(std::uint64_t address, std::uint32_t count, std::uint32_t* opcodes);
     // Once none is left to hand out, the rows kept back move to the front.
@@ -227,6 +247,7 @@ private:
     std::uint32_t gatheredCount_ = 0;
     std::vector<std::uint32_t> opcodes_;
     std::vector<std::uint8_t> sizes_;
+    std::vector<std::uint64_t> addresses_;
     RowPlace afterGathered_;
 
     // The shapes by a hash of their start and end, and the store of their

@@ -130,6 +130,18 @@ void StoreCell(std::uint8_t* cell, std::uint64_t value, std::uint32_t bytes)
     }
 }
 
+// A row's position: its sample number, the rest 0; on a little-endian host
+// two 8-byte stores, the sample number the low half of the first.
+inline void StorePosition(TracePosition* position, std::uint32_t sampleNumber)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint64_t halves[2] = {sampleNumber, 0};
+    std::memcpy(position, halves, sizeof(halves));
+#else
+    *position = {sampleNumber, 0, 0, 0};
+#endif
+}
+
 // The rows of one instruction run, `count` of them, with the cells at the
 // widths given (kAnyWidth takes a width from the layout); Addresses: the run
 // gives each row's address, else they follow from its sizes.
@@ -152,7 +164,7 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
         const std::uint32_t size = sizes[i];
         const std::uint32_t opcode = opcodes[i];
         const std::uint64_t rowAddress = Addresses ? addresses[i] : address;
-        positions[i] = {sampleNumber + i, 0, 0, 0};
+        StorePosition(positions + i, sampleNumber + i);
         StoreCell<AddressBytes>(cells + cell.addressOffset, rowAddress & cell.addressMask, cell.addressBytes);
         if constexpr (DataBytes == 4) {
             // A cell of 4 bytes shows at most 4 of an instruction's.

@@ -99,6 +99,16 @@ std::string Describe(const SampleRecord& sample)
     return text + "@" + std::to_string(sample.position.sampleNumber);
 }
 
+// The same with the instruction's bytes.
+std::string DescribeWithBytes(const SampleRecord& sample)
+{
+    std::string text = Describe(sample);
+    for (std::uint32_t byte = 0; byte < sample.programDataLength; ++byte) {
+        text += " " + std::to_string(sample.programData[byte]);
+    }
+    return text;
+}
+
 std::string Describe(const Expected& expected)
 {
     std::string text;
@@ -348,17 +358,10 @@ TEST_F(CoresightSampleBuilder, RowsHandedOutAreTheBufferedSamplesHoweverManyTheT
         Range(kThumbBlock, kThumbBlock + 8, ocsd_isa_thumb2),
         Element(OCSD_GEN_TRC_ELEM_EO_TRACE),
     };
-    const auto describe = [](const SampleRecord& sample) {
-        std::string text = Describe(sample);
-        for (std::uint32_t byte = 0; byte < sample.programDataLength; ++byte) {
-            text += " " + std::to_string(sample.programData[byte]);
-        }
-        return text;
-    };
     std::vector<std::string> expected;
     for (const auto& element : elements) builder_.OnTraceElement(element);
     for (std::uint64_t index = 0; index < builder_.SampleCount(); ++index) {
-        expected.push_back(describe(builder_.Sample(index)));
+        expected.push_back(DescribeWithBytes(builder_.Sample(index)));
     }
     ASSERT_EQ(expected.size(), 17u);
 
@@ -374,14 +377,14 @@ TEST_F(CoresightSampleBuilder, RowsHandedOutAreTheBufferedSamplesHoweverManyTheT
             if (element == elements.size() / 2) {
                 table.NewRead(room);
                 builder.FormatReady(table, room, false);
-                for (const SampleRecord& sample : table.samples) handed.push_back(describe(sample));
+                for (const SampleRecord& sample : table.samples) handed.push_back(DescribeWithBytes(sample));
             }
             builder.OnTraceElement(elements[element]);
         }
         do {
             table.NewRead(room);
             builder.FormatReady(table, room, true);
-            for (const SampleRecord& sample : table.samples) handed.push_back(describe(sample));
+            for (const SampleRecord& sample : table.samples) handed.push_back(DescribeWithBytes(sample));
         } while (!table.samples.empty());
         EXPECT_EQ(handed, expected);
         EXPECT_EQ(builder.SampleCount(), 0u);
@@ -421,17 +424,10 @@ TEST_F(CoresightSampleBuilder, RowsOfRangesThatComeAgainAreTheirSamplesWhetherKe
         }
     }
     elements.push_back(Element(OCSD_GEN_TRC_ELEM_EO_TRACE));
-    const auto describe = [](const SampleRecord& sample) {
-        std::string text = Describe(sample);
-        for (std::uint32_t byte = 0; byte < sample.programDataLength; ++byte) {
-            text += " " + std::to_string(sample.programData[byte]);
-        }
-        return text;
-    };
     std::vector<std::string> expected;
     for (const auto& element : elements) builder_.OnTraceElement(element);
     for (std::uint64_t index = 0; index < builder_.SampleCount(); ++index) {
-        expected.push_back(describe(builder_.Sample(index)));
+        expected.push_back(DescribeWithBytes(builder_.Sample(index)));
     }
 
     OcsdSampleBuilder builder;
@@ -441,7 +437,7 @@ TEST_F(CoresightSampleBuilder, RowsOfRangesThatComeAgainAreTheirSamplesWhetherKe
     const auto read = [&](bool traceEnded) {
         table.NewRead(1000);
         builder.FormatReady(table, 1000, traceEnded);
-        for (const SampleRecord& sample : table.samples) handed.push_back(describe(sample));
+        for (const SampleRecord& sample : table.samples) handed.push_back(DescribeWithBytes(sample));
         return !table.samples.empty();
     };
     for (std::size_t element = 0; element < elements.size(); ++element) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "bin_fmtr_table.h"
@@ -213,6 +215,48 @@ TEST(FormatSamplesData, AValueAddedAsTextStaysInItsCell)
     EXPECT_EQ(read.Value(0, 0, 6), 0x030405060708ULL);
 }
 
+// A column table over a CPU of the given address size, data bus size and
+// program data order, with the columns added (number, as text).
+struct RunsTableCpu {
+    std::uint32_t addressSize;
+    std::uint32_t dataBusSize;
+    bool reversed;
+};
+struct RunsTable {
+    RunsTable(const RunsTableCpu& kind, std::initializer_list<std::pair<int, bool>> columns)
+    {
+        cpu.addressSize = kind.addressSize;
+        cpu.dataBusSize = kind.dataBusSize;
+        cpu.programDataReversed = kind.reversed;
+        table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+        for (const auto& [column, text] : columns) {
+            table.AddColumn(column, text);
+        }
+    }
+
+    CpuInfo cpu;
+    DecoderConfiguration configuration;
+    ScriptedDataSource dataSource;
+    BinFmtrTable table;
+};
+
+// The first rows of a read as bytes: each row's cells, its validity bits
+// and the low byte of each field of its position.
+std::vector<std::vector<std::uint8_t>> RowBytes(const BinFmtrTable& table, const TableRead& read, std::uint32_t count)
+{
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (std::uint32_t row = 0; row < count; ++row) {
+        std::vector<std::uint8_t> bytes(read.Cell(row, 0), read.Cell(row, 0) + table.RowSize());
+        bytes.push_back(static_cast<std::uint8_t>(read.ValidBits(row)));
+        const TracePosition& position = read.Position(row);
+        for (const std::uint32_t field : {position.sampleNumber, position.subPosition, position.sampleOffset}) {
+            bytes.push_back(static_cast<std::uint8_t>(field));
+        }
+        rows.push_back(bytes);
+    }
+    return rows;
+}
+
 // The table writes the rows of instruction runs itself; they must be the
 // rows FormatSamples writes from the samples the runs stand for, which is
 // what CBinFmtr's own FormatInstructionRuns hands it. Columns: PA, PD,
@@ -247,38 +291,12 @@ TEST(FormatInstructionRuns, RunsFillTheRowsTheirSamplesWould)
     runs[3].sizes = sizes + 6;
     runs[3].count = 2;  // the read has room for its first row only
 
-    const struct {
-        std::uint32_t addressSize;
-        std::uint32_t dataBusSize;
-        bool reversed;
-    } cpus[] = {{4, 4, false}, {8, 4, true}, {4, 2, false}, {8, 3, true}};
+    const RunsTableCpu cpus[] = {{4, 4, false}, {8, 4, true}, {4, 2, false}, {8, 3, true}};
     for (const auto& entry : cpus) {
         SCOPED_TRACE(std::to_string(entry.addressSize) + " " + std::to_string(entry.dataBusSize));
-        CpuInfo cpu;
-        cpu.addressSize = entry.addressSize;
-        cpu.dataBusSize = entry.dataBusSize;
-        cpu.programDataReversed = entry.reversed;
-        DecoderConfiguration configuration;
-        ScriptedDataSource dataSource;
-        BinFmtrTable table;
-        table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
-        for (const auto& [column, text] : {std::pair{0, false}, {1, false}, {2, false}, {3, true}}) {
-            table.AddColumn(column, text);
-        }
+        RunsTable runsTable(entry, {{0, false}, {1, false}, {2, false}, {3, true}});
+        BinFmtrTable& table = runsTable.table;
         constexpr std::uint32_t kRows = 7;
-        const auto rowsOf = [&](const TableRead& read) {
-            std::vector<std::vector<std::uint8_t>> rows;
-            for (std::uint32_t row = 0; row < kRows; ++row) {
-                std::vector<std::uint8_t> bytes(read.Cell(row, 0), read.Cell(row, 0) + table.RowSize());
-                bytes.push_back(static_cast<std::uint8_t>(read.ValidBits(row)));
-                const TracePosition& position = read.Position(row);
-                for (const std::uint32_t field : {position.sampleNumber, position.subPosition, position.sampleOffset}) {
-                    bytes.push_back(static_cast<std::uint8_t>(field));
-                }
-                rows.push_back(bytes);
-            }
-            return rows;
-        };
 
         const TableRead direct(table, kRows);
         std::uint32_t taken = 0;
@@ -288,7 +306,7 @@ TEST(FormatInstructionRuns, RunsFillTheRowsTheirSamplesWould)
         std::uint32_t takenBySamples = 0;
         table.CBinFmtr::FormatInstructionRuns(4, runs, &takenBySamples);
         EXPECT_EQ(takenBySamples, kRows);
-        EXPECT_EQ(rowsOf(direct), rowsOf(bySamples));
+        EXPECT_EQ(RowBytes(table, direct, kRows), RowBytes(table, bySamples, kRows));
         EXPECT_EQ(direct.ValidBits(0), 0b111u);
         EXPECT_EQ(direct.ValidBits(3), 0b011u) << "no cycle count on the first row of an uncounted run";
     }
@@ -319,46 +337,21 @@ TEST(FormatInstructionRuns, RunsWithEachRowsAddressFillTheRowsTheirSamplesWould)
     runs[1].count = 2;
     runs[1].sampleNumber = 9;
 
-    const struct {
-        std::uint32_t addressSize;
-        std::uint32_t dataBusSize;
-        bool reversed;
-    } cpus[] = {{4, 4, false}, {8, 4, true}, {8, 3, false}};
-    for (const auto& entry : cpus) {
+    for (const RunsTableCpu& entry : {RunsTableCpu{4, 4, false}, {8, 4, true}, {8, 3, false}}) {
         SCOPED_TRACE(std::to_string(entry.addressSize) + " " + std::to_string(entry.dataBusSize));
-        CpuInfo cpu;
-        cpu.addressSize = entry.addressSize;
-        cpu.dataBusSize = entry.dataBusSize;
-        cpu.programDataReversed = entry.reversed;
-        DecoderConfiguration configuration;
-        ScriptedDataSource dataSource;
-        BinFmtrTable table;
-        table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
-        for (const auto& [column, text] : {std::pair{0, false}, {1, false}, {2, false}}) {
-            table.AddColumn(column, text);
-        }
+        RunsTable runsTable(entry, {{0, false}, {1, false}, {2, false}});
+        BinFmtrTable& table = runsTable.table;
         // Room for all but the last row.
         constexpr std::uint32_t kRows = 5;
-        const auto rowsOf = [&](const TableRead& read) {
-            std::vector<std::vector<std::uint8_t>> rows;
-            for (std::uint32_t row = 0; row < kRows; ++row) {
-                std::vector<std::uint8_t> bytes(read.Cell(row, 0), read.Cell(row, 0) + table.RowSize());
-                bytes.push_back(static_cast<std::uint8_t>(read.ValidBits(row)));
-                bytes.push_back(static_cast<std::uint8_t>(read.Position(row).sampleNumber));
-                rows.push_back(bytes);
-            }
-            return rows;
-        };
-
+        const TableRead bySamples(table, kRows);
+        std::uint32_t takenBySamples = 0;
+        table.CBinFmtr::FormatInstructionRuns(2, runs, &takenBySamples);
         const TableRead direct(table, kRows);
         std::uint32_t taken = 0;
         table.FormatInstructionRuns(2, runs, &taken);
         EXPECT_EQ(taken, kRows);
-        const TableRead bySamples(table, kRows);
-        std::uint32_t takenBySamples = 0;
-        table.CBinFmtr::FormatInstructionRuns(2, runs, &takenBySamples);
         EXPECT_EQ(takenBySamples, kRows);
-        EXPECT_EQ(rowsOf(direct), rowsOf(bySamples));
+        EXPECT_EQ(RowBytes(table, direct, kRows), RowBytes(table, bySamples, kRows));
         EXPECT_EQ(direct.Value(2, 0, 4), 0x8000u) << "the third row's own address";
     }
 }

@@ -116,7 +116,7 @@ private:
     };
     // The instructions of a range the trace has run: a range that comes
     // again, as a loop's does, is sized and read from the image once, and its
-    // rows are handed to the column table from the shapes' store. A shape
+    // rows' bytes and sizes are gathered from the shapes' store. A shape
     // holds while its epoch is the builder's; the epoch moves on with every
     // new block of trace (the image is read afresh from there) and whenever
     // the store is full.

@@ -7,9 +7,11 @@
 // (the system trace module, the funnels, the replicator, the export clock,
 // the cross-trigger interfaces) and the trace buffers (the DSP cores'
 // XETBs, the trace buffer routers) are made here; every other component
-// answers "Unsupported target type". The routes into the trace buffers and
-// to the external receiver join as their classes are written; until then a
-// pair that would have a route class answers "Trace Route not supported".
+// answers "Unsupported target type". The routes into the on-chip trace
+// buffers ("ETB") of the DSP cores, the Cortex-A15 cores and the system
+// trace module are made here; the routes to the external receiver join as
+// their classes are written, until then such a pair answers "Trace Route
+// not supported".
 #include <stdexcept>
 
 #include "cell_targets.h"
@@ -22,6 +24,9 @@
 #include "target_mipi_stm.h"
 #include "target_q5x.h"
 #include "target_xetb.h"
+#include "trace_route_cortexa15_tbr.h"
+#include "trace_route_mipi_stm_tbr.h"
+#include "trace_route_q5_etb.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -30,38 +35,53 @@ namespace {
 
 constexpr const char* kRouteNotSupported = "Trace Route not supported";
 
-// The text each (CPU type, receiver) pair answers, for the CPU types that
-// have routes: "ETB", "Vanta Trace", "Marl V2 Trace", any other receiver.
+using MakeRoute = TraceRoutePlatform_t* (*)(Corvane2Device_t* device, const std::string& cpuName,
+                                            std::string& error);
+
+template <typename Route>
+TraceRoutePlatform_t* Make(Corvane2Device_t* device, const std::string& cpuName, std::string& error)
+{
+    return Route::Construct(device, cpuName, error);
+}
+
+// What each (CPU type, receiver) pair gives, for the CPU types that have
+// routes: the route into the on-chip buffer ("ETB"), and the texts of
+// "Vanta Trace", "Marl V2 Trace" and any other receiver.
 const struct {
     int32_t cpuType;
-    const char* etb;
+    MakeRoute etb;
     const char* vanta;
     const char* marlV2;
     const char* other;
-} kRouteTexts[] = {
-    {TargetQ5x, kRouteNotSupported, kRouteNotSupported, "Receiver not supported for Q5 CPU trace",
+} kRoutes[] = {
+    {TargetQ5x, &Make<TraceRouteQ5Etb_t>, kRouteNotSupported, "Receiver not supported for Q5 CPU trace",
      "Receiver not supported for Q5 CPU trace"},
-    {TargetCortexA15, kRouteNotSupported, kRouteNotSupported, "Receiver not supported for ARMv7a CPU trace",
-     "Receiver not supported for ARMv7a CPU trace"},
-    {TargetSystemStm, kRouteNotSupported, "TODO: Add support for Vanta receiver",
+    {TargetCortexA15, &Make<TraceRouteCortexA15Tbr_t>, kRouteNotSupported,
+     "Receiver not supported for ARMv7a CPU trace", "Receiver not supported for ARMv7a CPU trace"},
+    {TargetSystemStm, &Make<TraceRouteMipiStmTbr_t>, "TODO: Add support for Vanta receiver",
      "TODO: Add support for PYLHv2 receiver", "Receiver not supported for STM trace"},
 };
 
-const char* RouteText(int32_t cpuType, const std::string& receiverName)
+// The pair's route, or null with its text.
+TraceRoutePlatform_t* RouteOf(Corvane2Device_t* device, const std::string& cpuName, int32_t cpuType,
+                              const std::string& receiverName, std::string& error)
 {
-    for (const auto& row : kRouteTexts) {
+    for (const auto& row : kRoutes) {
         if (row.cpuType != cpuType) {
             continue;
         }
         if (receiverName == Trace::kEtbReceiverName) {
-            return row.etb;
+            return row.etb(device, cpuName, error);
         }
         if (receiverName == Trace::kVantaTraceReceiverName) {
-            return row.vanta;
+            error = row.vanta;
+        } else {
+            error = receiverName == Trace::kMarlV2TraceReceiverName ? row.marlV2 : row.other;
         }
-        return receiverName == Trace::kMarlV2TraceReceiverName ? row.marlV2 : row.other;
+        return nullptr;
     }
-    return kRouteNotSupported;
+    error = kRouteNotSupported;
+    return nullptr;
 }
 
 }  // namespace
@@ -122,7 +142,7 @@ TraceRoutePlatform_t* Corvane2Device_t::CreateTraceRoute(const std::string& cpuN
 {
     try {
         // An unknown CPU throws here.
-        error = RouteText(GetComponentEntryByName(cpuName).targetType, receiverName);
+        return RouteOf(this, cpuName, GetComponentEntryByName(cpuName).targetType, receiverName, error);
     } catch (const std::runtime_error& failure) {
         error = std::string("Exception when creating trace route: ") + failure.what();
     } catch (...) {

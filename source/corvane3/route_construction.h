@@ -1,86 +1,16 @@
-// How the platform's routes are made: the factory's Construct turns a
-// construction failure into a null route with a text, a route's constructor
-// finds its components in the SoC's tables and takes each target it needs
-// as its class or throws; and how a route runs a step on its settings file.
+// How the platform's routes are made and run a step on their settings file:
+// the helpers of the SoC platforms (soc_route_construction.h).
 #pragma once
 
-#include <cstdint>
-#include <exception>
-#include <stdexcept>
-#include <string>
-
-#include "target_base.h"
+#include "soc_route_construction.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
-// A new route, or null with the text of the std::runtime_error that its
-// constructor threw ("Exception occured creating trace route" for any other
-// exception).
-template <typename Route, typename Device>
-Route* ConstructRoute(Device* device, const std::string& cpuName, std::string& error)
-{
-    try {
-        return new Route(device, cpuName);
-    } catch (const std::runtime_error& failure) {
-        error = failure.what();
-    } catch (...) {
-        error = "Exception occured creating trace route";
-    }
-    return nullptr;
-}
-
-// The target as its class. Throws std::runtime_error with the lookup's error
-// text when there is no target, and with wrongClass when it is of another
-// class.
-template <typename Target>
-Target* RequireTarget(TargetBase_t* target, const std::string& lookupError, const std::string& wrongClass)
-{
-    if (target == nullptr) {
-        throw std::runtime_error(lookupError);
-    }
-    auto* typed = dynamic_cast<Target*>(target);
-    if (typed == nullptr) {
-        throw std::runtime_error(wrongClass);
-    }
-    return typed;
-}
-
-// The name of the component that the lookup gives for the CPU when it is of
-// the type; else throws "Internal Error: Could not find appropriate
-// <kind>component for <cpu> in the <database> database", the SoC's
-// DatabaseName.
-template <typename Soc, typename Lookup, typename Type>
-std::string FindComponent(const Soc& soc, const Lookup& lookup, Type type, const char* kind,
-                          const std::string& cpuName)
-{
-    try {
-        const int32_t id = lookup();
-        if (id != 0 && soc.GetComponentEntry(id).targetType == type) {
-            return soc.GetComponentName(id);
-        }
-    } catch (const std::runtime_error&) {
-        // Not in the SoC's tables: the text below says so.
-    }
-    throw std::runtime_error(std::string("Internal Error: Could not find appropriate ") + kind + "component for " +
-                             cpuName + " in the " + soc.DatabaseName() + " database");
-}
-
-// Runs a settings-file step: a std::exception appends its text to error,
-// any other gives "exception occured"; false then.
-template <typename Step>
-bool RunSettingsStep(const Step& step, std::string& error)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception& failure) {
-        error += failure.what();
-    } catch (...) {
-        error = "exception occured";
-    }
-    return false;
-}
+using SocCommon::ConstructRoute;
+using SocCommon::FindComponent;
+using SocCommon::RequireTarget;
+using SocCommon::RunSettingsStep;
 
 }  // namespace Corvane3
 }  // namespace EvxTrace

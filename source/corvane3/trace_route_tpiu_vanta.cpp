@@ -166,11 +166,7 @@ bool TraceRouteTpiuVanta_t::CellsComplete() const
 
 bool TraceRouteTpiuVanta_t::ConnectCell(TargetBase_t* cell, RouteUndoList_t& undo, std::string& error)
 {
-    if (!cell->ConnectTrace(error)) {
-        return false;
-    }
-    undo.Add([cell] { cell->DisconnectTrace(); });
-    return true;
+    return undo.Connect(*cell, error);
 }
 
 void TraceRouteTpiuVanta_t::DisconnectCell(TargetBase_t* cell, const char* operation)

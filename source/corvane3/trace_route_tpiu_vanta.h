@@ -35,6 +35,10 @@ class VantaChannel_t;
 class VantaReceiver_t;
 }  // namespace Trace
 
+namespace SocCommon {
+class RouteUndoList_t;
+}  // namespace SocCommon
+
 namespace Corvane3 {
 
 class Corvane3Device_t;
@@ -44,7 +48,7 @@ class TargetCsTf_t;
 class TargetGtc_t;
 class TargetPinManager_t;
 class TargetTpiu_t;
-class RouteUndoList_t;
+using SocCommon::RouteUndoList_t;
 
 // How a route names a replicator or TPIU of the wrong class: without the
 // component ("... returned was not a replicator") or with the name the

@@ -1,9 +1,11 @@
-// The device's creation operations: the DSP cores' targets, the texts of the
-// targets and routes it does not make yet, of the pairs that have no route,
-// and its receivers.
+// The device's creation operations: the DSP cores' targets, the routes into
+// the on-chip buffers, the texts of the targets and routes it does not make
+// yet, of the pairs that have no route, and its receivers.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "VantaRcvrTesting.h"
@@ -13,7 +15,10 @@
 #include "qx_testing/temporary_folder.h"
 #include "target_q5x.h"
 #include "trace_receiver_vanta.h"
+#include "trace_route_cortexa15_tbr.h"
+#include "trace_route_mipi_stm_tbr.h"
 #include "trace_route_platform.h"
+#include "trace_route_q5_etb.h"
 #include "trace_testing/vanta_receiver_install.h"
 
 namespace EvxTrace {
@@ -105,15 +110,12 @@ TEST(Corvane2Creation, RoutesAnswerTheirTexts)
         const char* receiver;
         const char* error;
     } cases[] = {
-        {"Q5_0", "ETB", kNotSupported},
         {"Q5_0", "Vanta Trace", kNotSupported},
         {"Q5_0", "Marl V2 Trace", "Receiver not supported for Q5 CPU trace"},
         {"Q5_0", "SWO Trace", "Receiver not supported for Q5 CPU trace"},
-        {"Arm7a15_1", "ETB", kNotSupported},
         {"Arm7a15_1", "Vanta Trace", kNotSupported},
         {"Arm7a15_1", "Marl V2 Trace", "Receiver not supported for ARMv7a CPU trace"},
         {"Arm7a15_1", "etb", "Receiver not supported for ARMv7a CPU trace"},
-        {"SystemStm", "ETB", kNotSupported},
         {"SystemStm", "Vanta Trace", "TODO: Add support for Vanta receiver"},
         {"SystemStm", "Marl V2 Trace", "TODO: Add support for PYLHv2 receiver"},
         {"SystemStm", "USB", "Receiver not supported for STM trace"},
@@ -136,14 +138,71 @@ TEST(Corvane2Creation, RoutesAnswerTheirTexts)
     std::string error;
     EXPECT_EQ(device->GetTraceRoute("SystemStm", "Marl V2 Trace", error), nullptr);
     EXPECT_EQ(error, "TODO: Add support for PYLHv2 receiver");
+    // The declared pairs that have a route: the eight DSP cores', the four
+    // Cortex-A15 cores' and the system trace module's into the on-chip
+    // buffers.
     IDevicePlatform_t::RouteList routes;
     device->GetTraceRoutes(routes);
-    EXPECT_TRUE(routes.empty());
+    EXPECT_EQ(routes.size(), 13u);
+    for (TraceRoutePlatform_t* route : routes) {
+        EXPECT_EQ(route->GetReceiverType(), "ETB");
+    }
     auto empty = MakeDevice(Testing::kUnknownDeviceId);
     EXPECT_EQ(empty->CreateTraceRoute("SystemStm", "ETB", error), nullptr);
     EXPECT_EQ(error,
               "Exception when creating trace route: Internal Error : GetComponentId called with uninitialized "
               "Component Table Map");
+}
+
+// Every DSP core, every Cortex-A15 core and the system trace module of every
+// variant get their route into the on-chip buffer, through which the device
+// answers the decoder information.
+TEST(Corvane2Creation, EachTraceSourceHasItsRouteIntoTheOnChipBuffer)
+{
+    const struct {
+        int32_t firstId;
+        int32_t cpuType;
+        const std::type_info* route;
+        int32_t dataType;
+        int32_t dataFormat;
+        const char* decoder;
+    } kinds[] = {
+        {35, TargetQ5x, &typeid(TraceRouteQ5Etb_t), 4, 1, "DspStreamDecoder"},
+        {1, TargetCortexA15, &typeid(TraceRouteCortexA15Tbr_t), 6, 2, "CoresightDecoder"},
+        {kSystemStmId, TargetSystemStm, &typeid(TraceRouteMipiStmTbr_t), 1, 2, "SysStreamDecoder"},
+    };
+    for (const Testing::Variant& variant : Testing::kVariants) {
+        auto device = MakeDevice(variant.deviceId);
+        for (const auto& kind : kinds) {
+            int routes = 0;
+            // The cores of a kind have consecutive ids.
+            for (int32_t id = kind.firstId;; ++id) {
+                std::string cpu;
+                try {
+                    if (device->GetComponentEntry(id).targetType != kind.cpuType) {
+                        break;
+                    }
+                    cpu = device->GetComponentName(id);
+                } catch (const std::runtime_error&) {
+                    break;
+                }
+                std::string error;
+                TraceRoutePlatform_t* route = device->GetTraceRoute(cpu, "ETB", error);
+                ASSERT_NE(route, nullptr) << variant.name << " " << cpu << ": " << error;
+                EXPECT_EQ(typeid(*route), *kind.route) << variant.name << " " << cpu;
+                int32_t dataType = 0;
+                int32_t dataFormat = 0;
+                std::string decoder;
+                EXPECT_TRUE(device->GetDspStreamDecoderInfo(cpu, "ETB", dataType, dataFormat, decoder, error))
+                    << error;
+                EXPECT_EQ(dataType, kind.dataType) << cpu;
+                EXPECT_EQ(dataFormat, kind.dataFormat) << cpu;
+                EXPECT_EQ(decoder, kind.decoder) << cpu;
+                ++routes;
+            }
+            EXPECT_GT(routes, 0) << variant.name << " " << kind.decoder;
+        }
+    }
 }
 
 TEST(Corvane2Creation, VantaTraceIsTheOnlyReceiver)

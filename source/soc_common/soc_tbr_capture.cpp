@@ -1,19 +1,11 @@
-#include "trace_route_tbr_capture.h"
+#include "soc_tbr_capture.h"
 
 #include "platform_log.h"
-#include "route_status_records.h"
-#include "target_tbr.h"
+#include "soc_route_status_records.h"
+#include "soc_target_tbr.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
-namespace {
-
-std::string BytesText(uint64_t words)
-{
-    return std::to_string(words * 4);
-}
-
-}  // namespace
+namespace SocCommon {
 
 bool TbrCaptureControl_t::StopCapture(TargetTbr_t& tbr, const ReapplyFlushTrigger& reapplyFlushTrigger,
                                       TraceStatus_t& record, std::string& error)
@@ -33,8 +25,18 @@ bool TbrCaptureControl_t::StopCapture(TargetTbr_t& tbr, const ReapplyFlushTrigge
                              texts_.routeName);
             }
         }
-        stopped = tbr.StopCapture(error);
-        // A failed stop keeps its own text.
+        // Capture stops also when the flush fails; the first failure keeps
+        // its text.
+        if (texts_.flushesBeforeStop) {
+            stopped = tbr.FlushCapture(error);
+        }
+        std::string stopError;
+        if (!tbr.StopCapture(stopError)) {
+            if (stopped) {
+                error = stopError;
+            }
+            stopped = false;
+        }
         std::string stateError;
         if (!tbr.GetCaptureState(&state, stateError)) {
             if (stopped) {
@@ -45,9 +47,7 @@ bool TbrCaptureControl_t::StopCapture(TargetTbr_t& tbr, const ReapplyFlushTrigge
     }
     if (!state.enabled) {
         words_ = state.words_available;
-        const std::string text =
-            words_ > 0 ? BytesText(words_) + texts_.stoppedBytesSuffix : std::string("No data available");
-        SetStoppedStatus(record, kStopReasonStopped, "Receiver stopped due to End All Trace: " + text, words_ > 0);
+        SetCaptureEndedStatus(record, texts_.stoppedReason, texts_.stoppedLead, words_, texts_.stoppedBytesSuffix);
     }
     return stopped;
 }
@@ -58,6 +58,15 @@ void TbrCaptureControl_t::CheckRecordingStatus(TargetTbr_t& tbr, const ReapplyFl
     TbrCaptureState_t state;
     std::string error;
     if (!tbr.GetCaptureState(&state, error)) {
+        return;
+    }
+    if (!texts_.pollReadsStopCause) {
+        if (state.enabled) {
+            AdvanceCaptureProgress(record);
+        } else {
+            words_ = state.words_available;
+            SetCaptureEndedStatus(record, kStopReasonStopped, kEndAllTraceLead, words_, texts_.stoppedBytesSuffix);
+        }
         return;
     }
     if (state.enabled && state.full) {
@@ -71,10 +80,7 @@ void TbrCaptureControl_t::CheckRecordingStatus(TargetTbr_t& tbr, const ReapplyFl
             record.text = "Recording trace data - buffer has wrapped";
             record.bufferWrapped = true;
         } else {
-            record.progress += 5;
-            if (record.progress > 100) {
-                record.progress = 99;
-            }
+            AdvanceCaptureProgress(record);
         }
     } else if (state.triggered) {
         RecordStop(state, kStopReasonStopped, "Receiver stopped due to Trace Trigger", record);
@@ -97,10 +103,8 @@ void TbrCaptureControl_t::RecordStop(const TbrCaptureState_t& state, int32_t sto
                                      TraceStatus_t& record)
 {
     words_ = state.words_available;
-    const std::string bytes =
-        words_ > 0 ? ": " + BytesText(words_) + " bytes of data available" : std::string(": No data available");
-    SetStoppedStatus(record, stopReason, reason + bytes, words_ > 0);
+    SetCaptureEndedStatus(record, stopReason, std::string(reason) + ": ", words_, " bytes of data available");
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
@@ -19,6 +20,7 @@
 #include "qx_testing/eventually.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "target_cortexa15.h"
 #include "target_xetb.h"
 #include "trace_route_cortexa15_tbr.h"
 #include "trace_route_mipi_stm_tbr.h"
@@ -468,6 +470,56 @@ TEST_F(EtbRoute, ACortexA15ThatDoesNotStopStillStopsTheRouter)
     EXPECT_EQ(record.subCode, 2);
     EXPECT_EQ(route._DataAvailable(), 5u);
     EmuTgtLinkTesting::Reset(Testing::ArmFixture::kDapProcessor);
+}
+
+// Both Cortex-A15 cores trace into one router: each route gets its own ATB
+// id, both record, and the two are stopped from two threads while their
+// status threads poll the router; each then reads the router's words.
+TEST_F(EtbRoute, TwoRoutesShareOneRouter)
+{
+    std::unique_ptr<TraceRoutePlatform_t> routes[] = {
+        std::unique_ptr<TraceRoutePlatform_t>(TraceRouteCortexA15Tbr_t::Construct(&Device(), "Arm7a15_0", error)),
+        std::unique_ptr<TraceRoutePlatform_t>(
+            TraceRouteCortexA15Tbr_t::Construct(&Device(), EtbRoutePaths::kSecondA15, error)),
+    };
+    for (auto& route : routes) {
+        ASSERT_NE(route, nullptr) << error;
+        ASSERT_TRUE(route->Connect(error)) << error;
+    }
+    uint32_t atid = 16;
+    for (const char* core : {"Arm7a15_0", EtbRoutePaths::kSecondA15}) {
+        auto* a15 = dynamic_cast<TargetCortexA15_t*>(Device().GetTarget(core, error));
+        ASSERT_NE(a15, nullptr) << error;
+        EXPECT_EQ(a15->GetAtid(), atid++) << core;
+    }
+    EXPECT_EQ(FreeAtids(ArmRouterTarget()), 30u);
+    for (auto& route : routes) {
+        ASSERT_TRUE(route->Enable(true, error)) << error;
+    }
+    const std::vector<uint32_t> words = CountingWords(1000);
+    paths.ArmRouter().Capture(words);
+
+    bool stopped[2] = {false, false};
+    std::string errors[2];
+    std::thread first([&] { stopped[0] = routes[0]->Disable(errors[0]); });
+    std::thread second([&] { stopped[1] = routes[1]->Disable(errors[1]); });
+    first.join();
+    second.join();
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_TRUE(stopped[index]) << errors[index];
+        TraceRoutePlatform_t& route = *routes[index];
+        EXPECT_TRUE(QxTesting::Eventually([&] { return StatusOf(route).code == TraceStatusCode::Stopped; }));
+        ASSERT_EQ(route.DataAvailable(), 500u) << index;
+        std::vector<uint64_t> samples(500);
+        uint64_t samplesRead = 0;
+        ASSERT_TRUE(route.ReadData(0, samples.size(), samples.data(), samplesRead, error)) << error;
+        EXPECT_EQ(samples, SamplesOf(words)) << index;
+    }
+    EXPECT_EQ(paths.ArmRouter().Ctrl() & 1, 0u);
+    for (auto& route : routes) {
+        route->Disconnect();
+    }
+    EXPECT_EQ(FreeAtids(ArmRouterTarget()), 32u);
 }
 
 }  // namespace

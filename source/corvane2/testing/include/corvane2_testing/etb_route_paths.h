@@ -42,6 +42,8 @@ public:
     static constexpr const char* kQ5 = "Q5_0";
     static constexpr const char* kQ5Processor = "Cv2/Q5_0";
     static constexpr const char* kA15 = ArmFixture::kA15;
+    static constexpr const char* kSecondA15 = "Arm7a15_1";
+    static constexpr const char* kSecondA15Processor = "Cv2/Arm7a15_1";
     static constexpr const char* kStm = "SystemStm";
     static constexpr const char* kArmRouter = "ArmTbr_0";
     static constexpr const char* kSystemRouter = "DebugSSTbr";
@@ -52,8 +54,12 @@ public:
     EtbRoutePaths()
     {
         ready_ = arm_.Ready() && EmuTgtLinkTesting::SimulateProcessor(kQ5Processor, false, true) &&
-                 EmuTgtLinkTesting::Reset(kQ5Processor) && SocTesting::IdentifyQ5TraceUnit(kQ5Processor);
+                 EmuTgtLinkTesting::Reset(kQ5Processor) && SocTesting::IdentifyQ5TraceUnit(kQ5Processor) &&
+                 EmuTgtLinkTesting::SimulateProcessor(kSecondA15Processor, true, true) &&
+                 EmuTgtLinkTesting::Reset(kSecondA15Processor);
         Device().RegisterGlobalComponent(kQ5Processor, kQ5xProcessorId, 0, 0, 0);
+        Device().RegisterGlobalComponent(kSecondA15Processor, kCortexA15ProcessorId, 1, 0, 0);
+        secondA15_ = std::make_unique<A15CoreModels>(1);
         const auto& xetb = Device().GetComponentEntryByName("Q5_QXETB_0");
         xetb_ = std::make_unique<IpTesting::XetbModel>(kQ5Processor, xetb.page, xetb.baseAddress, kXetbPartNumber,
                                                        kXetbDepth);
@@ -86,6 +92,7 @@ private:
 
     ArmFixture arm_;
     bool ready_ = false;
+    std::unique_ptr<A15CoreModels> secondA15_;
     std::unique_ptr<IpTesting::XetbModel> xetb_;
     std::unique_ptr<IpTesting::PllModel> pll_;
     std::unique_ptr<IpTesting::TraceFunnelModel> funnel_;

@@ -20,6 +20,7 @@
 #include "qx_testing/eventually.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "soc_testing/tbr_route_helpers.h"
 #include "target_cortexa15.h"
 #include "target_xetb.h"
 #include "trace_route_cortexa15_tbr.h"
@@ -36,6 +37,8 @@ namespace {
 using IpTesting::CountingWords;
 using IpTesting::TbrModel;
 using IpTesting::XetbModel;
+using SocTesting::FreeAtids;
+using SocTesting::StopOnFull;
 using Testing::EtbRoutePaths;
 
 // A route's steps, reached by the tests.
@@ -89,29 +92,6 @@ protected:
 
     Corvane2Device_t& Device() { return paths.Device(); }
     TargetTbr_t& ArmRouterTarget() { return *dynamic_cast<TargetTbr_t*>(Device().GetTarget("ArmTbr_0", error)); }
-    // How many ATB ids the router can still hand out.
-    uint32_t FreeAtids(TargetTbr_t& router)
-    {
-        std::vector<uint32_t> atids;
-        uint32_t atid = 0;
-        std::string poolError;
-        while (router.AllocateAtid(&atid, poolError)) {
-            atids.push_back(atid);
-        }
-        for (const uint32_t taken : atids) {
-            router.ReleaseAtid(taken);
-        }
-        return static_cast<uint32_t>(atids.size());
-    }
-    // The router set to stop when its buffer is full.
-    void StopOnFull(TargetTbr_t& router)
-    {
-        QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
-        router.GetTraceConfiguration(settings);
-        settings.SetVariable("CIRCULARBUFFER", "Stop on buffer full", "CHANNEL-SETUP");
-        router.SetTraceConfiguration(settings);
-    }
-
     EtbRoutePaths paths;
     QxTesting::ScopedEnvironment environment;
     QxTesting::TemporaryFolder settingsFolder;

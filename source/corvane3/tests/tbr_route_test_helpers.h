@@ -19,6 +19,7 @@
 #include "evx_testing/access_lines.h"
 #include "ip_testing/coresight_cell_model.h"
 #include "property_tree_helpers.h"
+#include "soc_testing/tbr_route_helpers.h"
 #include "target_tbr.h"
 #include "trace_option_tables.h"
 #include "trace_route_platform.h"
@@ -51,30 +52,9 @@ void SynchronizeRoute(Route& route, bool on)
     ASSERT_TRUE(route.UpdateReceiverProperties(receiver.get()));
 }
 
-// How many ATB ids the router can still hand out (each taken and given back).
-inline uint32_t FreeAtids(TargetTbr_t& router)
-{
-    std::vector<uint32_t> atids;
-    uint32_t atid = 0;
-    std::string poolError;
-    while (router.AllocateAtid(&atid, poolError)) {
-        atids.push_back(atid);
-    }
-    for (const uint32_t taken : atids) {
-        router.ReleaseAtid(taken);
-    }
-    return static_cast<uint32_t>(atids.size());
-}
-
-// The router's settings with "Stop on buffer full" in place of the
-// circular buffer.
-inline void StopOnFull(TargetTbr_t& router)
-{
-    QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
-    router.GetTraceConfiguration(settings);
-    settings.SetVariable("CIRCULARBUFFER", "Stop on buffer full", "CHANNEL-SETUP");
-    router.SetTraceConfiguration(settings);
-}
+// The ATB ids the router has left, and its settings set to stop on full.
+using SocTesting::FreeAtids;
+using SocTesting::StopOnFull;
 
 // A start through the route base that fails with the text, which the base
 // publishes as the route's error status.

@@ -22,6 +22,7 @@
 #include "qx_testing/temporary_folder.h"
 #include "soc_testing/tbr_route_helpers.h"
 #include "target_cortexa15.h"
+#include "target_cv2_export_clock.h"
 #include "target_xetb.h"
 #include "trace_route_cortexa15_tbr.h"
 #include "trace_route_mipi_stm_tbr.h"
@@ -433,6 +434,28 @@ TEST_F(EtbRoute, AFailedConnectionGivesBackWhatItTook)
     for (const uint32_t atid : taken) {
         router.ReleaseAtid(atid);
     }
+}
+
+// The DSP route whose buffer does not connect leaves the export clock
+// disconnected; the STM route whose router does not connect gives its ATB
+// id back.
+TEST_F(EtbRoute, TheDspAndStmRoutesGiveBackWhatTheirConnectionTook)
+{
+    paths.Xetb().SetWord(XetbModel::kPid0, 0);
+    Q5Steps dsp(&Device(), "Q5_0");
+    EXPECT_FALSE(dsp._Connect(record, error));
+    auto* clock = dynamic_cast<TargetCV2ExportClock_t*>(Device().GetTarget("PLL", error));
+    ASSERT_NE(clock, nullptr) << error;
+    EXPECT_FALSE(clock->SetMinimumDivideFactor(error)) << "the export clock stays connected";
+
+    const uint64_t base = Device().GetComponentEntryByName(EtbRoutePaths::kSystemRouter).baseAddress;
+    ASSERT_TRUE(EmuTgtLinkTesting::InjectFault(Testing::ArmFixture::kDapProcessor, kEmuTgtLinkFaultAddress,
+                                               base + 0xFB0, nullptr, 5));
+    StmSteps stm(&Device(), "SystemStm");
+    EXPECT_FALSE(stm._Connect(record, error));
+    auto* router = dynamic_cast<TargetTbr_t*>(Device().GetTarget(EtbRoutePaths::kSystemRouter, error));
+    ASSERT_NE(router, nullptr) << error;
+    EXPECT_EQ(FreeAtids(*router), 32u);
 }
 
 // The Cortex-A15 core's trace that does not stop still lets the router stop.

@@ -36,6 +36,30 @@ protected:
     ~ChipIdItem() = default;
 };
 
+// One register of a module's definition: reached in target memory at an
+// address and page, or by a debugger register name through the target
+// adapter.
+class QX_EXPORT ChipIdRegister {
+public:
+    // 0: the register's name in the definition; the buffer modules find
+    // their registers by it.
+    virtual std::string GetName() = 0;
+    // 1: whether the register lies in target memory (else it is reached by
+    // its debugger name).
+    virtual bool IsMemoryMapped() = 0;
+    // 2, 3: where a memory-mapped register lies.
+    virtual uint32_t GetAddress() = 0;
+    virtual uint16_t GetPage() = 0;
+    // 4: bytes per address unit of the memory, which divide the access
+    // size into the adapter's length.
+    virtual uint32_t GetUnitSize() = 0;
+    // 5: the name the target adapter knows a register by.
+    virtual std::string GetDebuggerName() = 0;
+
+protected:
+    ~ChipIdRegister() = default;
+};
+
 class QX_EXPORT ChipIdEntry {
 public:
     // 0: the entry's name.
@@ -64,6 +88,16 @@ public:
 protected:
     // Only the entry's owner deletes it.
     virtual ~ChipIdEntry() = default;
+
+public:
+    // After the destructor, appended so that every slot before keeps its
+    // place. A module's connection: the CPU or connection whose target
+    // adapter reaches its registers; empty when not given.
+    virtual std::string GetConnectionName() { return ""; }
+    // Replaces the list with the module's register definitions, in their
+    // order (the buffer modules program their cell through them); they
+    // belong to the entry.
+    virtual void GetRegisters(std::vector<ChipIdRegister*>& registers) { registers.clear(); }
 };
 
 // One module of the selected device, as the module list hands it out, or
@@ -96,7 +130,8 @@ public:
     // in the device's order; empty when no device is selected.
     virtual void GetModuleList(std::vector<ChipIdModuleRecord*>& records) = 0;
     // 4: replaces the list with a new record per trace route of the source,
-    // which the caller deletes.
+    // which the caller deletes (the on-chip buffer receiver reads a CPU's
+    // module records so).
     virtual void GetTraceRouteInfo(const std::string&, std::vector<ChipIdModuleRecord*>& records)
     {
         records.clear();

@@ -1,5 +1,6 @@
 #include "chip_id_lookup_testing/chip_id_database.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace ChipIdLookupTesting {
@@ -40,6 +41,23 @@ void DatabaseEntry::GetModuleRecords(std::vector<ChipIdModuleRecord*>& records)
 {
     for (DatabaseEntry& module : modules_) {
         records.push_back(&module.record_);
+    }
+}
+
+void DatabaseEntry::NewModuleRecords(std::vector<ChipIdModuleRecord*>& records)
+{
+    for (DatabaseEntry& module : modules_) {
+        auto record = std::make_unique<DatabaseModuleRecord>(module);
+        records.push_back(record.get());
+        record.release();
+    }
+}
+
+void DatabaseEntry::GetRegisters(std::vector<Qx::Kel::Trace::ChipIdRegister*>& registers)
+{
+    registers.clear();
+    for (DatabaseRegister& reg : registers_) {
+        registers.push_back(&reg);
     }
 }
 
@@ -111,6 +129,17 @@ void ChipIdDatabase::GetModuleList(std::vector<ChipIdModuleRecord*>& records)
         return;
     }
     selected_->GetModuleRecords(records);
+}
+
+void ChipIdDatabase::GetTraceRouteInfo(const std::string& cpu, std::vector<ChipIdModuleRecord*>& records)
+{
+    records.clear();
+    for (DatabaseEntry& device : devices_) {
+        if (device.GetName() == cpu) {
+            device.NewModuleRecords(records);
+            return;
+        }
+    }
 }
 
 std::string ChipIdDatabase::SelectDevice(const std::string& name, int)

@@ -34,6 +34,7 @@ __attribute__((used)) const std::type_info* const kInterfaceTypes[] = {
     &typeid(Qx::Kel::Trace::ChipIdEntry),
     &typeid(Qx::Kel::Trace::ChipIdItem),
     &typeid(Qx::Kel::Trace::ChipIdModuleRecord),
+    &typeid(Qx::Kel::Trace::ChipIdRegister),
 };
 
 struct TestState {

@@ -1,5 +1,8 @@
 // The stand-in's database text: one statement a line (README.md).
+#include <cerrno>
+#include <cstdlib>
 #include <istream>
+#include <sstream>
 #include <stdexcept>
 
 #include "chip_id_lookup_testing/chip_id_database.h"
@@ -33,6 +36,58 @@ std::pair<std::string, std::string> KeyAndValue(const std::string& text)
     return pair;
 }
 
+// A number as a C literal (decimal, 0x hexadecimal or 0 octal) up to most.
+uint32_t Number(const std::string& text, uint32_t most, const char* what)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = text.empty() || text[0] == '-' ? 0 : std::strtoull(text.c_str(), &end, 0);
+    if (end == nullptr || *end != '\0' || errno != 0 || value > most) {
+        throw std::runtime_error(std::string(what) + " \"" + text + "\" is no number up to " + std::to_string(most));
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// "<name> memory <address> [page <p>] [unit <bytes>]" or "<name> debugger
+// <debugger name>".
+DatabaseRegister RegisterOf(const std::string& text)
+{
+    std::istringstream words(text);
+    std::string name;
+    std::string kind;
+    if (!(words >> name >> kind)) {
+        throw std::runtime_error("register needs a name and \"memory\" or \"debugger\"");
+    }
+    if (kind == "debugger") {
+        std::string debuggerName;
+        std::getline(words >> std::ws, debuggerName);
+        if (debuggerName.empty()) {
+            throw std::runtime_error("debugger name missing");
+        }
+        return DatabaseRegister::Debugger(name, Trimmed(debuggerName));
+    }
+    std::string address;
+    if (kind != "memory" || !(words >> address)) {
+        throw std::runtime_error("register needs \"memory <address>\" or \"debugger <name>\"");
+    }
+    uint32_t page = 0;
+    uint32_t unit = 1;
+    for (std::string option, value; words >> option;) {
+        if (!(words >> value) || (option != "page" && option != "unit")) {
+            throw std::runtime_error("register option \"" + option + "\" is not \"page <p>\" or \"unit <bytes>\"");
+        }
+        if (option == "page") {
+            page = Number(value, 0xFFFF, "page");
+        } else {
+            unit = Number(value, 0xFFFFFFFF, "unit");
+        }
+    }
+    if (unit == 0) {
+        throw std::runtime_error("unit 0");
+    }
+    return DatabaseRegister::Memory(name, Number(address, 0xFFFFFFFF, "address"), static_cast<uint16_t>(page), unit);
+}
+
 void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEntry*& device,
                    DatabaseEntry*& current)
 {
@@ -63,7 +118,18 @@ void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEn
         current->MarkAbsent();
         return;
     }
-    if (keyword == "characteristic") {
+    if (keyword == "type" || keyword == "connection") {
+        if (rest.empty()) {
+            throw std::runtime_error(keyword + " text missing");
+        }
+        if (keyword == "type") {
+            current->SetType(rest);
+        } else {
+            current->SetConnectionName(rest);
+        }
+    } else if (keyword == "register") {
+        current->AddRegister(RegisterOf(rest));
+    } else if (keyword == "characteristic") {
         const auto [key, value] = KeyAndValue(rest);
         current->SetCharacteristic(key, value);
     } else if (keyword == "value") {

@@ -122,6 +122,14 @@ TEST(ChipIdDatabase, RefusesMalformedText)
         {"absent", "line 1: absent before any device"},
         {"device D\nabsent", "line 2: absent stands alone after a module"},
         {"device D\nmodule M\nabsent now", "line 3: absent stands alone after a module"},
+        {"device D\nmodule M\ntype", "line 3: type text missing"},
+        {"device D\nmodule M\nregister RRP", "line 3: register needs a name and \"memory\" or \"debugger\""},
+        {"device D\nmodule M\nregister RRP debugger", "line 3: debugger name missing"},
+        {"device D\nmodule M\nregister RRP at 4", "line 3: register needs \"memory <address>\" or \"debugger <name>\""},
+        {"device D\nmodule M\nregister RRP memory 0x1G", "line 3: address \"0x1G\" is no number up to 4294967295"},
+        {"device D\nmodule M\nregister RRP memory 4 page 0x10000", "line 3: page \"0x10000\" is no number up to 65535"},
+        {"device D\nmodule M\nregister RRP memory 4 unit", "line 3: register option \"unit\" is not \"page <p>\" or \"unit <bytes>\""},
+        {"device D\nmodule M\nregister RRP memory 4 unit 0", "line 3: unit 0"},
     };
     for (const auto& [content, fault] : cases) {
         std::istringstream text(content);
@@ -133,6 +141,70 @@ TEST(ChipIdDatabase, RefusesMalformedText)
             EXPECT_EQ(std::string(error.what()), fault) << content;
         }
     }
+}
+
+// "<name> memory <address> <page> <unit>" or "<name> debugger <name>" for
+// each register of the module.
+std::vector<std::string> Registers(ChipIdEntry& module)
+{
+    std::vector<ChipIdRegister*> registers{nullptr};
+    module.GetRegisters(registers);
+    std::vector<std::string> texts;
+    for (ChipIdRegister* reg : registers) {
+        texts.push_back(reg->GetName() + (reg->IsMemoryMapped()
+                                              ? " memory " + std::to_string(reg->GetAddress()) + " " +
+                                                    std::to_string(reg->GetPage()) + " " +
+                                                    std::to_string(reg->GetUnitSize())
+                                              : " debugger " + reg->GetDebuggerName()));
+    }
+    return texts;
+}
+
+TEST(ChipIdDatabase, ReadsModuleTypesConnectionsRegistersAndRouteRecords)
+{
+    std::istringstream text("device ArmCore_0\n"
+                            "module Buffer\n"
+                            "type cs_etb\n"
+                            "connection Board/ArmCore_0 ETB\n"
+                            "register RDP memory 0x4004\n"
+                            "register RRD memory 0x4010 page 2 unit 4\n"
+                            "register RRP debugger ETB RRP\n"
+                            "module Formatter\n"
+                            "absent\n");
+    ChipIdDatabase database;
+    ChipIdLookupTesting::ReadDatabaseText(text, database);
+    ChipIdEntry* buffer = database.FindEntry("ArmCore_0")->FindModule("Buffer");
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetType(), "cs_etb");
+    EXPECT_EQ(buffer->GetConnectionName(), "Board/ArmCore_0 ETB");
+    EXPECT_THAT(Registers(*buffer),
+                ElementsAre("RDP memory 16388 0 1", "RRD memory 16400 2 4", "RRP debugger ETB RRP"));
+    ChipIdEntry* formatter = database.FindEntry("ArmCore_0")->FindModule("Formatter");
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_EQ(formatter->GetType(), "");
+    EXPECT_EQ(formatter->GetConnectionName(), "");
+    EXPECT_TRUE(Registers(*formatter).empty());
+
+    // New records per module of the device, in file order, which the caller
+    // deletes; none for a name that is no device.
+    std::vector<ChipIdModuleRecord*> records{nullptr};
+    database.GetTraceRouteInfo("ArmCore_0", records);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->GetModuleData(), buffer);
+    EXPECT_EQ(records[0]->GetPresence(), buffer);
+    EXPECT_EQ(records[1]->GetModuleData(), formatter);
+    EXPECT_EQ(records[1]->GetPresence(), nullptr);
+    std::vector<ChipIdModuleRecord*> again;
+    database.GetTraceRouteInfo("ArmCore_0", again);
+    EXPECT_NE(again[0], records[0]) << "a new record each time";
+    for (ChipIdModuleRecord* record : records) {
+        delete record;
+    }
+    for (ChipIdModuleRecord* record : again) {
+        delete record;
+    }
+    database.GetTraceRouteInfo("Buffer", records);
+    EXPECT_TRUE(records.empty());
 }
 
 // The library, bound by name as its users bind it.

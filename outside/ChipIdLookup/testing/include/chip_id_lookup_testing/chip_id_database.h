@@ -29,6 +29,46 @@ private:
     std::string value_;
 };
 
+// A register of a module's definition: memory-mapped at an address and page
+// with a unit size, or reached by a debugger name.
+class DatabaseRegister : public Qx::Kel::Trace::ChipIdRegister {
+public:
+    static DatabaseRegister Memory(std::string name, uint32_t address, uint16_t page = 0, uint32_t unitSize = 1)
+    {
+        return DatabaseRegister(std::move(name), true, address, page, unitSize, std::string());
+    }
+    static DatabaseRegister Debugger(std::string name, std::string debuggerName)
+    {
+        return DatabaseRegister(std::move(name), false, 0, 0, 1, std::move(debuggerName));
+    }
+
+    std::string GetName() override { return name_; }
+    bool IsMemoryMapped() override { return memoryMapped_; }
+    uint32_t GetAddress() override { return address_; }
+    uint16_t GetPage() override { return page_; }
+    uint32_t GetUnitSize() override { return unitSize_; }
+    std::string GetDebuggerName() override { return debuggerName_; }
+
+private:
+    DatabaseRegister(std::string name, bool memoryMapped, uint32_t address, uint16_t page, uint32_t unitSize,
+                     std::string debuggerName)
+        : name_(std::move(name)),
+          memoryMapped_(memoryMapped),
+          address_(address),
+          page_(page),
+          unitSize_(unitSize),
+          debuggerName_(std::move(debuggerName))
+    {
+    }
+
+    std::string name_;
+    bool memoryMapped_;
+    uint32_t address_;
+    uint16_t page_;
+    uint32_t unitSize_;
+    std::string debuggerName_;
+};
+
 class DatabaseEntry;
 
 // How often the database was asked for an entry (FindEntry) and for a text
@@ -69,6 +109,11 @@ public:
     bool Present() const { return present_; }
     // Appends the records of the entry's modules, in their order.
     void GetModuleRecords(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records);
+    // The same as new records, which the caller deletes.
+    void NewModuleRecords(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records);
+    void SetType(const std::string& type) { type_ = type; }
+    void SetConnectionName(const std::string& connection) { connection_ = connection; }
+    void AddRegister(const DatabaseRegister& reg) { registers_.push_back(reg); }
     void SetCharacteristic(const std::string& name, const std::string& value) { characteristics_[name] = value; }
     const std::map<std::string, std::string>& Characteristics() const { return characteristics_; }
     void SetValue(const std::string& key, const std::string& value) { values_[key] = value; }
@@ -76,14 +121,20 @@ public:
     void AddPropertyItem(const std::string& property, const std::string& key, const std::string& value);
 
     std::string GetName() override { return name_; }
+    std::string GetType() override { return type_; }
     void GetModules(std::vector<Qx::Kel::Trace::ChipIdEntry*>& modules) override;
     std::string GetCharacteristic(const std::string& name) override;
     Qx::Kel::Trace::ChipIdEntry* FindModule(const std::string& name) override;
     void GetPropertyItems(std::vector<Qx::Kel::Trace::ChipIdItem*>& items, const std::string& propertyName) override;
     std::string GetValueOf(const std::string& key) override;
+    std::string GetConnectionName() override { return connection_; }
+    void GetRegisters(std::vector<Qx::Kel::Trace::ChipIdRegister*>& registers) override;
 
 private:
     std::string name_;
+    std::string type_;
+    std::string connection_;
+    std::deque<DatabaseRegister> registers_;
     LookupCounts* counts_;
     bool present_ = true;
     DatabaseModuleRecord record_{*this};
@@ -109,6 +160,9 @@ public:
 
     Qx::Kel::Trace::ChipIdEntry* FindEntry(const std::string& name) override;
     void GetModuleList(std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records) override;
+    // A new record per module of the device named cpu, in its order; none
+    // for a name that is no device.
+    void GetTraceRouteInfo(const std::string& cpu, std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records) override;
     std::string SelectDevice(const std::string& name, int) override;
     bool SaveConfiguration(const std::string& path, std::int32_t kind) override;
     bool LoadConfiguration(const std::string& path, std::int32_t kind) override;

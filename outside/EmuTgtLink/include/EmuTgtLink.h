@@ -1,7 +1,8 @@
 // The target-access library: one adapter object per processor of the debug
 // session, through which targets reach the processor's registers and memory.
 // Platform libraries load it by name and bind NewTgtAccess, the session binds
-// the same factory as NewTargetAdapter; they keep no adapter and release none.
+// the same factory as NewTargetAdapter; a caller that claims adapters gives
+// each claim back with FreeTgtAccess.
 //
 // This is the package's one declaration of the adapter: the platform
 // libraries, the receivers, the core debug-resource APIs and the GDB agent
@@ -12,7 +13,9 @@
 // slot.
 //
 // Every operation that answers an int answers 0 for success and anything
-// else for a failure. Lengths count target bytes.
+// else for a failure. The lengths of WriteMemory and ReadMemory count target
+// bytes, or 32-bit words on a word-addressed processor (the callers' address
+// units); either way the words lie at address, address + 4, ...
 //
 // This stand-in simulates the processors (see EmuTgtLinkTesting.h).
 //
@@ -151,6 +154,12 @@ using TgtCpuInfo = ProcessorInfo;
 // same adapter, which belongs to the library.
 QX_EXPORT_C int NewTgtAccess(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter);
 using NewTgtAccess_t = int (*)(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter);
+
+// Gives back a caller's claim on an adapter of NewTgtAccess; the adapter
+// stays the library's and valid. Null and pointers the library never handed
+// out are ignored.
+QX_EXPORT_C void FreeTgtAccess(Qx::Kel::Lumen::TargetAdapter* adapter);
+using FreeTgtAccess_t = void (*)(Qx::Kel::Lumen::TargetAdapter* adapter);
 
 // The same function under the name the session binds.
 QX_EXPORT_C int NewTargetAdapter(const char* name, Qx::Kel::Lumen::TargetAdapter** adapter);

@@ -60,6 +60,11 @@ constexpr int kEmuTgtLinkFeatureArmFace = 3;      // GetInterface(0) of a non-Ar
 // (EmuTgtLinkTest_SetRegister) answers -1 and gives it no id, as on a TAP
 // that has only the registers it is made with; off by default.
 constexpr int kEmuTgtLinkFeatureClosedRegisterSet = 4;
+// A word-addressed processor: the lengths of the adapter's WriteMemory and
+// ReadMemory count 32-bit words instead of bytes (the words still lie at
+// address, address + 4, ...; the access log shows the length as passed);
+// off by default. The 64-bit face counts bytes either way.
+constexpr int kEmuTgtLinkFeatureWordAddressed = 5;
 
 // Fault kinds of EmuTgtLinkTest_InjectFault. A faulted call answers the
 // fault's result and changes nothing.
@@ -99,6 +104,12 @@ constexpr int kEmuTgtLinkModelFault = 0x7E;
 // before stay valid and keep their kind. False for a null or empty name.
 QX_EXPORT_C bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool state);
 using EmuTgtLinkTest_SimulateProcessor_t = bool (*)(const char*, bool, bool);
+
+// How often FreeTgtAccess was given the processor's adapter (one made before
+// a change of kind included) since the processor was added or last reset;
+// -1 for a processor that is not simulated.
+QX_EXPORT_C int EmuTgtLinkTest_FreeCount(const char* globalName);
+using EmuTgtLinkTest_FreeCount_t = int (*)(const char*);
 
 // A null processor name keeps the name.
 QX_EXPORT_C bool EmuTgtLinkTest_SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t number,
@@ -339,11 +350,22 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       0xFE0 and PID1 0xFE4. RRD reads the RAM word at RRP and moves RRP
 //       on, wrapping at the end; RDP, DEVTYPE and the PIDs take no write;
 //       CTL bit 0 takes a written value after enableReads CTL reads; the
-//       rest are plain words. depth (4096, up to 1M words), pid0 (0), pid1
-//       (0). Values: depth (read), enableReads (0; 0xFFFFFFFF: never),
-//       ctlReads (read: CTL reads so far). Data: fill (set: words written
-//       at RWP the way the buffer captures them, wrapping and setting STS
-//       bit 0 at the end), ram (read: the RAM's words).
+//       rest are plain words. A CoreSight cell besides (the management
+//       registers from 0xF00, claim tags and lock as "coresight-cell").
+//       depth (4096, up to 1M words), pid0 (0), pid1 (0), lock (0, the
+//       lock not implemented). Values: as "coresight-cell" and depth
+//       (read), enableReads (0; 0xFFFFFFFF: never), ctlReads (read: CTL
+//       reads so far), flushReads (0: FFCR and FFSR are plain words; else
+//       a write of FFCR bit 6 sets FFSR bit 0 until that many FFSR reads,
+//       the last of which reads it clear and clears FFCR bit 6;
+//       0xFFFFFFFF: never), ffsrReads (read: FFSR reads so far). Data: fill
+//       (set: words written at RWP the way the buffer captures them,
+//       wrapping and setting STS bit 0 at the end), ram (read: the RAM's
+//       words), attachByName (set: the name of a simulated processor on
+//       which the buffer answers too: every register by its name, RDP,
+//       STS, RRD, RRP, RWP, TRG, CTL, FFSR, FFCR, TCTL, LAR, LSR, and reads
+//       of page 0 as the buffer from the read pointer on, word k at address
+//       4k the RAM word k after RRP, wrapping).
 //
 // Single words of the Arm debug units, each placed at its word; a status
 // word they act on is named by its address on the same page:
@@ -526,6 +548,12 @@ inline bool SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t n
 {
     static const auto bound = BindExport<EmuTgtLinkTest_SetProcessorInfo_t>("EmuTgtLinkTest_SetProcessorInfo");
     return bound != nullptr && bound(globalName, idWord, number, processorName);
+}
+
+inline int FreeCount(const char* globalName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_FreeCount_t>("EmuTgtLinkTest_FreeCount");
+    return bound != nullptr ? bound(globalName) : -1;
 }
 
 inline bool SetFeature(const char* globalName, int feature, bool on)

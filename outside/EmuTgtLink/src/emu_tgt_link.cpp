@@ -47,6 +47,20 @@ int NewTgtAccess(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter)
     }
 }
 
+void FreeTgtAccess(Qx::Kel::Lumen::TargetAdapter* adapter)
+{
+    if (adapter == nullptr) {
+        return;
+    }
+    try {
+        if (const auto target = SimulatedProcessors::Instance().TargetOf(adapter)) {
+            target->CountFree();
+        }
+    } catch (const std::exception&) {
+        // Nothing was counted; the adapter stays the library's either way.
+    }
+}
+
 // One function under both names.
 int NewTargetAdapter(const char* name, Qx::Kel::Lumen::TargetAdapter** adapter) __attribute__((alias("NewTgtAccess")));
 
@@ -61,6 +75,11 @@ bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool sta
     } catch (const std::exception&) {
         return false;
     }
+}
+
+int EmuTgtLinkTest_FreeCount(const char* globalName)
+{
+    return OnProcessor(globalName, -1, [](SimulatedTarget& target) { return target.FreeCount(); });
 }
 
 bool EmuTgtLinkTest_SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t number,

@@ -62,6 +62,16 @@ std::size_t WordCount(uint32_t length)
     return static_cast<std::size_t>((uint64_t{length} + 3) / 4);
 }
 
+// The bytes of a length of the 32-bit face: the length itself, or 4 a unit on
+// a word-addressed processor (cut at the largest whole number of words).
+uint32_t ByteLength(SimulatedTarget& target, uint32_t units)
+{
+    if (!target.HasFeature(kEmuTgtLinkFeatureWordAddressed)) {
+        return units;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{units} * 4, 0xFFFFFFFCull));
+}
+
 // The last word of a write that ends in a part of it keeps the stored bytes
 // that the write does not reach (the target is little-endian).
 void KeepUnwrittenBytes(SimulatedTarget& target, uint16_t page, uint64_t address, uint32_t length,
@@ -242,8 +252,9 @@ uint32_t AdapterCalls::GetProcessorNumber()
     return number;
 }
 
-int AdapterCalls::WriteMemory(const uint32_t* data, uint32_t address, uint32_t length, uint16_t page)
+int AdapterCalls::WriteMemory(const uint32_t* data, uint32_t address, uint32_t units, uint16_t page)
 {
+    const uint32_t length = ByteLength(*target_, units);
     const std::size_t count = WordCount(length);
     const int result = Counted(*target_, [&] {
         if (data == nullptr && count != 0) {
@@ -256,13 +267,14 @@ int AdapterCalls::WriteMemory(const uint32_t* data, uint32_t address, uint32_t l
         KeepUnwrittenBytes(*target_, page, address, length, words);
         return target_->WriteWords(page, address, words.data(), words.size());
     });
-    target_->Log(MemoryFields("WriteMemory", page, address, length) + (data != nullptr ? DataField(data, count) : "") +
+    target_->Log(MemoryFields("WriteMemory", page, address, units) + (data != nullptr ? DataField(data, count) : "") +
                  Result(result));
     return result;
 }
 
-int AdapterCalls::ReadMemory(uint32_t* data, uint32_t address, uint32_t length, uint16_t page)
+int AdapterCalls::ReadMemory(uint32_t* data, uint32_t address, uint32_t units, uint16_t page)
 {
+    const uint32_t length = ByteLength(*target_, units);
     const std::size_t count = WordCount(length);
     const int result = Counted(*target_, [&] {
         if (data == nullptr && count != 0) {
@@ -275,7 +287,7 @@ int AdapterCalls::ReadMemory(uint32_t* data, uint32_t address, uint32_t length, 
         }
         return read;
     });
-    target_->Log(MemoryFields("ReadMemory", page, address, length) + (result == 0 ? DataField(data, count) : "") +
+    target_->Log(MemoryFields("ReadMemory", page, address, units) + (result == 0 ? DataField(data, count) : "") +
                  Result(result));
     return result;
 }

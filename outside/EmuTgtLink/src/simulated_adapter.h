@@ -23,8 +23,9 @@ public:
     int HostOperationResult(const char* operation);
     int GetProcessorInfo(Qx::Kel::Lumen::ProcessorInfo** info);
     uint32_t GetProcessorNumber();
-    int WriteMemory(const uint32_t* data, uint32_t address, uint32_t length, uint16_t page);
-    int ReadMemory(uint32_t* data, uint32_t address, uint32_t length, uint16_t page);
+    // units: bytes, or words on a word-addressed processor.
+    int WriteMemory(const uint32_t* data, uint32_t address, uint32_t units, uint16_t page);
+    int ReadMemory(uint32_t* data, uint32_t address, uint32_t units, uint16_t page);
     int WriteRegister(uint32_t id, uint32_t value);
     int ReadRegister(uint32_t id, uint32_t* value);
     int GetRegisterId(const char* name, uint32_t* id);

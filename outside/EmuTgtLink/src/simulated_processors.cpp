@@ -65,6 +65,22 @@ std::shared_ptr<SimulatedTarget> SimulatedProcessors::FindTarget(const std::stri
     return found != processors_.end() ? found->second.target : nullptr;
 }
 
+std::shared_ptr<SimulatedTarget> SimulatedProcessors::TargetOf(const Qx::Kel::Lumen::TargetAdapter* adapter)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [name, processor] : processors_) {
+        if (processor.adapter.get() == adapter) {
+            return processor.target;
+        }
+    }
+    for (const Processor& processor : retired_) {
+        if (processor.adapter.get() == adapter) {
+            return processor.target;
+        }
+    }
+    return nullptr;
+}
+
 void SimulatedProcessors::Simulate(const std::string& globalName, bool arm, bool state)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -77,7 +93,7 @@ void SimulatedProcessors::Simulate(const std::string& globalName, bool arm, bool
     Processor& processor = found->second;
     processor.target->SetState(state);
     if (processor.arm != arm) {
-        retired_.push_back(std::move(processor.adapter));
+        retired_.push_back(processor);
         processor.adapter = MakeAdapter(arm, processor.target);
         processor.arm = arm;
     }

@@ -22,6 +22,9 @@ public:
     // Null for a name that is not simulated.
     Qx::Kel::Lumen::TargetAdapter* Find(const std::string& globalName);
     std::shared_ptr<SimulatedTarget> FindTarget(const std::string& globalName);
+    // The processor of an adapter handed out, also one since replaced; null
+    // for a pointer the library never handed out.
+    std::shared_ptr<SimulatedTarget> TargetOf(const Qx::Kel::Lumen::TargetAdapter* adapter);
 
     void Simulate(const std::string& globalName, bool arm, bool state);
 
@@ -41,7 +44,7 @@ private:
     std::map<std::string, Processor> processors_;
     // Adapters replaced by one of another kind; kept because callers may
     // still hold them.
-    std::vector<std::shared_ptr<Qx::Kel::Lumen::TargetAdapter>> retired_;
+    std::vector<Processor> retired_;
 };
 
 }  // namespace EmuTgtLinkSimulation

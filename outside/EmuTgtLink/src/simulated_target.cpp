@@ -190,6 +190,8 @@ bool SimulatedTarget::HasFeature(int feature)
         return contents_.hasArmFace;
     case kEmuTgtLinkFeatureClosedRegisterSet:
         return contents_.closedRegisterSet;
+    case kEmuTgtLinkFeatureWordAddressed:
+        return contents_.wordAddressed;
     default:
         return false;
     }
@@ -204,6 +206,18 @@ bool SimulatedTarget::InThumbRange(uint32_t address)
         }
     }
     return false;
+}
+
+void SimulatedTarget::CountFree()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++contents_.freeCount;
+}
+
+int SimulatedTarget::FreeCount()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_.freeCount;
 }
 
 void SimulatedTarget::SetDescription(uint32_t idWord, uint32_t number, const char* name)
@@ -228,6 +242,9 @@ bool SimulatedTarget::SetFeature(int feature, bool on)
         return true;
     case kEmuTgtLinkFeatureArmFace:
         contents_.hasArmFace = on;
+        return true;
+    case kEmuTgtLinkFeatureWordAddressed:
+        contents_.wordAddressed = on;
         return true;
     case kEmuTgtLinkFeatureClosedRegisterSet:
         contents_.closedRegisterSet = on;

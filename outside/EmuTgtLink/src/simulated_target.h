@@ -52,6 +52,9 @@ public:
     Description GetDescription();
     bool HasFeature(int feature);
     bool InThumbRange(uint32_t address);
+    // Counts a FreeTgtAccess of the processor's adapter.
+    void CountFree();
+    int FreeCount();
 
     // What the control functions call; false for bad arguments.
     void SetDescription(uint32_t idWord, uint32_t number, const char* name);
@@ -109,6 +112,8 @@ private:
         bool hasDescription = true;
         bool hasArmFace = false;
         bool closedRegisterSet = false;
+        bool wordAddressed = false;
+        int freeCount = 0;
         std::vector<std::pair<uint32_t, uint32_t>> thumbRanges;
         uint64_t callCount = 0;
         std::multimap<uint64_t, int> callFaults;  // call number -> result

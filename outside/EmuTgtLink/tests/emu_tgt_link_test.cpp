@@ -89,6 +89,65 @@ TEST(EmuTgtLink, AdaptersFollowTheSimulatedProcessors)
     EXPECT_EQ(read, word);
 }
 
+// A claim given back leaves the adapter the library's and valid; the frees
+// are counted per processor, those of a replaced adapter included.
+TEST(EmuTgtLink, FreedAdaptersStayValidAndAreCounted)
+{
+    const BoundLibrary emu;
+    const auto freeTgtAccess = reinterpret_cast<FreeTgtAccess_t>(Platform::FindSymbol(emu.library, "FreeTgtAccess"));
+    ASSERT_NE(freeTgtAccess, nullptr);
+    ASSERT_TRUE(emu.simulate("Board/FreeCore_0", false, true));
+    ASSERT_TRUE(EmuTgtLinkTesting::Reset("Board/FreeCore_0"));
+    TargetAdapter* adapter = emu.Adapter("Board/FreeCore_0");
+    ASSERT_NE(adapter, nullptr);
+
+    freeTgtAccess(adapter);
+    freeTgtAccess(adapter);
+    EXPECT_EQ(EmuTgtLinkTesting::FreeCount("Board/FreeCore_0"), 2);
+    EXPECT_EQ(emu.Adapter("Board/FreeCore_0"), adapter) << "still the processor's adapter";
+    EXPECT_TRUE(adapter->GetState());
+
+    int foreign = 0;
+    freeTgtAccess(nullptr);
+    freeTgtAccess(reinterpret_cast<TargetAdapter*>(&foreign));
+    EXPECT_EQ(EmuTgtLinkTesting::FreeCount("Board/FreeCore_0"), 2) << "null and foreign pointers are ignored";
+    EXPECT_EQ(EmuTgtLinkTesting::FreeCount("Board/NotSimulated"), -1);
+
+    emu.simulate("Board/FreeCore_0", true, true);
+    freeTgtAccess(adapter);
+    EXPECT_EQ(EmuTgtLinkTesting::FreeCount("Board/FreeCore_0"), 3) << "the adapter made before the change of kind";
+}
+
+// On a word-addressed processor the lengths count words; the access log
+// shows them as passed.
+TEST(EmuTgtLink, WordAddressedLengthsCountWords)
+{
+    const BoundLibrary emu;
+    ASSERT_TRUE(emu.simulate("Board/WordCore_0", false, true));
+    ASSERT_TRUE(EmuTgtLinkTesting::Reset("Board/WordCore_0"));
+    TargetAdapter* adapter = emu.Adapter("Board/WordCore_0");
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(EmuTgtLinkTesting::SetFeature("Board/WordCore_0", kEmuTgtLinkFeatureWordAddressed, true));
+
+    const uint32_t written[] = {0x11, 0x22, 0x33};
+    ASSERT_EQ(adapter->WriteMemory(written, 0x100, 3, 0), 0);
+    uint32_t word = 0;
+    EXPECT_TRUE(EmuTgtLinkTesting::Peek("Board/WordCore_0", 0, 0x108, &word));
+    EXPECT_EQ(word, 0x33u);
+    uint32_t read[2] = {};
+    ASSERT_EQ(adapter->ReadMemory(read, 0x104, 2, 0), 0);
+    EXPECT_EQ(read[0], 0x22u);
+    EXPECT_EQ(read[1], 0x33u);
+    const std::string log = EmuTgtLinkTesting::AccessLog("Board/WordCore_0");
+    EXPECT_NE(log.find("ReadMemory page=0 address=0x104 length=2 data=0x22,0x33 result=0"), std::string::npos) << log;
+
+    ASSERT_TRUE(EmuTgtLinkTesting::SetFeature("Board/WordCore_0", kEmuTgtLinkFeatureWordAddressed, false));
+    uint32_t bytes[2] = {};
+    ASSERT_EQ(adapter->ReadMemory(bytes, 0x104, 4, 0), 0);
+    EXPECT_EQ(bytes[0], 0x22u);
+    EXPECT_EQ(bytes[1], 0u) << "4 bytes are one word";
+}
+
 // The slot of a virtual operation in its class's table. Under the Itanium
 // C++ ABI the pointer to a virtual member holds 1 + the slot's byte offset.
 template <typename Member>

@@ -158,7 +158,7 @@ TEST_F(SimulatedProcessor, DescriptionFeaturesAndFaces)
     EXPECT_EQ(none, nullptr);
     ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeature64BitFace, false));
     EXPECT_EQ(adapter->GetInterface(Qx::Kel::Lumen::kAdapterExt64Interface), nullptr);
-    EXPECT_FALSE(SetFeature(kName, 5, true));
+    EXPECT_FALSE(SetFeature(kName, 6, true));
 
     // The Arm face of an adapter of another kind, and of an Arm adapter.
     EXPECT_EQ(adapter->GetInterface(Qx::Kel::Lumen::kArmTargetAdapterInterface), nullptr);

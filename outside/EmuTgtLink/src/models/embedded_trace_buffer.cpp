@@ -3,6 +3,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "models/coresight_cells.h"
+#include "models/model_registry.h"
+#include "simulated_processors.h"
+
 namespace EmuTgtLinkSimulation {
 
 namespace {
@@ -12,36 +16,44 @@ constexpr uint32_t kSts = 0x00C;
 constexpr uint32_t kRrd = 0x010;
 constexpr uint32_t kRrp = 0x014;
 constexpr uint32_t kRwp = 0x018;
+constexpr uint32_t kTrg = 0x01C;
 constexpr uint32_t kCtl = 0x020;
 constexpr uint32_t kFfsr = 0x300;
 constexpr uint32_t kFfcr = 0x304;
 constexpr uint32_t kTctl = 0xE20;
-constexpr uint32_t kDevType = 0xFCC;
-constexpr uint32_t kPid0 = 0xFE0;
-constexpr uint32_t kPid1 = 0xFE4;
-constexpr uint32_t kBlockSize = 0x1000;
 constexpr uint32_t kTraceSinkBuffer = 0x21;
 
-// RDP; STS to CTL; FFSR and FFCR; TCTL; the identification words.
-constexpr WordRange kXetbWords[] = {
-    {kRdp, kRdp}, {kSts, kCtl}, {kFfsr, kFfcr}, {kTctl, kTctl}, {kDevType, kDevType}, {kPid0, kPid1}};
+// RDP; STS to CTL; FFSR and FFCR; TCTL. The management registers from 0xF00
+// on are the CoreSight cell's.
+constexpr WordRange kXetbWords[] = {{kRdp, kRdp}, {kSts, kCtl}, {kFfsr, kFfcr}, {kTctl, kTctl}};
+
+struct RegisterName {
+    uint32_t offset;
+    const char* name;
+};
+
+// The registers of a buffer attached by name.
+constexpr RegisterName kNames[] = {
+    {kRdp, "RDP"},   {kSts, "STS"},   {kRrd, "RRD"},   {kRrp, "RRP"},
+    {kRwp, "RWP"},   {kTrg, "TRG"},   {kCtl, "CTL"},   {kFfsr, "FFSR"},
+    {kFfcr, "FFCR"}, {kTctl, "TCTL"}, {CoreSightCell::kLockAccess, "LAR"}, {CoreSightCell::kLockStatus, "LSR"},
+};
 
 constexpr uint32_t kCaptureEnable = 0x1;
+constexpr uint32_t kFlushInProgress = 0x1;
+constexpr uint32_t kFlushManual = 1u << 6;
 constexpr uint32_t kRamFull = 0x1;
 constexpr uint32_t kNever = ~0u;
 // 1M words at the most: a depth is the test's number, not memory to spend.
 constexpr uint32_t kLargestDepth = 1u << 20;
 
-class EmbeddedTraceBuffer final : public Model {
+class EmbeddedTraceBuffer final : public CoreSightCell {
 public:
     // Capture off, pointers 0, the RAM zeroed.
-    EmbeddedTraceBuffer(const ModelPlacement& placement, uint32_t depth, uint32_t pid0, uint32_t pid1)
-        : Model(placement, kBlockSize), ram_(depth)
+    EmbeddedTraceBuffer(const ModelPlacement& placement, uint32_t depth, uint32_t pid0, uint32_t pid1, Lock lock)
+        : CoreSightCell(placement, {kTraceSinkBuffer, 0, pid0, pid1}, lock), ram_(depth)
     {
         SetWord(kRdp, depth);
-        SetWord(kDevType, kTraceSinkBuffer);
-        SetWord(kPid0, pid0);
-        SetWord(kPid1, pid1);
         for (const uint32_t offset : {kSts, kRrp, kRwp, kCtl, kFfsr, kFfcr, kTctl}) {
             SetWord(offset, 0);
         }
@@ -51,10 +63,10 @@ public:
     // after that many CTL reads; 0xFFFFFFFF: never).
     bool SetValue(const std::string& name, uint64_t value) override
     {
-        if (name == "enableReads" && AsWord(value, enableReads_)) {
+        if ((name == "enableReads" && AsWord(value, enableReads_)) || (name == "flushReads" && AsWord(value, flushReads_))) {
             return true;
         }
-        return Model::SetValue(name, value);
+        return CoreSightCell::SetValue(name, value);
     }
 
     // depth; ctlReads (CTL reads so far).
@@ -66,30 +78,47 @@ public:
             value = ctlReads_;
         } else if (name == "enableReads") {
             value = enableReads_;
+        } else if (name == "flushReads") {
+            value = flushReads_;
+        } else if (name == "ffsrReads") {
+            value = ffsrReads_;
         } else {
-            return Model::GetValue(name, value);
+            return CoreSightCell::GetValue(name, value);
         }
         return true;
     }
 
-    // fill (words written at RWP, wrapping).
+    // fill (words written at RWP, wrapping); attachByName (the processor's
+    // name).
     bool WriteData(const std::string& name, const std::vector<uint8_t>& data) override
     {
-        if (name != "fill") {
-            return Model::WriteData(name, data);
+        if (name == "fill") {
+            Fill(EmuTgtLinkTesting::WordsOfBytes(data));
+            return true;
         }
-        Fill(EmuTgtLinkTesting::WordsOfBytes(data));
-        return true;
+        if (name == "attachByName") {
+            return AttachByName(std::string(data.begin(), data.end()));
+        }
+        return CoreSightCell::WriteData(name, data);
     }
 
     // ram.
     bool ReadData(const std::string& name, std::vector<uint8_t>& data) override
     {
         if (name != "ram") {
-            return Model::ReadData(name, data);
+            return CoreSightCell::ReadData(name, data);
         }
         data = EmuTgtLinkTesting::BytesOfWords(ram_);
         return true;
+    }
+
+    // Page-0 memory of the processor attached by name: word k is the RAM
+    // word k after RRP, wrapping, as a block read from the read pointer sees
+    // the buffer.
+    int ReadAttached(uint16_t, uint64_t address, uint32_t& value) override
+    {
+        value = ram_.empty() ? 0 : ram_[(Word(kRrp) + address / 4) % ram_.size()];
+        return 0;
     }
 
 protected:
@@ -105,21 +134,36 @@ protected:
                 SetWord(kCtl, (Word(kCtl) & ~kCaptureEnable) | pendingEnable_);
             }
             value = Word(kCtl);
+        } else if (offset == kFfsr) {
+            ++ffsrReads_;
+            if (flushReadsLeft_ != kNever && flushReadsLeft_ > 0 && --flushReadsLeft_ == 0) {
+                SetWord(kFfsr, Word(kFfsr) & ~kFlushInProgress);
+                SetWord(kFfcr, Word(kFfcr) & ~kFlushManual);
+            }
+            value = Word(kFfsr);
+        } else {
+            CoreSightCell::OnRead(offset, value);
         }
     }
 
     void OnWrite(uint32_t offset, uint32_t& value) override
     {
-        if (offset == kRdp || offset == kDevType || offset == kPid0 || offset == kPid1) {
+        if (offset == kRdp || offset == kDevType || offset == kPidr0 || offset == kPidr1 || offset == kDevId ||
+            offset == kLockStatus) {
             value = Word(offset);
         } else if (offset == kCtl && enableReads_ != 0) {
             pendingEnable_ = value & kCaptureEnable;
             readsUntilEnable_ = enableReads_;
             value = (value & ~kCaptureEnable) | (Word(kCtl) & kCaptureEnable);
+        } else if (offset == kFfcr && (value & kFlushManual) != 0 && flushReads_ != 0) {
+            SetWord(kFfsr, Word(kFfsr) | kFlushInProgress);
+            flushReadsLeft_ = flushReads_;
+        } else {
+            CoreSightCell::OnWrite(offset, value);
         }
     }
 
-    bool HasWord(uint32_t offset) const override { return InRanges(offset, kXetbWords); }
+    bool HasOwnWord(uint32_t offset) const override { return InRanges(offset, kXetbWords); }
 
 private:
     void Fill(const std::vector<uint32_t>& words)
@@ -138,8 +182,27 @@ private:
         SetWord(kRwp, pointer);
     }
 
+    bool AttachByName(const std::string& processor)
+    {
+        const auto target = SimulatedProcessors::Instance().FindTarget(processor);
+        if (target == nullptr) {
+            return false;
+        }
+        ModelRegistry& registry = ModelRegistry::Instance();
+        for (const RegisterName& reg : kNames) {
+            if (!registry.HookRegister(*this, target, reg.name, reg.offset)) {
+                return false;
+            }
+        }
+        const uint64_t last = ram_.empty() ? 0 : 4ull * ram_.size() - 4;
+        return registry.HookReads(*this, target, 0, 0, last);
+    }
+
     std::vector<uint32_t> ram_;
     uint32_t enableReads_ = 0;
+    uint32_t flushReads_ = 0;
+    uint32_t flushReadsLeft_ = 0;
+    uint32_t ffsrReads_ = 0;
     uint32_t pendingEnable_ = 0;
     uint32_t readsUntilEnable_ = 0;
     uint32_t ctlReads_ = 0;
@@ -153,8 +216,12 @@ std::unique_ptr<Model> MakeEmbeddedTraceBuffer(const ModelPlacement& placement, 
     if (depth > kLargestDepth) {
         throw std::invalid_argument("an XETB's depth is at most 1M words");
     }
+    const uint32_t lock = parameters.GetWord("lock", 0);
+    if (lock > static_cast<uint32_t>(CoreSightCell::Lock::kStaysLocked)) {
+        throw std::invalid_argument("an XETB's lock is 0 to 3");
+    }
     return std::make_unique<EmbeddedTraceBuffer>(placement, depth, parameters.GetWord("pid0", 0),
-                                                 parameters.GetWord("pid1", 0));
+                                                 parameters.GetWord("pid1", 0), static_cast<CoreSightCell::Lock>(lock));
 }
 
 }  // namespace EmuTgtLinkSimulation

@@ -1,0 +1,188 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "EmuTgtLinkTesting.h"
+#include "cs_etb_module.h"
+#include "module_factory.h"
+#include "onchip_fixture.h"
+
+namespace OnchipTesting {
+namespace {
+
+using ChipIdLookupTesting::DatabaseEntry;
+using Qx::Kel::Trace::BaseModule;
+using Qx::Kel::Trace::CSETBModule;
+using Qx::Kel::Trace::ETBModule;
+using Qx::Kel::Trace::ModuleFactory;
+using ::testing::Contains;
+using ::testing::IsEmpty;
+
+class ModuleFactoryTest : public OnchipTest {};
+
+// What the load finds: the first buffer entry whose type holds "etb" or
+// "tbr" (in lower case), of the records that count.
+TEST_F(ModuleFactoryTest, LoadFindsTheBufferDefinition)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> modules;  // name, type ("absent": not present)
+        bool loaded;
+        const char* found;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"no records", {}, false, nullptr, "W ETB Receiver: No device definitions availabe for Board/EtbCore_0."},
+        {"absent record", {{"Buffer", "absent"}}, false, nullptr, nullptr},
+        {"lower-case router", {{"Formatter", "dtf"}, {"Router", "cs_tbr"}}, true, "Router", nullptr},
+        {"upper-case router", {{"Router", "CS_TBR"}}, false, nullptr, nullptr},
+        {"first buffer wins", {{"A", "etb11"}, {"B", "cs_etb"}}, true, "A", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        database_ = {};
+        SetUp();
+        DatabaseEntry& device = database_.AddDevice(kCpu);
+        for (const auto& [name, type] : row.modules) {
+            DatabaseEntry& module = device.AddModule(name);
+            if (std::string(type) == "absent") {
+                module.SetType("etb11");
+                module.MarkAbsent();
+            } else {
+                module.SetType(type);
+            }
+        }
+        ModuleFactory factory(&database_);
+        EXPECT_EQ(factory.LoadDeviceDefinitions(kCpu), row.loaded);
+        ChipIdLookupTesting::DatabaseEntry* found =
+            row.found != nullptr ? static_cast<DatabaseEntry*>(device.FindModule(row.found)) : nullptr;
+        EXPECT_EQ(factory.GetBufferModuleData(), found);
+        if (row.logged != nullptr) {
+            EXPECT_THAT(Records(), Contains(row.logged));
+        }
+    }
+
+    ModuleFactory withoutIdentifier(nullptr);
+    EXPECT_FALSE(withoutIdentifier.LoadDeviceDefinitions(kCpu));
+    ModuleFactory factory(&database_);
+    EXPECT_FALSE(factory.LoadDeviceDefinitions("Board/Unknown"));
+    EXPECT_FALSE(factory.LoadDeviceDefinitions(nullptr));
+    const std::vector<std::string> records = Records();
+    EXPECT_THAT(records, Contains("E ETB Receiver: No device identifier available."));
+    EXPECT_THAT(records, Contains("E ETB Receiver: No device Source avaiable."));
+}
+
+// The class follows the type text whatever its case; types without a class
+// yet, and the remote read, give no module.
+TEST_F(ModuleFactoryTest, TheBufferModuleClassFollowsTheTypeText)
+{
+    struct Row {
+        const char* type;
+        bool remote;
+        const char* made;  // "ETBModule", "CSETBModule" or null
+    };
+    const Row rows[] = {
+        {"etb11", false, "ETBModule"}, {"cs_etb", false, "CSETBModule"}, {"cs_tbr", false, nullptr},
+        {"qxetb", false, nullptr},     {"xetb_other", false, nullptr},   {"etb11", true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + (row.remote ? " remote" : ""));
+        database_ = {};
+        SetUp();
+        AddBuffer(row.type);
+        PlaceBuffer(0x40);
+        ModuleFactory factory(&database_);
+        ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+        ETBModule* module = factory.CreateETBModule(kCpu, row.remote, "", "");
+        if (row.made == nullptr) {
+            EXPECT_EQ(module, nullptr);
+            EXPECT_THAT(Records(), Contains("W ETB Receiver: ETB module is not found"));
+            continue;
+        }
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(dynamic_cast<CSETBModule*>(module) != nullptr, std::string(row.made) == "CSETBModule");
+        std::string name;
+        module->GetModuleName(name);
+        EXPECT_EQ(name, "Buffer");
+        factory.ReleaseModule(module);
+    }
+    ModuleFactory factory(&database_);
+    EXPECT_EQ(factory.CreateETBModule(nullptr, false, "", ""), nullptr);
+    EXPECT_THAT(Records(), Contains("E ETB Receiver: Cannot create ETB programming module for NULL."));
+    EXPECT_EQ(factory.CreateETBModule(kCpu, false, "", ""), nullptr) << "nothing loaded";
+}
+
+// A module whose Init fails is destroyed and answered with null (LSan checks
+// that it is gone).
+TEST_F(ModuleFactoryTest, AFailingInitGivesNull)
+{
+    AddBuffer("cs_etb");
+    ModuleFactory factory(&database_);
+    ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+    ASSERT_TRUE(EmuTgtLinkTesting::InjectFault(kCpu, kEmuTgtLinkFaultNthCall, 1, nullptr, -1));
+    EXPECT_EQ(factory.CreateETBModule(kCpu, false, "", ""), nullptr) << "the memory map is refused";
+
+    buffer_->SetConnectionName("Board/Unknown");
+    EXPECT_EQ(factory.CreateETBModule(kCpu, false, "", ""), nullptr) << "no adapter";
+    EXPECT_THAT(Records(),
+                Contains("E ETB Receiver: Cannot get target adapter for ETB receiver. Bad installation or setup."));
+}
+
+// Every adapter taken is given back once, when the factory goes.
+TEST_F(ModuleFactoryTest, DestructionGivesEveryAdapterBack)
+{
+    AddBuffer("etb11");
+    PlaceBuffer(0x40);
+    {
+        ModuleFactory factory(&database_);
+        ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+        ETBModule* first = factory.CreateETBModule(kCpu, false, "", "");
+        ETBModule* second = factory.CreateETBModule(kCpu, false, "", "");
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        factory.ReleaseModule(first);
+        factory.ReleaseModule(second);
+        EXPECT_EQ(EmuTgtLinkTesting::FreeCount(kCpu), 0);
+    }
+    EXPECT_EQ(EmuTgtLinkTesting::FreeCount(kCpu), 2);
+}
+
+// Release destroys what the factory made, whatever its type code (LSan
+// checks), and leaves any other module alone (ASan checks).
+TEST_F(ModuleFactoryTest, ReleaseDestroysOnlyTheFactorysModules)
+{
+    AddBuffer("etb11");
+    PlaceBuffer(0x40);
+    ModuleFactory factory(&database_);
+    ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+    ETBModule* made = factory.CreateETBModule(kCpu, false, "", "");
+    ASSERT_NE(made, nullptr);
+    buffer_->SetType("CS_STM");
+    int type = -1;
+    made->GetModuleType(type);
+    EXPECT_EQ(type, 0);
+    factory.ReleaseModule(made);
+    factory.ReleaseModule(made);
+
+    auto own = Initialised<ETBModule>();
+    factory.ReleaseModule(own.get());
+    factory.ReleaseModule(nullptr);
+    int ownType = -1;
+    own->GetModuleType(ownType);
+    EXPECT_EQ(ownType, 0) << "still alive";
+}
+
+TEST_F(ModuleFactoryTest, FormatterAndSystemTraceModulesAreNotMadeYet)
+{
+    DatabaseEntry& device = database_.AddDevice(kCpu);
+    device.AddModule("Buffer").SetType("etb11");
+    ModuleFactory factory(&database_);
+    EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr);
+    EXPECT_THAT(Records(), Contains("W ETB Receiver: STM Source info is not found. Cannot create STM Module"));
+    EXPECT_EQ(factory.CreateDTFModule(kCpu), nullptr);
+    EXPECT_THAT(Records(), Contains("W ETB Receiver: DTF module is not found"));
+    ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+    EXPECT_EQ(factory.CreateSTMModule(nullptr), nullptr);
+    EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr);
+}
+
+}  // namespace
+}  // namespace OnchipTesting

@@ -69,13 +69,8 @@ void ModuleFactory::ReleaseModule(BaseModule* module)
 {
     // Every module this factory made goes, whatever its type; one it did not
     // make is not its to destroy.
-    if (module == nullptr || modules_.erase(module) == 0) {
-        return;
-    }
-    try {
+    if (module != nullptr && modules_.erase(module) != 0) {
         delete module;
-    } catch (const Lumen::lumenToolsErrorIF& error) {
-        LogOnchipRecord(2, uLogger::kError, "ETB Receiver: Could not destroy module %s ", error.GetErrorText());
     }
 }
 

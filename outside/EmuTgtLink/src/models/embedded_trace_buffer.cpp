@@ -5,7 +5,6 @@
 
 #include "models/coresight_cells.h"
 #include "models/model_registry.h"
-#include "simulated_processors.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -27,13 +26,8 @@ constexpr uint32_t kTraceSinkBuffer = 0x21;
 // on are the CoreSight cell's.
 constexpr WordRange kXetbWords[] = {{kRdp, kRdp}, {kSts, kCtl}, {kFfsr, kFfcr}, {kTctl, kTctl}};
 
-struct RegisterName {
-    uint32_t offset;
-    const char* name;
-};
-
 // The registers of a buffer attached by name.
-constexpr RegisterName kNames[] = {
+constexpr ModelRegistry::NamedRegister kNames[] = {
     {kRdp, "RDP"},   {kSts, "STS"},   {kRrd, "RRD"},   {kRrp, "RRP"},
     {kRwp, "RWP"},   {kTrg, "TRG"},   {kCtl, "CTL"},   {kFfsr, "FFSR"},
     {kFfcr, "FFCR"}, {kTctl, "TCTL"}, {CoreSightCell::kLockAccess, "LAR"}, {CoreSightCell::kLockStatus, "LSR"},
@@ -184,18 +178,8 @@ private:
 
     bool AttachByName(const std::string& processor)
     {
-        const auto target = SimulatedProcessors::Instance().FindTarget(processor);
-        if (target == nullptr) {
-            return false;
-        }
-        ModelRegistry& registry = ModelRegistry::Instance();
-        for (const RegisterName& reg : kNames) {
-            if (!registry.HookRegister(*this, target, reg.name, reg.offset)) {
-                return false;
-            }
-        }
         const uint64_t last = ram_.empty() ? 0 : 4ull * ram_.size() - 4;
-        return registry.HookReads(*this, target, 0, 0, last);
+        return ModelRegistry::Instance().AttachByName(*this, processor, kNames, last);
     }
 
     std::vector<uint32_t> ram_;

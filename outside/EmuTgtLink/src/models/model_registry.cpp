@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "models/model_kinds.h"
+#include "simulated_processors.h"
 #include "simulated_target.h"
 
 namespace EmuTgtLinkSimulation {
@@ -130,6 +131,21 @@ bool ModelRegistry::HookReads(Model& model, const std::shared_ptr<SimulatedTarge
     }
     models_.at(id).hooks.push_back({target, hook});
     return true;
+}
+
+bool ModelRegistry::AttachByName(Model& model, const std::string& processor, const NamedRegister* registers,
+                                 std::size_t count, uint64_t last)
+{
+    const auto target = SimulatedProcessors::Instance().FindTarget(processor);
+    if (target == nullptr) {
+        return false;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        if (!HookRegister(model, target, registers[index].name, registers[index].offset)) {
+            return false;
+        }
+    }
+    return HookReads(model, target, 0, 0, last);
 }
 
 int ModelRegistry::IdOf(const Model& model) const

@@ -7,6 +7,7 @@
 // target's lock, and a model reaches its words through the target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +63,24 @@ public:
     // the model's ReadAttached. Removed with the model.
     bool HookReads(Model& model, const std::shared_ptr<SimulatedTarget>& target, uint16_t page, uint64_t first,
                    uint64_t last);
+
+    // A register of a model known by name.
+    struct NamedRegister {
+        uint32_t offset;
+        const char* name;
+    };
+    // Makes the model answer on the simulated processor of that name too:
+    // each of the registers by its name, and reads of page 0 from address 0
+    // to last as its ReadAttached. False when the processor is not simulated
+    // or a hook is refused.
+    template <std::size_t Count>
+    bool AttachByName(Model& model, const std::string& processor, const NamedRegister (&registers)[Count],
+                      uint64_t last)
+    {
+        return AttachByName(model, processor, registers, Count, last);
+    }
+    bool AttachByName(Model& model, const std::string& processor, const NamedRegister* registers, std::size_t count,
+                      uint64_t last);
 
 private:
     struct Hook {

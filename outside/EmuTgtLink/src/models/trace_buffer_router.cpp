@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "models/model_registry.h"
-#include "simulated_processors.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -37,13 +36,8 @@ constexpr uint32_t kLargestRamSizeCode = 12;
 constexpr WordRange kRouterWords[] = {
     {kRamSz, kRamSz}, {kStat, kCtrl}, {kOutLvl, kSeqCntl}, {0x128, 0x130}, {kOpStat, kOpCtrl}};
 
-struct RegisterName {
-    uint32_t offset;
-    const char* name;
-};
-
 // The registers of a router known by name.
-constexpr RegisterName kNames[] = {
+constexpr ModelRegistry::NamedRegister kNames[] = {
     {kRamSz, "RAMSZ"},
     {kStat, "STAT"},
     {kRamRDat, "RAMRDAT"},
@@ -161,20 +155,10 @@ bool TraceBufferRouter::ReadData(const std::string& name, std::vector<uint8_t>& 
 
 bool TraceBufferRouter::AttachByName(const std::string& processor)
 {
-    const auto target = SimulatedProcessors::Instance().FindTarget(processor);
-    if (target == nullptr) {
-        return false;
-    }
-    ModelRegistry& registry = ModelRegistry::Instance();
-    for (const RegisterName& reg : kNames) {
-        if (!registry.HookRegister(*this, target, reg.name, reg.offset)) {
-            return false;
-        }
-    }
     // Twice the buffer, so that a block from any word reads one whole
     // buffer.
     const uint64_t last = ram_.empty() ? 0 : 2ull * 4 * ram_.size() - 4;
-    return registry.HookReads(*this, target, 0, 0, last);
+    return ModelRegistry::Instance().AttachByName(*this, processor, kNames, last);
 }
 
 int TraceBufferRouter::ReadAttached(uint16_t, uint64_t address, uint32_t& value)

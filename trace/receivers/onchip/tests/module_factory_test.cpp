@@ -19,6 +19,37 @@ using ::testing::IsEmpty;
 
 class ModuleFactoryTest : public OnchipTest {};
 
+// A record that counts but has no module data.
+class NoDataRecord : public Qx::Kel::Trace::ChipIdModuleRecord {
+public:
+    explicit NoDataRecord(Qx::Kel::Trace::ChipIdEntry* presence) : presence_(presence) {}
+    Qx::Kel::Trace::ChipIdEntry* GetModuleData() override { return nullptr; }
+    Qx::Kel::Trace::ChipIdEntry* GetPresence() override { return presence_; }
+
+private:
+    Qx::Kel::Trace::ChipIdEntry* presence_;
+};
+
+// An identifier whose module records start with one without module data.
+class NoDataFirst : public ChipIdLookupTesting::ChipIdDatabase {
+public:
+    void GetTraceRouteInfo(const std::string& cpu, std::vector<Qx::Kel::Trace::ChipIdModuleRecord*>& records) override
+    {
+        ChipIdDatabase::GetTraceRouteInfo(cpu, records);
+        records.insert(records.begin(), new NoDataRecord(FindEntry(cpu)));
+    }
+};
+
+TEST_F(ModuleFactoryTest, RecordsWithoutModuleDataArePassedOver)
+{
+    NoDataFirst identifier;
+    DatabaseEntry& buffer = identifier.AddDevice(kCpu).AddModule("Buffer");
+    buffer.SetType("etb11");
+    ModuleFactory factory(&identifier);
+    EXPECT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+    EXPECT_EQ(factory.GetBufferModuleData(), &buffer);
+}
+
 // What the load finds: the first buffer entry whose type holds "etb" or
 // "tbr" (in lower case), of the records that count.
 TEST_F(ModuleFactoryTest, LoadFindsTheBufferDefinition)

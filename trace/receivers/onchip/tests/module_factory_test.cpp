@@ -15,7 +15,9 @@ using Qx::Kel::Trace::CSETBModule;
 using Qx::Kel::Trace::ETBModule;
 using Qx::Kel::Trace::ModuleFactory;
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class ModuleFactoryTest : public OnchipTest {};
 
@@ -205,6 +207,8 @@ TEST_F(ModuleFactoryTest, FormatterAndSystemTraceModulesAreNotMadeYet)
 {
     DatabaseEntry& device = database_.AddDevice(kCpu);
     device.AddModule("Buffer").SetType("etb11");
+    device.AddModule("Formatter").SetType("dtf");
+    device.AddModule("Source").SetType("CS_STM");
     ModuleFactory factory(&database_);
     EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr);
     EXPECT_THAT(Records(), Contains("W ETB Receiver: STM Source info is not found. Cannot create STM Module"));
@@ -212,7 +216,13 @@ TEST_F(ModuleFactoryTest, FormatterAndSystemTraceModulesAreNotMadeYet)
     EXPECT_THAT(Records(), Contains("W ETB Receiver: DTF module is not found"));
     ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
     EXPECT_EQ(factory.CreateSTMModule(nullptr), nullptr);
+    EXPECT_THAT(Records(), Contains("E ETB Receiver: Cannot create ETB programming module for NULL."));
+
+    // The formatter's definition is found by "dtf": no "not found" record.
+    const QxTesting::TraceLogCapture afterLoad;
+    EXPECT_EQ(factory.CreateDTFModule(kCpu), nullptr);
     EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr);
+    EXPECT_THAT(afterLoad.Lines(), Not(Contains(HasSubstr("is not found"))));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "q8x_sample_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -260,12 +261,32 @@ void Q8xSampleManager::Stop()
 
 // ---- The trace decode's output, on its thread ------------------------------
 
+namespace {
+
+// Asks for the lines of the sample some rows after `slot` to be fetched
+// for writing: the array is larger than the cache, and its samples are
+// otherwise built on lines that are read from memory store by store. A
+// fetch past the room's end is harmless (a prefetch never faults).
+void PrefetchAhead(const q8x::Sample_t& slot)
+{
+    constexpr std::uintptr_t kAhead = 8 * sizeof(q8x::Sample_t);
+    constexpr std::uintptr_t kLine = 64;
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(&slot) + kAhead;
+    for (std::uintptr_t offset = 0; offset < sizeof(q8x::Sample_t) + kLine; offset += kLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + offset), 1);
+    }
+}
+
+}  // namespace
+
 void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count)
 {
     switch (kind) {
     case q8x::DecodeOutput_t::Samples:
         if (count > 0) {
-            q8x::BuildSample(records, count, NextSlot());
+            q8x::Sample_t& slot = NextSlot();
+            PrefetchAhead(slot);
+            q8x::BuildSample(records, count, slot);
         }
         break;
     case q8x::DecodeOutput_t::TraceStart:

@@ -13,13 +13,6 @@ namespace {
 constexpr uint8_t kHighestSyncId = 255;
 constexpr int kSyncIdWindow = 126;
 
-// The element at `position`, or null at or past the end.
-template <typename Event>
-Event* At(const std::vector<std::unique_ptr<Event>>& events, uint64_t position)
-{
-    return position < events.size() ? events[position].get() : nullptr;
-}
-
 template <typename Event>
 void Advance(const std::vector<std::unique_ptr<Event>>& events, uint64_t& position)
 {
@@ -167,16 +160,6 @@ void SyncPage_t::Finalize()
     branchPosition = 0;
 }
 
-PcEvent_t* SyncPage_t::CurrentPcEvent() const
-{
-    return At(pcEvents, pcPosition);
-}
-
-BranchEvent_t* SyncPage_t::CurrentBranchEvent() const
-{
-    return At(branchEvents, branchPosition);
-}
-
 void SyncPage_t::Renew(int32_t newKind, uint64_t newPagePosition, uint64_t newBitOffset, uint8_t newSyncId)
 {
     kind = newKind;
@@ -199,16 +182,6 @@ void SyncPage_t::Renew(int32_t newKind, uint64_t newPagePosition, uint64_t newBi
     branchPosition = 0;
     streamFlags = 0;
     replacedSyncs_.clear();
-}
-
-MemRefEvent_t* SyncPage_t::CurrentMemRefEvent() const
-{
-    return At(memRefEvents, memRefPosition);
-}
-
-TimingEvent_t* SyncPage_t::CurrentTimingEvent() const
-{
-    return At(timingEvents, timingPosition);
 }
 
 void SyncPage_t::AdvancePc()

@@ -59,11 +59,12 @@ public:
     void Finalize();
 
     // ---- Reading, for the trace decode --------------------------------------
-    // The event at a list's read position, or null at its end.
-    PcEvent_t* CurrentPcEvent() const;
-    BranchEvent_t* CurrentBranchEvent() const;
-    MemRefEvent_t* CurrentMemRefEvent() const;
-    TimingEvent_t* CurrentTimingEvent() const;
+    // The event at a list's read position, or null at its end. Inline: the
+    // walk asks for them several times a packet.
+    PcEvent_t* CurrentPcEvent() const { return At(pcEvents, pcPosition); }
+    BranchEvent_t* CurrentBranchEvent() const { return At(branchEvents, branchPosition); }
+    MemRefEvent_t* CurrentMemRefEvent() const { return At(memRefEvents, memRefPosition); }
+    TimingEvent_t* CurrentTimingEvent() const { return At(timingEvents, timingPosition); }
     // Move a read position on by one while it is inside its list.
     void AdvancePc();
     void AdvanceBranch();
@@ -128,6 +129,12 @@ public:
     uint8_t streamFlags = 0;
 
 private:
+    template <typename Event>
+    static Event* At(const std::vector<std::unique_ptr<Event>>& events, uint64_t position)
+    {
+        return position < events.size() ? events[position].get() : nullptr;
+    }
+
     std::vector<std::unique_ptr<TraceEvent_t>> replacedSyncs_;
 };
 

@@ -346,8 +346,8 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //   "xetb": the embedded trace buffer of a DSP core: RDP 0x004 (the depth),
 //       STS 0x00C (bit 0 RAM full, bit 1 triggered, bit 2 acquisition
 //       complete), RRD 0x010, RRP 0x014, RWP 0x018, TRG 0x01C, CTL 0x020,
-//       FFSR 0x300, FFCR 0x304, TCTL 0xE20, DEVTYPE 0xFCC (0x21), PID0
-//       0xFE0 and PID1 0xFE4. RRD reads the RAM word at RRP and moves RRP
+//       QXETB_CNTL 0x024 (a plain word), FFSR 0x300, FFCR 0x304, TCTL
+//       0xE20, DEVTYPE 0xFCC (0x21), PID0 0xFE0 and PID1 0xFE4. RRD reads the RAM word at RRP and moves RRP
 //       on, wrapping at the end; RDP, DEVTYPE and the PIDs take no write;
 //       CTL bit 0 takes a written value after enableReads CTL reads; the
 //       rest are plain words. A CoreSight cell besides (the management

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "coresight_bits.h"
 #include "onchip_log.h"
 
 namespace Qx {
@@ -11,13 +12,8 @@ namespace Trace {
 namespace {
 
 using QX_KEL::uLogger;
+using namespace CoreSightBits;
 
-constexpr uint32_t kLockKey = 0xC5ACCE55;
-constexpr uint32_t kLockPresent = 0x1;
-constexpr uint32_t kLocked = 0x2;
-constexpr uint32_t kStopOnFlush = 0x1000;
-constexpr uint32_t kManualFlush = 0x40;
-constexpr uint32_t kFlushInProgress = 0x1;
 constexpr int kFlushStatusReads = 10;
 constexpr const char* kFfcrDisable = "DEV_CHAR_FFCRDISABLE";
 
@@ -86,11 +82,7 @@ void CSETBModule::FlushFmtr(uint32_t bits)
     uint32_t control = 0;
     ReadRegister("FFCR", &control, kAccessSize);
     WriteRegister("FFCR", control | bits, kAccessSize);
-    uint32_t status = kFlushInProgress;
-    for (int read = 0; read < kFlushStatusReads && (status & kFlushInProgress) != 0; ++read) {
-        ReadRegister("FFSR", &status, kAccessSize);
-    }
-    if ((status & kFlushInProgress) != 0) {
+    if (!FlushEnded("FFSR", kFlushStatusReads, nullptr)) {
         LogOnchipRecord(1, uLogger::kError, "CS ETB receiver FlushFmtr Faile. FlInProg Bit in FFSR remains high.");
     } else {
         LogOnchipRecord(1, uLogger::kMessage, "CS ETB receiver FlushFmtr success");

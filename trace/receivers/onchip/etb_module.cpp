@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "coresight_bits.h"
 #include "device_numbers.h"
 #include "id_layouts.h"
 #include "lumenToolsError.h"
@@ -44,27 +45,12 @@ void ETBModule::Enable()
     if (m_depth == 0) {
         ReadRegister("RDP", &m_depth, kAccessSize);
     }
-    if (!triggerPosition_.empty()) {
-        if (triggerPosition_ == "Before") {
-            triggerCount_ = kBeforeTriggerCount;
-        } else if (triggerPosition_ == "After") {
-            // A buffer too small for the margin keeps no words after the
-            // trigger.
-            triggerCount_ = m_depth > kAfterTriggerMargin ? m_depth - kAfterTriggerMargin : 0;
-        } else if (triggerPosition_ == "About") {
-            triggerCount_ = m_depth / 2;
-        }
-        LogOnchipRecord(1, uLogger::kMessage, "ETB receiver trigger: m_depth=0x%x.", m_depth);
-    }
+    ApplyTriggerPosition();
     if (triggerCount_ != 0) {
         WriteRegister("TRG", triggerCount_, kAccessSize);
         LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Write TRG=0x%x. (In Enable)", triggerCount_);
     }
-    cacheValid_ = false;
-    if (cache_ != nullptr && m_depth != 0) {
-        std::fill_n(cache_.get(), m_depth, 0u);
-    }
-    cachedCount_ = 0;
+    EmptyCache();
     WriteRegister("CTL", kCaptureEnable, kAccessSize);
     LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Write CTL=0x%x.", kCaptureEnable);
     uint32_t control = 0;
@@ -77,6 +63,31 @@ void ETBModule::Enable()
         LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Unable to enable ETB.");
         ThrowOnchipError(nullptr, "Unable to enable ETB.");
     }
+}
+
+void ETBModule::ApplyTriggerPosition()
+{
+    if (!triggerPosition_.empty()) {
+        if (triggerPosition_ == "Before") {
+            triggerCount_ = kBeforeTriggerCount;
+        } else if (triggerPosition_ == "After") {
+            // A buffer too small for the margin keeps no words after the
+            // trigger.
+            triggerCount_ = m_depth > kAfterTriggerMargin ? m_depth - kAfterTriggerMargin : 0;
+        } else if (triggerPosition_ == "About") {
+            triggerCount_ = m_depth / 2;
+        }
+        LogOnchipRecord(1, uLogger::kMessage, "ETB receiver trigger: m_depth=0x%x.", m_depth);
+    }
+}
+
+void ETBModule::EmptyCache()
+{
+    cacheValid_ = false;
+    if (cache_ != nullptr && m_depth != 0) {
+        std::fill_n(cache_.get(), m_depth, 0u);
+    }
+    cachedCount_ = 0;
 }
 
 uint32_t ETBModule::StopCapture(const char* readBackFormat)
@@ -146,9 +157,9 @@ void ETBModule::ReadStatus(uint32_t& status)
         status = lastStatus_;
         return;
     }
-    ReadRegister("STS", &status, kAccessSize);
+    ReadRegister(bufferRegisters_.status, &status, kAccessSize);
     if (status != lastStatus_) {
-        LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Read STS=0x%x.", status);
+        LogOnchipRecord(1, uLogger::kMessage, bufferRegisters_.statusFormat, status);
     }
     lastStatus_ = status;
 }
@@ -171,7 +182,7 @@ void ETBModule::GetSamplesCount(uint32_t& count)
         count = m_depth;
         LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Get samples count (buffer full) =0x%x.", count);
     } else {
-        ReadRegister("RWP", &count, kAccessSize);
+        ReadRegister(bufferRegisters_.writePointer, &count, kAccessSize);
         LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Get samples count (buffer not full) =0x%x.", count);
     }
 }
@@ -186,6 +197,18 @@ void ETBModule::SetTriggerPosition(const char* position)
     triggerPosition_ = position != nullptr ? position : "";
 }
 
+bool ETBModule::FlushEnded(const char* statusRegister, int maxReads, const char* readFormat)
+{
+    uint32_t status = CoreSightBits::kFlushInProgress;
+    for (int read = 0; read < maxReads && (status & CoreSightBits::kFlushInProgress) != 0; ++read) {
+        ReadRegister(statusRegister, &status, kAccessSize);
+        if (readFormat != nullptr) {
+            LogOnchipRecord(1, uLogger::kMessage, readFormat, status);
+        }
+    }
+    return (status & CoreSightBits::kFlushInProgress) == 0;
+}
+
 bool ETBModule::IsArmCpu()
 {
     Lumen::ProcessorInfo* description = nullptr;
@@ -194,27 +217,34 @@ bool ETBModule::IsArmCpu()
     return QX_KEL::ProcessorId::kFamily.Get(idWord) == EvxTrace::CPU_FAMILY_ARM;
 }
 
-void ETBModule::TransferWords(uint32_t p, uint32_t n)
+bool ETBModule::BlockReadable()
 {
     int deviceType = 0;
     GetDeviceType(deviceType);
-    ChipIdRegister* readPointer = FindRegister("RRP");
+    ChipIdRegister* readPointer = FindRegister(bufferRegisters_.readPointer);
     const bool byName = readPointer != nullptr && !readPointer->IsMemoryMapped();
-    WriteRegister("RRP", p, kAccessSize);
-    if (byName && (deviceType == 1 || deviceType == 2) && IsArmCpu()) {
-        ReadMemoryBlock(cache_.get(), 0, n, "RRP");
+    return byName && (deviceType == 1 || deviceType == 2) && IsArmCpu();
+}
+
+void ETBModule::TransferWords(uint32_t p, uint32_t n)
+{
+    const BufferRegisters& names = bufferRegisters_;
+    const bool blockReadable = BlockReadable();
+    WriteRegister(names.readPointer, p, kAccessSize);
+    if (blockReadable) {
+        ReadMemoryBlock(cache_.get(), 0, n, names.readPointer);
         return;
     }
     for (uint32_t index = 0; index < n; ++index) {
-        ReadRegister("RRD", &cache_[index], kAccessSize);
+        ReadRegister(names.readData, &cache_[index], kAccessSize);
         // A write pointer past the depth wraps as the end does.
         if (++p >= m_depth) {
             p = 0;
-            WriteRegister("RRP", 0, kAccessSize);
+            WriteRegister(names.readPointer, 0, kAccessSize);
         }
     }
-    ReadRegister("RRP", &p, kAccessSize);
-    LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: After Reading buffer ETB RRP =0x%x.", p);
+    ReadRegister(names.readPointer, &p, kAccessSize);
+    LogOnchipRecord(1, uLogger::kMessage, names.afterReadFormat, p);
 }
 
 void ETBModule::RepairEndMarker(uint32_t n)
@@ -236,14 +266,14 @@ void ETBModule::RepairEndMarker(uint32_t n)
     }
 }
 
-void ETBModule::ReadBuffer(uint32_t* destination, uint32_t count, uint32_t& returned)
+uint32_t ETBModule::BeginRead(uint32_t* destination, uint32_t count, uint32_t& returned, uint32_t& status)
 {
     if (count == 0 || destination == nullptr) {
         LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Invalid buffer to fill in trace cpunt=0x%x  buffer=0x%lx.",
                         count, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(destination)));
         ThrowOnchipError(nullptr, "Invalid buffer to fill in trace");
     }
-    uint32_t status = 0;
+    status = 0;
     ReadStatus(status);
     returned = 0;
     bool enabled = false;
@@ -255,12 +285,27 @@ void ETBModule::ReadBuffer(uint32_t* destination, uint32_t count, uint32_t& retu
     uint32_t n = 0;
     GetSamplesCount(n);
     // Never more words than the cache holds.
-    n = std::min(n, m_depth);
+    return std::min(n, m_depth);
+}
+
+void ETBModule::DeliverCached(uint32_t* destination, uint32_t n, uint32_t count, uint32_t& returned,
+                              const char* countFormat)
+{
+    const uint32_t m = std::min(n, count);
+    std::copy_n(cache_.get(), m, destination);
+    returned = m;
+    LogOnchipRecord(1, uLogger::kMessage, countFormat, static_cast<int>(m));
+}
+
+void ETBModule::ReadBuffer(uint32_t* destination, uint32_t count, uint32_t& returned)
+{
+    uint32_t status = 0;
+    const uint32_t n = BeginRead(destination, count, returned, status);
     uint32_t p = 0;
     if ((status & kBufferFull) != 0) {
-        ReadRegister("RWP", &p, kAccessSize);
+        ReadRegister(bufferRegisters_.writePointer, &p, kAccessSize);
     }
-    LogOnchipRecord(2, uLogger::kMessage, "ETB receiver: Initail read RWP=0x%x.", p);
+    LogOnchipRecord(2, uLogger::kMessage, "ETB receiver: Initail read %s=0x%x.", bufferRegisters_.writePointer, p);
     if (!cacheValid_) {
         if (cache_ == nullptr) {
             cache_ = std::make_unique<uint32_t[]>(m_depth);
@@ -285,10 +330,7 @@ void ETBModule::ReadBuffer(uint32_t* destination, uint32_t count, uint32_t& retu
     if (!cacheValid_) {
         return;
     }
-    const uint32_t m = std::min(n, count);
-    std::copy_n(cache_.get(), m, destination);
-    returned = m;
-    LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: ETB read retCount %d ", static_cast<int>(m));
+    DeliverCached(destination, n, count, returned, "ETB receiver: ETB read retCount %d ");
 }
 
 }  // namespace Trace

@@ -21,7 +21,7 @@ namespace Trace {
 
 class ETBModule : public BaseModule {
 public:
-    ETBModule() : BaseModule(kAccessSize) {}
+    ETBModule() : ETBModule(kEtbRegisters) {}
     /* 0 */ ~ETBModule() override;
 
     // Reads the depth (RDP) at the first call, programs TRG from the trigger
@@ -50,8 +50,40 @@ public:
 protected:
     static constexpr uint32_t kAccessSize = 4;
 
+    // The registers the buffer is counted and read through, and the texts
+    // their reads are logged with.
+    struct BufferRegisters {
+        const char* status;  // bit 0: the buffer is full
+        const char* statusFormat;
+        const char* writePointer;
+        const char* readPointer;
+        const char* readData;
+        const char* afterReadFormat;
+    };
+    static constexpr BufferRegisters kEtbRegisters = {"STS", "ETB receiver: Read STS=0x%x.", "RWP", "RRP", "RRD",
+                                                      "ETB receiver: After Reading buffer ETB RRP =0x%x."};
+
+    explicit ETBModule(const BufferRegisters& registers) : BaseModule(kAccessSize), bufferRegisters_(registers) {}
+
     // CTL bit 0 cleared, polled until it shows; the last value read.
     uint32_t StopCapture(const char* readBackFormat);
+    // The trigger count of the trigger position, when one is set, from the
+    // depth.
+    void ApplyTriggerPosition();
+    // Marks the cache not valid and clears it.
+    void EmptyCache();
+    // What every read does first: refuses an empty request ("Invalid buffer
+    // to fill in trace") and a running capture, sets returned to 0, and
+    // gives the status read and the number of words to read, at most the
+    // depth.
+    uint32_t BeginRead(uint32_t* destination, uint32_t count, uint32_t& returned, uint32_t& status);
+    // Copies min(n, count) cached words and logs their number.
+    void DeliverCached(uint32_t* destination, uint32_t n, uint32_t count, uint32_t& returned,
+                       const char* countFormat);
+    // Reads the flush status register, without pause, up to that many times
+    // while its bit 0 (flush in progress) is set, logging each value with
+    // the format when there is one; whether the flush ended.
+    bool FlushEnded(const char* statusRegister, int maxReads, const char* readFormat);
     // Whether the connected CPU belongs to the Arm core family.
     bool IsArmCpu();
 
@@ -63,6 +95,11 @@ protected:
     uint32_t lastStatus_ = 0;
     std::string triggerPosition_;
     uint32_t triggerCount_ = 0;
+    const BufferRegisters& bufferRegisters_;
+
+    // Whether the buffer is moved in one block transfer from its read
+    // pointer rather than word by word.
+    virtual bool BlockReadable();
 
 private:
     // Transfers n words from the read pointer p into the cache.

@@ -8,6 +8,8 @@
 #include "cs_etb_module.h"
 #include "lumenToolsError.h"
 #include "onchip_log.h"
+#include "qxetb_module.h"
+#include "tbr_module.h"
 
 namespace Qx {
 namespace Kel {
@@ -33,6 +35,12 @@ std::unique_ptr<ETBModule> BufferModuleOfType(const std::string& type)
     }
     if (strcasecmp(type.c_str(), "CS_ETB") == 0) {
         return std::make_unique<CSETBModule>();
+    }
+    if (strcasecmp(type.c_str(), "QXETB") == 0) {
+        return std::make_unique<QXETBModule>();
+    }
+    if (strcasecmp(type.c_str(), "CS_TBR") == 0) {
+        return std::make_unique<TBRModule>();
     }
     return nullptr;
 }

@@ -17,20 +17,24 @@ constexpr uint32_t kRrp = 0x014;
 constexpr uint32_t kRwp = 0x018;
 constexpr uint32_t kTrg = 0x01C;
 constexpr uint32_t kCtl = 0x020;
+// The control word of the DSP cores' own buffer: bit 1 stops capture when
+// the buffer is full.
+constexpr uint32_t kQxetbCntl = 0x024;
 constexpr uint32_t kFfsr = 0x300;
 constexpr uint32_t kFfcr = 0x304;
 constexpr uint32_t kTctl = 0xE20;
 constexpr uint32_t kTraceSinkBuffer = 0x21;
 
-// RDP; STS to CTL; FFSR and FFCR; TCTL. The management registers from 0xF00
-// on are the CoreSight cell's.
-constexpr WordRange kXetbWords[] = {{kRdp, kRdp}, {kSts, kCtl}, {kFfsr, kFfcr}, {kTctl, kTctl}};
+// RDP; STS to QXETB_CNTL; FFSR and FFCR; TCTL. The management registers
+// from 0xF00 on are the CoreSight cell's.
+constexpr WordRange kXetbWords[] = {{kRdp, kRdp}, {kSts, kQxetbCntl}, {kFfsr, kFfcr}, {kTctl, kTctl}};
 
 // The registers of a buffer attached by name.
 constexpr ModelRegistry::NamedRegister kNames[] = {
     {kRdp, "RDP"},   {kSts, "STS"},   {kRrd, "RRD"},   {kRrp, "RRP"},
-    {kRwp, "RWP"},   {kTrg, "TRG"},   {kCtl, "CTL"},   {kFfsr, "FFSR"},
-    {kFfcr, "FFCR"}, {kTctl, "TCTL"}, {CoreSightCell::kLockAccess, "LAR"}, {CoreSightCell::kLockStatus, "LSR"},
+    {kRwp, "RWP"},   {kTrg, "TRG"},   {kCtl, "CTL"},   {kQxetbCntl, "QXETB_CNTL"},
+    {kFfsr, "FFSR"}, {kFfcr, "FFCR"}, {kTctl, "TCTL"}, {CoreSightCell::kLockAccess, "LAR"},
+    {CoreSightCell::kLockStatus, "LSR"},
 };
 
 constexpr uint32_t kCaptureEnable = 0x1;

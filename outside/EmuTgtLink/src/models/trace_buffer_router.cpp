@@ -53,6 +53,7 @@ constexpr ModelRegistry::NamedRegister kNames[] = {
     {CoreSightCell::kClaimSet, "CLAIMSET"},
     {CoreSightCell::kClaimClr, "CLAIMCLR"},
     {CoreSightCell::kLockAccess, "LOCKACC"},
+    {CoreSightCell::kLockStatus, "LOCKSTAT"},
 };
 
 uint32_t SizeOfCode(uint32_t code)

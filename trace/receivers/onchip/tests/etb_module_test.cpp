@@ -22,32 +22,7 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::SizeIs;
 
-class EtbModuleTest : public OnchipTest {
-protected:
-    // A module of the class on a buffer of that depth, enabled and disabled
-    // once so that it knows the depth.
-    template <typename Module = ETBModule>
-    std::unique_ptr<Module> Ready(uint32_t depth, const char* type = "ETB11", bool byName = false,
-                                  const char* processor = kCpu)
-    {
-        AddBuffer(type, byName, 1, processor);
-        PlaceBuffer(depth);
-        auto module = Initialised<Module>(processor);
-        module->Enable();
-        module->Disable();
-        return module;
-    }
-
-    // ReadBuffer into count words; the words returned.
-    static std::vector<uint32_t> Read(ETBModule& module, uint32_t count)
-    {
-        std::vector<uint32_t> words(count);
-        uint32_t returned = 0;
-        module.ReadBuffer(words.data(), count, returned);
-        words.resize(returned);
-        return words;
-    }
-};
+using EtbModuleTest = OnchipTest;
 
 // A full buffer is read from the write pointer on, wrapping to word 0.
 TEST_F(EtbModuleTest, AFullBufferIsReadFromTheOldestWord)

@@ -5,6 +5,8 @@
 #include "cs_etb_module.h"
 #include "module_factory.h"
 #include "onchip_fixture.h"
+#include "qxetb_module.h"
+#include "tbr_module.h"
 
 namespace OnchipTesting {
 namespace {
@@ -12,6 +14,8 @@ namespace {
 using ChipIdLookupTesting::DatabaseEntry;
 using Qx::Kel::Trace::BaseModule;
 using Qx::Kel::Trace::CSETBModule;
+using Qx::Kel::Trace::QXETBModule;
+using Qx::Kel::Trace::TBRModule;
 using Qx::Kel::Trace::ETBModule;
 using Qx::Kel::Trace::ModuleFactory;
 using ::testing::Contains;
@@ -111,11 +115,11 @@ TEST_F(ModuleFactoryTest, TheBufferModuleClassFollowsTheTypeText)
     struct Row {
         const char* type;
         bool remote;
-        const char* made;  // "ETBModule", "CSETBModule" or null
+        const char* made;  // "ETBModule", "CSETBModule", "QXETBModule", "TBRModule" or null
     };
     const Row rows[] = {
-        {"etb11", false, "ETBModule"}, {"cs_etb", false, "CSETBModule"}, {"cs_tbr", false, nullptr},
-        {"qxetb", false, nullptr},     {"xetb_other", false, nullptr},   {"etb11", true, nullptr},
+        {"etb11", false, "ETBModule"},   {"cs_etb", false, "CSETBModule"}, {"cs_tbr", false, "TBRModule"},
+        {"qxetb", false, "QXETBModule"}, {"xetb_other", false, nullptr},   {"etb11", true, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.type) + (row.remote ? " remote" : ""));
@@ -133,6 +137,8 @@ TEST_F(ModuleFactoryTest, TheBufferModuleClassFollowsTheTypeText)
         }
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(dynamic_cast<CSETBModule*>(module) != nullptr, std::string(row.made) == "CSETBModule");
+        EXPECT_EQ(dynamic_cast<QXETBModule*>(module) != nullptr, std::string(row.made) == "QXETBModule");
+        EXPECT_EQ(dynamic_cast<TBRModule*>(module) != nullptr, std::string(row.made) == "TBRModule");
         std::string name;
         module->GetModuleName(name);
         EXPECT_EQ(name, "Buffer");

@@ -29,11 +29,17 @@ void OnchipTest::SetUp()
 
 DatabaseEntry& OnchipTest::AddBuffer(const char* type, bool byName, uint32_t unitSize, const char* connection)
 {
+    return AddBuffer(kEtbRegisters, type, byName, unitSize, connection);
+}
+
+DatabaseEntry& OnchipTest::AddBufferWith(const EtbRegister* registers, std::size_t count, const char* type,
+                                         bool byName, uint32_t unitSize, const char* connection)
+{
     DatabaseEntry& device = database_.AddDevice(kCpu);
     DatabaseEntry& buffer = device.AddModule("Buffer");
     buffer.SetType(type);
     buffer.SetConnectionName(connection);
-    for (const EtbRegister& reg : kEtbRegisters) {
+    for (const EtbRegister& reg : std::vector<EtbRegister>(registers, registers + count)) {
         buffer.AddRegister(byName ? DatabaseRegister::Debugger(reg.name, reg.debuggerName)
                                   : DatabaseRegister::Memory(reg.name, kEtbBase + reg.offset, 0, unitSize));
     }
@@ -47,6 +53,15 @@ IpTesting::XetbModel& OnchipTest::PlaceBuffer(uint32_t depth)
     EXPECT_TRUE(model_->Attached());
     EXPECT_TRUE(model_->AttachByName(kNamedCpu));
     return *model_;
+}
+
+std::vector<uint32_t> OnchipTest::Read(Qx::Kel::Trace::ETBModule& module, uint32_t count)
+{
+    std::vector<uint32_t> words(count);
+    uint32_t returned = 0;
+    module.ReadBuffer(words.data(), count, returned);
+    words.resize(returned);
+    return words;
 }
 
 std::vector<std::string> OnchipTest::Records() const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,8 +35,17 @@ struct EtbRegister {
 constexpr EtbRegister kEtbRegisters[] = {
     {"RDP", 0x004, "RDP"},   {"STS", 0x00C, "STS"},   {"RRD", 0x010, "RRD"},
     {"RRP", 0x014, "RRP"},   {"RWP", 0x018, "RWP"},   {"TRG", 0x01C, "TRG"},
-    {"CTL", 0x020, "CTL"},   {"FFSR", 0x300, "FFSR"}, {"FFCR", 0x304, "FFCR"},
-    {"LOCK", 0xFB0, "LAR"},  {"LOCK_STATUS", 0xFB4, "LSR"},
+    {"CTL", 0x020, "CTL"},   {"QXETB_CNTL", 0x024, "QXETB_CNTL"}, {"FFSR", 0x300, "FFSR"},
+    {"FFCR", 0x304, "FFCR"}, {"LOCK", 0xFB0, "LAR"},             {"LOCK_STATUS", 0xFB4, "LSR"},
+};
+
+// The router's registers in the definition, by address.
+constexpr EtbRegister kTbrRegisters[] = {
+    {"RAMSZ", 0x004, "RAMSZ"},     {"STAT", 0x00C, "STAT"},       {"RAMRDAT", 0x010, "RAMRDAT"},
+    {"RAMRPTR", 0x014, "RAMRPTR"}, {"RAMWPTR", 0x018, "RAMWPTR"}, {"TRGCNT", 0x01C, "TRGCNT"},
+    {"CTRL", 0x020, "CTRL"},       {"IDPERIOD", 0x108, "IDPERIOD"}, {"SEQCNTL", 0x10C, "SEQCNTL"},
+    {"OPSTAT", 0x300, "OPSTAT"},   {"OPCTRL", 0x304, "OPCTRL"},   {"LOCKACC", 0xFB0, "LOCKACC"},
+    {"LOCKSTAT", 0xFB4, "LOCKSTAT"},
 };
 
 // What a call threw: its error text, or "" when it threw nothing.
@@ -51,12 +61,30 @@ protected:
     // (unitSize bytes per address unit) or, byName, by their debugger names.
     ChipIdLookupTesting::DatabaseEntry& AddBuffer(const char* type, bool byName = false, uint32_t unitSize = 1,
                                                   const char* connection = kCpu);
+    // The same with the registers of the table.
+    template <std::size_t N>
+    ChipIdLookupTesting::DatabaseEntry& AddBuffer(const EtbRegister (&registers)[N], const char* type, bool byName,
+                                                  uint32_t unitSize, const char* connection)
+    {
+        return AddBufferWith(registers, N, type, byName, unitSize, connection);
+    }
+    ChipIdLookupTesting::DatabaseEntry& AddBufferWith(const EtbRegister* registers, std::size_t count,
+                                                      const char* type, bool byName, uint32_t unitSize,
+                                                      const char* connection);
     // The XETB model of that depth at kEtbBase on kCpu, also answering by
     // name on kNamedCpu.
     IpTesting::XetbModel& PlaceBuffer(uint32_t depth);
     // A module of the class initialised on the buffer module of the device.
     template <typename Module>
     std::unique_ptr<Module> Initialised(const char* processor = kCpu);
+
+    // A module of the class on a buffer of that type and depth, enabled and
+    // disabled once so that it knows the depth.
+    template <typename Module = Qx::Kel::Trace::ETBModule>
+    std::unique_ptr<Module> Ready(uint32_t depth, const char* type = "ETB11", bool byName = false,
+                                  const char* processor = kCpu);
+    // ReadBuffer into count words; the words returned.
+    static std::vector<uint32_t> Read(Qx::Kel::Trace::ETBModule& module, uint32_t count);
 
     // The log records since the mark: "M <text>", "W <text>" or "E <text>".
     std::vector<std::string> Records() const;
@@ -76,6 +104,17 @@ std::unique_ptr<Module> OnchipTest::Initialised(const char* processor)
 {
     auto module = std::make_unique<Module>();
     module->Init(kCpu, buffer_, EmuTgtLinkTesting::Adapter(processor), &database_);
+    return module;
+}
+
+template <typename Module>
+std::unique_ptr<Module> OnchipTest::Ready(uint32_t depth, const char* type, bool byName, const char* processor)
+{
+    AddBuffer(type, byName, 1, processor);
+    PlaceBuffer(depth);
+    auto module = Initialised<Module>(processor);
+    module->Enable();
+    module->Disable();
     return module;
 }
 

@@ -7,8 +7,8 @@
 // clear after the write unless StickFlush.
 //
 // AttachByName makes the same model answer on a simulated processor named
-// for the router: every register by its name, and the buffer as memory on
-// page 0.
+// for the router: every register by its name (LOCKACC and LOCKSTAT for the
+// software lock), and the buffer as memory on page 0.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // in EmuTgtLinkTesting.h): RDP reads the depth; STS bit 0 RAM full, bit 1
 // triggered, bit 2 acquisition complete; RRD reads the word at RRP and
 // moves RRP on; RWP, TRG, FFSR, FFCR and TCTL are plain words; DEVTYPE reads
-// 0x21 and PID0 and PID1 the identity the face is made with. CTL bit 0
+// 0x21 and PID0 and PID1 the identity the face is made with; QXETB_CNTL (the
+// DSP buffer's control, bit 1 stop when full) is a plain word. CTL bit 0
 // follows a write after a number of CTL reads (SetEnableReads), or never.
 // Fill writes words at RWP the way the buffer captures them, wrapping and
 // setting STS bit 0 at the end of the RAM. RWP takes any value, also one past
@@ -13,9 +14,9 @@
 //
 // AttachByName makes the same model answer on a simulated processor named
 // for the buffer: every register by its name (RDP, STS, RRD, RRP, RWP, TRG,
-// CTL, FFSR, FFCR, TCTL, LAR, LSR), and the buffer as memory on page 0 from
-// the read pointer on: word k at address 4k is the RAM word k after RRP,
-// wrapping.
+// CTL, QXETB_CNTL, FFSR, FFCR, TCTL, LAR, LSR), and the buffer as memory on
+// page 0 from the read pointer on: word k at address 4k is the RAM word k
+// after RRP, wrapping.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ public:
     static constexpr uint32_t kRwp = 0x018;
     static constexpr uint32_t kTrg = 0x01C;
     static constexpr uint32_t kCtl = 0x020;
+    static constexpr uint32_t kQxetbCntl = 0x024;
     static constexpr uint32_t kFfsr = 0x300;
     static constexpr uint32_t kFfcr = 0x304;
     static constexpr uint32_t kTctl = 0xE20;

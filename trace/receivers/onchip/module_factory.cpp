@@ -9,6 +9,7 @@
 #include "lumenToolsError.h"
 #include "onchip_log.h"
 #include "qxetb_module.h"
+#include "stm_module.h"
 #include "tbr_module.h"
 
 namespace Qx {
@@ -234,8 +235,22 @@ BaseModule* ModuleFactory::CreateSTMModule(const char* cpuName)
         LogOnchipRecord(1, uLogger::kWarning, "ETB Receiver: No device definitions availabe for %s.", cpuName);
         return nullptr;
     }
-    // No system trace source module class is made yet.
-    return nullptr;
+    ChipIdEntry* stmModuleData = nullptr;
+    for (ChipIdEntry* module : modules) {
+        if (module != nullptr && Contains(module->GetType(), "STM")) {
+            stmModuleData = module;
+            break;
+        }
+    }
+    if (stmModuleData == nullptr) {
+        return nullptr;
+    }
+    STMModule* made =
+        Initialized(new STMModule(), cpuName, stmModuleData, "ETB Receiver: Could not init STM module %s ");
+    if (made != nullptr) {
+        LogOnchipRecord(2, uLogger::kMessage, "ETB Receiver: STMModule initialized.");
+    }
+    return made;
 }
 
 }  // namespace Trace

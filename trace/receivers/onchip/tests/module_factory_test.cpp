@@ -6,18 +6,21 @@
 #include "module_factory.h"
 #include "onchip_fixture.h"
 #include "qxetb_module.h"
+#include "stm_module.h"
 #include "tbr_module.h"
 
 namespace OnchipTesting {
 namespace {
 
 using ChipIdLookupTesting::DatabaseEntry;
+using ChipIdLookupTesting::DatabaseRegister;
 using Qx::Kel::Trace::BaseModule;
 using Qx::Kel::Trace::CSETBModule;
-using Qx::Kel::Trace::QXETBModule;
-using Qx::Kel::Trace::TBRModule;
 using Qx::Kel::Trace::ETBModule;
 using Qx::Kel::Trace::ModuleFactory;
+using Qx::Kel::Trace::QXETBModule;
+using Qx::Kel::Trace::STMModule;
+using Qx::Kel::Trace::TBRModule;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -209,7 +212,7 @@ TEST_F(ModuleFactoryTest, ReleaseDestroysOnlyTheFactorysModules)
     EXPECT_EQ(ownType, 0) << "still alive";
 }
 
-TEST_F(ModuleFactoryTest, FormatterAndSystemTraceModulesAreNotMadeYet)
+TEST_F(ModuleFactoryTest, FormatterModulesAreNotMadeYet)
 {
     DatabaseEntry& device = database_.AddDevice(kCpu);
     device.AddModule("Buffer").SetType("etb11");
@@ -227,8 +230,45 @@ TEST_F(ModuleFactoryTest, FormatterAndSystemTraceModulesAreNotMadeYet)
     // The formatter's definition is found by "dtf": no "not found" record.
     const QxTesting::TraceLogCapture afterLoad;
     EXPECT_EQ(factory.CreateDTFModule(kCpu), nullptr);
-    EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr);
     EXPECT_THAT(afterLoad.Lines(), Not(Contains(HasSubstr("is not found"))));
+}
+
+// The system trace source is the first definition whose type holds "STM"
+// (in that case); the channel driver reads its ATB_POINTER through it. The
+// factory destroys it at release: a hundred cycles leave nothing behind
+// (LSan).
+TEST_F(ModuleFactoryTest, TheSystemTraceSourceModuleReadsItsPointer)
+{
+    constexpr uint32_t kPointerAddress = 0xE0002040;
+    DatabaseEntry& device = database_.AddDevice(kCpu);
+    device.AddModule("Buffer").SetType("etb11");
+    DatabaseEntry& lowerCase = device.AddModule("LowerCase");
+    lowerCase.SetType("cs_stm");
+    DatabaseEntry& source = device.AddModule("Source");
+    source.SetType("CS_STM");
+    source.SetConnectionName(kCpu);
+    source.AddRegister(DatabaseRegister::Memory("ATB_POINTER", kPointerAddress, 0, 1));
+    ASSERT_TRUE(EmuTgtLinkTesting::Poke(kCpu, 0, kPointerAddress, 0x1234));
+    ModuleFactory factory(&database_);
+    ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        BaseModule* module = factory.CreateSTMModule(kCpu);
+        ASSERT_NE(dynamic_cast<STMModule*>(module), nullptr);
+        std::string name;
+        module->GetModuleName(name);
+        EXPECT_EQ(name, "Source");
+        uint32_t pointer = 0;
+        module->ReadRegister("ATB_POINTER", &pointer);
+        EXPECT_EQ(pointer, 0x1234u);
+        factory.ReleaseModule(module);
+    }
+
+    source.SetConnectionName("Board/Unknown");
+    EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr) << "no adapter";
+    source.SetType("TRACE");
+    const QxTesting::TraceLogCapture withoutSource;
+    EXPECT_EQ(factory.CreateSTMModule(kCpu), nullptr);
+    EXPECT_THAT(withoutSource.Lines(), IsEmpty());
 }
 
 }  // namespace

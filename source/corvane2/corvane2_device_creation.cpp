@@ -5,7 +5,7 @@
 //
 // The targets of the DSP cores, the Cortex-A15 cores, the debug cells
 // (the system trace module, the funnels, the replicator, the export clock,
-// the cross-trigger interfaces) and the trace buffers (the DSP cores'
+// the cross-trigger interfaces, the trace pin manager) and the trace buffers (the DSP cores'
 // XETBs, the trace buffer routers) are made here; every other component
 // answers "Unsupported target type". The routes into the on-chip trace
 // buffers ("ETB") of the DSP cores, the Cortex-A15 cores and the system
@@ -21,6 +21,7 @@
 #include "soc_receivers.h"
 #include "target_cortexa15.h"
 #include "target_cv2_export_clock.h"
+#include "target_drm.h"
 #include "target_mipi_stm.h"
 #include "target_q5x.h"
 #include "target_xetb.h"
@@ -109,6 +110,9 @@ TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, s
             break;
         case TargetExportClock:
             target = new TargetCV2ExportClock_t(this, componentName);
+            break;
+        case TargetDrm:
+            target = new TargetDrm_t(this, componentName);
             break;
         case TargetCti:
             target = new TargetCsCti_t(this, componentName);

@@ -343,6 +343,12 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       (set: the next PLLSTAT reads show a GO in progress, 0xFFFFFFFF:
 //       every read), statReads (read: PLLSTAT reads so far), goCount (read:
 //       GO operations started).
+//   "drm": the debug resource manager of the second-generation SoC: PID
+//       0x000 (bits 27:16 the module id), DPM_CLAIM 0x050 (bit 28 reads set
+//       while another owner holds the pin manager), DPM_DSP_DECODE 0x060
+//       and the pins' control registers 0x080 to 0x104 (pin n at 0x080 +
+//       4n). PID takes no write, the rest are plain words. moduleId (0).
+//       Values: heldElsewhere (0 or 1).
 //   "xetb": the embedded trace buffer of a DSP core: RDP 0x004 (the depth),
 //       STS 0x00C (bit 0 RAM full, bit 1 triggered, bit 2 acquisition
 //       complete), RRD 0x010, RRP 0x014, RWP 0x018, TRG 0x01C, CTL 0x020,

@@ -13,6 +13,7 @@
 #include "cpu_descriptor.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "target_drm.h"
 #include "target_q5x.h"
 #include "trace_receiver_vanta.h"
 #include "trace_route_cortexa15_tbr.h"
@@ -84,6 +85,16 @@ TEST(Corvane2Creation, DspCoresGetTheirTarget)
     auto device = MakeDevice(kVariant8D4ADeviceId);
     std::string error;
     EXPECT_NE(dynamic_cast<TargetQ5_t*>(device->GetTarget("Q5_7", error)), nullptr) << error;
+}
+
+// Every variant's trace pin manager.
+TEST(Corvane2Creation, TheDrmGetsThePinManagerTarget)
+{
+    for (const Testing::Variant& variant : Testing::kVariants) {
+        auto device = MakeDevice(variant.deviceId);
+        std::string error;
+        EXPECT_NE(dynamic_cast<TargetDrm_t*>(device->GetTarget("DRM", error)), nullptr) << variant.name << error;
+    }
 }
 
 // The SoC's STM is named as its target is asked for, so that the system-trace

@@ -21,6 +21,9 @@ constexpr uint32_t kXetbPartNumber = 0x9E9;
 constexpr uint32_t kTraceAggregatorModuleId = 0x0C5;
 constexpr uint32_t kBwt2ModuleId = 0x0C6;
 constexpr uint32_t kRingAccModuleId = 0x0C7;
+// The second-generation SoC's debug resource manager (DRM_PID bits 27:16).
+// Must match the silicon.
+constexpr uint32_t kDrmModuleId = 0x0B8;
 
 // The unlock values of the SoC register partitions, first lock register
 // then second. Must match the silicon.

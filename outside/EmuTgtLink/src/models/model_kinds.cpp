@@ -6,6 +6,7 @@
 #include "models/arm_trace_units.h"
 #include "models/dsp_trace_units.h"
 #include "models/coresight_cells.h"
+#include "models/debug_resource_manager.h"
 #include "models/embedded_trace_buffer.h"
 #include "models/evx_unit.h"
 #include "models/gtc.h"
@@ -73,6 +74,7 @@ const Kind kKinds[] = {
     {"stm500", &MakeStm500},
     {"mipi-stm", &MakeMipiStm},
     {"pll-controller", &MakePllController},
+    {"drm", &MakeDebugResourceManager},
     {"xetb", &MakeEmbeddedTraceBuffer},
     {"read-only-bits", &MakeReadOnlyBits},
     {"write-mask", &MakeWriteMask},

@@ -1,10 +1,15 @@
-// What the routes to the external receiver use of the trace pin manager:
-// which trace function each pin serves and the programming of the pads.
+// What the routes to the external receiver use of the trace pin manager of
+// either SoC generation: which trace function each pin serves and the
+// programming of the pads. The members are declared in slot order; each
+// generation's pin manager states its function types and pin indexes.
 //
-// Function types: 4 and 6 are single pins, 5 a data pin with a data index
-// 0 to 31. Pin indexes 0 to 33: 0 and 1 data 0 and 1, 2 the type-4 pin, 3
-// the type-6 pin, 4 to 33 data 2 to 31. The members are declared in slot
-// order.
+// Third generation: function types 4 and 6 are single pins, 5 a data pin
+// with a data index 0 to 31; pin indexes 0 to 33: 0 and 1 data 0 and 1, 2
+// the type-4 pin, 3 the type-6 pin, 4 to 33 data 2 to 31.
+//
+// Second generation (corvane2 target_drm.h): ReserveFunction takes a
+// function code and the port width to select a pinout for, the data index
+// of AllocatePin is the pin's value, and UnreserveAll writes nothing.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,9 @@ constexpr SocCommon::CsCtiRow_t kCsCtiRow = {
 constexpr SocCommon::TbrRow_t kTbrRow = {
     {"EvxTrace::Corvane2::TargetTbr_t", "TargetTbr_t", nullptr}, false, kTbrDefaultProcessorId};
 
+// class name, source attribute, processor family
+constexpr SocCommon::TpiuRow_t kTpiuRow = {"EvxTrace::Corvane2::TargetTpiu_t", "ZEL Source", kTpiuFamily};
+
 }  // namespace
 
 TargetAtbRep_t::TargetAtbRep_t(Corvane2Device_t* device, const std::string& name)
@@ -51,6 +54,11 @@ TargetCsCti_t::TargetCsCti_t(Corvane2Device_t* device, const std::string& name)
 
 TargetTbr_t::TargetTbr_t(Corvane2Device_t* device, const std::string& name)
     : SocCommon::TargetTbr_t(device, name, kTbrRow)
+{
+}
+
+TargetTpiu_t::TargetTpiu_t(Corvane2Device_t* device, const std::string& name)
+    : SocCommon::TargetTpiu_t(device, name, kTpiuRow)
 {
 }
 

@@ -1,6 +1,6 @@
 // The debug-cell targets of the SoC platforms that the second-generation
 // device makes under its own rows: the ATB replicator, the trace funnel and
-// the cross-trigger interface, and the trace buffer router.
+// the cross-trigger interface, the trace buffer router and the TPIU.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "soc_target_cscti.h"
 #include "soc_target_cstf.h"
 #include "soc_target_tbr.h"
+#include "soc_target_tpiu.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -42,6 +43,14 @@ public:
 class TargetTbr_t final : public SocCommon::TargetTbr_t {
 public:
     TargetTbr_t(Corvane2Device_t* device, const std::string& name);
+};
+
+// The TPIU, the sink of the Cortex-A15 cores' routes to the external
+// receiver: its source attribute is "ZEL Source", and it always reports the
+// Arm family with revision 0. No cross trigger reaches its flush input.
+class TargetTpiu_t final : public SocCommon::TargetTpiu_t {
+public:
+    TargetTpiu_t(Corvane2Device_t* device, const std::string& name);
 };
 
 }  // namespace Corvane2

@@ -5,7 +5,7 @@
 //
 // The targets of the DSP cores, the Cortex-A15 cores, the debug cells
 // (the system trace module, the funnels, the replicator, the export clock,
-// the cross-trigger interfaces, the trace pin manager) and the trace buffers (the DSP cores'
+// the cross-trigger interfaces, the trace pin manager, the TPIU) and the trace buffers (the DSP cores'
 // XETBs, the trace buffer routers) are made here; every other component
 // answers "Unsupported target type". The routes into the on-chip trace
 // buffers ("ETB") of the DSP cores, the Cortex-A15 cores and the system
@@ -113,6 +113,9 @@ TargetBase_t* Corvane2Device_t::CreateTarget(const std::string& componentName, s
             break;
         case TargetDrm:
             target = new TargetDrm_t(this, componentName);
+            break;
+        case TargetTpiu:
+            target = new TargetTpiu_t(this, componentName);
             break;
         case TargetCti:
             target = new TargetCsCti_t(this, componentName);

@@ -73,6 +73,8 @@ constexpr uint32_t kMipiStmDefaultSubfamily = Corvane3::kSystemTraceSubfamily;
 // them: the Arm family (the package's) with revision 37 in the revision
 // field (bits 21:10), revision 0 below it.
 constexpr uint32_t kTbrDefaultProcessorId = Corvane3::HostProcessorId(Corvane3::kArmFamily, 37);
+// The family the TPIU always reports (revision and sub-revision 0).
+constexpr uint32_t kTpiuFamily = Corvane3::kArmFamily;
 
 // The CPU the DSP cores' trace buffers (XETB) report when no target adapter
 // describes them: the SoC infrastructure family and subfamily 6, a number no

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VantaRcvrTesting.h"
+#include "cell_targets.h"
 #include "corvane2_test_device.h"
 #include "cpu_descriptor.h"
 #include "qx_testing/scoped_environment.h"
@@ -87,13 +88,14 @@ TEST(Corvane2Creation, DspCoresGetTheirTarget)
     EXPECT_NE(dynamic_cast<TargetQ5_t*>(device->GetTarget("Q5_7", error)), nullptr) << error;
 }
 
-// Every variant's trace pin manager.
-TEST(Corvane2Creation, TheDrmGetsThePinManagerTarget)
+// Every variant's trace pin manager and TPIU.
+TEST(Corvane2Creation, TheDrmAndTheTpiuGetTheirTargets)
 {
     for (const Testing::Variant& variant : Testing::kVariants) {
         auto device = MakeDevice(variant.deviceId);
         std::string error;
         EXPECT_NE(dynamic_cast<TargetDrm_t*>(device->GetTarget("DRM", error)), nullptr) << variant.name << error;
+        EXPECT_NE(dynamic_cast<TargetTpiu_t*>(device->GetTarget("TPIU", error)), nullptr) << variant.name << error;
     }
 }
 

@@ -216,7 +216,7 @@ TEST(Corvane2Lookups, TargetsOnTheTracePath)
     TargetBase_t* router = device->GetTargetForCpu("Arm7a15_0", TargetTbr, error);
     ASSERT_NE(router, nullptr) << error;
     EXPECT_EQ(router->Name(), "ArmTbr_0");
-    EXPECT_EQ(device->GetTargetForCpu("TPIU", TargetTpiu, error), nullptr);
+    EXPECT_EQ(device->GetTargetForCpu("SystemStm", TargetDap, error), nullptr);
     EXPECT_EQ(error, "Unsupported target type");
     auto empty = MakeDevice(Testing::kUnknownDeviceId);
     EXPECT_EQ(empty->GetTargetForCpu("DRM", TargetDrm, error), nullptr);

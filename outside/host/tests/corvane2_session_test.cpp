@@ -5,9 +5,11 @@
 // whose components take the board's processors by their host processor ids.
 // Through the session's operation server the host sets a breakpoint on a DSP
 // core, whose event-triggering unit the test simulates, and a watchpoint on a
-// Cortex-A15 core, which programs the core's debug unit.
+// Cortex-A15 core, which programs the core's debug unit; and a host that
+// ends holding both enabled ends cleanly.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "device_platform.h"
 #include "evx_testing/unit_model.h"
 #include "property_tree_helpers.h"
+#include "qx_testing/in_child_process.h"
 #include "session.h"
 #include "session_device.h"
 #include "session_manager.h"
@@ -223,6 +226,53 @@ TEST(Corvane2Session, AWatchpointOnACortexA15CoreProgramsItsFirstWatchpointUnitU
         EXPECT_EQ(value, 0u) << "the unit is disabled and free";
     }
     manager->DisconnectSession(session);
+}
+
+// A host that ends through exit() while it still holds the live session and
+// an enabled operation on a DSP core and on a Cortex-A15 core, with their
+// servers: the statics of every module it loaded are destroyed with the
+// session connected, and the process must end with status 0.
+TEST(Corvane2Session, AHostThatExitsHoldingEnabledOperationsEndsWithStatusZero)
+{
+    QxTesting::InFreshProcess([] {
+        using QxTesting::ChildRequire;
+        constexpr const char* kDsp = "Board/Dsp0";
+        constexpr const char* kCore = "Board/A15_0";
+        // Made before the session library is loaded, so destroyed after the
+        // session manager.
+        ChildRequire(SessionTesting::SimulateTap("Board/TapSel", {{"TAPSEL_TAPID", kBoardDeviceId}}), "the TAP");
+        ChildRequire(EmuTgtLinkTesting::SimulateProcessor(kDsp, false, true), "the DSP core is simulated");
+        for (const char* processor : {"Board/Dap", kCore}) {
+            ChildRequire(EmuTgtLinkTesting::SimulateProcessor(processor, true, true), "the Arm debug path");
+        }
+        static const evx_testing::unit_model unit(kDsp, 0, evx_testing::unit_model::q5_words());
+        ChildRequire(unit.attached(), "the DSP core's unit is simulated");
+        static const SessionTesting::TargetConfiguration configuration{{SessionTesting::Board{
+            "Board",
+            {{"TapSel", kJtagRouterProcessorId, ""},
+             {"Dap", kDapProcessorId, "TapSel"},
+             {"Dsp0", kQ5xProcessorId, "TapSel"},
+             {"A15_0", kCortexA15ProcessorId, "TapSel"}}}}};
+        EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
+        ChildRequire(manager != nullptr, "the session manager is bound");
+        std::string error;
+        EvxTrace::ISession_t* session = manager->ConnectToSession(error);
+        ChildRequire(session != nullptr, "the live session connects: " + error);
+        const struct {
+            const char* cpu;
+            const char* kind;
+        } held[] = {{kDsp, "Breakpoint"}, {kCore, "Watchpoint"}};
+        // Kept until the process ends, as a host keeps them.
+        static IOperationServer* servers[2] = {};
+        static IOperation* enabled[2] = {};
+        for (std::size_t n = 0; n < 2; ++n) {
+            servers[n] = session->GetEvxOperationServer(held[n].cpu, error);
+            ChildRequire(servers[n] != nullptr, "the operation server: " + error);
+            enabled[n] = servers[n]->CreateOperation();
+            ChildRequire(enabled[n] != nullptr && SetKind(*enabled[n], held[n].kind), "the operation's kind");
+            ChildRequire(enabled[n]->Enable(true), std::string("the operation is enabled on ") + held[n].cpu);
+        }
+    });
 }
 
 }  // namespace

@@ -125,6 +125,15 @@ protected:
     // failed write's code.
     int allocate(const arm_core_setting* settings, uint32_t count, arm_debug_resource_t* id);
 
+    // The type field of an Armv7 core's breakpoint and watchpoint requests.
+    enum request_type : uint32_t {
+        context_id_match = 0,
+        address_match = 1,
+        linked_address_match = 2,
+        data_address_match = 3,
+        linked_data_address_match = 4,
+    };
+
     // BAS: one bit per byte of an access of size_bits at the address, counted
     // from the address's byte within a lane of lane_bytes (4 for an
     // instruction, 8 for data); only the lane's bits.

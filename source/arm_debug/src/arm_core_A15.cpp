@@ -35,14 +35,6 @@ constexpr uint32_t kLockedAndImplemented = 0b11;
 // The CoreSight key that opens the software lock.
 constexpr uint32_t kUnlockKey = 0xC5ACCE55;
 
-enum request_type : uint32_t {
-    context_id_match = 0,
-    address_match = 1,
-    linked_address_match = 2,
-    data_address_match = 3,
-    linked_data_address_match = 4,
-};
-
 constexpr uint32_t kInstructionLaneBytes = 4;
 
 }  // namespace

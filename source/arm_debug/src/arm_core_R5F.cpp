@@ -25,14 +25,6 @@ const arm_core_layout kR5FLayout = {
     /* wide_values */ false,
 };
 
-enum request_type : uint32_t {
-    context_id_match = 0,
-    address_match = 1,
-    linked_address_match = 2,
-    data_address_match = 3,
-    linked_data_address_match = 4,
-};
-
 // BAS of an instruction by its address's bits 1:0: an Arm instruction
 // (word-aligned), or a Thumb instruction in the lower or upper halfword.
 constexpr uint32_t kInstructionByteSelect[4] = {0b1111, 0b0011, 0b1100, 0b1100};

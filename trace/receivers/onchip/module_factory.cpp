@@ -7,6 +7,7 @@
 
 #include "cs_etb_module.h"
 #include "lumenToolsError.h"
+#include "mem_etb_module.h"
 #include "onchip_log.h"
 #include "qxetb_module.h"
 #include "stm_module.h"
@@ -164,11 +165,12 @@ Lumen::TargetAdapter* ModuleFactory::GetTargetAdapter(const std::string& connect
 
 template <typename Module>
 Module* ModuleFactory::Initialized(Module* module, const char* cpuName, ChipIdEntry* moduleData,
-                                   const char* failureFormat)
+                                   const char* failureFormat, const char* connection)
 {
     std::unique_ptr<Module> made(module);
     try {
-        Lumen::TargetAdapter* adapter = GetTargetAdapter(moduleData->GetConnectionName());
+        Lumen::TargetAdapter* adapter =
+            GetTargetAdapter(connection != nullptr ? connection : moduleData->GetConnectionName());
         made->Init(cpuName, moduleData, adapter, identifier_);
         modules_.insert(made.get());
         return made.release();
@@ -180,16 +182,17 @@ Module* ModuleFactory::Initialized(Module* module, const char* cpuName, ChipIdEn
     return nullptr;
 }
 
-ETBModule* ModuleFactory::CreateETBModule(const char* cpuName, bool remote, const char*, const char*)
+ETBModule* ModuleFactory::CreateETBModule(const char* cpuName, bool remote, const char* address, const char* size)
 {
     if (cpuName == nullptr) {
         LogOnchipRecord(1, uLogger::kError, "ETB Receiver: Cannot create ETB programming module for NULL.");
         return nullptr;
     }
-    // The remote read of the buffer has no module yet.
     std::unique_ptr<ETBModule> module;
     try {
-        if (!remote && etbModuleData_ != nullptr) {
+        if (remote) {
+            module = std::make_unique<MemETBModule>(address, size);
+        } else if (etbModuleData_ != nullptr) {
             module = BufferModuleOfType(etbModuleData_->GetType());
         }
     } catch (const std::exception&) {
@@ -199,7 +202,10 @@ ETBModule* ModuleFactory::CreateETBModule(const char* cpuName, bool remote, cons
         LogOnchipRecord(1, uLogger::kWarning, "ETB Receiver: ETB module is not found");
         return nullptr;
     }
-    ETBModule* made = Initialized(module.release(), cpuName, etbModuleData_, "ETB Receiver: Could not init module %s ");
+    // A buffer in memory or behind a remote receiver is reached through the
+    // CPU's own adapter.
+    ETBModule* made = Initialized(module.release(), cpuName, etbModuleData_, "ETB Receiver: Could not init module %s ",
+                                  remote ? cpuName : nullptr);
     if (made != nullptr) {
         LogOnchipRecord(2, uLogger::kMessage, "ETB Receiver: ETBModule initialized.");
     }

@@ -50,10 +50,12 @@ public:
     Lumen::TargetAdapter* GetTargetAdapter(const std::string& connectionName);
 
 private:
-    // Initialises a module just made; null, with the module destroyed, when
+    // Initialises a module just made, with the adapter of the connection
+    // (the definition's when null); null, with the module destroyed, when
     // that fails.
     template <typename Module>
-    Module* Initialized(Module* module, const char* cpuName, ChipIdEntry* moduleData, const char* failureFormat);
+    Module* Initialized(Module* module, const char* cpuName, ChipIdEntry* moduleData, const char* failureFormat,
+                        const char* connection = nullptr);
 
     CChipIdLookup* identifier_;
     ChipIdEntry* deviceSource_ = nullptr;

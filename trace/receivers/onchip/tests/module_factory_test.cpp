@@ -3,6 +3,7 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "cs_etb_module.h"
+#include "mem_etb_module.h"
 #include "module_factory.h"
 #include "onchip_fixture.h"
 #include "qxetb_module.h"
@@ -17,6 +18,7 @@ using ChipIdLookupTesting::DatabaseRegister;
 using Qx::Kel::Trace::BaseModule;
 using Qx::Kel::Trace::CSETBModule;
 using Qx::Kel::Trace::ETBModule;
+using Qx::Kel::Trace::MemETBModule;
 using Qx::Kel::Trace::ModuleFactory;
 using Qx::Kel::Trace::QXETBModule;
 using Qx::Kel::Trace::STMModule;
@@ -111,18 +113,20 @@ TEST_F(ModuleFactoryTest, LoadFindsTheBufferDefinition)
     EXPECT_THAT(records, Contains("E ETB Receiver: No device Source avaiable."));
 }
 
-// The class follows the type text whatever its case; types without a class
-// yet, and the remote read, give no module.
+// The class follows the type text whatever its case, types without a class
+// give no module; the remote flag makes the memory-mapped buffer module
+// whatever the type.
 TEST_F(ModuleFactoryTest, TheBufferModuleClassFollowsTheTypeText)
 {
     struct Row {
         const char* type;
         bool remote;
-        const char* made;  // "ETBModule", "CSETBModule", "QXETBModule", "TBRModule" or null
+        const char* made;  // "ETBModule", "CSETBModule", "QXETBModule", "TBRModule", "MemETBModule" or null
     };
     const Row rows[] = {
-        {"etb11", false, "ETBModule"},   {"cs_etb", false, "CSETBModule"}, {"cs_tbr", false, "TBRModule"},
-        {"qxetb", false, "QXETBModule"}, {"xetb_other", false, nullptr},   {"etb11", true, nullptr},
+        {"etb11", false, "ETBModule"},      {"cs_etb", false, "CSETBModule"}, {"cs_tbr", false, "TBRModule"},
+        {"qxetb", false, "QXETBModule"},    {"xetb_other", false, nullptr},   {"etb11", true, "MemETBModule"},
+        {"xetb_other", true, "MemETBModule"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.type) + (row.remote ? " remote" : ""));
@@ -142,6 +146,7 @@ TEST_F(ModuleFactoryTest, TheBufferModuleClassFollowsTheTypeText)
         EXPECT_EQ(dynamic_cast<CSETBModule*>(module) != nullptr, std::string(row.made) == "CSETBModule");
         EXPECT_EQ(dynamic_cast<QXETBModule*>(module) != nullptr, std::string(row.made) == "QXETBModule");
         EXPECT_EQ(dynamic_cast<TBRModule*>(module) != nullptr, std::string(row.made) == "TBRModule");
+        EXPECT_EQ(dynamic_cast<MemETBModule*>(module) != nullptr, std::string(row.made) == "MemETBModule");
         std::string name;
         module->GetModuleName(name);
         EXPECT_EQ(name, "Buffer");

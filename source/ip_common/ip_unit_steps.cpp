@@ -6,6 +6,10 @@ constexpr uint32_t kLockImplementedAndSet = 0x3;
 constexpr uint32_t kLockSet = 0x2;
 constexpr uint32_t kClaimTagBits = 0xF;
 
+constexpr uint32_t kManualFlush = 0x40;
+constexpr uint32_t kFlushInProgress = 0x1;
+constexpr unsigned kFlushPollReads = 100;
+
 constexpr uint32_t kClaimRequest = 0x1;
 constexpr uint32_t kOwnedByThisDebugger = 1;
 
@@ -77,6 +81,25 @@ int ip_coresight_unlock_and_check_type(const IpTargetAccess_t* access, const IpC
         return result;
     }
     return value == devType ? kIpOk : kIpIdentityMismatch;
+}
+
+int ip_formatter_flush(const IpTargetAccess_t* access, const IpFormatter_t& formatter)
+{
+    uint32_t control = 0;
+    int result = formatter.readControl(access, &control);
+    if (result != kIpOk || (result = formatter.writeControl(access, control | kManualFlush)) != kIpOk) {
+        return result;
+    }
+    for (unsigned read = 0; read < kFlushPollReads; ++read) {
+        uint32_t status = 0;
+        if ((result = formatter.readStatus(access, &status)) != kIpOk) {
+            return result;
+        }
+        if ((status & kFlushInProgress) == 0) {
+            return kIpOk;
+        }
+    }
+    return kIpNotProgrammed;
 }
 
 int ip_claim_tags(const IpTargetAccess_t* access, const IpClaimTags_t& tags)

@@ -38,6 +38,19 @@ int ip_coresight_unlock(const IpTargetAccess_t* access, const IpCoreSightLock_t&
 int ip_coresight_unlock_and_check_type(const IpTargetAccess_t* access, const IpCoreSightLock_t& lock,
                                        IpReadAccessor_t readDevType, uint32_t devType);
 
+// The formatter of a CoreSight trace port: its control (FFCR) and status
+// (FFSR) registers.
+struct IpFormatter_t {
+    IpReadAccessor_t readControl;
+    IpWriteAccessor_t writeControl;
+    IpReadAccessor_t readStatus;
+};
+
+// A manual flush: FFCR with FOnMan (bit 6) added, then FFSR read until
+// FlInProg (bit 0) clears, at most 100 reads; kIpNotProgrammed when it
+// stays set.
+int ip_formatter_flush(const IpTargetAccess_t* access, const IpFormatter_t& formatter);
+
 // The CoreSight claim tags: CLAIMSET reads which tags are implemented,
 // CLAIMCLR which are set; writes set or clear the tags written.
 struct IpClaimTags_t {

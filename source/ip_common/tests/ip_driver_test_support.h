@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,20 @@ inline std::vector<std::string> AccessedRegisters(const evx_testing::log_recorde
         registers.push_back(text.str());
     }
     return registers;
+}
+
+// The number of reads of the word at the address on the page among the
+// access-log lines.
+inline std::size_t ReadsOf(const std::vector<std::string>& lines, uint64_t address, uint16_t page = kPage)
+{
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "ReadMemory page=%u address=0x%llx ", page,
+                  static_cast<unsigned long long>(address));
+    std::size_t reads = 0;
+    for (const std::string& line : lines) {
+        reads += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    }
+    return reads;
 }
 
 // The lines joined for a failure message.

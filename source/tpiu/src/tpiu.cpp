@@ -114,15 +114,11 @@ int PollFfsr(const IpTargetAccess_t* access, uint32_t mask, uint32_t wanted, uns
     return kIpNotProgrammed;
 }
 
+constexpr IpFormatter_t kFormatter = {TPIU_READ_FFCR, TPIU_WRITE_FFCR, TPIU_READ_FFSR};
+
 int Flush(const IpTargetAccess_t* access)
 {
-    uint32_t ffcr = 0;
-    int result = TPIU_READ_FFCR(access, &ffcr);
-    if (result != kIpOk || (result = TPIU_WRITE_FFCR(access, ffcr | kManualFlush)) != kIpOk) {
-        return result;
-    }
-    unsigned budget = kPollReads;
-    return PollFfsr(access, kFlushInProgress, 0, budget);
+    return ip_formatter_flush(access, kFormatter);
 }
 
 // Sets stop on flush, flushes, and waits for the formatter to stop.

@@ -49,16 +49,6 @@ protected:
         return TPIU_open(&access, &handle);
     }
 
-    // The reads of the word at the address among the lines.
-    static std::size_t ReadsOf(const std::vector<std::string>& lines, uint64_t address)
-    {
-        char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "ReadMemory page=%u address=0x%llx ", kPage,
-                      static_cast<unsigned long long>(address));
-        return std::count_if(lines.begin(), lines.end(),
-                             [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    }
-
     SimulatedCells cells;
     TpiuModel tpiu{kProcessor, kPage, kCellBase};
     IpTargetAccess_t record = cells.Record();

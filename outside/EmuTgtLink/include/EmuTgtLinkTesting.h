@@ -225,8 +225,8 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       trigger output, its CTIOUTEN while the CTI is enabled).
 //   "tpiu": a CoreSight cell, DEVTYPE 0x11, part number 0x912, port sizes
 //       1 to 32, every trigger mode, all test patterns; registers 0x000 to
-//       0x004, 0x0F0, 0x100 to 0x108, 0x200 to 0x208, 0x300 to 0x308 and
-//       0x400 to 0x404. The formatter, stopped at first, starts when FFCR
+//       0x004, 0x010 (the asynchronous clock prescaler), 0x0F0, 0x100 to
+//       0x108, 0x200 to 0x208, 0x300 to 0x308 and 0x400 to 0x404. The formatter, stopped at first, starts when FFCR
 //       (0x304) is written with EnFTC set and StopFl clear, and stops when a
 //       flush completes while StopFl is set; a manual flush (FFCR bit 6)
 //       completes at once and the bit clears itself. FFSR (0x300) shows the

@@ -31,9 +31,10 @@ constexpr uint32_t kStopOnFlush = 0x1000;
 constexpr uint32_t kFfsrStopped = 0x2;
 constexpr uint32_t kFfsrFlushing = 0x1;
 
-// The port sizes and the pin protocol; the trigger, test pattern and
-// formatter registers; the external control ports.
-constexpr WordRange kTpiuWords[] = {{0x000, 0x004}, {0x0F0, 0x0F0}, {0x100, 0x108},
+// The port sizes, the asynchronous clock prescaler and the pin protocol;
+// the trigger, test pattern and formatter registers; the external control
+// ports.
+constexpr WordRange kTpiuWords[] = {{0x000, 0x004}, {0x010, 0x010}, {0x0F0, 0x0F0}, {0x100, 0x108},
                                     {0x200, 0x208}, {0x300, 0x308}, {0x400, 0x404}};
 
 class Tpiu final : public CoreSightCell {

@@ -19,6 +19,7 @@ class TpiuModel : public CoreSightCellModel {
 public:
     static constexpr uint32_t kSupportedPortSizes = 0x000;
     static constexpr uint32_t kCurrentPortSize = 0x004;
+    static constexpr uint32_t kAcpr = 0x010;
     static constexpr uint32_t kSppr = 0x0F0;
     static constexpr uint32_t kSupportedTriggerModes = 0x100;
     static constexpr uint32_t kTriggerCounter = 0x104;

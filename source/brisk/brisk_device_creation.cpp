@@ -1,17 +1,19 @@
-// The device's creation operations: the core's target, the route of the
-// core's trace and the receivers. Each answers null with a text rather than
-// throwing; what it returns is kept and owned by DeviceBase_t.
+// The device's creation operations: the targets of the core, the TPIU and
+// the serial-wire output unit, the route of the core's trace and the
+// receivers. Each answers null with a text rather than throwing; what it
+// returns is kept and owned by DeviceBase_t.
 //
-// The targets of the TPIU and the serial-wire output unit, the core's
-// ITM-over-SWO route and the serial-wire receiver join as their classes are
-// written. Until then those components answer "Unsupported target type",
-// and the route and the receiver "Trace route not available yet".
+// The core's ITM-over-SWO route and the serial-wire receiver join as their
+// classes are written. Until then they answer "Trace route not available
+// yet".
 #include <stdexcept>
 
 #include "brisk_device.h"
 #include "platform_log.h"
 #include "receiver_names.h"
 #include "target_armv7m.h"
+#include "target_swo.h"
+#include "target_tpiu.h"
 
 namespace EvxTrace {
 namespace Brisk {
@@ -29,10 +31,17 @@ TargetBase_t* BriskDevice_t::CreateTarget(const std::string& componentName, std:
     // A constructor that throws leaves nothing behind: new frees the object.
     try {
         // An unknown component throws here.
-        if (GetComponentEntryByName(componentName).targetType == TargetCore) {
+        switch (GetComponentEntryByName(componentName).targetType) {
+        case TargetCore:
             return new TargetArmV7m_t(this, componentName);
+        case TargetTpiu:
+            return new TargetTpiu_t(this, componentName);
+        case TargetSwo:
+            return new TargetSwo_t(this, componentName);
+        default:
+            error = "Unsupported target type";
+            break;
         }
-        error = "Unsupported target type";
     } catch (const std::runtime_error& failure) {
         error = std::string("Exception when creating target: ") + failure.what();
     } catch (...) {

@@ -215,7 +215,7 @@ bool TargetTpiu_t::GetTraceAttribute(const std::string& name, std::string& value
     PLATFORM_LOG_ENTRY(function.c_str());
     if (name == row_.sourceAttribute || name == "ZEL_Protocol") {
         valueType = 0;
-        value = "1";
+        value = row_.sourceValue;
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, function.c_str(), "Target Tpiu: Attribute %s = %s", name.c_str(),
                      value.c_str());
         return true;

@@ -18,6 +18,8 @@
 #include "qx_testing/platform_log_capture.h"
 #include "soc_registration.h"
 #include "target_armv7m.h"
+#include "target_swo.h"
+#include "target_tpiu.h"
 
 namespace EvxTrace {
 namespace Brisk {
@@ -113,6 +115,28 @@ TEST_F(BriskPlatform, EachPartRegistersItsComponentsUnderSocAndMcu)
         }
     }
     EXPECT_EQ(Get(kBriskGenericDeviceId)->GetComponentTypeName(ComponentSerialWireOutput), "Unknown");
+}
+
+// Every part's serial-wire output unit and set B's trace port get their
+// targets from the library; they describe their component.
+TEST_F(BriskPlatform, TheTraceOutputUnitsGetTheirTargets)
+{
+    for (const PartCase& part : kParts) {
+        auto device = Get(part.deviceId);
+        ASSERT_NE(device, nullptr) << part.kind;
+        for (const std::string& component : part.mcuChildren) {
+            if (component == part.core) {
+                continue;
+            }
+            std::string error;
+            TargetBase_t* target = device->GetTarget(component, error);
+            ASSERT_NE(target, nullptr) << part.kind << " " << component << ": " << error;
+            CpuInfo_t info;
+            target->GetCpuInfo(info);
+            EXPECT_EQ(info.name, component) << part.kind;
+            EXPECT_EQ(info.family, CPU_FAMILY_ARM) << part.kind << " " << component;
+        }
+    }
 }
 
 TEST_F(BriskPlatform, AnIdOfNoPartGetsNoDevice)
@@ -284,6 +308,11 @@ TEST(BriskCreation, TheCoreGetsItsTargetAndItsRouteKeyOthersTheirTexts)
     std::string error;
     std::unique_ptr<TargetBase_t> core(partA->CreateTarget("Armv7m3_0", error));
     EXPECT_NE(dynamic_cast<TargetArmV7m_t*>(core.get()), nullptr) << error;
+    std::unique_ptr<TargetBase_t> swo(partA->CreateTarget("Swo_0", error));
+    EXPECT_NE(dynamic_cast<TargetSwo_t*>(swo.get()), nullptr) << error;
+    auto partB = Testing::MakeDevice(kBriskKindBDeviceId);
+    std::unique_ptr<TargetBase_t> tpiu(partB->CreateTarget("Tpiu_0", error));
+    EXPECT_NE(dynamic_cast<TargetTpiu_t*>(tpiu.get()), nullptr) << error;
     EXPECT_TRUE(partA->HasRouteKey("Armv7m3_0", "SWO Trace"));
     EXPECT_FALSE(partA->HasRouteKey("Armv7m3_0", "ETB"));
     EXPECT_FALSE(partA->HasRouteKey("Swo_0", "SWO Trace"));

@@ -30,11 +30,12 @@ inline constexpr const char* kTpiuPortSizeKey = "OUTPUTPORTSIZE";
 struct TpiuRow_t {
     // "EvxTrace::<platform>::TargetTpiu_t".
     const char* className;
-    // The attribute that, with "ZEL_Protocol", reads "1".
+    // The attribute that, with "ZEL_Protocol", reads sourceValue.
     const char* sourceAttribute;
     // The family of the processor _GetCpuInfo reports: revision and
     // sub-revision 0.
     uint32_t family;
+    const char* sourceValue = "1";
 };
 
 // The formatter state as the last refresh saw it, byte by byte.
@@ -72,7 +73,7 @@ public:
     void SetTraceConfiguration(QX_KEL::uConfig& settings) override;
     // Stores the three keys without a section; never throws.
     void GetTraceConfiguration(QX_KEL::uConfig& settings) override;
-    // The row's source attribute and "ZEL_Protocol" read "1".
+    // The row's source attribute and "ZEL_Protocol" read the row's value.
     bool GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                            std::string& error) override;
     // Accepts any attribute and keeps nothing.

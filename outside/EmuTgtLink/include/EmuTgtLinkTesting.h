@@ -372,6 +372,20 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       STS, RRD, RRP, RWP, TRG, CTL, FFSR, FFCR, TCTL, LAR, LSR, and reads
 //       of page 0 as the buffer from the read pointer on, word k at address
 //       4k the RAM word k after RRP, wrapping).
+//   "dtf": the data trace formatter of a DSP core: DTFCR 0x000. A write
+//       with bit 0 set requests ownership: bit 0 reads clear for grantReads
+//       DTFCR reads, then set (at once for 0; 0xFFFFFFFF: never); any other
+//       write is stored as it is. grantReads (0). Values: grantReads,
+//       dtfcrReads (read: DTFCR reads so far).
+//   "vell5-dtf": the VELL5 formatter: the 16-bit IP_SYS_CNTL in bits 15..0
+//       of the word at 0x000, whose bits 31..16 are the next halfword
+//       register; both plain, so only a write of the whole word reaches the
+//       next one. ipSysCntl (0), next (0). Values: ipSysCntl (16 bits), next
+//       (read).
+//   "radtf": the ADTF formatter: a CoreSight cell (claim tags and lock as
+//       "coresight-cell", locked until the key) with DTFCR 0x000 and ATBID
+//       0x004, plain words, and ID 0x008, which reads id and takes no write.
+//       id (0x21), lock (2). Values as "coresight-cell".
 //
 // Single words of the Arm debug units, each placed at its word; a status
 // word they act on is named by its address on the same page:

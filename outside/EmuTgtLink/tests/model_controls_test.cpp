@@ -136,6 +136,7 @@ TEST_F(ModelControls, AStrictModelAnswersTheBusErrorForAWordItsCellDoesNotHave)
         {"trace-funnel", 0x004, 0x008},    // PRIORITY; past it
         {"cti", 0x13C, 0x120},             // CTICHOUTSTATUS; past CTIOUTEN31
         {"coresight-cell", 0xFCC, 0x000},  // DEVTYPE; no register of its own
+        {"radtf", 0x008, 0x00C},           // ID; past it
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.kind) + " " + std::to_string(row.absent));
@@ -224,6 +225,8 @@ TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
              {"coresight-cell", "ownWords=0x3C1"},
              {"bwt2", "moduleId=-1"},
              {"status-follows-control", "controlBit=1;statusBit=2"},
+             {"vell5-dtf", "ipSysCntl=0x10000"},
+             {"radtf", "lock=4"},
          }) {
         EXPECT_EQ(PlaceModel(kCpu, kind, 1, kBase, parameters), -1) << kind << " " << parameters;
     }
@@ -232,6 +235,7 @@ TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
     const PlacedModel stm(kCpu, "stm500", 1, kStmBase);
     const PlacedModel owned(kCpu, "ownership", 1, kBase);
     const PlacedModel counters(kCpu, "tallyset", 1, kBase + 0x1000);
+    const PlacedModel formatter(kCpu, "vell5-dtf", 1, kBase + 0x3000);
     const struct {
         const PlacedModel& model;
         const char* name;
@@ -247,6 +251,8 @@ TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
         {stm, "tcsrReads", 1},
         {owned, "owner", 4},
         {counters, "claimedFirstByAnother", 8},
+        {formatter, "ipSysCntl", 0x10000},
+        {formatter, "next", 1},
     };
     for (const auto& row : refused) {
         EXPECT_FALSE(row.model.SetValue(row.name, row.value)) << row.name << " " << row.value;

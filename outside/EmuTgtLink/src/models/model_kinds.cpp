@@ -16,6 +16,7 @@
 #include "models/system_trace_sources.h"
 #include "models/tpiu.h"
 #include "models/trace_buffer_router.h"
+#include "models/trace_formatters.h"
 #include "models/word_models.h"
 
 namespace EmuTgtLinkSimulation {
@@ -76,6 +77,9 @@ const Kind kKinds[] = {
     {"pll-controller", &MakePllController},
     {"drm", &MakeDebugResourceManager},
     {"xetb", &MakeEmbeddedTraceBuffer},
+    {"dtf", &MakeDataTraceFormatter},
+    {"vell5-dtf", &MakeVell5Formatter},
+    {"radtf", &MakeAdtf},
     {"read-only-bits", &MakeReadOnlyBits},
     {"write-mask", &MakeWriteMask},
     {"coresight-lock", &MakeCoreSightLock},

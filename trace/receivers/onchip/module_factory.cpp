@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cs_etb_module.h"
+#include "dtf_modules.h"
 #include "lumenToolsError.h"
 #include "mem_etb_module.h"
 #include "onchip_log.h"
@@ -212,13 +213,25 @@ ETBModule* ModuleFactory::CreateETBModule(const char* cpuName, bool remote, cons
     return made;
 }
 
-BaseModule* ModuleFactory::CreateDTFModule(const char*)
+BaseModule* ModuleFactory::CreateDTFModule(const char* cpuName)
 {
     if (dtfModuleData_ == nullptr) {
         LogOnchipRecord(1, uLogger::kWarning, "ETB Receiver: DTF module is not found");
+        return nullptr;
     }
-    // No formatter module class is made yet.
-    return nullptr;
+    std::unique_ptr<DTFModule> module;
+    try {
+        module = MakeDTFModule(dtfModuleData_->GetType());
+    } catch (const std::exception&) {
+        module.reset();
+    }
+    DTFModule* made = module != nullptr ? Initialized(module.release(), cpuName, dtfModuleData_,
+                                                      "ETB Receiver: Could not init DTF module %s ")
+                                        : nullptr;
+    if (made != nullptr) {
+        LogOnchipRecord(2, uLogger::kMessage, "ETB Receiver: DTFModule initialized.");
+    }
+    return made;
 }
 
 BaseModule* ModuleFactory::CreateSTMModule(const char* cpuName)

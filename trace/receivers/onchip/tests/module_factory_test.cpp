@@ -3,6 +3,7 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "cs_etb_module.h"
+#include "dtf_modules.h"
 #include "mem_etb_module.h"
 #include "module_factory.h"
 #include "onchip_fixture.h"
@@ -17,12 +18,15 @@ using ChipIdLookupTesting::DatabaseEntry;
 using ChipIdLookupTesting::DatabaseRegister;
 using Qx::Kel::Trace::BaseModule;
 using Qx::Kel::Trace::CSETBModule;
+using Qx::Kel::Trace::DTFModule;
 using Qx::Kel::Trace::ETBModule;
 using Qx::Kel::Trace::MemETBModule;
 using Qx::Kel::Trace::ModuleFactory;
 using Qx::Kel::Trace::QXETBModule;
+using Qx::Kel::Trace::RADTFModule;
 using Qx::Kel::Trace::STMModule;
 using Qx::Kel::Trace::TBRModule;
+using Qx::Kel::Trace::VELL5DTFModule;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -217,7 +221,7 @@ TEST_F(ModuleFactoryTest, ReleaseDestroysOnlyTheFactorysModules)
     EXPECT_EQ(ownType, 0) << "still alive";
 }
 
-TEST_F(ModuleFactoryTest, FormatterModulesAreNotMadeYet)
+TEST_F(ModuleFactoryTest, NoSourceOrFormatterModuleWithoutDefinitions)
 {
     DatabaseEntry& device = database_.AddDevice(kCpu);
     device.AddModule("Buffer").SetType("etb11");
@@ -231,11 +235,48 @@ TEST_F(ModuleFactoryTest, FormatterModulesAreNotMadeYet)
     ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
     EXPECT_EQ(factory.CreateSTMModule(nullptr), nullptr);
     EXPECT_THAT(Records(), Contains("E ETB Receiver: Cannot create ETB programming module for NULL."));
+}
 
-    // The formatter's definition is found by "dtf": no "not found" record.
-    const QxTesting::TraceLogCapture afterLoad;
-    EXPECT_EQ(factory.CreateDTFModule(kCpu), nullptr);
-    EXPECT_THAT(afterLoad.Lines(), Not(Contains(HasSubstr("is not found"))));
+// The formatter's definition is the device's first whose type holds "dtf";
+// its class follows the type text whatever its case. Another type gives null
+// without a record, and so does a definition without an adapter.
+TEST_F(ModuleFactoryTest, TheFormatterModuleClassFollowsTheTypeText)
+{
+    struct Row {
+        const char* type;
+        const char* connection;
+        const char* made;  // "DTFModule", "VELL5DTFModule", "RADTFModule" or null
+    };
+    const Row rows[] = {
+        {"dtf", kCpu, "DTFModule"},         {"vell5dtf", kCpu, "VELL5DTFModule"}, {"radtf", kCpu, "RADTFModule"},
+        {"Radtf", kCpu, "RADTFModule"},     {"xdtf", kCpu, nullptr},             {"dtf", "Board/Unknown", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.type) + " on " + row.connection);
+        database_ = {};
+        SetUp();
+        DatabaseEntry& device = database_.AddDevice(kCpu);
+        device.AddModule("Buffer").SetType("etb11");
+        DatabaseEntry& formatter = device.AddModule("Formatter");
+        formatter.SetType(row.type);
+        formatter.SetConnectionName(row.connection);
+        ModuleFactory factory(&database_);
+        ASSERT_TRUE(factory.LoadDeviceDefinitions(kCpu));
+        const QxTesting::TraceLogCapture afterLoad;
+        BaseModule* module = factory.CreateDTFModule(kCpu);
+        EXPECT_THAT(afterLoad.Lines(), Not(Contains(HasSubstr("is not found"))));
+        if (row.made == nullptr) {
+            EXPECT_EQ(module, nullptr);
+            continue;
+        }
+        ASSERT_NE(dynamic_cast<DTFModule*>(module), nullptr);
+        EXPECT_EQ(dynamic_cast<VELL5DTFModule*>(module) != nullptr, std::string(row.made) == "VELL5DTFModule");
+        EXPECT_EQ(dynamic_cast<RADTFModule*>(module) != nullptr, std::string(row.made) == "RADTFModule");
+        std::string name;
+        module->GetModuleName(name);
+        EXPECT_EQ(name, "Formatter");
+        factory.ReleaseModule(module);
+    }
 }
 
 // The system trace source is the first definition whose type holds "STM"

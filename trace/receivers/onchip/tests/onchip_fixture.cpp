@@ -1,5 +1,8 @@
 #include "onchip_fixture.h"
 
+#include <cinttypes>
+#include <cstdio>
+
 #include "EmuTgtLinkTesting.h"
 #include "lumenToolsError.h"
 
@@ -97,6 +100,19 @@ std::vector<std::string> OnchipTest::AccessesOf(const std::string& part, const c
         }
     }
     return found;
+}
+
+std::vector<uint32_t> OnchipTest::Written(uint32_t offset)
+{
+    char address[64];
+    std::snprintf(address, sizeof(address), "WriteMemory page=0 address=0x%" PRIx64 " ",
+                  static_cast<uint64_t>(kEtbBase + offset));
+    std::vector<uint32_t> values;
+    for (const std::string& line : AccessesOf(address)) {
+        const std::string::size_type data = line.find("data=");
+        values.push_back(static_cast<uint32_t>(std::stoul(line.substr(data + 5), nullptr, 16)));
+    }
+    return values;
 }
 
 }  // namespace OnchipTesting

@@ -92,6 +92,9 @@ protected:
     static std::vector<std::string> Accesses(const char* processor = kCpu);
     // Only the accesses naming that register ("name=<reg>" or its address).
     static std::vector<std::string> AccessesOf(const std::string& part, const char* processor = kCpu);
+    // The values written to the memory-mapped register at kEtbBase + offset
+    // on kCpu, in order.
+    static std::vector<uint32_t> Written(uint32_t offset);
 
     ChipIdLookupTesting::ChipIdDatabase database_;
     ChipIdLookupTesting::DatabaseEntry* buffer_ = nullptr;

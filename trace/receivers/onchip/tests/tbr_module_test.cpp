@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <map>
 
 #include "EmuTgtLinkTesting.h"
@@ -37,21 +35,6 @@ protected:
         router_->SetLock(Lock::Open);
         return Initialised<TBRModule>(processor);
     }
-
-    // The values written to the register at the offset, in order.
-    static std::vector<uint32_t> Written(uint32_t offset)
-    {
-        char address[64];
-        std::snprintf(address, sizeof(address), "WriteMemory page=0 address=0x%" PRIx64 " ",
-                      static_cast<uint64_t>(kEtbBase + offset));
-        std::vector<uint32_t> values;
-        for (const std::string& line : AccessesOf(address)) {
-            const std::string::size_type data = line.find("data=");
-            values.push_back(static_cast<uint32_t>(std::stoul(line.substr(data + 5), nullptr, 16)));
-        }
-        return values;
-    }
-
 
     std::unique_ptr<TbrModel> router_;
 };

@@ -22,13 +22,14 @@
 
 #include "corvane2_tables.h"
 #include "soc_device.h"
+#include "soc_trace_route_tpiu_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
 
 class Platform_t;
 
-class Corvane2Device_t : public SocCommon::SocDevice_t {
+class Corvane2Device_t : public SocCommon::SocDevice_t, public SocCommon::RouteCellLookup_t {
 public:
     // A new device, or null when it cannot be built; nothing is logged.
     static Corvane2Device_t* Construct(const std::string& deviceName, Platform_t* platform, int deviceId);
@@ -76,6 +77,9 @@ public:
     // The target of the wanted type that serves the component on its trace
     // path, made on first use; null with the reason in the error text.
     TargetBase_t* GetTargetForCpu(const std::string& cpuName, int32_t wantedType, std::string& error);
+    // GetTargetForCpu of the role's target type.
+    TargetBase_t* GetRouteCell(const std::string& componentName, SocCommon::RouteCell cell,
+                               std::string& error) override;
 
     // The system-trace use case that the system trace module's job selects:
     // a kind of the trace-source category table and a sub-kind of the

@@ -9,9 +9,8 @@
 // XETBs, the trace buffer routers) are made here; every other component
 // answers "Unsupported target type". The routes into the on-chip trace
 // buffers ("ETB") of the DSP cores, the Cortex-A15 cores and the system
-// trace module are made here; the routes to the external receiver join as
-// their classes are written, until then such a pair answers "Trace Route
-// not supported".
+// trace module, and the DSP and Cortex-A15 cores' routes to the external
+// receiver ("Vanta Trace"), are made here.
 #include <stdexcept>
 
 #include "cell_targets.h"
@@ -25,9 +24,11 @@
 #include "target_mipi_stm.h"
 #include "target_q5x.h"
 #include "target_xetb.h"
+#include "trace_route_arm_vanta.h"
 #include "trace_route_cortexa15_tbr.h"
 #include "trace_route_mipi_stm_tbr.h"
 #include "trace_route_q5_etb.h"
+#include "trace_route_q5x_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane2 {
@@ -46,20 +47,22 @@ TraceRoutePlatform_t* Make(Corvane2Device_t* device, const std::string& cpuName,
 }
 
 // What each (CPU type, receiver) pair gives, for the CPU types that have
-// routes: the route into the on-chip buffer ("ETB"), and the texts of
-// "Vanta Trace", "Marl V2 Trace" and any other receiver.
+// routes: the route into the on-chip buffer ("ETB"), the route to "Vanta
+// Trace" or, without one, its text, and the texts of "Marl V2 Trace" and
+// any other receiver.
 const struct {
     int32_t cpuType;
     MakeRoute etb;
-    const char* vanta;
+    MakeRoute vanta;
+    const char* vantaText;
     const char* marlV2;
     const char* other;
 } kRoutes[] = {
-    {TargetQ5x, &Make<TraceRouteQ5Etb_t>, kRouteNotSupported, "Receiver not supported for Q5 CPU trace",
-     "Receiver not supported for Q5 CPU trace"},
-    {TargetCortexA15, &Make<TraceRouteCortexA15Tbr_t>, kRouteNotSupported,
+    {TargetQ5x, &Make<TraceRouteQ5Etb_t>, &Make<TraceRouteQ5xVanta_t>, nullptr,
+     "Receiver not supported for Q5 CPU trace", "Receiver not supported for Q5 CPU trace"},
+    {TargetCortexA15, &Make<TraceRouteCortexA15Tbr_t>, &Make<TraceRouteArmVanta_t>, nullptr,
      "Receiver not supported for ARMv7a CPU trace", "Receiver not supported for ARMv7a CPU trace"},
-    {TargetSystemStm, &Make<TraceRouteMipiStmTbr_t>, "TODO: Add support for Vanta receiver",
+    {TargetSystemStm, &Make<TraceRouteMipiStmTbr_t>, nullptr, "TODO: Add support for Vanta receiver",
      "TODO: Add support for PYLHv2 receiver", "Receiver not supported for STM trace"},
 };
 
@@ -75,7 +78,10 @@ TraceRoutePlatform_t* RouteOf(Corvane2Device_t* device, const std::string& cpuNa
             return row.etb(device, cpuName, error);
         }
         if (receiverName == Trace::kVantaTraceReceiverName) {
-            error = row.vanta;
+            if (row.vanta != nullptr) {
+                return row.vanta(device, cpuName, error);
+            }
+            error = row.vantaText;
         } else {
             error = receiverName == Trace::kMarlV2TraceReceiverName ? row.marlV2 : row.other;
         }

@@ -163,5 +163,24 @@ TargetBase_t* Corvane2Device_t::GetTargetForCpu(const std::string& cpuName, int3
     return nullptr;
 }
 
+TargetBase_t* Corvane2Device_t::GetRouteCell(const std::string& componentName, SocCommon::RouteCell cell,
+                                             std::string& error)
+{
+    switch (cell) {
+    case SocCommon::RouteCell::Replicator:
+        return GetTargetForCpu(componentName, TargetAtbReplicator, error);
+    case SocCommon::RouteCell::Funnel:
+        return GetTargetForCpu(componentName, TargetFunnel, error);
+    case SocCommon::RouteCell::Tpiu:
+        return GetTargetForCpu(componentName, TargetTpiu, error);
+    case SocCommon::RouteCell::PinManager:
+        return GetTargetForCpu(componentName, TargetDrm, error);
+    case SocCommon::RouteCell::ExportClock:
+        return GetTargetForCpu(componentName, TargetExportClock, error);
+    }
+    error = "Requested component could not found";
+    return nullptr;
+}
+
 }  // namespace Corvane2
 }  // namespace EvxTrace

@@ -15,6 +15,7 @@
 
 #include "corvane2_tables.h"
 #include "cv2_export_clock.h"
+#include "soc_export_clock.h"
 #include "soc_target_cell.h"
 
 namespace EvxTrace {
@@ -22,7 +23,7 @@ namespace Corvane2 {
 
 class Corvane2Device_t;
 
-class TargetCV2ExportClock_t final : public SocCommon::TargetCellBase_t {
+class TargetCV2ExportClock_t final : public SocCommon::TargetCellBase_t, public SocCommon::ExportClock_t {
 public:
     // Throws the device's std::runtime_error for a component without an
     // export-clock record.
@@ -33,11 +34,11 @@ public:
     void DisconnectTrace() override;
 
     // Maximum - minimum + 1.
-    int GetNumberOfClockSteps() const;
+    int GetNumberOfClockSteps() const override;
     // The step's divide factor, 0 for a step outside the range; needs no
     // connection.
-    bool GetDivideFactor(uint64_t step, float& factor, std::string& error) const;
-    bool SetClockStep(uint64_t step, std::string& error);
+    bool GetDivideFactor(uint64_t step, float& factor, std::string& error) const override;
+    bool SetClockStep(uint64_t step, std::string& error) override;
     // The fastest and the slowest clock.
     bool SetMinimumDivideFactor(std::string& error);
     bool SetMaximumDivideFactor(std::string& error);

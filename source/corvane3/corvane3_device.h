@@ -19,13 +19,14 @@
 #include "corvane3_tables.h"
 #include "soc_device.h"
 #include "soc_table_set.h"
+#include "soc_trace_route_tpiu_vanta.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
 class Platform_t;
 
-class Corvane3Device_t : public SocCommon::SocDevice_t {
+class Corvane3Device_t : public SocCommon::SocDevice_t, public SocCommon::RouteCellLookup_t {
 public:
     // A new device, or null when it cannot be built; nothing is logged.
     static Corvane3Device_t* Construct(const std::string& deviceName, Platform_t* platform, int deviceId);
@@ -95,6 +96,9 @@ public:
     // The target of the wanted type that serves the component on its trace
     // path, made on first use; null with the reason in the error text.
     TargetBase_t* GetConnectedTarget(const std::string& componentName, int32_t wantedType, std::string& error);
+    // GetConnectedTarget of the role's target type.
+    TargetBase_t* GetRouteCell(const std::string& componentName, SocCommon::RouteCell cell,
+                               std::string& error) override;
 
     // The system-trace master tables; null where the SoC has none.
     const SplitGrayMasterMap_t* GetSplitGrayTimestampMap() const { return m_SplitGrayMasterMap; }

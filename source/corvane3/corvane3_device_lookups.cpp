@@ -187,5 +187,24 @@ TargetBase_t* Corvane3Device_t::GetConnectedTarget(const std::string& componentN
     return nullptr;
 }
 
+TargetBase_t* Corvane3Device_t::GetRouteCell(const std::string& componentName, SocCommon::RouteCell cell,
+                                             std::string& error)
+{
+    switch (cell) {
+    case SocCommon::RouteCell::Replicator:
+        return GetConnectedTarget(componentName, TargetAtbReplicator, error);
+    case SocCommon::RouteCell::Funnel:
+        return GetConnectedTarget(componentName, TargetFunnel, error);
+    case SocCommon::RouteCell::Tpiu:
+        return GetConnectedTarget(componentName, TargetTpiu, error);
+    case SocCommon::RouteCell::PinManager:
+        return GetConnectedTarget(componentName, TargetPinManager, error);
+    case SocCommon::RouteCell::ExportClock:
+        return GetConnectedTarget(componentName, TargetExportClockPll, error);
+    }
+    error = "Requested component could not found";
+    return nullptr;
+}
+
 }  // namespace Corvane3
 }  // namespace EvxTrace

@@ -166,18 +166,5 @@ bool GetStpSourceAttribute(const std::string& name, uint32_t atid, std::string& 
     return false;
 }
 
-bool GetCoreMemoryAttribute(const std::string& name, std::string& value, int32_t& valueType)
-{
-    if (name == "TargetMemoryAccessSize") {
-        value = "2";
-    } else if (name == "TargetEndianity") {
-        value = "1";
-    } else {
-        return false;
-    }
-    valueType = kNumberAttributeType;
-    return true;
-}
-
 }  // namespace Corvane3
 }  // namespace EvxTrace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane3_tables.h"
+#include "soc_route_construction.h"
 #include "soc_system_trace_source.h"
 
 namespace EvxTrace {
@@ -49,9 +50,8 @@ bool GetSystemTraceMasterAttribute(const SplitGrayMasterMap_t* splitGrayMasters,
                                    const std::vector<TargetBase_t*>& masters, const std::string& name,
                                    std::string& value, int32_t& valueType);
 
-// "TargetMemoryAccessSize" "2" and "TargetEndianity" "1", both numbers; false
-// for any other name.
-bool GetCoreMemoryAttribute(const std::string& name, std::string& value, int32_t& valueType);
+// The memory attributes of the core routes (soc_route_construction.h).
+using SocCommon::GetCoreMemoryAttribute;
 
 }  // namespace Corvane3
 }  // namespace EvxTrace

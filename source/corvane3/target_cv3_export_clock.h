@@ -9,13 +9,15 @@
 #include <string>
 
 #include "cv3_export_clock.h"
+#include "soc_export_clock.h"
 #include "target_cell.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
 
 class TargetCV3ExportClock_t final
-    : public TargetCell_t<cv3_export_clock_state, CV3_EXPORT_CLOCK_open, CV3_EXPORT_CLOCK_close> {
+    : public TargetCell_t<cv3_export_clock_state, CV3_EXPORT_CLOCK_open, CV3_EXPORT_CLOCK_close>,
+      public SocCommon::ExportClock_t {
 public:
     TargetCV3ExportClock_t(Corvane3Device_t* device, const std::string& name);
 
@@ -24,10 +26,10 @@ public:
     void DisconnectTrace() override;
 
     // Every step from the largest divide factor down to the smallest.
-    int GetNumberOfClockSteps() const;
+    int GetNumberOfClockSteps() const override;
     // The step's divide factor; needs no connection.
-    bool GetDivideFactor(uint64_t step, float& factor, std::string& error) const;
-    bool SetClockStep(uint64_t step, std::string& error);
+    bool GetDivideFactor(uint64_t step, float& factor, std::string& error) const override;
+    bool SetClockStep(uint64_t step, std::string& error) override;
 
 private:
     int OnDriverOpened() override;

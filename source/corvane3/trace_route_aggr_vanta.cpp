@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kNoChannel = "Internal error: no channel exists";
 
-const VantaRouteTexts_t kAggregatorRoute = {"EvxTrace::Corvane3::TraceRouteAggrVanta_t", kNoChannel, kNoChannel, true};
+const VantaRouteTexts_t kAggregatorRoute = {"EvxTrace::Corvane3::TraceRouteAggrVanta_t", kNoChannel, kNoChannel,
+                                           true,       nullptr,    true};
 
 }  // namespace
 

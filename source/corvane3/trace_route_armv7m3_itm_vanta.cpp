@@ -9,7 +9,8 @@ namespace Corvane3 {
 namespace {
 
 const CoreVantaRouteKind_t kCortexMItmRoute = {
-    {"EvxTrace::Corvane3::TraceRouteArmv7mItmVanta_t", "Internal error: no channel exists", "NULL channel", true},
+    {"EvxTrace::Corvane3::TraceRouteArmv7mItmVanta_t", "Internal error: no channel exists", "NULL channel", true,
+     nullptr, true},
     "an ARM_M3",
     &CoreRouteFacesOf<TargetArmV7m_t>,
     "ARMV7M3_ITM_VANTA",

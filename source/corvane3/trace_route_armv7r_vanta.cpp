@@ -11,7 +11,7 @@ namespace {
 // Unlike the Cortex-M route: the channel first, no timestamp counter, no
 // progress 100, the channel status read at every disconnection.
 const CoreVantaRouteKind_t kCortexRRoute = {
-    {"EvxTrace::Corvane3::TraceRouteArmv7rVanta_t", "NULL channel", "NULL channel", true},
+    {"EvxTrace::Corvane3::TraceRouteArmv7rVanta_t", "NULL channel", "NULL channel", true, nullptr, true},
     "an ARM_R5F",
     &CoreRouteFacesOf<TargetArmV7r_t>,
     "ARMV7R_VANTA",

@@ -12,7 +12,7 @@ namespace {
 // preparation records.
 const CoreVantaRouteKind_t kArmv8aRoute = {
     {"EvxTrace::Corvane3::TraceRouteArmv8aVanta_t", "Internal error: no channel exists",
-     "Internal error: no channel exists", true},
+     "Internal error: no channel exists", true, nullptr, true},
     "an ARMV8A",
     &CoreRouteFacesOf<TargetArmV8a_t>,
     "ARMV8A_VANTA",

@@ -6,23 +6,15 @@
 #include "device_base.h"
 #include "platform_log.h"
 #include "route_undo_list.h"
-#include "system_trace_attributes.h"
 #include "target_atbrep.h"
 #include "target_cstf.h"
 #include "target_cv3_export_clock.h"
 #include "target_gtc.h"
 #include "target_tpiu.h"
 #include "trace_receiver_vanta.h"
-#include "uConfig.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
-
-namespace {
-
-constexpr const char* kPreparingReceiver = "Preparing Vanta Trace Reciever";
-
-}  // namespace
 
 TraceRouteCoreVanta_t::TraceRouteCoreVanta_t(DeviceBase_t* device, const std::string& cpuName,
                                              const CoreVantaRouteKind_t& kind)
@@ -146,22 +138,7 @@ bool TraceRouteCoreVanta_t::_Enable(TraceStatus_t& record, bool resetBuffer, std
     if (gtc != nullptr && !gtc->EnableTrace(error)) {
         return false;
     }
-    if (kind_.preparation != ReceiverPreparation::Unpublished) {
-        record.code = TraceStatusCode::Preparing;
-        record.text = kPreparingReceiver;
-        record.progress = 0;
-        _UpdateStatus(record);
-    }
-    if (!channel->Enable(resetBuffer, error)) {
-        _SetErrorStatus(error);
-        return false;
-    }
-    if (kind_.preparation == ReceiverPreparation::StartedAndDone) {
-        record.progress = 100;
-        _UpdateStatus(record);
-    }
-    _CheckRecordingStatus(record);
-    return true;
+    return EnableChannel(*channel, record, resetBuffer, kind_.preparation, error);
 }
 
 bool TraceRouteCoreVanta_t::_Disable(TraceStatus_t& record, std::string& error)
@@ -170,12 +147,7 @@ bool TraceRouteCoreVanta_t::_Disable(TraceStatus_t& record, std::string& error)
     if (channel == nullptr) {
         return FailStep(kind_.texts.noChannelText, error);
     }
-    const bool disabled = channel->Disable(error);
-    if (disabled) {
-        _CheckRecordingStatus(record);
-    } else {
-        _SetErrorStatus(error);
-    }
+    const bool disabled = DisableChannel(*channel, record, error);
     if (gtc != nullptr) {
         std::string counterError;
         if (!gtc->DisableTrace(counterError)) {
@@ -188,50 +160,15 @@ bool TraceRouteCoreVanta_t::_Disable(TraceStatus_t& record, std::string& error)
 
 bool TraceRouteCoreVanta_t::_SetConfiguration(const std::string& settingsPath, std::string& error)
 {
-    if (core.config == nullptr) {
-        error = "Failed to load global settings. Bad internal state.";
-        return false;
-    }
-    // The core's trace settings live in the route's settings file; a file
-    // that cannot be read leaves them as they are.
-    try {
-        QX_KEL::uConfig settings(QX_KEL::uConfig::kXml);
-        settings.SetPath(settingsPath.c_str());
-        settings.Read();
-        core.config->SetTraceConfiguration(settings);
-    } catch (...) {
-    }
-    return ConfigureChannel(settingsPath, error);
-}
-
-bool TraceRouteCoreVanta_t::_ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer,
-                                      uint64_t& samplesRead, std::string& error)
-{
-    return ReadChannelData(firstSample, sampleCount, buffer, samplesRead, error);
-}
-
-void TraceRouteCoreVanta_t::_CheckRecordingStatus(TraceStatus_t& record)
-{
-    ReadChannelStatus(record);
-}
-
-uint64_t TraceRouteCoreVanta_t::_DataAvailable()
-{
-    return ChannelDataAvailable();
+    return ConfigureSourceAndChannel(core.config, settingsPath, error);
 }
 
 void TraceRouteCoreVanta_t::AddProperties(TargetOperations::IProperty* property, bool refresh)
 {
     AddChannelProperties(property, refresh);
-    for (TraceConfig_t* config : {core.config, kind_.tpiuConfigured ? static_cast<TraceConfig_t*>(tpiu) : nullptr}) {
-        if (config == nullptr) {
-            continue;
-        }
-        if (refresh) {
-            config->RefreshTraceProperties(property);
-        } else {
-            config->AddTraceProperties(property);
-        }
+    AddConfigProperties(core.config, property, refresh);
+    if (kind_.tpiuConfigured) {
+        AddConfigProperties(tpiu, property, refresh);
     }
 }
 
@@ -250,25 +187,15 @@ bool TraceRouteCoreVanta_t::_RefreshTraceProperties(TargetOperations::IProperty*
 bool TraceRouteCoreVanta_t::_GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                                                std::string& error)
 {
-    if ((kind_.tpiuConfigured && AskAttribute(tpiu, name, value, valueType, error)) ||
-        AskAttribute(core.config, name, value, valueType, error) ||
-        AskChannelAttribute(name, value, valueType, error) || GetCoreMemoryAttribute(name, value, valueType)) {
-        return true;
-    }
-    error = "Unknown attribute";
-    return false;
+    return (kind_.tpiuConfigured && AskAttribute(tpiu, name, value, valueType, error)) ||
+           AskCoreAttribute(core.config, name, value, valueType, error);
 }
 
 bool TraceRouteCoreVanta_t::_SetTraceAttribute(const std::string& name, const std::string& value,
                                                std::string& error)
 {
-    if ((kind_.tpiuConfigured && TellAttribute(tpiu, name, value, error)) ||
-        TellAttribute(core.config, name, value, error) ||
-        TellChannelAttribute(name, value, error)) {
-        return true;
-    }
-    error = "Unknown or read only attribute";
-    return false;
+    return (kind_.tpiuConfigured && TellAttribute(tpiu, name, value, error)) ||
+           TellCoreAttribute(core.config, name, value, error);
 }
 
 // ---------------------------------------------------------------------------

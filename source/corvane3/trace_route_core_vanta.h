@@ -14,10 +14,8 @@
 namespace EvxTrace {
 namespace Corvane3 {
 
-// What _Enable publishes around the channel's enable: nothing, "Preparing
-// Vanta Trace Reciever" at progress 0, or also at progress 100 once the
-// channel is enabled.
-enum class ReceiverPreparation { Unpublished, Started, StartedAndDone };
+// What _Enable publishes around the channel's enable.
+using SocCommon::ReceiverPreparation;
 
 struct CoreVantaRouteKind_t {
     VantaRouteTexts_t texts;
@@ -60,10 +58,6 @@ protected:
     bool _Enable(TraceStatus_t& record, bool resetBuffer, std::string& error) override;
     bool _Disable(TraceStatus_t& record, std::string& error) override;
     bool _SetConfiguration(const std::string& settingsPath, std::string& error) override;
-    bool _ReadData(uint64_t firstSample, uint64_t sampleCount, uint64_t* buffer, uint64_t& samplesRead,
-                   std::string& error) override;
-    void _CheckRecordingStatus(TraceStatus_t& record) override;
-    uint64_t _DataAvailable() override;
     bool _GetTraceAttribute(const std::string& name, std::string& value, int32_t& valueType,
                             std::string& error) override;
     bool _SetTraceAttribute(const std::string& name, const std::string& value, std::string& error) override;

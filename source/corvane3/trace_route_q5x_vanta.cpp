@@ -17,7 +17,7 @@ constexpr int32_t kNoTestPattern = 255;
 
 const CoreVantaRouteKind_t kQ5xRoute = {
     {"EvxTrace::Corvane3::TraceRouteQ5xVanta_t", "Internal error: no channel exists",
-     "Internal error: no channel exists", false},
+     "Internal error: no channel exists", false, nullptr, true},
     "an Q5",
     &CoreRouteFacesOf<TargetQ5_t>,
     "Q5X_VANTA",

@@ -11,7 +11,7 @@ namespace {
 // The Armv8-A route's row without the timestamp counter.
 const CoreVantaRouteKind_t kQ9Route = {
     {"EvxTrace::Corvane3::TraceRouteQ9Vanta_t", "Internal error: no channel exists",
-     "Internal error: no channel exists", true},
+     "Internal error: no channel exists", true, nullptr, true},
     "an Q9",
     &CoreRouteFacesOf<TargetQ9_t>,
     "Q9_VANTA",

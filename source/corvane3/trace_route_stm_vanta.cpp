@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kNoChannel = "Internal error: no channel exists";
 
-const VantaRouteTexts_t kStmRoute = {"EvxTrace::Corvane3::TraceRouteStmVanta_t", kNoChannel, kNoChannel, true};
+const VantaRouteTexts_t kStmRoute = {"EvxTrace::Corvane3::TraceRouteStmVanta_t", kNoChannel, kNoChannel,
+                                    true,       nullptr,    true};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "soc_route_construction.h"
 
+#include "soc_system_trace_source.h"
 #include "uConfig.h"
 
 namespace EvxTrace {
@@ -33,6 +34,19 @@ bool WriteRouteSettings(const std::string& path, std::initializer_list<TraceConf
             settings.Write();
         },
         error);
+}
+
+bool GetCoreMemoryAttribute(const std::string& name, std::string& value, int32_t& valueType)
+{
+    if (name == "TargetMemoryAccessSize") {
+        value = "2";
+    } else if (name == "TargetEndianity") {
+        value = "1";
+    } else {
+        return false;
+    }
+    valueType = kNumberAttributeType;
+    return true;
 }
 
 }  // namespace SocCommon

@@ -3,6 +3,7 @@
 // yet, of the pairs that have no route, and its receivers.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -17,10 +18,12 @@
 #include "target_drm.h"
 #include "target_q5x.h"
 #include "trace_receiver_vanta.h"
+#include "trace_route_arm_vanta.h"
 #include "trace_route_cortexa15_tbr.h"
 #include "trace_route_mipi_stm_tbr.h"
 #include "trace_route_platform.h"
 #include "trace_route_q5_etb.h"
+#include "trace_route_q5x_vanta.h"
 #include "trace_testing/vanta_receiver_install.h"
 
 namespace EvxTrace {
@@ -123,10 +126,8 @@ TEST(Corvane2Creation, RoutesAnswerTheirTexts)
         const char* receiver;
         const char* error;
     } cases[] = {
-        {"Q5_0", "Vanta Trace", kNotSupported},
         {"Q5_0", "Marl V2 Trace", "Receiver not supported for Q5 CPU trace"},
         {"Q5_0", "SWO Trace", "Receiver not supported for Q5 CPU trace"},
-        {"Arm7a15_1", "Vanta Trace", kNotSupported},
         {"Arm7a15_1", "Marl V2 Trace", "Receiver not supported for ARMv7a CPU trace"},
         {"Arm7a15_1", "etb", "Receiver not supported for ARMv7a CPU trace"},
         {"SystemStm", "Vanta Trace", "TODO: Add support for Vanta receiver"},
@@ -153,13 +154,14 @@ TEST(Corvane2Creation, RoutesAnswerTheirTexts)
     EXPECT_EQ(error, "TODO: Add support for PYLHv2 receiver");
     // The declared pairs that have a route: the eight DSP cores', the four
     // Cortex-A15 cores' and the system trace module's into the on-chip
-    // buffers.
+    // buffers, and the cores' to the external receiver.
     IDevicePlatform_t::RouteList routes;
     device->GetTraceRoutes(routes);
-    EXPECT_EQ(routes.size(), 13u);
+    std::map<std::string, int> byReceiver;
     for (TraceRoutePlatform_t* route : routes) {
-        EXPECT_EQ(route->GetReceiverType(), "ETB");
+        ++byReceiver[route->GetReceiverType()];
     }
+    EXPECT_EQ(byReceiver, (std::map<std::string, int>{{"ETB", 13}, {"Vanta Trace", 12}}));
     auto empty = MakeDevice(Testing::kUnknownDeviceId);
     EXPECT_EQ(empty->CreateTraceRoute("SystemStm", "ETB", error), nullptr);
     EXPECT_EQ(error,
@@ -168,21 +170,25 @@ TEST(Corvane2Creation, RoutesAnswerTheirTexts)
 }
 
 // Every DSP core, every Cortex-A15 core and the system trace module of every
-// variant get their route into the on-chip buffer, through which the device
-// answers the decoder information.
-TEST(Corvane2Creation, EachTraceSourceHasItsRouteIntoTheOnChipBuffer)
+// variant get their route into the on-chip buffer, and the cores their
+// route to the external receiver, through which the device answers the
+// decoder information.
+TEST(Corvane2Creation, EachTraceSourceHasItsRoutes)
 {
     const struct {
         int32_t firstId;
         int32_t cpuType;
+        const char* receiver;
         const std::type_info* route;
         int32_t dataType;
         int32_t dataFormat;
         const char* decoder;
     } kinds[] = {
-        {35, TargetQ5x, &typeid(TraceRouteQ5Etb_t), 4, 1, "DspStreamDecoder"},
-        {1, TargetCortexA15, &typeid(TraceRouteCortexA15Tbr_t), 6, 2, "CoresightDecoder"},
-        {kSystemStmId, TargetSystemStm, &typeid(TraceRouteMipiStmTbr_t), 1, 2, "SysStreamDecoder"},
+        {35, TargetQ5x, "ETB", &typeid(TraceRouteQ5Etb_t), 4, 1, "DspStreamDecoder"},
+        {1, TargetCortexA15, "ETB", &typeid(TraceRouteCortexA15Tbr_t), 6, 2, "CoresightDecoder"},
+        {kSystemStmId, TargetSystemStm, "ETB", &typeid(TraceRouteMipiStmTbr_t), 1, 2, "SysStreamDecoder"},
+        {35, TargetQ5x, "Vanta Trace", &typeid(TraceRouteQ5xVanta_t), 4, 4, "DspStreamDecoder"},
+        {1, TargetCortexA15, "Vanta Trace", &typeid(TraceRouteArmVanta_t), 6, 2, "CoresightDecoder"},
     };
     for (const Testing::Variant& variant : Testing::kVariants) {
         auto device = MakeDevice(variant.deviceId);
@@ -200,20 +206,20 @@ TEST(Corvane2Creation, EachTraceSourceHasItsRouteIntoTheOnChipBuffer)
                     break;
                 }
                 std::string error;
-                TraceRoutePlatform_t* route = device->GetTraceRoute(cpu, "ETB", error);
-                ASSERT_NE(route, nullptr) << variant.name << " " << cpu << ": " << error;
+                TraceRoutePlatform_t* route = device->GetTraceRoute(cpu, kind.receiver, error);
+                ASSERT_NE(route, nullptr) << variant.name << " " << cpu << " " << kind.receiver << ": " << error;
                 EXPECT_EQ(typeid(*route), *kind.route) << variant.name << " " << cpu;
                 int32_t dataType = 0;
                 int32_t dataFormat = 0;
                 std::string decoder;
-                EXPECT_TRUE(device->GetDspStreamDecoderInfo(cpu, "ETB", dataType, dataFormat, decoder, error))
+                EXPECT_TRUE(device->GetDspStreamDecoderInfo(cpu, kind.receiver, dataType, dataFormat, decoder, error))
                     << error;
                 EXPECT_EQ(dataType, kind.dataType) << cpu;
                 EXPECT_EQ(dataFormat, kind.dataFormat) << cpu;
                 EXPECT_EQ(decoder, kind.decoder) << cpu;
                 ++routes;
             }
-            EXPECT_GT(routes, 0) << variant.name << " " << kind.decoder;
+            EXPECT_GT(routes, 0) << variant.name << " " << kind.decoder << " " << kind.receiver;
         }
     }
 }

@@ -40,6 +40,7 @@
 #include "qx_testing/temporary_folder.h"
 #include "trace_status_listener.h"
 #include "trace_testing/vanta_receiver_install.h"
+#include "trace_testing/vanta_receiver_settings.h"
 
 namespace EvxTrace {
 namespace Corvane3 {
@@ -192,18 +193,10 @@ protected:
     }
 
     // Sets the route's "Synchronize with target" and the receiver's data
-    // pins as the host does: the route builds its properties, the host edits
-    // them and hands them back.
+    // pins as the host does.
     static void SetReceiverSettings(TraceRoutePlatform_t& route, bool synchronize, const char* dataPins = "4")
     {
-        const ReferenceCounting::Held<TargetOperations::IProperty> receiver{
-            dynamic_cast<TargetOperations::IProperty*>(MakePlainProperty("Receiver"))};
-        route.UpdateReceiverProperties(receiver.get());
-        SetBooleanValue(FindProperty(receiver.get(), SyncWithTargetName), synchronize);
-        TargetOperations::IProperty* pins = FindProperty(receiver.get(), "Pins");
-        ASSERT_NE(pins, nullptr);
-        ASSERT_TRUE(ReferenceCounting::Held<TargetOperations::IStringProperty>(CastIString(pins))->SetValue(dataPins));
-        route.UpdateReceiverProperties(receiver.get());
+        TraceTesting::SetReceiverSettings(route, synchronize, dataPins);
     }
 
     // The device's route to the receiver for the CPU, made by the route's

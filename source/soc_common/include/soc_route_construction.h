@@ -85,6 +85,10 @@ bool RunSettingsStep(const Step& step, std::string& error)
     return false;
 }
 
+// "TargetMemoryAccessSize" "2" and "TargetEndianity" "1", both numbers: how
+// a core's route answers for the core's memory; false for any other name.
+bool GetCoreMemoryAttribute(const std::string& name, std::string& value, int32_t& valueType);
+
 // The route's settings file in the XML-like form: read into each
 // configuration in turn, or their settings written into it without a header
 // line; as RunSettingsStep.

@@ -8,13 +8,12 @@
 
 #include "pin_manager.h"
 #include "platform_log.h"
-#include "target_cv3_export_clock.h"
-#include "target_pin_manager.h"
-#include "target_tpiu.h"
-#include "trace_route_tpiu_vanta.h"
+#include "soc_export_clock.h"
+#include "soc_target_tpiu.h"
+#include "soc_trace_route_tpiu_vanta.h"
 
 namespace EvxTrace {
-namespace Corvane3 {
+namespace SocCommon {
 
 namespace {
 
@@ -98,7 +97,8 @@ bool TraceRouteTpiuVanta_t::EnablePins(std::string& error)
 {
     if (pins != nullptr) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, Function("EnablePins").c_str(), "Enabling the pins through %s",
-                     pinTarget->Name().c_str());
+                     pinManager != nullptr ? pinManager->Name().c_str() : "");
+        PreparePins();
         const bool programmed = pins->ProgramPins(error);
         if (!programmed || testMode_) {
             return programmed;
@@ -115,7 +115,7 @@ bool TraceRouteTpiuVanta_t::EnablePins(std::string& error)
 
 uint32_t TraceRouteTpiuVanta_t::GetNumberOfClockSteps()
 {
-    return CellsComplete() ? static_cast<uint32_t>(exportClock->GetNumberOfClockSteps()) : 0;
+    return CellsComplete() ? static_cast<uint32_t>(clock_->GetNumberOfClockSteps()) : 0;
 }
 
 bool TraceRouteTpiuVanta_t::GetDivideFactor(uint32_t step, float* divideFactor, std::string& error)
@@ -124,12 +124,12 @@ bool TraceRouteTpiuVanta_t::GetDivideFactor(uint32_t step, float* divideFactor, 
         error = "Null parameter pointer";
         return false;
     }
-    return CellsComplete() && exportClock->GetDivideFactor(step, *divideFactor, error);
+    return CellsComplete() && clock_->GetDivideFactor(step, *divideFactor, error);
 }
 
 bool TraceRouteTpiuVanta_t::SetClockStep(uint32_t step, std::string& error)
 {
-    return CellsComplete() && exportClock->SetClockStep(step, error);
+    return CellsComplete() && clock_->SetClockStep(step, error);
 }
 
 bool TraceRouteTpiuVanta_t::AllocatePin(uint32_t pin, uint32_t usage, uint32_t dataIndex, std::string& error)
@@ -177,14 +177,11 @@ std::vector<uint32_t> TraceRouteTpiuVanta_t::GetTracePins()
 
 bool TraceRouteTpiuVanta_t::SetTraceDataOutputWidth(uint64_t width, std::string& error)
 {
-    if (tpiu == nullptr || !tpiu->SetPortSize(static_cast<uint32_t>(width), error)) {
+    if (!ApplyPortWidth(width, error)) {
         PLATFORM_LOG(PLATFORM_LOG_ERROR, Function("SetTraceDataOutputWidth").c_str(), "%s", error.c_str());
         return false;
     }
     outputWidth_ = width;
-    if (pinTarget != nullptr) {
-        pinTarget->SetDataPinCount(static_cast<uint32_t>(width));
-    }
     return true;
 }
 
@@ -219,5 +216,5 @@ std::string TraceRouteTpiuVanta_t::GetTransmitterType(std::string& version)
     return "tpiu";
 }
 
-}  // namespace Corvane3
+}  // namespace SocCommon
 }  // namespace EvxTrace

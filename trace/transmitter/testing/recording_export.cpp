@@ -126,14 +126,30 @@ int RecordingExport::GetValidPortWidth(int index, const char** message)
 
 int RecordingExport::GetPortWidth() { return static_cast<int>(Record("GetPortWidth").value); }
 
-eResult RecordingExport::GetDivideFactorArray(const float**, int*, const char** message)
+// Points the out array at the scripted one when the script asks for it.
+template <typename T>
+static void AnswerArray(const ExportAnswer& answer, const std::vector<T>& values, const T** array, int* count)
 {
-    return Answer("GetDivideFactorArray", message);
+    if (answer.setsOut) {
+        *array = values.data();
+        *count = static_cast<int>(values.size());
+    }
 }
 
-eResult RecordingExport::GetFrameSyncArray(const int**, int*, const char** message)
+eResult RecordingExport::GetDivideFactorArray(const float** array, int* count, const char** message)
 {
-    return Answer("GetFrameSyncArray", message);
+    const eResult result = Answer("GetDivideFactorArray", message);
+    const ExportAnswer& answer = answers_["GetDivideFactorArray"];
+    AnswerArray(answer, answer.divideFactors, array, count);
+    return result;
+}
+
+eResult RecordingExport::GetFrameSyncArray(const int** array, int* count, const char** message)
+{
+    const eResult result = Answer("GetFrameSyncArray", message);
+    const ExportAnswer& answer = answers_["GetFrameSyncArray"];
+    AnswerArray(answer, answer.frameSyncs, array, count);
+    return result;
 }
 
 // Writes the scripted out value when the script asks for it.

@@ -17,6 +17,10 @@ struct ExportAnswer {
     const char* message = nullptr;  // set into the message out-parameter when not null
     double value = 0.0;             // number answers and out values
     bool setsOut = false;           // whether a reference/pointer out value is written
+    // The arrays of GetDivideFactorArray and GetFrameSyncArray when setsOut;
+    // they stay valid until the operation is scripted again.
+    std::vector<float> divideFactors;
+    std::vector<int> frameSyncs;
 };
 
 class RecordingExport : public Qx::Kel::Trace::CExportBase {

@@ -2,7 +2,6 @@
 
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <memory>
@@ -12,6 +11,7 @@
 #include "platform/filesystem.h"
 #include "platform_log.h"
 #include "uEnvironment.h"
+#include "xml_text.h"
 
 namespace EvxTrace {
 
@@ -82,24 +82,7 @@ ElementCode CodeOf(const XMLCh* name)
     return kNoElement;
 }
 
-// Parser text as UTF-8; an untranscodable text reads as empty.
-std::string Utf8(const XMLCh* text, XMLSize_t length)
-{
-    if (text == nullptr || length == 0) {
-        return std::string();
-    }
-    try {
-        xercesc::TranscodeToStr utf8(text, length, "UTF-8");
-        return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
-    } catch (const xercesc::XMLException&) {
-        return std::string();
-    }
-}
-
-std::string Utf8(const XMLCh* text)
-{
-    return text != nullptr ? Utf8(text, std::char_traits<XMLCh>::length(text)) : std::string();
-}
+using QX_KEL::XmlTextUtf8;
 
 // A library name is a bare file name: anything that would reach another
 // folder is refused.
@@ -148,7 +131,7 @@ void ReceiverDatabase_t::initialize()
         xercesc::XMLPlatformUtils::Initialize();
     } catch (const xercesc::XMLException& exception) {
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize, "Error during XML initialization: %s",
-                     Utf8(exception.getMessage()).c_str());
+                     XmlTextUtf8(exception.getMessage()).c_str());
         // Without the platform no parser can be made.
         return;
     }
@@ -170,7 +153,7 @@ void ReceiverDatabase_t::initialize()
             }
         } catch (const xercesc::XMLException& exception) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize, "\nError during parsing: \n%s\n",
-                         Utf8(exception.getMessage()).c_str());
+                         XmlTextUtf8(exception.getMessage()).c_str());
         } catch (...) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize,
                          "Couldn't locate configuration file <trace_server_config.xml>.Please check your installation.");
@@ -253,7 +236,7 @@ void ReceiverDatabase_t::endElement(const XMLCh* const name)
 void ReceiverDatabase_t::characters(const XMLCh* const chars, const XMLSize_t length)
 {
     if (currentCode_ != kNoElement) {
-        text_ += Utf8(chars, length);
+        text_ += XmlTextUtf8(chars, length);
     }
 }
 

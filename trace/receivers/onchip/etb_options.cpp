@@ -3,7 +3,6 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "lumenToolsError.h"
 #include "onchip_log.h"
 #include "uFile.h"
+#include "xml_text.h"
 
 namespace Qx {
 namespace Kel {
@@ -67,6 +67,7 @@ namespace {
 
 using Lumen::lumenToolsError;
 using QX_KEL::uLogger;
+using QX_KEL::XmlTextUtf8;
 
 constexpr const char* kReceiverName = "ETB";
 constexpr const char* kCopyright = "Copyright QX trace";
@@ -77,26 +78,6 @@ constexpr const char* kMissingTagsText =
     "and saving to the same file name.\n"
     "It is also possible this file is corrupted. Saving the file again\n"
     "as desribed above will resolve this problem.";
-
-// Parser text as UTF-8 (the same bytes for ASCII); an untranscodable text
-// reads as empty.
-std::string Utf8(const XMLCh* text, XMLSize_t length)
-{
-    if (text == nullptr || length == 0) {
-        return std::string();
-    }
-    try {
-        xercesc::TranscodeToStr utf8(text, length, "UTF-8");
-        return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
-    } catch (const xercesc::XMLException&) {
-        return std::string();
-    }
-}
-
-std::string Utf8(const XMLCh* text)
-{
-    return text != nullptr ? Utf8(text, std::char_traits<XMLCh>::length(text)) : std::string();
-}
 
 bool Is(const XMLCh* name, std::u16string_view element)
 {
@@ -170,7 +151,7 @@ public:
         try {
             xercesc::XMLPlatformUtils::Initialize();
         } catch (const xercesc::XMLException& exception) {
-            Fail("Error during XML initialization! Message:\n" + Utf8(exception.getMessage()));
+            Fail("Error during XML initialization! Message:\n" + XmlTextUtf8(exception.getMessage()));
         }
     }
     ~XmlPlatform() { xercesc::XMLPlatformUtils::Terminate(); }
@@ -232,7 +213,7 @@ ChannelOptionList ChannelOptionsHandler::Load(const std::string& path)
         try {
             parser->parse(path.c_str());
         } catch (const xercesc::XMLException& exception) {
-            Fail("\nError during parsing: \n" + Utf8(exception.getMessage()) + "\n");
+            Fail("\nError during parsing: \n" + XmlTextUtf8(exception.getMessage()) + "\n");
         } catch (const Lumen::lumenToolsErrorIF&) {
             throw;
         } catch (...) {
@@ -297,7 +278,7 @@ void XMLOptionsHandler::startElement(const XMLCh* const name, xercesc::Attribute
             if (!Is(attributes.getName(index), u"version")) {
                 continue;
             }
-            const std::string value = Utf8(attributes.getValue(index));
+            const std::string value = XmlTextUtf8(attributes.getValue(index));
             if (std::sscanf(value.c_str(), "%u.%u.%u.%u", &version_[0], &version_[1], &version_[2], &version_[3]) !=
                 4) {
                 Fail("Invalid version attribute in VERSION tag of xml file: '" + value +
@@ -312,14 +293,14 @@ void XMLOptionsHandler::startElement(const XMLCh* const name, xercesc::Attribute
         receiverNameSeen_ = true;
         return;
     }
-    currentId_ = ChannelOptionsHandler::OptionIdFromKey(Utf8(name));
+    currentId_ = ChannelOptionsHandler::OptionIdFromKey(XmlTextUtf8(name));
     current_ = ChannelOption();
 }
 
 void XMLOptionsHandler::characters(const XMLCh* const chars, const XMLSize_t length)
 {
     if (inReceiverName_ || (!inVersion_ && currentId_ != eETB_NONE)) {
-        text_ += Utf8(chars, length);
+        text_ += XmlTextUtf8(chars, length);
     }
 }
 

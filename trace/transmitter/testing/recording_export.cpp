@@ -126,29 +126,27 @@ int RecordingExport::GetValidPortWidth(int index, const char** message)
 
 int RecordingExport::GetPortWidth() { return static_cast<int>(Record("GetPortWidth").value); }
 
-// Points the out array at the scripted one when the script asks for it.
+// Points the out array at the scripted one, when there is one.
 template <typename T>
-static void AnswerArray(const ExportAnswer& answer, const std::vector<T>& values, const T** array, int* count)
+static void AnswerArray(const std::optional<std::vector<T>>& values, const T** array, int* count)
 {
-    if (answer.setsOut) {
-        *array = values.data();
-        *count = static_cast<int>(values.size());
+    if (values) {
+        *array = values->data();
+        *count = static_cast<int>(values->size());
     }
 }
 
 eResult RecordingExport::GetDivideFactorArray(const float** array, int* count, const char** message)
 {
     const eResult result = Answer("GetDivideFactorArray", message);
-    const ExportAnswer& answer = answers_["GetDivideFactorArray"];
-    AnswerArray(answer, answer.divideFactors, array, count);
+    AnswerArray(divideFactors_, array, count);
     return result;
 }
 
 eResult RecordingExport::GetFrameSyncArray(const int** array, int* count, const char** message)
 {
     const eResult result = Answer("GetFrameSyncArray", message);
-    const ExportAnswer& answer = answers_["GetFrameSyncArray"];
-    AnswerArray(answer, answer.frameSyncs, array, count);
+    AnswerArray(frameSyncs_, array, count);
     return result;
 }
 

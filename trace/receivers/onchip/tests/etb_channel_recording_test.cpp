@@ -21,14 +21,6 @@ using IpTesting::XetbModel;
 
 constexpr uint32_t kCaptureOn = 0x1;
 
-ExportAnswer Factors(std::vector<float> factors)
-{
-    ExportAnswer answer;
-    answer.setsOut = true;
-    answer.divideFactors = std::move(factors);
-    return answer;
-}
-
 ExportAnswer Number(unsigned value)
 {
     ExportAnswer answer;
@@ -141,7 +133,7 @@ TEST_P(ChannelKinds, StartAndStopWithTheirTransmitterCalls)
         for (const auto& [name, value] : row.characteristics) {
             buffer_->SetValue(name, value);
         }
-        Script("GetDivideFactorArray", Factors({1.0f, 2.0f, 3.0f}));
+        export_->ScriptDivideFactors({1.0f, 2.0f, 3.0f});
         Script("GetXmtrCharacter", Number(8));
         Allocate();
         Configure();
@@ -219,10 +211,7 @@ TEST_P(ChannelSettings, OptionValuesBecomeTransmitterCalls)
     {
         SCOPED_TRACE(std::string(row.key) + "=" + row.value);
         AddDevice(row.kind);
-        ExportAnswer periods;
-        periods.setsOut = true;
-        periods.frameSyncs = {16, 32, 64};
-        Script("GetFrameSyncArray", periods);
+        export_->ScriptFrameSyncs({16, 32, 64});
         Allocate();
         Configure({{row.key, row.value}});
         driver_->StartRecording(0);
@@ -260,7 +249,8 @@ TEST_F(ChannelRecording, TriggerPositionGoesToTheBufferModule)
 
 struct ClockCase {
     const char* name;
-    ExportAnswer factors;
+    std::vector<float> factors;
+    ExportAnswer query;
     unsigned character;
     CallList clock;  // from the array query to the function mode
     const char* failure;
@@ -268,17 +258,19 @@ struct ClockCase {
 
 const ClockCase kClockCases[] = {
         {"three offered",
-         Factors({1.0f, 2.0f, 3.0f, 3.0f}),
+         {1.0f, 2.0f, 3.0f, 3.0f},
+         {},
          0,
          {"x:GetDivideFactorArray()", "x:SetFCKDivideFactorEx(2)", "x:GetXmtrCharacter()", "x:SetFunctionMode(1)"},
          ""},
         {"clock mode 3",
-         Factors({3.0f}),
+         {3.0f},
+         {},
          4,
          {"x:GetDivideFactorArray()", "x:SetFCKDivideFactorEx(0)", "x:GetXmtrCharacter()", "x:SetFunctionMode(3)"},
          ""},
-        {"no three", Factors({1.0f, 2.0f}), 0, {"x:GetDivideFactorArray()"}, ""},
-        {"query failing", Failing(), 0, {"x:GetDivideFactorArray()"}, "Unable to set trace export clock."},
+        {"no three", {1.0f, 2.0f}, {}, 0, {"x:GetDivideFactorArray()"}, ""},
+        {"query failing", {3.0f}, Failing(), 0, {"x:GetDivideFactorArray()"}, "Unable to set trace export clock."},
 };
 
 class ChannelClock : public ChannelTest, public ::testing::WithParamInterface<ClockCase> {};
@@ -289,7 +281,8 @@ TEST_P(ChannelClock, TakesTheFirstDivideFactorOfThree)
     {
         SCOPED_TRACE(row.name);
         AddDevice(ChannelKind::kDsp);
-        Script("GetDivideFactorArray", row.factors);
+        export_->ScriptDivideFactors(row.factors);
+        Script("GetDivideFactorArray", row.query);
         Script("GetXmtrCharacter", Number(row.character));
         Allocate();
         Configure();

@@ -185,6 +185,17 @@ TEST_F(ChannelStatusTest, ConfigurationAndInitialisationFailures)
     EXPECT_FALSE(driver_->GetUserConfiguration());
 }
 
+TEST_F(ChannelStatusTest, DefinitionsAreLoadedAgainAtEveryInitialisation)
+{
+    AddDevice(ChannelKind::kDsp);
+    Allocate();
+    Configure();
+    const int before = database_.Counts().findEntry;
+    driver_->InitializeChannel();
+    driver_->SetConfiguration("");
+    EXPECT_EQ(database_.Counts().findEntry, before + 2);
+}
+
 struct InitialisationCase {
     const char* name;
     const char* bufferType;  // "" for a CPU without definitions

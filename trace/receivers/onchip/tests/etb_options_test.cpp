@@ -102,8 +102,8 @@ TEST(EtbOptions, FixturesLoadTheirRecordsOrFailWithTheirTexts)
         // The parser hands the text over in pieces around the entities.
         {"options_split_text.xml", {"MEMETB_ADDRESS=10 & 20 <30>"}, ""},
         {"options_malformed.xml", {}, "Undefined exception occurred while parsing emulation setup file"},
-        // Neither the DTD nor the entity's file is read.
-        {"options_external_entity.xml", {"ETBTYPE=", "MEMETB_ADDRESS=before  after"}, ""},
+        // Neither the DTD nor the entities' file and URL is read.
+        {"options_external_entity.xml", {"ETBTYPE=", "MEMETB_ADDRESS=before  after", "MEMETB_SIZE="}, ""},
         {"no_such_options.xml", {}, "Undefined exception occurred while parsing emulation setup file"},
     };
     for (const LoadCase& row : cases) {

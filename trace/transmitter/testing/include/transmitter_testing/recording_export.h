@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,6 @@ struct ExportAnswer {
     const char* message = nullptr;  // set into the message out-parameter when not null
     double value = 0.0;             // number answers and out values
     bool setsOut = false;           // whether a reference/pointer out value is written
-    // The arrays of GetDivideFactorArray and GetFrameSyncArray when setsOut;
-    // they stay valid until the operation is scripted again.
-    std::vector<float> divideFactors;
-    std::vector<int> frameSyncs;
 };
 
 class RecordingExport : public Qx::Kel::Trace::CExportBase {
@@ -31,6 +28,10 @@ public:
 
     // The answer of one operation, by its name.
     void Script(const std::string& operation, ExportAnswer answer);
+    // The arrays GetDivideFactorArray and GetFrameSyncArray answer from now
+    // on (by default their out values are left untouched).
+    void ScriptDivideFactors(std::vector<float> factors) { divideFactors_ = std::move(factors); }
+    void ScriptFrameSyncs(std::vector<int> periods) { frameSyncs_ = std::move(periods); }
 
     eResult ProgramChannel() override;
     eResult ShutdownPort() override;
@@ -91,6 +92,8 @@ private:
     std::vector<std::string>* log_;
     int* destructions_;
     std::map<std::string, ExportAnswer> answers_;
+    std::optional<std::vector<float>> divideFactors_;
+    std::optional<std::vector<int>> frameSyncs_;
 };
 
 }  // namespace QxTesting

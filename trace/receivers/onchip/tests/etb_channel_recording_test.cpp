@@ -157,14 +157,12 @@ TEST_F(ChannelRecording, RemoteMemoryChannelLeavesTheTransmitterAlone)
 {
     AddDevice(ChannelKind::kDsp);
     Allocate();
-    const ThrownError thrown = ThrownFrom([&] { Configure({{"ETBTYPE", "Remote-Memory"}}); });
-    if (thrown.text == "Cannot initialize ETB. Invalid or un-connected device.") {
-        GTEST_SKIP() << "no memory-mapped buffer module";
-    }
-    ASSERT_EQ(thrown.text, "");
+    Configure({{"ETBTYPE", "Remote-Memory"}});
     driver_->StartRecording(0);
     EXPECT_EQ(Status().code, ChannelStatus::kRecording);
     driver_->StopRecording();
+    EXPECT_EQ(Status().code, ChannelStatus::kStoppedByUser);
+    receiver_->ReleaseChannel(driver_);
     EXPECT_EQ(Calls(), CallList{});
 }
 

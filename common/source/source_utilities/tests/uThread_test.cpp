@@ -1,0 +1,63 @@
+#include "uThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Counts its runs, and waits for the test's go before it ends, so that the
+// test can see the thread still running.
+class CountingRunnable : public QX_KEL::uRunnable {
+public:
+    void Run() override
+    {
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+        runs.fetch_add(1);
+    }
+
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+};
+
+TEST(uThread, RunsTheBodyOnceAndTheDestructorJoins)
+{
+    CountingRunnable body;
+    {
+        QX_KEL::uThread thread(&body, 0, 256 * 1024);
+        ASSERT_TRUE(thread.Start());
+        EXPECT_EQ(body.runs.load(), 0);
+        body.release = true;
+    }
+    // Joined: the run is over once the thread object is gone.
+    EXPECT_EQ(body.runs.load(), 1);
+}
+
+TEST(uThread, StartsOnceOnly)
+{
+    CountingRunnable body;
+    body.release = true;
+    {
+        QX_KEL::uThread thread(&body);
+        ASSERT_TRUE(thread.Start());
+        EXPECT_FALSE(thread.Start());
+    }
+    EXPECT_EQ(body.runs.load(), 1);
+}
+
+TEST(uThread, RefusesWhatCannotStart)
+{
+    QX_KEL::uThread noBody(nullptr);
+    EXPECT_FALSE(noBody.Start());
+
+    CountingRunnable body;
+    // A stack below the system's minimum cannot be set.
+    QX_KEL::uThread tinyStack(&body, 0, 16);
+    EXPECT_FALSE(tinyStack.Start());
+    EXPECT_EQ(body.runs.load(), 0);
+}
+
+}  // namespace

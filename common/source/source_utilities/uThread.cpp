@@ -1,0 +1,43 @@
+#include "uThread.h"
+
+namespace QX_KEL {
+
+uThread::uThread(uRunnable* runnable, int priority, std::size_t stackSize)
+    : runnable_(runnable), priority_(priority), stackSize_(stackSize)
+{
+}
+
+uThread::~uThread()
+{
+    if (started_) {
+        ::pthread_join(thread_, nullptr);
+    }
+}
+
+bool uThread::Start()
+{
+    if (runnable_ == nullptr || started_) {
+        return false;
+    }
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    bool ready = true;
+    if (stackSize_ != 0) {
+        ready = ::pthread_attr_setstacksize(&attributes, stackSize_) == 0;
+    }
+    if (ready) {
+        started_ = ::pthread_create(&thread_, &attributes, &uThread::ThreadMain, this) == 0;
+    }
+    ::pthread_attr_destroy(&attributes);
+    return started_;
+}
+
+void* uThread::ThreadMain(void* self)
+{
+    static_cast<uThread*>(self)->runnable_->Run();
+    return nullptr;
+}
+
+}  // namespace QX_KEL

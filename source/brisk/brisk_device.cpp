@@ -10,6 +10,7 @@
 #include "receiver_names.h"
 #include "soc_lookups.h"
 #include "soc_registration.h"
+#include "swo_receiver.h"
 
 namespace EvxTrace {
 namespace Brisk {
@@ -89,8 +90,14 @@ BriskDevice_t::BriskDevice_t(const std::string& deviceName, Platform_t* platform
     }
 }
 
-// The per-type maps go before the base; the tables they point at stay.
-BriskDevice_t::~BriskDevice_t() = default;
+// The routes go before the receiver they record with; the receiver goes
+// before the base, so that a later device of the process can make its own.
+// The tables the maps point at stay.
+BriskDevice_t::~BriskDevice_t()
+{
+    DestroyRoutes();
+    delete swoReceiver_;
+}
 
 void BriskDevice_t::add_component(const std::string& parentName, int32_t componentId)
 {

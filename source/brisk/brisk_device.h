@@ -4,7 +4,8 @@
 // registers its components under the subsystems "SOC" and "MCU": the core
 // with its decoder characteristics and its one trace route, "SWO Trace".
 // An id of no part is refused. Targets, the route and the receiver are made
-// on first use by the creation operations.
+// on first use by the creation operations; the receiver goes with the
+// device.
 //
 // The lookups answer from the constant tables: they return references into
 // them, valid as long as the library is loaded, and report a missing table
@@ -19,6 +20,10 @@
 #include "soc_device.h"
 
 namespace EvxTrace {
+namespace Trace {
+class SwoReceiver_t;
+}
+
 namespace Brisk {
 
 class Platform_t;
@@ -69,6 +74,8 @@ private:
     std::map<int32_t, const TargetMappingTable_t*> m_TargetMappingMap;
     const ComponentTableMap_t* m_pComponentTableMap = nullptr;
     const SourceToSwoMap_t* m_pSourceToSwoMap = nullptr;
+    // The serial-wire receiver this device made; null until then.
+    Trace::SwoReceiver_t* swoReceiver_ = nullptr;
 };
 
 }  // namespace Brisk

@@ -1,28 +1,21 @@
 // The device's creation operations: the targets of the core, the TPIU and
 // the serial-wire output unit, the route of the core's trace and the
-// receivers. Each answers null with a text rather than throwing; what it
-// returns is kept and owned by DeviceBase_t.
-//
-// The core's ITM-over-SWO route and the serial-wire receiver join as their
-// classes are written. Until then they answer "Trace route not available
-// yet".
+// serial-wire receiver. Each answers null with a text rather than throwing;
+// targets and routes are kept and owned by DeviceBase_t, the receiver by the
+// device itself.
 #include <stdexcept>
 
 #include "brisk_device.h"
 #include "platform_log.h"
 #include "receiver_names.h"
+#include "swo_receiver.h"
 #include "target_armv7m.h"
 #include "target_swo.h"
 #include "target_tpiu.h"
+#include "trace_route_armv7m4_itm_swo.h"
 
 namespace EvxTrace {
 namespace Brisk {
-
-namespace {
-
-constexpr const char* kNotAvailableYet = "Trace route not available yet";
-
-}  // namespace
 
 TargetBase_t* BriskDevice_t::CreateTarget(const std::string& componentName, std::string& error)
 {
@@ -56,8 +49,10 @@ TraceRoutePlatform_t* BriskDevice_t::CreateTraceRoute(const std::string& cpuName
     try {
         // An unknown CPU throws here.
         if (GetComponentEntryByName(cpuName).targetType == TargetCore) {
-            error = receiverName == Trace::kSwoTraceReceiverName ? kNotAvailableYet
-                                                                  : "Receiver not supported for ARM CPU trace";
+            if (receiverName == Trace::kSwoTraceReceiverName) {
+                return TraceRouteArmv7mItmSwo_t::Construct(this, cpuName, error);
+            }
+            error = "Receiver not supported for ARM CPU trace";
         } else if (receiverName == Trace::kEtbReceiverName) {
             error = "TODO: Add support for ETB receiver";
         } else if (receiverName == Trace::kVantaTraceReceiverName) {
@@ -73,11 +68,21 @@ TraceRoutePlatform_t* BriskDevice_t::CreateTraceRoute(const std::string& cpuName
     return nullptr;
 }
 
-Trace::Receiver_t* BriskDevice_t::CreateReceiver(const std::string& receiverName, const std::string&,
+Trace::Receiver_t* BriskDevice_t::CreateReceiver(const std::string& receiverName, const std::string& cpuName,
                                                  std::string& error)
 {
-    error = receiverName == Trace::kSwoTraceReceiverName ? kNotAvailableYet
-                                                         : "Receiver is not supported on this device";
+    if (receiverName != Trace::kSwoTraceReceiverName) {
+        error = "Receiver is not supported on this device";
+        return nullptr;
+    }
+    try {
+        swoReceiver_ = Trace::SwoReceiver_t::Construct(this, cpuName, error);
+        return swoReceiver_;
+    } catch (const std::runtime_error& failure) {
+        error = std::string("Exception when creating receiver: ") + failure.what();
+    } catch (...) {
+        error = "Unknown exception creating receiver";
+    }
     return nullptr;
 }
 

@@ -80,13 +80,7 @@ DeviceBase_t::~DeviceBase_t()
 {
     static constexpr const char* kFunction = "EvxTrace::DeviceBase_t::~DeviceBase_t";
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Destroying device %s", name_.c_str());
-    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Destroying %d trace routes", static_cast<int>(routes_.size()));
-    // A route's destructor reports back (OnTraceRouteDestroyed) and may still
-    // publish status; reset clears each entry before its route goes. Routes
-    // go before the targets they trace.
-    for (auto& entry : routes_) {
-        entry.second.reset();
-    }
+    DestroyRoutes();
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "Destroying %d targets", static_cast<int>(components_.size()));
     for (auto& entry : components_) {
         entry.second.target.reset();
@@ -96,6 +90,18 @@ DeviceBase_t::~DeviceBase_t()
     }
     targetAdapterLoader_.reset();
     xtriggerManager_.reset();
+}
+
+void DeviceBase_t::DestroyRoutes()
+{
+    PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::DeviceBase_t::DestroyRoutes", "Destroying %d trace routes",
+                 static_cast<int>(routes_.size()));
+    // A route's destructor reports back (OnTraceRouteDestroyed) and may still
+    // publish status; reset clears each entry before its route goes. Routes
+    // go before the targets they trace.
+    for (auto& entry : routes_) {
+        entry.second.reset();
+    }
 }
 
 void DeviceBase_t::Release()

@@ -243,6 +243,11 @@ public:
     const std::string& JtagMode() const { return jtagMode_; }
 
 protected:
+    // Destroys every route, before the targets and receivers they use; the
+    // destructor's first step, for a derived device that must delete what
+    // the routes use before the base goes.
+    void DestroyRoutes();
+
     // Fills the cross-trigger route table, for the derived device's
     // constructor. Only records the manager acts on are kept: direction 1
     // with functions 14 to 19, direction 0 with functions below 13.

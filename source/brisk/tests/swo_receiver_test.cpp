@@ -169,6 +169,24 @@ TEST_F(SwoReceiverTest, OneReceiverPerProcessUntilItIsDeleted)
     EXPECT_NE(Make(), nullptr);
 }
 
+// The device deletes the receiver it made, so that the next device of the
+// process makes its own.
+TEST_F(SwoReceiverTest, TheReceiverGoesWithItsDevice)
+{
+    std::string error;
+    ASSERT_NE(device->CreateReceiver("SWO Trace", kCpu, error), nullptr) << error;
+    EXPECT_EQ(device->CreateReceiver("SWO Trace", kCpu, error), nullptr);
+    EXPECT_EQ(error,
+              "Exception when creating receiver: SWO Receiver already exists and another instance cannot be created.");
+    EXPECT_EQ(device->CreateReceiver("ETB", kCpu, error), nullptr);
+    EXPECT_EQ(error, "Receiver is not supported on this device");
+
+    device = MakeDevice(Brisk::kBriskGenericDeviceId);
+    device->SetProbeConnection(kMidRangeProbe, "");
+    error.clear();
+    EXPECT_NE(device->CreateReceiver("SWO Trace", kCpu, error), nullptr) << error;
+}
+
 TEST_F(SwoReceiverTest, OptionsAsPropertiesAndBack)
 {
     ReceiverPtr receiver = Make();

@@ -39,19 +39,25 @@ T ToNumber(const char* text)
     if (*text == '\0') {
         throw error("unable to convert empty string to numeric");
     }
-    std::stringstream stream;
     if (std::strcmp(text, "0") == 0) {
         return T(0);
     }
+    const char* digits = text;
+    std::ios_base::fmtflags base = std::ios_base::dec;
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         if (text[2] == '\0') {
             return T(0);
         }
-        stream << std::hex << (text + 2);
+        digits = text + 2;
+        base = std::ios_base::hex;
     } else if (text[0] == '0') {
-        stream << std::oct << (text + 1);
-    } else {
-        stream << text;
+        digits = text + 1;
+        base = std::ios_base::oct;
+    }
+    std::istringstream stream(digits);
+    // A floating-point number is read as decimal whatever its prefix.
+    if constexpr (!std::is_floating_point_v<T>) {
+        stream.setf(base, std::ios_base::basefield);
     }
     typename StreamType<T>::type value{};
     // A text with no number leaves 0 in the value; an overflow the limit.
@@ -63,6 +69,7 @@ template uint8_t ToNumber<uint8_t>(const char*);
 template int8_t ToNumber<int8_t>(const char*);
 template uint32_t ToNumber<uint32_t>(const char*);
 template int32_t ToNumber<int32_t>(const char*);
+template long ToNumber<long>(const char*);
 template uint64_t ToNumber<uint64_t>(const char*);
 template unsigned long long ToNumber<unsigned long long>(const char*);
 template double ToNumber<double>(const char*);
@@ -141,6 +148,51 @@ double GetUnitPrefix(std::string& prefix, uint32_t value, bool symbol, bool bina
     }
     prefix.clear();
     return 1.0;
+}
+
+double GetDecimalPrefix(std::string& prefix, double value, bool symbol)
+{
+    struct Prefix {
+        double threshold;
+        const char* name;
+        const char* symbol;
+    };
+    // The factor of each row is its threshold.
+    static const Prefix kPrefixes[] = {
+        {1e24, "yotta", "Y"}, {1e21, "zetta", "Z"}, {1e18, "exa", "E"},   {1e15, "peta", "P"},
+        {1e12, "tera", "T"},  {1e9, "giga", "G"},   {1e6, "mega", "M"},   {1e3, "kilo", "k"},
+        {1, "", ""},          {1e-3, "milli", "m"}, {1e-6, "micro", "u"}, {1e-9, "nano", "n"},
+        {1e-12, "pico", "p"}, {1e-15, "femto", "f"}, {1e-18, "atto", "a"}, {1e-21, "zepto", "z"},
+    };
+    for (const Prefix& row : kPrefixes) {
+        if (value >= row.threshold) {
+            prefix = symbol ? row.symbol : row.name;
+            return row.threshold;
+        }
+    }
+    prefix = symbol ? "y" : "yocto";
+    return 1e-24;
+}
+
+const char* FromDouble(double value, std::string& text, bool append, const char* format)
+{
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, format != nullptr ? format : "%f", value);
+    if (append) {
+        text += buffer;
+    } else {
+        text = buffer;
+    }
+    return text.c_str();
+}
+
+const char* FromDoubleWithPrefix(double value, std::string& text, bool append, const char* format, bool symbol)
+{
+    std::string prefix;
+    const double factor = GetDecimalPrefix(prefix, value, symbol);
+    FromDouble(value / factor, text, append, format);
+    text += prefix;
+    return text.c_str();
 }
 
 const char* FromInt(unsigned value, std::string& text, int append, const char* format)

@@ -59,8 +59,10 @@ std::string& AppendNumber(std::string& text, T value, std::ios_base::fmtflags fl
 // Reads a number written as a C literal: "0x" hexadecimal, a leading "0"
 // octal, otherwise decimal. Reading stops at the first character that does
 // not belong to the number; a text with no number gives 0. Null or empty text
-// throws. Instantiated for uint8_t, int8_t, uint32_t, int32_t, uint64_t,
-// unsigned long long (a type apart from uint64_t here) and double.
+// throws. A floating-point T reads the characters after the prefix as a
+// decimal number ("0x1A" is 1, "010" is 10). Instantiated for uint8_t,
+// int8_t, uint32_t, int32_t, long, uint64_t, unsigned long long (a type apart
+// from uint64_t here) and double.
 template <typename T>
 T ToNumber(const char* text);
 
@@ -76,6 +78,22 @@ std::optional<T> ToWholeNumber(const char* text, int base = 0);
 // "kibi", ...) and returns it as the divisor; below 1024 the prefix is empty
 // and the divisor 1.
 double GetUnitPrefix(std::string& prefix, uint32_t value, bool symbol, bool binary);
+
+// Names the decimal prefix of the value, the largest power of 1000 from
+// yotta (1e24) down to zepto (1e-21) that the value reaches, as its name
+// ("mega") or symbol ("M"), and returns its factor. From 1 to below 1000 the
+// prefix is empty and the factor 1; values below 1e-21, zero and negative
+// values take yocto with the factor 1e-24. The prefix text is replaced.
+double GetDecimalPrefix(std::string& prefix, double value, bool symbol);
+
+// Formats the value with the printf format ("%f" when none), cut to 1023
+// characters, and replaces the text with it or appends it. Returns the text's
+// characters.
+const char* FromDouble(double value, std::string& text, bool append, const char* format = nullptr);
+
+// As FromDouble, of the value divided by its decimal prefix's factor, the
+// prefix's name or symbol appended: 1500000 with "%.1f" gives "1.5M".
+const char* FromDoubleWithPrefix(double value, std::string& text, bool append, const char* format, bool symbol);
 
 // Formats the value with the printf format ("%d" when none) and replaces the
 // text with it, or appends it when append is 1. Returns the text's characters.

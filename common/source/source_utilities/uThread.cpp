@@ -9,9 +9,19 @@ uThread::uThread(uRunnable* runnable, int priority, std::size_t stackSize)
 
 uThread::~uThread()
 {
-    if (started_) {
-        ::pthread_join(thread_, nullptr);
+    Wait();
+}
+
+bool uThread::Wait()
+{
+    if (!started_) {
+        return false;
     }
+    if (!joined_) {
+        ::pthread_join(thread_, nullptr);
+        joined_ = true;
+    }
+    return true;
 }
 
 bool uThread::Start()

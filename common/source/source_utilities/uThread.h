@@ -30,6 +30,9 @@ public:
     // Starts the thread, which calls the body's Run once. False without a
     // body, when a thread was started already, or when none could start.
     bool Start();
+    // Waits without limit for the started thread to end; false when no
+    // thread was started. Not from the thread itself.
+    bool Wait();
 
 private:
     static void* ThreadMain(void* self);
@@ -39,6 +42,7 @@ private:
     const std::size_t stackSize_;
     pthread_t thread_{};
     bool started_ = false;
+    bool joined_ = false;
 };
 
 }  // namespace QX_KEL

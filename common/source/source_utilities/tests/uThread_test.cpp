@@ -61,3 +61,20 @@ TEST(uThread, RefusesWhatCannotStart)
 }
 
 }  // namespace
+
+namespace {
+
+// Wait joins without limit, once; without a started thread it is false.
+TEST(uThread, WaitJoinsAStartedThread)
+{
+    CountingRunnable body;
+    QX_KEL::uThread thread(&body);
+    EXPECT_FALSE(thread.Wait());
+    ASSERT_TRUE(thread.Start());
+    body.release = true;
+    EXPECT_TRUE(thread.Wait());
+    EXPECT_EQ(body.runs.load(), 1);
+    EXPECT_TRUE(thread.Wait());
+}
+
+}  // namespace

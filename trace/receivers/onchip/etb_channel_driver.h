@@ -140,6 +140,11 @@ private:
     void StoreRecording();
     void StartByTarget();
     void StopByTarget();
+    // The value of a numeric attribute, formatted into attributeText_.
+    const char* AttributeNumber(uint32_t value);
+    // The module's value of the query, 0 without a module or on failure.
+    template <typename Query>
+    uint32_t ModuleValue(Query query);
 
     int targetState_ = 2;
     bool allocated_ = false;
@@ -175,6 +180,11 @@ private:
     int headPointer_[2] = {0, 0};
     bool remoteMemory_ = false;
     bool router_ = false;
+    // The samples of the last read from the start of the buffer; emptied by
+    // every start of capture.
+    std::vector<uint64_t> samples_;
+    // A numeric attribute's value, valid until the next GetAttribute.
+    char attributeText_[36] = {};
 };
 
 }  // namespace Trace

@@ -293,6 +293,10 @@ void ETBChannelDriver::StartRecording(uint8_t)
         ThrowChannelError(nullptr, kUnusableText, lumenToolsErrorIF::Error);
     }
     LogOnchipRecord(3, uLogger::kMessage, "ETB receiver: Begin StartRecording()");
+    {
+        QX_KEL::uMutexLock hold(lock_);
+        samples_.clear();
+    }
     if (remoteMemory_) {
         buffer_->Enable();
         StoreRecording();

@@ -1,0 +1,202 @@
+// The channel's data side: attributes by name, the stopped buffer read back
+// as 64-bit samples, and the samples saved raw or into a trace data file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "TdfFile.h"
+#include "channel_fixture.h"
+#include "lumenToolsError.h"
+
+namespace OnchipTesting {
+namespace {
+
+using Qx::Kel::Trace::TraceAttribute;
+using IpTesting::XetbModel;
+
+class ChannelDataTest : public ChannelTest {
+protected:
+    // A channel of that kind that captured the words and stopped.
+    void Captured(const std::vector<uint32_t>& words, ChannelKind kind = ChannelKind::kDsp)
+    {
+        AddDevice(kind);
+        Allocate();
+        Configure({{"ENABLETARGETSYNCHRONIZATION", "0"}});
+        driver_->StartRecording(0);
+        model_->Fill(words);
+        model_->SetSts(XetbModel::kAcquisitionComplete);
+        driver_->StopRecording();
+    }
+    std::vector<uint64_t> ReadSamples(uint32_t start, uint32_t count)
+    {
+        std::vector<uint64_t> samples(count + 1, ~0ull);
+        uint32_t read = ~0u;
+        driver_->SeekReadTraceData(start, count, samples.data(), &read);
+        samples.resize(read);
+        return samples;
+    }
+    // "kind:value" of the attribute.
+    std::string Attribute(const char* name)
+    {
+        TraceAttribute attribute{};
+        driver_->GetAttribute(name, attribute);
+        EXPECT_EQ(attribute.name, name);
+        return std::to_string(attribute.type) + ":" + attribute.value;
+    }
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static std::string Bytes(const std::vector<uint64_t>& samples)
+    {
+        std::string bytes;
+        for (uint64_t sample : samples) {
+            for (int shift = 0; shift < 64; shift += 8) {
+                bytes += static_cast<char>(sample >> shift);
+            }
+        }
+        return bytes;
+    }
+};
+
+TEST_F(ChannelDataTest, AttributesOfACapturedDspChannel)
+{
+    Captured({1, 2, 3});
+    struct Row {
+        const char* name;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"Buffer Wrapped", "0:0"},       {"ETB Size", "2:64"},          {"ETB Samples", "2:3"},
+        {"STM_data_flip", "0:0"},        {"ETB Data Flip Needed", "0:0"}, {"ETB Head Present 0", "2:0"},
+        {"ETB Head Present 1", "2:0"},   {"ETB Head Pointer 0", "2:0"}, {"ETB Head Pointer 1", "2:0"},
+        {"ZEL Source", "0:0"},           {"STM_LumenToolsLib_Import", "0:0"},
+        {"Timing Clock Frequency", "6:0.0"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Attribute(row.name), row.value) << row.name;
+    }
+    // Wrapped only while capture is off.
+    model_->SetSts(XetbModel::kRamFull);
+    EXPECT_EQ(Attribute("Buffer Wrapped"), "0:1");
+    driver_->StartRecording(0);
+    EXPECT_EQ(Attribute("Buffer Wrapped"), "0:0") << "capturing";
+
+    const ThrownError unknown = ThrownFrom([&] { Attribute("etb size"); });
+    EXPECT_EQ(unknown.text, "Unknown attribute");
+    EXPECT_EQ(unknown.title, "ETB Receiver");
+    TraceAttribute attribute{};
+    const ThrownError null = ThrownFrom([&] { driver_->GetAttribute(nullptr, attribute); });
+    EXPECT_EQ(null.text, "No attributes available for NULL.");
+    EXPECT_EQ(null.title, "ETB Channel Driver");
+    EXPECT_EQ(null.severity, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
+}
+
+TEST_F(ChannelDataTest, SystemTraceOnABufferNeedsTheFlip)
+{
+    Captured({1, 2}, ChannelKind::kSystemTrace);
+    EXPECT_EQ(Attribute("STM_data_flip"), "0:1");
+    EXPECT_EQ(Attribute("ETB Data Flip Needed"), "0:1");
+    EXPECT_EQ(Attribute("ZEL Source"), "0:0");
+}
+
+TEST_F(ChannelDataTest, ModuleFailuresGiveZero)
+{
+    Captured({1, 2, 3, 4});
+    model_->SetSts(XetbModel::kRamFull);
+    EXPECT_EQ(Attribute("Buffer Wrapped"), "0:1");
+    model_->FailReads(XetbModel::kSts);
+    EXPECT_EQ(Attribute("Buffer Wrapped"), "0:0") << "the status cannot be read";
+}
+
+TEST_F(ChannelDataTest, WordsPairIntoSamplesLowWordFirst)
+{
+    Captured({1, 2, 3, 4, 5});
+    EXPECT_EQ(driver_->GetNumSamples(), 3u);
+    EXPECT_EQ(ReadSamples(0, 10), (std::vector<uint64_t>{0x200000001ull, 0x400000003ull, 5}));
+}
+
+TEST_F(ChannelDataTest, ReadsPageThroughTheCacheAndStopBeforeAZeroSample)
+{
+    Captured({1, 2, 0, 0, 5, 6});
+    EXPECT_EQ(ReadSamples(0, 3).size(), 1u) << "the second sample is 0";
+    struct Row {
+        uint32_t start;
+        std::size_t samples;
+        bool warned;
+    };
+    for (const Row& row : {Row{2, 1, false}, Row{3, 0, false}, Row{4, 0, true}}) {
+        const auto mark = Records().size();
+        EXPECT_EQ(ReadSamples(row.start, 10).size(), row.samples) << row.start;
+        bool warned = false;
+        const auto records = Records();
+        for (auto record = records.begin() + static_cast<std::ptrdiff_t>(mark); record != records.end(); ++record) {
+            warned = warned || record->find("W ETB Buffer: start sample exceeds total samples.") == 0;
+        }
+        EXPECT_EQ(warned, row.warned) << row.start;
+    }
+    EXPECT_EQ(ReadSamples(0, 0).size(), 0u) << "count 0";
+    driver_->StartRecording(0);
+    model_->Fill({7, 8});
+    EXPECT_EQ(ReadSamples(0, 10).size(), 0u) << "while recording";
+    EXPECT_EQ(driver_->GetNumSamples(), 0u) << "while recording";
+}
+
+TEST_F(ChannelDataTest, RawSaveReplacesTheFile)
+{
+    Captured({1, 2, 3});
+    const std::string path = folder_ / "raw.bin";
+    std::ofstream(path) << "old content that is longer than the samples";
+    driver_->SaveFile(path, 2);
+    EXPECT_EQ(Contents(path), Bytes({0x200000001ull, 3}));
+}
+
+TEST_F(ChannelDataTest, TraceDataSaveAppendsASection)
+{
+    Captured({1, 2, 3, 4, 5});
+    const std::string path = folder_ / "capture.tdf";
+    TdfFile::Create(path.c_str());
+    uint32_t offset = 0;
+    TdfFile::AddSection(path.c_str(), "HEAD", 3, offset);
+    const std::string before = Contents(path);
+    driver_->SaveFile(path, 0);
+    const std::string after = Contents(path);
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << "earlier sections kept";
+    const std::string samples = Bytes({0x200000001ull, 0x400000003ull, 5});
+    std::string section(12, '\0');
+    const uint32_t header[] = {static_cast<uint32_t>(24 + samples.size()), 1, 12};
+    std::memcpy(&section[0], header, sizeof header);
+    EXPECT_EQ(after.substr(before.size()), section + "BinTraceData" + samples);
+    uint32_t size = 0;
+    TdfFile::GetSectionSize(path.c_str(), "BinTraceData", 1, size);
+    EXPECT_EQ(size, samples.size());
+}
+
+TEST_F(ChannelDataTest, SaveFailuresSayWhy)
+{
+    AddDevice(ChannelKind::kDsp);
+    Allocate();
+    EXPECT_EQ(ThrownFrom([&] { driver_->SaveFile(folder_ / "x.bin", 2); }).text,
+              "Channel uninitialized or disconnected. Cannot perform the operation.");
+    EXPECT_EQ(ThrownFrom([&] { driver_->GetNumSamples(); }).text,
+              "Channel uninitialized. Cannot perform the operation.");
+    Configure({{"ENABLETARGETSYNCHRONIZATION", "0"}});
+    EXPECT_EQ(ThrownFrom([&] { driver_->SaveFile("", 2); }).text,
+              "Empty file name passed to ETBChannelDriver::SaveFile.");
+    for (int type : {1, 3}) {
+        EXPECT_EQ(ThrownFrom([&] { driver_->SaveFile(folder_ / "x.bin", type); }).text,
+                  "Uncompressed trace data files should be handled by FmtrIn.");
+    }
+    const std::string missing = folder_ / "no/x.bin";
+    EXPECT_EQ(ThrownFrom([&] { driver_->SaveFile(missing, 2); }).text,
+              "\nFailure saving trace file '" + missing + "'.\nCould not open file.\n" + std::strerror(ENOENT));
+    EXPECT_EQ(ThrownFrom([&] { driver_->LoadFile("x.tdf", 0, 0); }).text.rfind("This function should never be called", 0),
+              0u);
+    EXPECT_EQ(driver_->GetTODStamp(0, 0), "Not Implemented");
+}
+
+}  // namespace
+}  // namespace OnchipTesting

@@ -1,5 +1,6 @@
 #include "vanta_receiver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -246,7 +247,10 @@ uint32_t Receiver::GetAttachedCpuNames(char** names)
     const std::lock_guard<std::mutex> lock(mutex_);
     if (names != nullptr) {
         for (std::size_t index = 0; index < drivers_.size(); ++index) {
-            std::strcpy(names[index], drivers_[index]->Name().c_str());
+            const std::string& name = drivers_[index]->Name();
+            const std::size_t length = std::min(name.size(), Qx::Kel::Trace::kReceiverCpuNameSize - 1);
+            std::memcpy(names[index], name.data(), length);
+            names[index][length] = '\0';
         }
     }
     return static_cast<uint32_t>(drivers_.size());

@@ -9,6 +9,7 @@
 // class derived from it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -70,11 +71,17 @@ class CChannelDriver;
 
 // The receiver of one plug-in library. It owns every channel driver it hands
 // out; a caller gives one back only through ReleaseChannel.
+// The size of each CPU-name buffer of GetAttachedCpuNames, terminator
+// included.
+constexpr std::size_t kReceiverCpuNameSize = 260;
+
 class CReceiver : public CTargetStateNotification {
 public:
     virtual ~CReceiver() {}
     virtual uint32_t GetNumAttachedCpus() = 0;
-    // Copies each driver's CPU name into the buffer of the same index.
+    // Copies each driver's CPU name into the buffer of the same index, each
+    // of kReceiverCpuNameSize bytes: a longer name is cut and every name is
+    // terminated. A null array only counts.
     virtual uint32_t GetAttachedCpuNames(char** names) = 0;
     // A new driver for the CPU, driving the transmitter on the given channel.
     virtual CChannelDriver* AllocateChannel(const char* cpuName, CXmtrBase* transmitter, uint32_t transmitterChannel,

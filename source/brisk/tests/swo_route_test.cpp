@@ -1,30 +1,21 @@
-// The core's ITM-over-SWO route of the generic part on the simulated debug
-// access port (the serial-wire output unit as the TPIU model at 0xE0040000,
-// the ITM's words) and core (its clock registers: class 10, RSCLKCFG 0,
-// 16 MHz), recording from a pseudo-terminal that stands for the probe's
-// serial port. ITM_TCR (0xE0000E80): TraceBusID bits 22:16, ITMENA bit 0;
-// the unit's ACPR holds the prescaler, FFCR bits 0 and 1 the formatter.
+// The core's ITM-over-SWO route of the generic part built in the test
+// program, on the simulated path of swo_test_bench.h, recording from a
+// pseudo-terminal that stands for the probe's serial port.
 #include "trace_route_armv7m4_itm_swo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "EmuTgtLinkTesting.h"
 #include "EvxPropertyKit.h"
-#include "arm_debug_testing/unit_models.h"
 #include "attachable_property.h"
-#include "brisk_test_device.h"
 #include "ip_testing/tpiu_model.h"
 #include "property_tree_helpers.h"
 #include "qx_testing/eventually.h"
-#include "qx_testing/scoped_environment.h"
-#include "qx_testing/serial_ports.h"
-#include "qx_testing/temporary_folder.h"
 #include "swo_receiver.h"
+#include "swo_test_bench.h"
 #include "target_swo.h"
 
 namespace EvxTrace {
@@ -34,40 +25,22 @@ namespace {
 using IpTesting::TpiuModel;
 using ReferenceCounting::Held;
 using TargetOperations::IProperty;
-using Testing::CellFixture;
 
-constexpr const char* kCore = "Armv7m4_0";
-constexpr const char* kCoreProcessor = "Brisk/Armv7m4_0";
-constexpr uint16_t kPage = 0;
-constexpr uint64_t kItmTraceControl = 0xE0000E80;
-constexpr uint64_t kDid1 = 0x400FE000;
-constexpr uint64_t kRsClkCfg = 0x400FE0B0;
-constexpr const char* kClockText =
-    "Could not determine the target System Clock frequency automatically. Please enter the frequency in the Export "
-    "Interface Configuration. Uncheck the box for System Clock to enter the frequency.";
+using Testing::kClockText;
+using Testing::kFirstSwoAtid;
+using Testing::kItmTraceControl;
+using Testing::kSwoCore;
+using Testing::kSwoReceiver;
 
 class SwoRoute : public ::testing::Test {
 protected:
-    SwoRoute()
-    {
-        environment.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
-        environment.Set("QX_TRACE_SETTINGS_DIR", folder.Path().string());
-        std::filesystem::create_directories(folder.Path() / "data");
-        EmuTgtLinkTesting::SimulateProcessor(kCoreProcessor, true, true);
-        EmuTgtLinkTesting::Reset(kCoreProcessor);
-        cells.Device().RegisterGlobalComponent(kCoreProcessor, kArmv7mProcessorId, 0, 0, 0);
-        EmuTgtLinkTesting::Poke(kCoreProcessor, kPage, kDid1, 10u << 16);
-        EmuTgtLinkTesting::Poke(kCoreProcessor, kPage, kRsClkCfg, 0);
-        cells.Device().SetProbeConnection("emu-pylnxx-usb", "");
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(cells.Ready());
+        ASSERT_TRUE(bench.Ready());
         std::string error;
-        route.reset(TraceRouteArmv7mItmSwo_t::Construct(&cells.Device(), kCore, error));
+        route.reset(TraceRouteArmv7mItmSwo_t::Construct(&bench.cells.Device(), kSwoCore, error));
         ASSERT_NE(route, nullptr) << error;
-        receiver = dynamic_cast<Trace::SwoReceiver_t*>(cells.Device().GetReceiver("SWO Trace", kCore, error));
+        receiver = dynamic_cast<Trace::SwoReceiver_t*>(bench.cells.Device().GetReceiver(kSwoReceiver, kSwoCore, error));
         ASSERT_NE(receiver, nullptr) << error;
     }
 
@@ -91,15 +64,9 @@ protected:
         return record;
     }
 
-    static uint32_t Word(uint64_t address) { return CellFixture::Word(kPage, address); }
-
-    QxTesting::TemporaryFolder folder;
-    QxTesting::ScopedEnvironment environment;
-    QxTesting::PtyPair pty;
-    QxTesting::ScopedSerialPortList ports{{{3, "PYLNxx Serial Port (COM3)", pty.SlavePath()}}};
-    CellFixture cells;
-    std::unique_ptr<TpiuModel> unit = cells.Attach<TpiuModel>("Swo_0");
-    ArmDebugTesting::CoreSightLock itmLock{CellFixture::kDapProcessor, kPage, 0xE0000FB0, 0xE0000FB4};
+    Testing::SwoBench<BriskDevice_t> bench{Testing::MakeDevice(kBriskGenericDeviceId).release()};
+    std::unique_ptr<TpiuModel>& unit = bench.unit;
+    QxTesting::PtyPair& pty = bench.pty;
     std::unique_ptr<TraceRouteArmv7mItmSwo_t> route;
     Trace::SwoReceiver_t* receiver = nullptr;
 };
@@ -123,8 +90,8 @@ TEST_F(SwoRoute, RecordsWhatThePortDeliversAndReadsItBackAsSamples)
     EXPECT_TRUE(record.canStop);
     EXPECT_EQ(unit->Word(TpiuModel::kAcpr), 7u);
     EXPECT_EQ(unit->Word(TpiuModel::kFfcr) & 3u, 0u) << "formatter bypassed";
-    const uint32_t itm = Word(kItmTraceControl);
-    EXPECT_EQ((itm >> 16) & 0x7F, 48u) << std::hex << itm;
+    const uint32_t itm = bench.Word(kItmTraceControl);
+    EXPECT_EQ((itm >> 16) & 0x7F, kFirstSwoAtid) << std::hex << itm;
     EXPECT_EQ(itm & 1u, 1u) << "ITM enabled";
     const termios recording = pty.SlaveSettings();
     EXPECT_EQ(recording.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
@@ -167,17 +134,16 @@ TEST_F(SwoRoute, RecordsWhatThePortDeliversAndReadsItBackAsSamples)
 
 TEST_F(SwoRoute, AClockThatCannotBeFoundFailsTheConnectOnlyWhenAutomatic)
 {
-    // Oscillator 1 of class 10 has no known frequency.
-    EmuTgtLinkTesting::Poke(kCoreProcessor, kPage, kRsClkCfg, 1u << 20);
+    bench.UnknownClock();
     std::string error;
     EXPECT_FALSE(route->Connect(error));
     EXPECT_EQ(error, kClockText);
     EXPECT_FALSE(route->IsConnected());
     // The path was given back: the unit's first ATB id is free again.
-    auto* swo = cells.Get<TargetSwo_t>("Swo_0");
+    auto* swo = bench.cells.Get<TargetSwo_t>("Swo_0");
     uint32_t atid = 0;
     ASSERT_TRUE(swo->AllocateAtid(atid, error));
-    EXPECT_EQ(atid, 48u);
+    EXPECT_EQ(atid, kFirstSwoAtid);
     swo->ReleaseAtid(atid);
 
     SetOptions({{"System Clock", "Manual"}, {"(Frequency in Hz)", "48000000"}});

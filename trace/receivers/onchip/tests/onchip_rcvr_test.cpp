@@ -98,6 +98,20 @@ TEST(OnchipRcvrTest, ChannelsAndTheirNames)
     rcvr.destroy(receiver);
 }
 
+// A host that ends through exit() while it still holds the receiver and a
+// channel: the library's process-wide receiver is never destroyed, so the
+// process must end with status 0.
+TEST(OnchipRcvrTest, AHostThatExitsHoldingTheReceiverEndsWithStatusZero)
+{
+    QxTesting::InFreshProcess([] {
+        OnchipRcvr rcvr;
+        ChildRequire(rcvr.create != nullptr, "bound");
+        CReceiver* receiver = rcvr.create();
+        ChildRequire(receiver != nullptr, "receiver");
+        ChildRequire(receiver->AllocateChannel("Board/Q5x_0", nullptr, 1, 0) != nullptr, "channel");
+    });
+}
+
 // The identifier library missing, or making no object: the receiver and its
 // channels are made, the channel's initialisation fails.
 TEST(OnchipRcvrTest, WithoutTheDeviceIdentifier)

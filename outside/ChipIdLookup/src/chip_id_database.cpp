@@ -166,4 +166,9 @@ bool ChipIdDatabase::LoadConfiguration(const std::string& path, std::int32_t kin
     return true;
 }
 
+bool ChipIdDatabase::MatchDeviceId(std::uint32_t id, std::uint32_t mask)
+{
+    return identification_ && ((*identification_ ^ id) & mask) == 0;
+}
+
 }  // namespace ChipIdLookupTesting

@@ -108,6 +108,19 @@ void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEn
         current = &device->AddModule(rest);
         return;
     }
+    if (keyword == "identification") {
+        if (rest.empty()) {
+            throw std::runtime_error("identification number missing");
+        }
+        if (rest.find_first_of(kBlanks) != std::string::npos) {
+            throw std::runtime_error("text after the identification number");
+        }
+        if (database.Identification()) {
+            throw std::runtime_error("identification twice");
+        }
+        database.SetIdentification(Number(rest, 0xFFFFFFFF, "identification"));
+        return;
+    }
     if (current == nullptr) {
         throw std::runtime_error(keyword + " before any device");
     }

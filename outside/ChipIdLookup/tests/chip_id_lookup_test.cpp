@@ -207,6 +207,15 @@ TEST(ChipIdDatabase, ReadsModuleTypesConnectionsRegistersAndRouteRecords)
     EXPECT_TRUE(records.empty());
 }
 
+TEST(ChipIdDatabase, MatchesTheIdentificationSetByCode)
+{
+    ChipIdDatabase database;
+    EXPECT_FALSE(database.MatchDeviceId(0, 0)) << "no identification, no match";
+    database.SetIdentification(0x51234567);
+    EXPECT_TRUE(database.MatchDeviceId(0x01234567, 0x0FFFFFFF));
+    EXPECT_FALSE(database.MatchDeviceId(0x01234567, 0xFFFFFFFF));
+}
+
 // The library, bound by name as its users bind it.
 class ChipIdLookupLibrary : public ::testing::Test {
 protected:
@@ -277,6 +286,66 @@ TEST_F(ChipIdLookupLibrary, AFileThatCannotBeReadMakesNoObject)
     }
     EXPECT_EQ(Calls(), "CreateChipIdLookup failed: " + (folder / "bad.txt") + ": line 2: module name missing\n" +
                            "CreateChipIdLookup failed: " + (folder / "missing.txt") + ": cannot be opened\n");
+}
+
+TEST_F(ChipIdLookupLibrary, TheDeviceTestComparesTheIdentificationInTheBitsOfTheMask)
+{
+    const char* const kClockModule = "device MCU_0\nmodule MOD_SYSCLK\nvalue CSCTL0 = 0x0160\n";
+    const struct {
+        std::string database;
+        std::uint32_t id;
+        std::uint32_t mask;
+        bool matches;
+    } cases[] = {
+        {"identification 0xF0F0F0F0\n", 0xF0F0F0F0, 0xFFFFFFFF, true},
+        {"identification 0xF0F0F0F0\n", 0xF0F0F0F1, 0xFFFFFFFF, false},
+        // The version field of a JTAG identification code outside the mask.
+        {std::string(kClockModule) + "identification 0x51234567\n", 0x01234567, 0x0FFFFFFF, true},
+        {std::string(kClockModule) + "identification 0x51234567\n", 0x01234567, 0xFFFFFFFF, false},
+        {kClockModule, 0, 0, false},
+    };
+    QxTesting::TemporaryFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        QxTesting::WriteFile(folder / "db.txt", c.database);
+        environment_.Set("CHIPIDLOOKUP_DATABASE", folder / "db.txt");
+        CChipIdLookup* lookup = create_();
+        ASSERT_NE(lookup, nullptr) << Calls();
+        EXPECT_EQ(lookup->MatchDeviceId(c.id, c.mask), c.matches);
+        destroy_(lookup, 0);
+    }
+
+    // The clock module's register address as the device clock detection
+    // reads it, and an entry the module lacks.
+    CChipIdLookup* lookup = create_();
+    ASSERT_NE(lookup, nullptr);
+    ChipIdEntry* device = lookup->FindEntry("MCU_0");
+    ASSERT_NE(device, nullptr);
+    ChipIdEntry* clock = device->FindModule("MOD_SYSCLK");
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->GetValueOf("CSCTL0"), "0x0160");
+    EXPECT_EQ(clock->GetValueOf("CSCTL1"), "");
+    destroy_(lookup, 0);
+}
+
+TEST_F(ChipIdLookupLibrary, AMalformedIdentificationMakesNoObject)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"identification", "line 1: identification number missing"},
+        {"device D\nidentification 0x1 0x2", "line 2: text after the identification number"},
+        {"identification one", "line 1: identification \"one\" is no number up to 4294967295"},
+        {"identification 0x100000000", "line 1: identification \"0x100000000\" is no number up to 4294967295"},
+        {"identification 1\ndevice D\n# again\nidentification 1", "line 4: identification twice"},
+    };
+    QxTesting::TemporaryFolder folder;
+    const std::string path = folder / "db.txt";
+    environment_.Set("CHIPIDLOOKUP_DATABASE", path);
+    for (const auto& [content, fault] : cases) {
+        QxTesting::WriteFile(path, content);
+        library_.GetFunction<void (*)()>("ChipIdLookupTest_ClearCalls")();
+        EXPECT_EQ(create_(), nullptr) << content;
+        EXPECT_EQ(Calls(), "CreateChipIdLookup failed: " + path + ": " + fault + "\n");
+    }
 }
 
 TEST_F(ChipIdLookupLibrary, SavedIntoATraceDataFileItAppendsTheFirstDevicesCharacteristics)

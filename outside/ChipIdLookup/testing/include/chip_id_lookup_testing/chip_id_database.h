@@ -9,6 +9,7 @@
 #include <deque>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ public:
     DatabaseEntry* FirstDevice() { return devices_.empty() ? nullptr : &devices_.front(); }
     // FindEntry of that name throws.
     void ThrowOnFind(const std::string& name) { throwing_.insert(name); }
+    // The identification of the connected device, which MatchDeviceId
+    // compares; without one no id matches.
+    void SetIdentification(std::uint32_t identification) { identification_ = identification; }
+    const std::optional<std::uint32_t>& Identification() const { return identification_; }
     // Every LoadConfiguration and SaveConfiguration, as "LoadConfiguration
     // <path> <kind>".
     const std::vector<std::string>& Calls() const { return calls_; }
@@ -166,16 +171,21 @@ public:
     std::string SelectDevice(const std::string& name, int) override;
     bool SaveConfiguration(const std::string& path, std::int32_t kind) override;
     bool LoadConfiguration(const std::string& path, std::int32_t kind) override;
+    // The identification agrees with the id on every bit of the mask; false
+    // for every id and mask while the database has no identification.
+    bool MatchDeviceId(std::uint32_t id, std::uint32_t mask) override;
 
 private:
     std::deque<DatabaseEntry> devices_;
+    std::optional<std::uint32_t> identification_;
     DatabaseEntry* selected_ = nullptr;
     std::set<std::string> throwing_;
     std::vector<std::string> calls_;
     LookupCounts counts_;
 };
 
-// Adds the devices of the text to the database. A malformed line throws
+// Adds the devices of the text, and its identification, to the database. A
+// malformed line throws
 // std::runtime_error "line <n>: <what is wrong>".
 void ReadDatabaseText(std::istream& text, ChipIdDatabase& database);
 

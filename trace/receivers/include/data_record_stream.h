@@ -323,7 +323,9 @@ struct DataRecord {
 // with a text that says where and why, for a record cut off by the end of
 // the bytes, a data record whose length field disagrees with its element
 // count, or bytes that run out before a closing record. After kMore, kEnd or
-// kMalformed every further call answers the same.
+// kMalformed every further call answers the same. TakeCutHeadsAsTypeBytes
+// makes it read a record head that the end of the bytes cuts off as the type
+// byte alone instead.
 class DataRecordReader {
 public:
     enum Result { kRecord, kMore, kEnd, kMalformed };
@@ -336,6 +338,12 @@ public:
           receiverHeaderBytes_(receiverHeaderBytes)
     {
     }
+
+    // From now on a record whose head the end of the bytes cuts off (fewer
+    // than 5 bytes from its type byte) is its type byte alone: a record of
+    // length 0 without payload, the next record one byte on. The readers of
+    // a serial-wire data source's stream take such a tail so.
+    void TakeCutHeadsAsTypeBytes() { cutHeadsAreTypeBytes_ = true; }
 
     const std::string& Error() const { return error_; }
     // Where the next record starts.
@@ -356,7 +364,11 @@ public:
             return last_;
         }
         const std::uint32_t left = bytes_ - offset_;
-        if (left < kDataRecordHeadBytes) return Fail(Where(record) + " is cut off in its head");
+        if (left < kDataRecordHeadBytes) {
+            if (!cutHeadsAreTypeBytes_) return Fail(Where(record) + " is cut off in its head");
+            offset_ += 1;
+            return kRecord;
+        }
         record.length = DataRecordBytes::U32(buffer_ + offset_ + kDataRecordLengthOffset);
         record.payload = buffer_ + offset_ + kDataRecordHeadBytes;
         const std::uint32_t room = left - kDataRecordHeadBytes;
@@ -425,6 +437,7 @@ private:
     std::uint32_t bytes_;
     DataElementFormat format_;
     std::uint32_t receiverHeaderBytes_;
+    bool cutHeadsAreTypeBytes_ = false;
     std::uint32_t offset_ = 0;
     bool done_ = false;
     Result last_ = kRecord;

@@ -259,4 +259,26 @@ TEST(DataRecordStream, RecordsThatBreakTheLayoutAreNamedNotReadPast)
     EXPECT_EQ(endReader.Offset(), 1u);
 }
 
+TEST(DataRecordStream, CutHeadsCanBeTakenAsTheirTypeByteAlone)
+{
+    // A skip record, then a data record and an error record cut off in their
+    // heads by the end of the bytes, and the end-of-buffer record.
+    const Bytes bytes = {9, 0, 0, 0, 0, 3, 0, 6};
+    DataRecordReader reader(bytes.data(), static_cast<std::uint32_t>(bytes.size()), kBytes);
+    reader.TakeCutHeadsAsTypeBytes();
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> records;  // type and offset
+    DataRecord record;
+    DataRecordReader::Result result;
+    while ((result = reader.Next(record)) == DataRecordReader::kRecord) {
+        EXPECT_EQ(record.length, 0u);
+        EXPECT_EQ(record.count, 0u);
+        records.emplace_back(record.type, record.offset);
+    }
+    EXPECT_EQ(result, DataRecordReader::kMore) << reader.Error();
+    EXPECT_THAT(records, ElementsAre(std::pair<std::uint8_t, std::uint32_t>{9, 0},
+                                     std::pair<std::uint8_t, std::uint32_t>{3, 5},
+                                     std::pair<std::uint8_t, std::uint32_t>{0, 6}));
+    EXPECT_EQ(reader.Offset(), 8u);
+}
+
 }  // namespace

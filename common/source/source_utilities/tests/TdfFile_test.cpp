@@ -18,6 +18,7 @@
 
 #include "lumenToolsError.h"
 #include "qx_testing/temporary_folder.h"
+#include "tdf_file_testing.h"
 #include "uEnvironment.h"
 
 namespace {
@@ -26,52 +27,9 @@ using Qx::Kel::Lumen::lumenToolsError;
 using QxTesting::ReadFile;
 using QxTesting::TemporaryFolder;
 using QxTesting::WriteFile;
+using namespace TdfFileTesting;
 
-const std::string kIdentifier = "TDF2";
 const std::string kExampleData("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10);
-
-std::string U32(std::uint32_t value)
-{
-    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
-            static_cast<char>(value >> 24)};
-}
-
-// A section with any size field.
-std::string SectionBytes(std::uint32_t size, std::uint32_t version, const std::string& name,
-                         const std::string& data = "")
-{
-    return U32(size) + U32(version) + U32(static_cast<std::uint32_t>(name.size())) + name + data;
-}
-
-// A well-formed section.
-std::string Section(std::uint32_t version, const std::string& name, const std::string& data = "")
-{
-    return SectionBytes(static_cast<std::uint32_t>(12 + name.size() + data.size()), version, name, data);
-}
-
-// The text of the error the operation throws, after checking that it is an
-// error without a title of its own.
-template <typename Operation>
-std::string ErrorOf(Operation&& operation)
-{
-    try {
-        operation();
-    } catch (lumenToolsError& error) {
-        EXPECT_EQ(error.GetSeverity(), lumenToolsError::Error);
-        EXPECT_STREQ(error.GetTitle(), "Error");
-        return error.GetErrorText();
-    }
-    return "(nothing thrown)";
-}
-
-std::size_t OpenFileCount()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
 
 // The file's bytes as od prints them, on one line.
 std::string OdBytes(const std::string& path)

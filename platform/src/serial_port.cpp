@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <set>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -109,6 +109,32 @@ std::vector<SerialPortEntry> ListFromSysfs()
     return ports;
 }
 
+struct StandardRate {
+    uint32_t rate;
+    tcflag_t code;
+};
+
+// The rates that have a code of their own; tools that read the line settings
+// (stty) show those, and "other rate" for any other.
+constexpr StandardRate kStandardRates[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+};
+
+tcflag_t RateCode(uint32_t rate)
+{
+    for (const StandardRate& standard : kStandardRates) {
+        if (standard.rate == rate) {
+            return standard.code;
+        }
+    }
+    return BOTHER;
+}
+
 int LastError()
 {
     return errno != 0 ? errno : EIO;
@@ -119,9 +145,25 @@ int LastError()
 struct SerialPort::Simulated {
     uint32_t maxBaud = 0;
     uint32_t baud = 9600;
-    std::set<std::string> failing;
+    // The use of each failing call from which on it fails, and the uses so
+    // far.
+    std::map<std::string, unsigned long> failingFrom;
+    std::map<std::string, unsigned long> uses;
 
-    bool Fails(const char* call) const { return failing.count(call) != 0; }
+    // Counts one use of the call.
+    bool Fails(const char* call)
+    {
+        const auto failing = failingFrom.find(call);
+        return failing != failingFrom.end() && ++uses[call] >= failing->second;
+    }
+
+    // "<call>" or "<call>@<n>".
+    void AddFailure(const std::string& option)
+    {
+        const std::string::size_type at = option.find('@');
+        failingFrom[option.substr(0, at)] =
+            at == std::string::npos ? 1 : std::strtoul(option.c_str() + at + 1, nullptr, 10);
+    }
 };
 
 std::vector<SerialPortEntry> ListSerialPorts()
@@ -168,7 +210,7 @@ int SerialPort::Open(int number)
             if (option.rfind("max-baud=", 0) == 0) {
                 simulated->maxBaud = static_cast<uint32_t>(std::strtoul(option.c_str() + 9, nullptr, 10));
             } else if (option.rfind("fail=", 0) == 0) {
-                simulated->failing.insert(option.substr(5));
+                simulated->AddFailure(option.substr(5));
             }
         }
         if (simulated->Fails("open")) {
@@ -193,6 +235,20 @@ int SerialPort::Open(int number)
     savedSettings_.assign(bytes, bytes + sizeof settings);
     fd_ = fd;
     return 0;
+}
+
+int SerialPort::SetReadTimeouts()
+{
+    if (simulated_) {
+        return simulated_->Fails("timeouts") ? EIO : 0;
+    }
+    termios2 settings{};
+    if (::ioctl(fd_, TCGETS2, &settings) != 0) {
+        return LastError();
+    }
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = kReadWaitTenths;
+    return ::ioctl(fd_, TCSETS2, &settings) == 0 ? 0 : LastError();
 }
 
 int SerialPort::GetBaudRate(uint32_t& rate)
@@ -230,7 +286,8 @@ int SerialPort::SetRawLine(uint32_t rate)
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
-    settings.c_cflag |= CS8 | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
+    const tcflag_t code = RateCode(rate);
+    settings.c_cflag |= CS8 | CREAD | CLOCAL | code | (code << IBSHIFT);
     settings.c_ispeed = rate;
     settings.c_ospeed = rate;
     settings.c_cc[VMIN] = 0;
@@ -285,6 +342,21 @@ int SerialPort::Read(void* buffer, std::size_t size, std::size_t& received)
     }
     received = static_cast<std::size_t>(count);
     return 0;
+}
+
+int SerialPort::ReadQueued(void* buffer, std::size_t size, std::size_t& received)
+{
+    received = 0;
+    if (simulated_) {
+        return simulated_->Fails("read") ? EIO : 0;
+    }
+    uint32_t queued = 0;
+    const int result = QueuedBytes(queued);
+    if (result != 0 || queued == 0) {
+        return result;
+    }
+    // The bytes are there, so the read returns at once whatever the wait.
+    return Read(buffer, std::min<std::size_t>(size, queued), received);
 }
 
 int SerialPort::SendBreak()

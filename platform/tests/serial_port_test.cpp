@@ -64,6 +64,11 @@ TEST_F(PtySerialPort, AnyRateReadsBackAsProgrammed)
         EXPECT_EQ(programmed, rate);
     }
     const termios raw = pty.SlaveSettings();
+    // A standard rate is set by its own code, which tools such as stty show.
+    ASSERT_EQ(port.SetRawLine(2000000), 0);
+    const termios standard = pty.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&standard), static_cast<speed_t>(B2000000));
+    EXPECT_EQ(cfgetispeed(&standard), static_cast<speed_t>(B2000000));
     EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(raw.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(raw.c_iflag & (IXON | IXOFF), 0u);
@@ -106,6 +111,27 @@ TEST_F(PtySerialPort, QueuedBytesAndPurge)
     ASSERT_EQ(port.QueuedBytes(queued), 0);
     EXPECT_EQ(queued, 0u);
     EXPECT_EQ(port.SendBreak(), 0);
+}
+
+TEST_F(PtySerialPort, AReadOfTheQueuedBytesNeverWaits)
+{
+    ASSERT_EQ(port.Open(7), 0);
+    ASSERT_EQ(port.SetRawLine(115200), 0);
+    ASSERT_EQ(port.SetReadTimeouts(), 0);
+    char buffer[8];
+    std::size_t count = 1;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(port.ReadQueued(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+
+    pty.Send("0123456789");
+    uint32_t queued = 0;
+    ASSERT_TRUE(QxTesting::Eventually([&] { return port.QueuedBytes(queued) == 0 && queued == 10; }));
+    ASSERT_EQ(port.ReadQueued(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(std::string(buffer, count), "01234567");
+    ASSERT_EQ(port.ReadQueued(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(std::string(buffer, count), "89");
 }
 
 TEST_F(PtySerialPort, RestoreBringsBackTheSettingsOfOpen)
@@ -160,11 +186,13 @@ TEST(SimulatedSerialPort, EachNamedCallFailsWithEio)
 {
     using Call = int (*)(SerialPort&);
     const std::vector<std::pair<const char*, Call>> calls = {
+        {"timeouts", [](SerialPort& p) { return p.SetReadTimeouts(); }},
         {"get", [](SerialPort& p) { uint32_t r; return p.GetBaudRate(r); }},
         {"set", [](SerialPort& p) { return p.SetRawLine(9600); }},
         {"purge", [](SerialPort& p) { return p.Purge(); }},
         {"queue", [](SerialPort& p) { uint32_t c; return p.QueuedBytes(c); }},
         {"read", [](SerialPort& p) { char b; std::size_t n; return p.Read(&b, 1, n); }},
+        {"read", [](SerialPort& p) { char b; std::size_t n; return p.ReadQueued(&b, 1, n); }},
         {"break", [](SerialPort& p) { return p.SendBreak(); }},
         {"restore", [](SerialPort& p) { return p.Restore(); }},
     };
@@ -182,6 +210,25 @@ TEST(SimulatedSerialPort, EachNamedCallFailsWithEio)
     SerialPort port;
     EXPECT_EQ(port.Open(1), EIO);
     EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SimulatedSerialPort, ACallFailsFromItsNthUseOn)
+{
+    ScopedSerialPortList list({{1, "Failing (COM1)", "sim:fail=set@3,fail=get@2"}});
+    SerialPort port;
+    ASSERT_EQ(port.Open(1), 0);
+    uint32_t rate = 0;
+    EXPECT_EQ(port.GetBaudRate(rate), 0);
+    for (const int expected : {0, 0, EIO, EIO}) {
+        EXPECT_EQ(port.SetRawLine(9600), expected);
+    }
+    EXPECT_EQ(port.GetBaudRate(rate), EIO);
+    EXPECT_EQ(port.GetBaudRate(rate), EIO);
+    // Each opening counts afresh.
+    ASSERT_EQ(port.Close(), 0);
+    ASSERT_EQ(port.Open(1), 0);
+    EXPECT_EQ(port.SetRawLine(9600), 0);
+    EXPECT_EQ(port.GetBaudRate(rate), 0);
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 // the listing instead.
 //
 // A listed path "sim:<options>" is a simulated port, for tests: options
-// separated by ",": "max-baud=N" (a rate above N reads back as N) and
-// "fail=<call>" (open, get, set, purge, queue, read, break or restore: that
-// call fails with EIO). A simulated port never receives a byte; its reads
-// wait as a real one's do.
+// separated by ",": "max-baud=N" (a rate above N reads back as N),
+// "fail=<call>" (open, timeouts, get, set, purge, queue, read, break or
+// restore: that call fails with EIO) and "fail=<call>@<n>" (the call fails
+// from its n-th use on that port on). A simulated port never receives a
+// byte; its waiting reads wait as a real one's do.
 //
 // Calls report failure as an errno number, 0 for success.
 #pragma once
@@ -47,6 +48,9 @@ public:
     int Open(int number);
     bool IsOpen() const;
 
+    // Reads wait up to 100 ms for a first byte and then return what has
+    // arrived (SetRawLine sets the same).
+    int SetReadTimeouts();
     // The bit rate the port is programmed with, as the driver reports it.
     int GetBaudRate(uint32_t& rate);
     // Raw 8 data bits, no parity, one stop bit, no flow control, modem
@@ -59,6 +63,9 @@ public:
     // At most size bytes; waits up to 100 ms when none are waiting, then
     // receives 0.
     int Read(void* buffer, std::size_t size, std::size_t& received);
+    // At most size of the bytes received already; never waits ("read" of a
+    // simulated port).
+    int ReadQueued(void* buffer, std::size_t size, std::size_t& received);
     int SendBreak();
     // The line settings kept at Open.
     int Restore();

@@ -2,7 +2,6 @@
 // pseudo-terminal that stands for the probe's serial port (the bytes).
 #include "swo_uart_collector.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "qx_testing/eventually.h"
+#include "qx_testing/open_descriptors.h"
 #include "qx_testing/serial_ports.h"
 #include "qx_testing/temporary_folder.h"
 
@@ -21,19 +21,6 @@ using QxTesting::PtyPair;
 using QxTesting::ScopedSerialPortList;
 
 constexpr int kPort = 5;
-
-// The descriptors the process holds open.
-int OpenDescriptors()
-{
-    int count = 0;
-    if (DIR* directory = ::opendir("/proc/self/fd")) {
-        while (::readdir(directory) != nullptr) {
-            ++count;
-        }
-        ::closedir(directory);
-    }
-    return count;
-}
 
 class SwoUARTCollectorTest : public ::testing::Test {
 protected:
@@ -100,14 +87,14 @@ TEST_F(SwoUARTCollectorTest, SetUpFailuresThrowTheirTextAndLeaveNothingOpen)
         ScopedSerialPortList list({{kPort, "Probe (COM5)", test.port}});
         SwoUartSettings_t settings = Settings(48000000, true, 0);
         settings.dataFilePath = test.dataFile;
-        const int before = OpenDescriptors();
+        const std::size_t before = QxTesting::OpenDescriptorCount();
         try {
             SwoUARTCollector_t collector(settings);
             ADD_FAILURE() << test.port << " did not fail";
         } catch (const std::runtime_error& failure) {
             EXPECT_STREQ(failure.what(), test.text) << test.port;
         }
-        EXPECT_EQ(OpenDescriptors(), before) << test.port;
+        EXPECT_EQ(QxTesting::OpenDescriptorCount(), before) << test.port;
     }
     // An unlisted port.
     ScopedSerialPortList none({});
@@ -124,7 +111,7 @@ protected:
 TEST_F(PtyCollectorTest, BytesReachTheFileUnchangedAndThePortIsRestored)
 {
     const termios before = pty.SlaveSettings();
-    const int descriptors = OpenDescriptors();
+    const std::size_t descriptors = QxTesting::OpenDescriptorCount();
     const std::string sent("\x03\x00\x11\x13\r\n\xff\x80 itm", 12);
     {
         SwoUartSettings_t settings = Settings(48000000, false, 23);
@@ -143,7 +130,7 @@ TEST_F(PtyCollectorTest, BytesReachTheFileUnchangedAndThePortIsRestored)
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_cflag, before.c_cflag);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(QxTesting::OpenDescriptorCount(), descriptors);
 }
 
 // Bytes the probe still held at the stop reach the file only through the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TdfFile.h"
+#include "qx_testing/open_descriptors.h"
 #include "qx_testing/temporary_folder.h"
 #include "tdf_file_testing.h"
 
@@ -96,14 +97,14 @@ TEST(TdfFileSections, TheEdgesOfSavingACapture)
         if (c.before) {
             WriteFile(path, *c.before);
         }
-        const std::size_t openBefore = OpenFileCount();
+        const std::size_t openBefore = QxTesting::OpenDescriptorCount();
         std::uint32_t out = 0xA5A5A5A5;
         const std::string error = ErrorOf([&] { c.operation(path, out); });
         EXPECT_EQ(error, c.error.empty() ? "(nothing thrown)" : c.error);
         EXPECT_EQ(out, c.out);
         // The file is closed on every path; an append that succeeded may keep
         // its descriptor for the next append to the same file.
-        EXPECT_LE(OpenFileCount(), openBefore + (c.error.empty() ? 1 : 0));
+        EXPECT_LE(QxTesting::OpenDescriptorCount(), openBefore + (c.error.empty() ? 1 : 0));
         if (c.after) {
             EXPECT_EQ(ReadFile(path), *c.after);
         } else {

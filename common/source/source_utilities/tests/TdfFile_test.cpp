@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lumenToolsError.h"
+#include "qx_testing/open_descriptors.h"
 #include "qx_testing/temporary_folder.h"
 #include "tdf_file_testing.h"
 #include "uEnvironment.h"
@@ -241,14 +242,14 @@ TEST_F(TdfFileTest, EveryFailureHasItsMessageZeroesTheOutValueAndLeavesNothingOp
     };
 
     const Deadline deadline(30);
-    const std::size_t openBefore = OpenFileCount();
+    const std::size_t openBefore = QxTesting::OpenDescriptorCount();
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
         std::uint32_t out = kUntouched;
         EXPECT_EQ(ErrorOf([&] { row.operation(out); }), row.message);
         EXPECT_EQ(out, row.outAfter);
     }
-    EXPECT_EQ(OpenFileCount(), openBefore);
+    EXPECT_EQ(QxTesting::OpenDescriptorCount(), openBefore);
 
     EXPECT_EQ(ReadFile(example), kIdentifier + Section(1, "ABC", kExampleData)) << "a refused write changed the file";
     std::uint32_t dataSize = 0;
@@ -459,7 +460,7 @@ TEST_F(TdfFileTest, ThreadsAppendingToMoreFilesThanAreKeptOpenKeepEveryFileWhole
         TdfFile::AddSection(paths[index].c_str(), "BinTraceData", 1, offsets[index]);
     }
     const auto element = [](std::size_t file, std::uint64_t round) { return file * 1000 + round; };
-    const std::size_t openBefore = OpenFileCount();
+    const std::size_t openBefore = QxTesting::OpenDescriptorCount();
 
     std::vector<std::thread> threads;
     for (std::size_t thread = 0; thread < kThreads; ++thread) {
@@ -477,7 +478,7 @@ TEST_F(TdfFileTest, ThreadsAppendingToMoreFilesThanAreKeptOpenKeepEveryFileWhole
     for (auto& thread : threads) {
         thread.join();
     }
-    EXPECT_LE(OpenFileCount(), openBefore + 4);
+    EXPECT_LE(QxTesting::OpenDescriptorCount(), openBefore + 4);
     for (std::size_t file = 0; file < kFiles; ++file) {
         SCOPED_TRACE(file);
         std::string data;
@@ -499,7 +500,7 @@ TEST_F(TdfFileTest, ARefusedAppendAfterAnotherLeavesTheFileAsItWas)
     std::uint32_t sectionSize = 0;
     TdfFile::WriteSectionData(path.c_str(), "ABC", 4, "kept", 1, 4, sectionSize);
     const std::string before = ReadFile(path);
-    const std::size_t openWhileKept = OpenFileCount();
+    const std::size_t openWhileKept = QxTesting::OpenDescriptorCount();
     const std::vector<char> data(64, 'd');
     std::string refused;
     {
@@ -509,7 +510,7 @@ TEST_F(TdfFileTest, ARefusedAppendAfterAnotherLeavesTheFileAsItWas)
     EXPECT_EQ(refused, "Write I/O error - unable to write section data.");
     EXPECT_EQ(sectionSize, 0u);
     EXPECT_EQ(ReadFile(path), before) << "the partial write was not cut off";
-    EXPECT_EQ(OpenFileCount(), openWhileKept - 1);
+    EXPECT_EQ(QxTesting::OpenDescriptorCount(), openWhileKept - 1);
 
     TdfFile::WriteSectionData(path.c_str(), "ABC", 4, data.data(), 8, 8, sectionSize);
     EXPECT_EQ(sectionSize, 25u + 4 + 64);

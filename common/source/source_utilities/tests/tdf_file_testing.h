@@ -51,13 +51,4 @@ std::string ErrorOf(Operation&& operation)
     return "(nothing thrown)";
 }
 
-inline std::size_t OpenFileCount()
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace TdfFileTesting

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "qx_testing/open_descriptors.h"
 #include "qx_testing/temporary_folder.h"
 
 namespace {
@@ -15,12 +16,6 @@ namespace {
 using QX_KEL::uFile;
 using QxTesting::ReadFile;
 using QxTesting::TemporaryFolder;
-
-std::size_t OpenDescriptors()
-{
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
-}
 
 TEST(uFile, NotOpenAnswersZeroOrFalse)
 {
@@ -69,14 +64,14 @@ TEST(uFile, CloseReportsBufferedBytesItCouldNotWrite)
 TEST(uFile, DestructorClosesAnOpenStream)
 {
     TemporaryFolder folder;
-    const std::size_t before = OpenDescriptors();
+    const std::size_t before = QxTesting::OpenDescriptorCount();
     {
         uFile file;
         ASSERT_TRUE(file.Open((folder / "file").c_str(), "w"));
-        EXPECT_EQ(OpenDescriptors(), before + 1);
+        EXPECT_EQ(QxTesting::OpenDescriptorCount(), before + 1);
         file.WriteText("buffered, not flushed");
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(QxTesting::OpenDescriptorCount(), before);
     EXPECT_EQ(ReadFile(folder / "file"), "buffered, not flushed");
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,12 +31,45 @@ public:
     ~PtyPair()
     {
         ::close(slave_);
-        ::close(master_);
+        HangUp();
     }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
     const std::string& SlavePath() const { return slavePath_; }
+
+    // Both ends pass every byte through unchanged and echo nothing.
+    void MakeRaw() const
+    {
+        for (const int end : {master_, slave_}) {
+            termios settings{};
+            if (::tcgetattr(end, &settings) != 0) {
+                throw std::runtime_error("tcgetattr on the pty failed");
+            }
+            ::cfmakeraw(&settings);
+            if (::tcsetattr(end, TCSANOW, &settings) != 0) {
+                throw std::runtime_error("tcsetattr on the pty failed");
+            }
+        }
+    }
+
+    // Closes the master, as a probe that goes away: the slave's reads then
+    // fail with EIO.
+    void HangUp()
+    {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+
+    // The bytes the slave has received and nobody has read.
+    int QueuedAtSlave() const
+    {
+        int queued = 0;
+        ::ioctl(slave_, FIONREAD, &queued);
+        return queued;
+    }
 
     // The bytes as the probe sends them.
     void Send(const std::string& bytes) const

@@ -132,10 +132,8 @@ TEST_F(PtyCollectorTest, StopRightAfterTheStartEndsTheThreadWithinASecond)
     std::unique_ptr<UARTDataCollector> collector = MakeCollector();
     std::thread copier([&] { collector->Run(); });
     collector->Stop();
-    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(QxTesting::Eventually([&] { return collector->IsFinished(); }, std::chrono::seconds(1)));
     copier.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
-    EXPECT_TRUE(collector->IsFinished());
     EXPECT_TRUE(std::filesystem::exists(traceFile));
 }
 

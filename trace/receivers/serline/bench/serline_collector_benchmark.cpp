@@ -66,19 +66,25 @@ std::uintmax_t FileSize(const std::string& path)
     return ignored ? 0 : size;
 }
 
-// Seconds from the first byte sent until the file holds the whole feed.
+// Seconds from the first byte sent until the file holds the whole feed,
+// timed alike for both copies.
+double FeedSeconds(const ReceiverTesting::ListedPtyPair& pty, const std::string& file)
+{
+    const Clock::time_point start = Clock::now();
+    SendFeed(pty);
+    while (FileSize(file) < kFeedBytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double CollectorSeconds(const std::string& file)
 {
     const ReceiverTesting::ListedPtyPair pty(kPort);
     uint32_t prescaler = 23;
     UARTDataCollector collector(kPort, kTraceClock, false, prescaler, file, false);
     std::thread copier([&] { collector.Run(); });
-    const Clock::time_point start = Clock::now();
-    SendFeed(pty);
-    while (FileSize(file) < kFeedBytes) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = FeedSeconds(pty, file);
     collector.Stop();
     copier.join();
     return seconds;
@@ -108,10 +114,8 @@ double PlainCopySeconds(const std::string& file)
             copied += static_cast<std::size_t>(received);
         }
     });
-    const Clock::time_point start = Clock::now();
-    SendFeed(pty);
+    const double seconds = FeedSeconds(pty, file);
     copier.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     ::close(output);
     ::close(port);
     return seconds;

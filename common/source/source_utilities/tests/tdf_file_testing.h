@@ -1,13 +1,10 @@
 // What the trace data file's tests share: the bytes of sections as the file
-// holds them, the text of the error an operation throws, and the count of
-// the process's open descriptors.
+// holds them and the text of the error an operation throws.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "lumenToolsError.h"

@@ -14,8 +14,6 @@ using Qx::Kel::Trace::ChannelOptionList;
 using Qx::Kel::Trace::ChannelOptionsHandler;
 using Qx::Kel::Trace::ChannelStatus;
 
-constexpr uint32_t kStmBase = 0xE0004000;
-
 uint32_t IdWord(ChannelKind kind)
 {
     switch (kind) {
@@ -54,12 +52,21 @@ void ChannelTest::SetUp()
 void ChannelTest::TearDown()
 {
     receiver_.reset();
+    router_.reset();
 }
 
-void ChannelTest::AddDevice(ChannelKind kind)
+void ChannelTest::AddDevice(ChannelKind kind, BufferKind buffer)
 {
-    AddBuffer("etb11");
-    PlaceBuffer(64);
+    if (buffer == BufferKind::kRouter) {
+        AddBuffer(kTbrRegisters, "cs_tbr", false, 1, kCpu);
+        // Size code 1: 1024 words.
+        router_ = std::make_unique<IpTesting::TbrModel>(kCpu, 0, kEtbBase, kPartNumber, 1);
+        ASSERT_TRUE(router_->Attached());
+        router_->SetLock(IpTesting::CoreSightCellModel::Lock::Open);
+    } else {
+        AddBuffer("etb11");
+        PlaceBuffer(64);
+    }
     if (kind == ChannelKind::kSystemTrace) {
         auto* device = dynamic_cast<ChipIdLookupTesting::DatabaseEntry*>(database_.FindEntry(kCpu));
         ASSERT_NE(device, nullptr);

@@ -15,6 +15,7 @@
 
 #include "etb_channel_driver.h"
 #include "etb_receiver.h"
+#include "ip_testing/tbr_model.h"
 #include "onchip_fixture.h"
 #include "qx_testing/temporary_folder.h"
 #include "transmitter_testing/recording_export.h"
@@ -23,8 +24,12 @@
 namespace OnchipTesting {
 
 constexpr int kChannel = 3;
+constexpr uint32_t kStmBase = 0xE0004000;
 
 enum class ChannelKind { kDsp, kArm, kSystemTrace };
+// The CPU's buffer: the XETB model as an "etb11" buffer, or the router model
+// as a "cs_tbr" one.
+enum class BufferKind { kEtb, kRouter };
 
 // The CPU identification word of a channel kind.
 uint32_t IdWord(ChannelKind kind);
@@ -77,8 +82,9 @@ protected:
 
     // The buffer definition and model of that kind of CPU (a DSP CPU's
     // device characteristics are set on the definition by the test); a
-    // system-trace CPU also gets its system trace source.
-    void AddDevice(ChannelKind kind);
+    // system-trace CPU also gets its system trace source, whose ATB_POINTER
+    // is the word at kStmBase.
+    void AddDevice(ChannelKind kind, BufferKind buffer = BufferKind::kEtb);
     // A driver from the receiver.
     Qx::Kel::Trace::ETBChannelDriver& Allocate(const char* cpu = kCpu);
     // The defaults with the values given by key, saved to a file of the
@@ -100,6 +106,7 @@ protected:
     std::size_t callsRead_ = 0;
     ScriptedTransmitter transmitter_;
     QxTesting::RecordingExport* export_ = nullptr;
+    std::unique_ptr<IpTesting::TbrModel> router_;
     std::unique_ptr<Qx::Kel::Trace::CETBReceiver> receiver_;
     Qx::Kel::Trace::ETBChannelDriver* driver_ = nullptr;
 };

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
+#include "EmuTgtLinkTesting.h"
 #include "TdfFile.h"
 #include "channel_fixture.h"
 #include "lumenToolsError.h"
@@ -62,29 +65,115 @@ protected:
     }
 };
 
-TEST_F(ChannelDataTest, AttributesOfACapturedDspChannel)
+// How far the capture went when the attributes are read: stopped, stopped
+// with the buffer full, or still capturing into a full buffer.
+enum class Capture { kStopped, kWrapped, kWrappedCapturing };
+
+struct AttributeCase {
+    const char* name;
+    ChannelKind kind;
+    BufferKind buffer;
+    std::map<std::string, std::string> characteristics;
+    std::map<std::string, std::string> options;
+    Capture capture;
+    // The system trace source's ATB_POINTER while the channel records.
+    uint32_t atbPointer;
+    // Attribute name and "kind:value".
+    std::vector<std::pair<const char*, const char*>> expected;
+};
+
+// Present 1 with pointer 3 (bits 23..20) and present 1 with pointer 5
+// (bits 19..16).
+constexpr uint32_t kHeads = 0x00BD0000;
+
+const AttributeCase kAttributeCases[] = {
+    {"DSP on a buffer",
+     ChannelKind::kDsp,
+     BufferKind::kEtb,
+     {},
+     {},
+     Capture::kStopped,
+     0,
+     {{"Buffer Wrapped", "0:0"},
+      {"ETB Size", "2:64"},
+      {"ETB Samples", "2:3"},
+      {"STM_data_flip", "0:0"},
+      {"ETB Data Flip Needed", "0:0"},
+      {"ETB Head Present 0", "2:0"},
+      {"ETB Head Present 1", "2:0"},
+      {"ETB Head Pointer 0", "2:0"},
+      {"ETB Head Pointer 1", "2:0"},
+      {"ZEL Source", "0:0"},
+      {"STM_LumenToolsLib_Import", "0:0"},
+      {"Timing Clock Frequency", "6:0.0"}}},
+    {"DSP on a wrapped buffer", ChannelKind::kDsp, BufferKind::kEtb, {}, {}, Capture::kWrapped, 0,
+     {{"Buffer Wrapped", "0:1"}, {"ETB Samples", "2:64"}}},
+    // Wrapped only while capture is off.
+    {"DSP capturing into a wrapped buffer", ChannelKind::kDsp, BufferKind::kEtb, {}, {}, Capture::kWrappedCapturing,
+     0, {{"Buffer Wrapped", "0:0"}, {"ETB Samples", "2:0"}}},
+    {"DSP on remote memory", ChannelKind::kDsp, BufferKind::kEtb, {}, {{"ETBTYPE", "Remote-Memory"}},
+     Capture::kStopped, 0, {{"STM_LumenToolsLib_Import", "0:1"}, {"ZEL Source", "0:0"}}},
+    {"system trace on a buffer", ChannelKind::kSystemTrace, BufferKind::kEtb, {}, {}, Capture::kStopped, 0,
+     {{"STM_data_flip", "0:1"}, {"ETB Data Flip Needed", "0:1"}, {"ZEL Source", "0:0"}}},
+    {"system trace on a router", ChannelKind::kSystemTrace, BufferKind::kRouter, {}, {}, Capture::kStopped, 0,
+     {{"STM_data_flip", "0:0"}, {"ETB Data Flip Needed", "0:0"}, {"ZEL Source", "0:1"}, {"ETB Size", "2:1024"}}},
+    {"system trace on a router with the formatter enabled", ChannelKind::kSystemTrace, BufferKind::kRouter,
+     {{"DEV_CHAR_FMTDISABLE", "0"}}, {}, Capture::kStopped, 0, {{"ZEL Source", "0:1"}}},
+    {"system trace on a router with the formatter disabled", ChannelKind::kSystemTrace, BufferKind::kRouter,
+     {{"DEV_CHAR_FMTDISABLE", "1"}}, {}, Capture::kStopped, 0, {{"ZEL Source", "0:0"}}},
+    {"system trace heads before the stop", ChannelKind::kSystemTrace, BufferKind::kEtb, {}, {},
+     Capture::kWrappedCapturing, kHeads,
+     {{"ETB Head Present 0", "2:0"},
+      {"ETB Head Pointer 0", "2:0"},
+      {"ETB Head Present 1", "2:0"},
+      {"ETB Head Pointer 1", "2:0"}}},
+    {"system trace heads after the stop", ChannelKind::kSystemTrace, BufferKind::kEtb, {}, {}, Capture::kStopped,
+     kHeads,
+     {{"ETB Head Present 0", "2:1"},
+      {"ETB Head Pointer 0", "2:5"},
+      {"ETB Head Present 1", "2:1"},
+      {"ETB Head Pointer 1", "2:3"}}},
+};
+
+class ChannelAttributes : public ChannelDataTest, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(ChannelAttributes, ReadByName)
+{
+    const AttributeCase& row = GetParam();
+    AddDevice(row.kind, row.buffer);
+    for (const auto& [name, value] : row.characteristics) {
+        buffer_->SetValue(name, value);
+    }
+    ASSERT_TRUE(EmuTgtLinkTesting::Poke(kCpu, 0, kStmBase, row.atbPointer));
+    Allocate();
+    std::map<std::string, std::string> options = row.options;
+    options.emplace("ENABLETARGETSYNCHRONIZATION", "0");
+    Configure(options);
+    driver_->StartRecording(0);
+    const std::vector<uint32_t> words = {1, 2, 3};
+    if (row.buffer == BufferKind::kRouter) {
+        router_->Capture(words);
+    } else {
+        model_->Fill(words);
+        model_->SetSts(XetbModel::kAcquisitionComplete);
+    }
+    if (row.capture != Capture::kWrappedCapturing) {
+        driver_->StopRecording();
+    }
+    if (row.capture != Capture::kStopped) {
+        model_->SetSts(XetbModel::kRamFull);
+    }
+    for (const auto& [name, value] : row.expected) {
+        EXPECT_EQ(Attribute(name), value) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChannel, ChannelAttributes, ::testing::ValuesIn(kAttributeCases),
+                         CaseName<AttributeCase>);
+
+TEST_F(ChannelDataTest, NullAndUnknownAttributeNamesThrow)
 {
     Captured({1, 2, 3});
-    struct Row {
-        const char* name;
-        const char* value;
-    };
-    const Row rows[] = {
-        {"Buffer Wrapped", "0:0"},       {"ETB Size", "2:64"},          {"ETB Samples", "2:3"},
-        {"STM_data_flip", "0:0"},        {"ETB Data Flip Needed", "0:0"}, {"ETB Head Present 0", "2:0"},
-        {"ETB Head Present 1", "2:0"},   {"ETB Head Pointer 0", "2:0"}, {"ETB Head Pointer 1", "2:0"},
-        {"ZEL Source", "0:0"},           {"STM_LumenToolsLib_Import", "0:0"},
-        {"Timing Clock Frequency", "6:0.0"},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(Attribute(row.name), row.value) << row.name;
-    }
-    // Wrapped only while capture is off.
-    model_->SetSts(XetbModel::kRamFull);
-    EXPECT_EQ(Attribute("Buffer Wrapped"), "0:1");
-    driver_->StartRecording(0);
-    EXPECT_EQ(Attribute("Buffer Wrapped"), "0:0") << "capturing";
-
     const ThrownError unknown = ThrownFrom([&] { Attribute("etb size"); });
     EXPECT_EQ(unknown.text, "Unknown attribute");
     EXPECT_EQ(unknown.title, "ETB Receiver");
@@ -93,14 +182,6 @@ TEST_F(ChannelDataTest, AttributesOfACapturedDspChannel)
     EXPECT_EQ(null.text, "No attributes available for NULL.");
     EXPECT_EQ(null.title, "ETB Channel Driver");
     EXPECT_EQ(null.severity, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
-}
-
-TEST_F(ChannelDataTest, SystemTraceOnABufferNeedsTheFlip)
-{
-    Captured({1, 2}, ChannelKind::kSystemTrace);
-    EXPECT_EQ(Attribute("STM_data_flip"), "0:1");
-    EXPECT_EQ(Attribute("ETB Data Flip Needed"), "0:1");
-    EXPECT_EQ(Attribute("ZEL Source"), "0:0");
 }
 
 TEST_F(ChannelDataTest, ModuleFailuresGiveZero)

@@ -209,6 +209,11 @@ void ETBChannelDriver::SaveFile(std::string fileName, int32_t fileType)
         ThrowChannelError(nullptr, "Uncompressed trace data files should be handled by FmtrIn.",
                           lumenToolsErrorIF::Error);
     }
+    // A section appended to anything but a trace data file would corrupt
+    // it, and a missing file would be created without the identifier.
+    if (fileType != kRawSamples && !TdfFile::IsTdfFile(fileName.c_str())) {
+        ThrowChannelError(nullptr, "File name passed to save file is not valid.", lumenToolsErrorIF::Error);
+    }
     const std::string failure = "\nFailure saving trace file '" + fileName + "'.\n";
     const auto open = [&](const char* mode) {
         File file(std::fopen(fileName.c_str(), mode));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "EmuTgtLinkTesting.h"
@@ -254,6 +256,42 @@ TEST_F(ChannelDataTest, TraceDataSaveAppendsASection)
     uint32_t size = 0;
     TdfFile::GetSectionSize(path.c_str(), "BinTraceData", 1, size);
     EXPECT_EQ(size, samples.size());
+}
+
+// A trace data file is appended to only when it is one: anything else is
+// left as it was, and a missing file is not made.
+TEST_F(ChannelDataTest, TraceDataSaveRefusesAFileThatIsNoTraceDataFile)
+{
+    Captured({1, 2, 3});
+    const std::string tdf = folder_ / "capture.tdf";
+    TdfFile::Create(tdf.c_str());
+    const std::string tdfContent = Contents(tdf);
+    struct Row {
+        const char* name;
+        const char* file;
+        std::optional<std::string> content;  // none: no file
+    };
+    const Row rows[] = {
+        {"text under the extension", "notes.tdf", "not a trace data file"},
+        {"empty", "empty.tdf", std::string()},
+        {"missing", "missing.tdf", std::nullopt},
+        {"trace data under another extension", "capture.bin", tdfContent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = folder_ / row.file;
+        const bool exists = row.content.has_value();
+        if (exists) {
+            std::ofstream(path, std::ios::binary) << *row.content;
+        }
+        const ThrownError thrown = ThrownFrom([&] { driver_->SaveFile(path, 0); });
+        EXPECT_EQ(thrown.text, "File name passed to save file is not valid.");
+        EXPECT_EQ(thrown.severity, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
+        EXPECT_EQ(std::filesystem::exists(path), exists);
+        if (exists) {
+            EXPECT_EQ(Contents(path), *row.content) << "left as it was";
+        }
+    }
 }
 
 TEST_F(ChannelDataTest, SaveFailuresSayWhy)

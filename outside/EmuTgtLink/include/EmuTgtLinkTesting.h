@@ -358,7 +358,7 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       CTL bit 0 takes a written value after enableReads CTL reads; the
 //       rest are plain words. A CoreSight cell besides (the management
 //       registers from 0xF00, claim tags and lock as "coresight-cell").
-//       depth (4096, up to 1M words), pid0 (0), pid1 (0), lock (0, the
+//       depth (4096, up to 2M words), pid0 (0), pid1 (0), lock (0, the
 //       lock not implemented). Values: as "coresight-cell" and depth
 //       (read), enableReads (0; 0xFFFFFFFF: never), ctlReads (read: CTL
 //       reads so far), flushReads (0: FFCR and FFSR are plain words; else

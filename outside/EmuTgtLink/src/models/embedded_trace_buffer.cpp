@@ -42,8 +42,9 @@ constexpr uint32_t kFlushInProgress = 0x1;
 constexpr uint32_t kFlushManual = 1u << 6;
 constexpr uint32_t kRamFull = 0x1;
 constexpr uint32_t kNever = ~0u;
-// 1M words at the most: a depth is the test's number, not memory to spend.
-constexpr uint32_t kLargestDepth = 1u << 20;
+// 2M words at the most (a million 64-bit samples): a depth is the test's
+// number, not memory to spend.
+constexpr uint32_t kLargestDepth = 1u << 21;
 
 class EmbeddedTraceBuffer final : public CoreSightCell {
 public:
@@ -202,7 +203,7 @@ std::unique_ptr<Model> MakeEmbeddedTraceBuffer(const ModelPlacement& placement, 
 {
     const uint32_t depth = parameters.GetWord("depth", 4096);
     if (depth > kLargestDepth) {
-        throw std::invalid_argument("an XETB's depth is at most 1M words");
+        throw std::invalid_argument("an XETB's depth is at most 2M words");
     }
     const uint32_t lock = parameters.GetWord("lock", 0);
     if (lock > static_cast<uint32_t>(CoreSightCell::Lock::kStaysLocked)) {

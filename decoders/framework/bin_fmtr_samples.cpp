@@ -343,10 +343,18 @@ void BinFmtrTable::StoreProgramData(std::uint8_t* cell, const std::uint8_t* byte
 {
     length = std::min(length, programDataShown_);
     if (length <= 8) {
+        // The bytes in program order from the low byte on; StoreProgramWord
+        // keeps the low `length` of them. A sample's program data has room
+        // for eight, so a little-endian host loads them as one word.
+        static_assert(kSampleProgramBytes >= 8);
         std::uint64_t word = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(&word, bytes, sizeof(word));
+#else
         for (std::uint32_t i = length; i-- > 0;) {
             word = (word << 8) | bytes[i];
         }
+#endif
         StoreProgramWord(cell, word, length, programDataBytes_, programDataShown_, cpu_->programDataReversed);
         return;
     }

@@ -161,12 +161,17 @@ void FillFromFirstRecord(Sample_t& sample, const CycleRecord_t& first)
         sample.present |= kSampleProgramAddress | kSampleLoadAddress;
     }
     if ((first.flags & kCycleProgramData) != 0) {
-        // The word in a local: the byte stores may alias the record, which
-        // would otherwise be read again after each.
+        // The word's bytes from the low one on; on a little-endian host one
+        // store (byte stores may alias the record, and the compiler then
+        // keeps them as eight).
         const uint64_t programData = first.programData;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(sample.programData, &programData, sizeof(programData));
+#else
         for (uint32_t i = 0; i < sizeof(programData); ++i) {
             sample.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
         }
+#endif
         sample.programDataLength = first.programDataLength;
         sample.present |= kSampleProgramData;
     }

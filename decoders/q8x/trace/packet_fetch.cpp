@@ -103,8 +103,21 @@ uint32_t FillPacketRecords(const ExecutePacket& packet, PacketRecords* records)
     return count;
 }
 
+uint32_t BranchRecordsOf(const PacketRecords& records, uint32_t count)
+{
+    static_assert(kMaxPacketWords <= 32, "a bit for each record of a packet");
+    uint32_t branches = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t kind = records[i].elementKind;
+        if (kind == kElementIndirectBranch || kind == kElementRelativeBranch) {
+            branches |= uint32_t{1} << i;
+        }
+    }
+    return branches;
+}
+
 void PacketRecordCache_t::Keep(uint64_t address, uint32_t vmid, uint32_t context, uint64_t endAddress,
-                               const PacketRecords& records, uint32_t count) noexcept
+                               const PacketRecords& records, uint32_t count, uint32_t branchRecords) noexcept
 {
     Packet& slot = slots_[SlotOf(address, context)];
     slot.address = ~uint64_t{0};
@@ -117,6 +130,7 @@ void PacketRecordCache_t::Keep(uint64_t address, uint32_t vmid, uint32_t context
     slot.vmid = vmid;
     slot.context = context;
     slot.endAddress = endAddress;
+    slot.branchRecords = branchRecords;
 }
 
 void PacketRecordCache_t::Clear() noexcept

@@ -333,19 +333,17 @@ void Q8xSampleManager::CountIn() noexcept
     roomCounted_ = roomUsed_;
 }
 
-q8x::Sample_t& Q8xSampleManager::NextSlot() noexcept
+q8x::Sample_t& Q8xSampleManager::NewRoomSlot() noexcept
 {
-    if (roomUsed_ == roomSize_) {
-        Hand(kSamplesOnly);
-        std::unique_lock<std::mutex> lock(sampleLock_);
-        // Room that moves the array must wait for the rows being formatted.
-        appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
-        room_ = samples_.Room(kGroupSamples);
-        roomSize_ = room_ != nullptr ? kGroupSamples : 0;
-        if (room_ == nullptr) {
-            // The array cannot grow: the sample is built and dropped.
-            return unplaced_;
-        }
+    Hand(kSamplesOnly);
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    // Room that moves the array must wait for the rows being formatted.
+    appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
+    room_ = samples_.Room(kGroupSamples);
+    roomSize_ = room_ != nullptr ? kGroupSamples : 0;
+    if (room_ == nullptr) {
+        // The array cannot grow: the sample is built and dropped.
+        return unplaced_;
     }
     return room_[roomUsed_++];
 }

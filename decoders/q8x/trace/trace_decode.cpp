@@ -314,6 +314,7 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
         // them may hold an earlier packet's.
         nextPc_ = known->endAddress;
         recordCount_ = static_cast<uint32_t>(known->records.size());
+        branchRecords_ = known->branchRecords;
         std::copy(known->records.begin(), known->records.end(), records_.begin());
         return;
     }
@@ -324,16 +325,15 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
     }
     nextPc_ = packet_.endAddress;
     recordCount_ = FillPacketRecords(packet_, &records_);
-    packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_);
+    branchRecords_ = BranchRecordsOf(records_, recordCount_);
+    packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_, branchRecords_);
 }
 
 void TraceDecode_t::ResolveBranches()
 {
-    for (uint32_t i = 0; i < recordCount_; ++i) {
-        CycleRecord_t& record = records_[i];
-        if (record.elementKind != kElementIndirectBranch && record.elementKind != kElementRelativeBranch) {
-            continue;
-        }
+    // The packet's branches in record order, the lowest bit first.
+    for (uint32_t branches = branchRecords_; branches != 0; branches &= branches - 1) {
+        CycleRecord_t& record = records_[static_cast<uint32_t>(__builtin_ctz(branches))];
         const uint32_t taken = page_->CurrentBranchBit();
         page_->ConsumeBranchBit();
         if (taken == 0) {

@@ -59,6 +59,10 @@ using PacketRecords = std::array<CycleRecord_t, kMaxPacketWords>;
 // records filled.
 uint32_t FillPacketRecords(const ExecutePacket& packet, PacketRecords* records);
 
+// The branches among the first `count` records: bit i set when record i is
+// an indirect or relative branch.
+uint32_t BranchRecordsOf(const PacketRecords& records, uint32_t count);
+
 // The cycle records of the packets a run has read, by address and program
 // context, so that a walk round a loop reads and decodes each packet of it
 // once: the image does not change while a run lasts. Direct-mapped: a packet
@@ -73,6 +77,7 @@ public:
         uint32_t context = 0;
         uint64_t endAddress = 0;
         std::vector<CycleRecord_t> records;  // as FillPacketRecords gave them
+        uint32_t branchRecords = 0;          // BranchRecordsOf the records
     };
 
     // The packet kept for the key, or null.
@@ -84,7 +89,7 @@ public:
     // Keeps the first `count` records of a packet just read; nothing is
     // kept when there is no memory for them.
     void Keep(uint64_t address, uint32_t vmid, uint32_t context, uint64_t endAddress, const PacketRecords& records,
-              uint32_t count) noexcept;
+              uint32_t count, uint32_t branchRecords) noexcept;
     // Forgets every packet.
     void Clear() noexcept;
 

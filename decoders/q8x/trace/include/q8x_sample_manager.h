@@ -115,7 +115,12 @@ private:
     void Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count) override;
     void Flush() noexcept override;
     void PageWalked() noexcept override;
-    q8x::Sample_t& NextSlot() noexcept;
+    // The slot of the next sample: the room's next one, else new room.
+    q8x::Sample_t& NextSlot() noexcept
+    {
+        return roomUsed_ < roomSize_ ? room_[roomUsed_++] : NewRoomSlot();
+    }
+    q8x::Sample_t& NewRoomSlot() noexcept;
     void CountIn() noexcept;
     enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
     void Hand(HandKind kind) noexcept;

@@ -184,6 +184,7 @@ private:
     const PcEventSync_t* startPcSync_ = nullptr;
     const PcEventSync_t* endPcSync_ = nullptr;
     uint32_t recordCount_ = 0;
+    uint32_t branchRecords_ = 0;  // BranchRecordsOf the packet read last
     uint64_t currentPc_ = kNoProgramCounter;
     uint64_t nextPc_ = kNoProgramCounter;
     bool broadcast_ = false;

@@ -27,6 +27,19 @@ public:
     // the pattern has no words for.
     virtual bool check(uint16_t previous, uint16_t current, bool& valid) const = 0;
     virtual ~Pattern() = default;
+
+    // Checks the capture file's packets from the first, the count of them (0:
+    // all from the first on) against this pattern and gives the number of
+    // data packets and of packets of the other kind, and of the words checked,
+    // taken by sync markers and idle. A file is judged framed or raw by
+    // IsRawCaptureFile. Throws Exception eNULL for a null path, eFILE when the
+    // file cannot be opened, sought or read, eVALUE "invalid verification file
+    // size" for more packets than it holds, and eVALUE "failed to verify
+    // pattern" with the first errors when a word does not follow the pattern
+    // or a packet is of no known type; the counts of words are then left as
+    // they were.
+    void verifyFile(const char* path, uint32_t firstPacket, uint32_t packetCount, uint32_t& dataPackets,
+                    uint32_t& otherPackets, uint64_t& checkedWords, uint64_t& syncWords, uint64_t& idleWords) const;
 };
 
 // The frame of every checker: its number of data pins and its density.
@@ -126,6 +139,17 @@ public:
     explicit PatternLfsr_1(int pins) : PatternBase(pins, 0.5) {}
     bool check(uint16_t previous, uint16_t current, bool& valid) const override;
 };
+
+// Capture files are 512-byte packets of 256 16-bit little-endian words. A
+// framed packet's last word is its trailer, whose top five bits give its
+// type: 0x0800 a data packet, 0x1000 a packet of the other kind; its other 255
+// words are the payload. A raw packet is 256 capture words.
+
+// Whether the file is raw: true unless more than half of its packets (the
+// last one not counted) carry a trailer of a known type. A file of fewer than
+// two packets is raw. Throws Exception eNULL for a null path, eFILE when the
+// file cannot be opened or sought.
+bool IsRawCaptureFile(const char* path);
 
 // The checker of the pattern named (exactly, case and all) for the number of
 // data pins. Throws Exception eNULL for a null name, eFAIL "unknown pattern

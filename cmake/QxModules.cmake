@@ -142,7 +142,8 @@ function(qx_add_module_checks target)
     COMMAND ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
   add_test(NAME module_exports.${target}
     COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
-            --allowed "Platform::ProcessShared::environmentLock" "Platform::ProcessShared::notes" ${arg_ALLOWED})
+            --allowed "Platform::ProcessShared::environmentLock" "Platform::ProcessShared::xercesLock"
+                      "Platform::ProcessShared::notes" ${arg_ALLOWED})
   set(allowed)
   foreach(library ${arg_NEEDED_OUTSIDE})
     list(APPEND allowed --allow ${library})

@@ -1,17 +1,18 @@
 #include "platform_database_lib.h"
 
 #include <xercesc/parsers/SAXParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "database_handler.h"
 #include "platform/export.h"
 #include "platform_log.h"
 #include "process_singleton.h"
 #include "uEnvironment.h"
+#include "xml_support.h"
 
 namespace EvxTrace {
 
@@ -58,8 +59,9 @@ bool database_t::Initialize()
                      path.c_str());
         return false;
     }
+    std::optional<QX_KEL::XercesSession> session;
     try {
-        xercesc::XMLPlatformUtils::Initialize();
+        session.emplace();
     } catch (const xercesc::XMLException& exception) {
         LogUnrecoverable(path, exception);
         return false;
@@ -88,7 +90,6 @@ bool database_t::Initialize()
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize, "Undefined exception occured when parsing %s", path.c_str());
     }
     parser.reset();
-    xercesc::XMLPlatformUtils::Terminate();
     return loaded_;
 }
 

@@ -1,17 +1,17 @@
 #include "receiver_database.h"
 
 #include <xercesc/parsers/SAXParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/dynamic_library.h"
 #include "platform/filesystem.h"
 #include "platform_log.h"
 #include "uEnvironment.h"
-#include "xml_text.h"
+#include "xml_support.h"
 
 namespace EvxTrace {
 
@@ -82,7 +82,7 @@ ElementCode CodeOf(const XMLCh* name)
     return kNoElement;
 }
 
-using QX_KEL::XmlTextUtf8;
+using QX_KEL::XmlChToString;
 
 // A library name is a bare file name: anything that would reach another
 // folder is refused.
@@ -127,11 +127,12 @@ void ReceiverDatabase_t::initialize()
     std::string path = folder_;
     QX_KEL::uEnvironment::AppendPath(path, kFileName);
 
+    std::optional<QX_KEL::XercesSession> session;
     try {
-        xercesc::XMLPlatformUtils::Initialize();
+        session.emplace();
     } catch (const xercesc::XMLException& exception) {
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize, "Error during XML initialization: %s",
-                     XmlTextUtf8(exception.getMessage()).c_str());
+                     XmlChToString(exception.getMessage()).c_str());
         // Without the platform no parser can be made.
         return;
     }
@@ -153,7 +154,7 @@ void ReceiverDatabase_t::initialize()
             }
         } catch (const xercesc::XMLException& exception) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize, "\nError during parsing: \n%s\n",
-                         XmlTextUtf8(exception.getMessage()).c_str());
+                         XmlChToString(exception.getMessage()).c_str());
         } catch (...) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize,
                          "Couldn't locate configuration file <trace_server_config.xml>.Please check your installation.");
@@ -162,7 +163,6 @@ void ReceiverDatabase_t::initialize()
         PLATFORM_LOG(PLATFORM_LOG_ERROR, kInitialize,
                      "Couldn't locate configuration file <trace_server_config.xml>.Please check your installation.");
     }
-    xercesc::XMLPlatformUtils::Terminate();
 }
 
 void ReceiverDatabase_t::AddRcvr(const ReceiverEntry_t& entry)
@@ -236,7 +236,7 @@ void ReceiverDatabase_t::endElement(const XMLCh* const name)
 void ReceiverDatabase_t::characters(const XMLCh* const chars, const XMLSize_t length)
 {
     if (currentCode_ != kNoElement) {
-        text_ += XmlTextUtf8(chars, length);
+        text_ += XmlChToString(chars, length);
     }
 }
 

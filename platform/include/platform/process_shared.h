@@ -21,6 +21,11 @@ struct QX_EXPORT ProcessShared {
     // setenv may move the variable array under a concurrent getenv.
     static inline std::mutex environmentLock;
 
+    // Serialises Xerces-C++'s XMLPlatformUtils::Initialize and Terminate,
+    // which every module that parses XML calls on its own thread
+    // (QX_KEL::XercesSession, xml_support.h).
+    static inline std::mutex xercesLock;
+
     // What has been noted once for the process (FirstInProcess): hashes of
     // the keys in a fixed table, constant-initialised and never destroyed,
     // so that it outlives every module that uses it.

@@ -2,17 +2,17 @@
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "lumenToolsError.h"
 #include "onchip_log.h"
 #include "uFile.h"
-#include "xml_text.h"
+#include "xml_support.h"
 
 namespace Qx {
 namespace Kel {
@@ -67,7 +67,8 @@ namespace {
 
 using Lumen::lumenToolsError;
 using QX_KEL::uLogger;
-using QX_KEL::XmlTextUtf8;
+using QX_KEL::XmlChToString;
+using QX_KEL::XmlEscaped;
 
 constexpr const char* kReceiverName = "ETB";
 constexpr const char* kCopyright = "Copyright QX trace";
@@ -121,42 +122,21 @@ ChannelOption FromRow(const OptionDescriptor& row, std::string value)
     return option;
 }
 
-// The text with &, < and > as their XML entities.
-std::string Escaped(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-// The Xerces platform for the life of the object.
+// The Xerces platform for the life of the object; a failed start is the
+// reader's error.
 class XmlPlatform {
 public:
     XmlPlatform()
     {
         try {
-            xercesc::XMLPlatformUtils::Initialize();
+            session_.emplace();
         } catch (const xercesc::XMLException& exception) {
-            Fail("Error during XML initialization! Message:\n" + XmlTextUtf8(exception.getMessage()));
+            Fail("Error during XML initialization! Message:\n" + XmlChToString(exception.getMessage()));
         }
     }
-    ~XmlPlatform() { xercesc::XMLPlatformUtils::Terminate(); }
-    XmlPlatform(const XmlPlatform&) = delete;
-    XmlPlatform& operator=(const XmlPlatform&) = delete;
+
+private:
+    std::optional<QX_KEL::XercesSession> session_;
 };
 
 }  // namespace
@@ -213,7 +193,7 @@ ChannelOptionList ChannelOptionsHandler::Load(const std::string& path)
         try {
             parser->parse(path.c_str());
         } catch (const xercesc::XMLException& exception) {
-            Fail("\nError during parsing: \n" + XmlTextUtf8(exception.getMessage()) + "\n");
+            Fail("\nError during parsing: \n" + XmlChToString(exception.getMessage()) + "\n");
         } catch (const Lumen::lumenToolsErrorIF&) {
             throw;
         } catch (...) {
@@ -249,7 +229,7 @@ void ChannelOptionsHandler::Save(const ChannelOptionList& options, const std::st
     text += std::string("\t<VERSION version=\"1.1.0.0\" Copyright=\"") + kCopyright + "\"></VERSION>\n";
     text += std::string("\t<RCVRNAME>") + kReceiverName + "</RCVRNAME>\n";
     for (const ChannelOption& option : options) {
-        text += "\t<" + option.key + ">" + Escaped(option.value) + "</" + option.key + ">\n";
+        text += "\t<" + option.key + ">" + XmlEscaped(option.value) + "</" + option.key + ">\n";
     }
     text += "</CHANNEL-SETUP>\n";
     const bool written = file.Write(text.data(), text.size()) == text.size();
@@ -278,7 +258,7 @@ void XMLOptionsHandler::startElement(const XMLCh* const name, xercesc::Attribute
             if (!Is(attributes.getName(index), u"version")) {
                 continue;
             }
-            const std::string value = XmlTextUtf8(attributes.getValue(index));
+            const std::string value = XmlChToString(attributes.getValue(index));
             if (std::sscanf(value.c_str(), "%u.%u.%u.%u", &version_[0], &version_[1], &version_[2], &version_[3]) !=
                 4) {
                 Fail("Invalid version attribute in VERSION tag of xml file: '" + value +
@@ -293,14 +273,14 @@ void XMLOptionsHandler::startElement(const XMLCh* const name, xercesc::Attribute
         receiverNameSeen_ = true;
         return;
     }
-    currentId_ = ChannelOptionsHandler::OptionIdFromKey(XmlTextUtf8(name));
+    currentId_ = ChannelOptionsHandler::OptionIdFromKey(XmlChToString(name));
     current_ = ChannelOption();
 }
 
 void XMLOptionsHandler::characters(const XMLCh* const chars, const XMLSize_t length)
 {
     if (inReceiverName_ || (!inVersion_ && currentId_ != eETB_NONE)) {
-        text_ += XmlTextUtf8(chars, length);
+        text_ += XmlChToString(chars, length);
     }
 }
 

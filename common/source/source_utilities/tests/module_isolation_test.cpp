@@ -16,12 +16,14 @@ struct ProbeModule {
         format = reinterpret_cast<const char* (*)(char*, int, const char*)>(
             Platform::FindSymbol(library, "ProbeFormatLatest"));
         environmentLock = reinterpret_cast<const void* (*)()>(Platform::FindSymbol(library, "ProbeEnvironmentLock"));
+        xercesLock = reinterpret_cast<const void* (*)()>(Platform::FindSymbol(library, "ProbeXercesLock"));
         readsUnsigned = reinterpret_cast<bool (*)(const char*)>(Platform::FindSymbol(library, "ProbeReadsUnsigned"));
     }
     Platform::LibraryHandle library;
     void (*takeSnapshot)();
     const char* (*format)(char*, int, const char*);
     const void* (*environmentLock)();
+    const void* (*xercesLock)();
     bool (*readsUnsigned)(const char*);
 };
 
@@ -49,6 +51,16 @@ TEST(ModuleIsolation, TheEnvironmentLockIsSharedByEveryModule)
     ASSERT_TRUE(first.environmentLock && second.environmentLock);
     EXPECT_EQ(first.environmentLock(), second.environmentLock());
     EXPECT_EQ(first.environmentLock(), &Platform::ProcessShared::environmentLock);
+}
+
+TEST(ModuleIsolation, TheXmlLibraryLockIsSharedByEveryModule)
+{
+    ProbeModule first("qx_test_module_state_a");
+    ProbeModule second("qx_test_module_state_b");
+    ASSERT_TRUE(first.xercesLock && second.xercesLock);
+    EXPECT_EQ(first.xercesLock(), second.xercesLock());
+    EXPECT_EQ(first.xercesLock(), &Platform::ProcessShared::xercesLock);
+    EXPECT_NE(first.xercesLock(), first.environmentLock());
 }
 
 // Every module reads the variable, at its own set-up say; the process says

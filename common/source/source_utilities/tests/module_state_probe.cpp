@@ -25,6 +25,12 @@ QX_EXPORT_C const void* ProbeEnvironmentLock()
     return &Platform::ProcessShared::environmentLock;
 }
 
+// So is the lock around the XML library's start and end.
+QX_EXPORT_C const void* ProbeXercesLock()
+{
+    return &Platform::ProcessShared::xercesLock;
+}
+
 // The module's reading of a numeric variable, up to 100.
 QX_EXPORT_C bool ProbeReadsUnsigned(const char* name)
 {

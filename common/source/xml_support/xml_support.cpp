@@ -1,7 +1,9 @@
 #include "xml_support.h"
 
+#include <xercesc/sax/AttributeList.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/process_shared.h"
@@ -51,6 +53,30 @@ std::string XmlChToString(const XMLCh* text, XMLSize_t length)
 std::string XmlChToString(const XMLCh* text)
 {
     return text != nullptr ? XmlChToString(text, std::char_traits<XMLCh>::length(text)) : std::string();
+}
+
+bool IsElement(const XMLCh* name, std::u16string_view element)
+{
+    return name != nullptr && std::u16string_view(name) == element;
+}
+
+std::string ReadOptionsFileVersion(const XERCES_CPP_NAMESPACE::AttributeList& attributes, unsigned (&version)[4])
+{
+    if (attributes.getLength() == 0) {
+        return "VERSION tag in xml file is missing version and copyright attributes.";
+    }
+    for (XMLSize_t index = 0; index < attributes.getLength(); ++index) {
+        if (!IsElement(attributes.getName(index), u"version")) {
+            continue;
+        }
+        const std::string value = XmlChToString(attributes.getValue(index));
+        if (std::sscanf(value.c_str(), "%u.%u.%u.%u", &version[0], &version[1], &version[2], &version[3]) != 4) {
+            return "Invalid version attribute in VERSION tag of xml file: '" + value +
+                   "'.\nVersion attribute format should be <Major>.<Minor>.<BugFix>.<Patch>"
+                   "'\nWhere Major, Minor, BugFix and Patch are unsigned decimal values.";
+        }
+    }
+    return std::string();
 }
 
 std::string XmlEscaped(const std::string& text)

@@ -4,7 +4,6 @@
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -67,6 +66,7 @@ namespace {
 
 using Lumen::lumenToolsError;
 using QX_KEL::uLogger;
+using QX_KEL::IsElement;
 using QX_KEL::XmlChToString;
 using QX_KEL::XmlEscaped;
 
@@ -80,10 +80,6 @@ constexpr const char* kMissingTagsText =
     "It is also possible this file is corrupted. Saving the file again\n"
     "as desribed above will resolve this problem.";
 
-bool Is(const XMLCh* name, std::u16string_view element)
-{
-    return name != nullptr && std::u16string_view(name) == element;
-}
 
 [[noreturn]] void Fail(const std::string& text, lumenToolsError::Severity_Type severity = lumenToolsError::Error)
 {
@@ -248,27 +244,16 @@ xercesc::InputSource* XMLOptionsHandler::resolveEntity(const XMLCh* const, const
 void XMLOptionsHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attributes)
 {
     text_.clear();
-    if (Is(name, u"VERSION")) {
+    if (IsElement(name, u"VERSION")) {
         inVersion_ = true;
         versionSeen_ = true;
-        if (attributes.getLength() == 0) {
-            Fail("VERSION tag in xml file is missing version and copyright attributes.");
-        }
-        for (XMLSize_t index = 0; index < attributes.getLength(); ++index) {
-            if (!Is(attributes.getName(index), u"version")) {
-                continue;
-            }
-            const std::string value = XmlChToString(attributes.getValue(index));
-            if (std::sscanf(value.c_str(), "%u.%u.%u.%u", &version_[0], &version_[1], &version_[2], &version_[3]) !=
-                4) {
-                Fail("Invalid version attribute in VERSION tag of xml file: '" + value +
-                     "'.\nVersion attribute format should be <Major>.<Minor>.<BugFix>.<Patch>"
-                     "'\nWhere Major, Minor, BugFix and Patch are unsigned decimal values.");
-            }
+        const std::string error = QX_KEL::ReadOptionsFileVersion(attributes, version_);
+        if (!error.empty()) {
+            Fail(error);
         }
         return;
     }
-    if (Is(name, u"RCVRNAME")) {
+    if (IsElement(name, u"RCVRNAME")) {
         inReceiverName_ = true;
         receiverNameSeen_ = true;
         return;
@@ -286,11 +271,11 @@ void XMLOptionsHandler::characters(const XMLCh* const chars, const XMLSize_t len
 
 void XMLOptionsHandler::endElement(const XMLCh* const name)
 {
-    if (Is(name, u"VERSION")) {
+    if (IsElement(name, u"VERSION")) {
         inVersion_ = false;
         return;
     }
-    if (Is(name, u"RCVRNAME")) {
+    if (IsElement(name, u"RCVRNAME")) {
         inReceiverName_ = false;
         // An empty element passes.
         if (!text_.empty() && text_ != kReceiverName) {

@@ -2,9 +2,6 @@
 
 #include <xercesc/sax/AttributeList.hpp>
 
-#include <cstdio>
-#include <string_view>
-
 #include "lumenToolsError.h"
 #include "uLogManager.h"
 #include "xml_support.h"
@@ -16,15 +13,12 @@ namespace SerlineRcvr {
 
 namespace {
 
+using QX_KEL::IsElement;
 using QX_KEL::XmlChToString;
 
 constexpr const char* kComponent = "SerlineRcvr_XmlOptions";
 constexpr const char* kReceiverName = "SWO Trace";
 
-bool Is(const XMLCh* name, std::u16string_view element)
-{
-    return name != nullptr && std::u16string_view(name) == element;
-}
 
 // Ends the parse: the reader reports every such file alike.
 [[noreturn]] void Abort(const std::string& text)
@@ -37,27 +31,16 @@ bool Is(const XMLCh* name, std::u16string_view element)
 void XMLOptionsHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attributes)
 {
     text_.clear();
-    if (Is(name, u"VERSION")) {
+    if (IsElement(name, u"VERSION")) {
         inVersion_ = true;
         versionSeen_ = true;
-        if (attributes.getLength() == 0) {
-            Abort("VERSION tag in xml file is missing version and copyright attributes.");
-        }
-        for (XMLSize_t index = 0; index < attributes.getLength(); ++index) {
-            if (!Is(attributes.getName(index), u"version")) {
-                continue;
-            }
-            const std::string value = XmlChToString(attributes.getValue(index));
-            if (std::sscanf(value.c_str(), "%u.%u.%u.%u", &version_[0], &version_[1], &version_[2], &version_[3]) !=
-                4) {
-                Abort("Invalid version attribute in VERSION tag of xml file: '" + value +
-                      "'.\nVersion attribute format should be <Major>.<Minor>.<BugFix>.<Patch>"
-                      "'\nWhere Major, Minor, BugFix and Patch are unsigned decimal values.");
-            }
+        const std::string error = QX_KEL::ReadOptionsFileVersion(attributes, version_);
+        if (!error.empty()) {
+            Abort(error);
         }
         return;
     }
-    if (Is(name, u"RCVRNAME")) {
+    if (IsElement(name, u"RCVRNAME")) {
         inRcvrName_ = true;
         rcvrNameSeen_ = true;
         return;
@@ -77,11 +60,11 @@ void XMLOptionsHandler::characters(const XMLCh* const chars, const XMLSize_t len
 
 void XMLOptionsHandler::endElement(const XMLCh* const name)
 {
-    if (Is(name, u"VERSION")) {
+    if (IsElement(name, u"VERSION")) {
         inVersion_ = false;
         return;
     }
-    if (Is(name, u"RCVRNAME")) {
+    if (IsElement(name, u"RCVRNAME")) {
         inRcvrName_ = false;
         // An element without text passes.
         if (!text_.empty() && text_ != kReceiverName) {

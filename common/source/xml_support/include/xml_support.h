@@ -6,6 +6,11 @@
 #include <xercesc/util/XercesDefs.hpp>
 
 #include <string>
+#include <string_view>
+
+XERCES_CPP_NAMESPACE_BEGIN
+class AttributeList;
+XERCES_CPP_NAMESPACE_END
 
 namespace QX_KEL {
 
@@ -14,6 +19,15 @@ namespace QX_KEL {
 // of its pair, read as empty. Needs no session of the library.
 std::string XmlChToString(const XMLCh* text, XMLSize_t length);
 std::string XmlChToString(const XMLCh* text);
+
+// Whether a parser name (null reads as no name) is the element name given.
+bool IsElement(const XMLCh* name, std::u16string_view element);
+
+// Reads the "version" attribute of a receiver options file's VERSION element,
+// <Major>.<Minor>.<BugFix>.<Patch> in unsigned decimals, into version.
+// Answers the text that rejects the file (an element without attributes, a
+// version of another form), or "" when the element is sound.
+std::string ReadOptionsFileVersion(const XERCES_CPP_NAMESPACE::AttributeList& attributes, unsigned (&version)[4]);
 
 // The text with "&", "<" and ">" written as their entities, so that a value
 // written as element text reads back as it was.

@@ -66,10 +66,13 @@ TEST(uTimerTest, TicksWhenTheDelayIsExceededUntilTheLimitThenEnds)
     ASSERT_EQ(tickedAt.size(), 3u);
     // A late wake-up (a loaded machine) brings a tick early, one that took
     // more than the delay at the next wake-up; never later than the third.
+    // Ticks come exactly every third wake-up only while any two wake-ups in a
+    // row stay within the delay: each under 12 ms, leaving 1 ms for the test
+    // reading the clock apart from the timer.
     wakeTimes.insert(wakeTimes.begin(), started);
     bool onTime = true;
     for (std::size_t index = 1; index < wakeTimes.size() && index <= 9; ++index) {
-        onTime = onTime && wakeTimes[index] - wakeTimes[index - 1] < std::chrono::milliseconds(14);
+        onTime = onTime && wakeTimes[index] - wakeTimes[index - 1] < std::chrono::milliseconds(12);
     }
     if (onTime) {
         EXPECT_EQ(tickedAt, (std::vector<int>{3, 6, 9}));

@@ -135,7 +135,7 @@ bool uSocket::Open()
     return true;
 }
 
-int uSocket::Listen(uint32_t port)
+int uSocket::Listen(uint32_t port, const char* bindAddress)
 {
     Close();
     server_ = true;
@@ -143,7 +143,7 @@ int uSocket::Listen(uint32_t port)
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<uint16_t>(port));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (port > 0xFFFF) {
+    if (port > 0xFFFF || (bindAddress != nullptr && inet_pton(AF_INET, bindAddress, &local.sin_addr) != 1)) {
         return RecordError(kListenError, "Error binding socket", EINVAL);
     }
     if (!Open()) {

@@ -30,13 +30,14 @@ public:
     uSocket& operator=(const uSocket&) = delete;
     virtual ~uSocket();
 
-    // Listens on the port on every local address with a backlog of one,
-    // closing any socket held before. A restarted server binds its port again
+    // Listens on the port with a backlog of one, closing any socket held
+    // before: on the dotted IPv4 bind address, or on every local address when
+    // it is null (an address that is no dotted IPv4 one fails to bind). A restarted server binds its port again
     // while connections of the one before linger (SO_REUSEADDR); a port that
     // another socket listens on fails. Port 0 takes a port the system
     // chooses, read back as the remote and local port. A failed TCP_NODELAY
     // is recorded and does not stop the listen.
-    int Listen(uint32_t port);
+    int Listen(uint32_t port, const char* bindAddress = nullptr);
     // Accepts one pending connection of a listening socket (blocking until
     // one comes): the peer's socket, with the peer's dotted address as its
     // host, or null.

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -135,6 +137,39 @@ TEST(uSocketTest, ARestartedServerRebindsItsPortButASecondListenerDoesNot)
     EXPECT_EQ(second.Listen(port), uSocket::kListenError);
     EXPECT_THAT(second.GetLastError(), StartsWith("Error binding socket: Address already in use (EADDRINUSE)"));
     EXPECT_EQ(second.GetHandle(), -1);
+}
+
+// A bind address limits the listener to it; null listens on every address;
+// a text that is no dotted address fails to bind.
+TEST(uSocketTest, ListensOnTheBindAddressGiven)
+{
+    struct Case {
+        const char* bindAddress;
+        int result;
+        const char* boundTo;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", uSocket::kSuccess, "127.0.0.1"},
+        {nullptr, uSocket::kSuccess, "0.0.0.0"},
+        {"localhost", uSocket::kListenError, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bindAddress != nullptr ? c.bindAddress : "null");
+        uSocket server;
+        ASSERT_EQ(server.Listen(0, c.bindAddress), c.result);
+        if (c.boundTo == nullptr) {
+            EXPECT_THAT(server.GetLastError(), StartsWith("Error binding socket: Invalid parameter"));
+            continue;
+        }
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        ASSERT_EQ(getsockname(server.GetHandle(), reinterpret_cast<sockaddr*>(&local), &length), 0);
+        char dotted[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &local.sin_addr, dotted, sizeof dotted);
+        EXPECT_STREQ(dotted, c.boundTo);
+        uSocket client;
+        EXPECT_EQ(client.Connect(kLoopback, server.GetRemotePort()), uSocket::kSuccess);
+    }
 }
 
 // Failures answer their code and leave their text.

@@ -143,7 +143,7 @@ function(qx_add_module_checks target)
   add_test(NAME module_exports.${target}
     COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
             --allowed "Platform::ProcessShared::environmentLock" "Platform::ProcessShared::xercesLock"
-                      "Platform::ProcessShared::notes" ${arg_ALLOWED})
+                      "Platform::ProcessShared::notes" "Platform::ProcessShared::startedChildren" ${arg_ALLOWED})
   set(allowed)
   foreach(library ${arg_NEEDED_OUTSIDE})
     list(APPEND allowed --allow ${library})

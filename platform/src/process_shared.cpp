@@ -5,4 +5,5 @@
 // Kept by the compiler although nothing reads them, so that the members are
 // emitted here, outside any archive.
 [[gnu::used]] static const void* const qxProcessSharedAnchors[] = {
-    &Platform::ProcessShared::environmentLock, &Platform::ProcessShared::xercesLock, &Platform::ProcessShared::notes};
+    &Platform::ProcessShared::environmentLock, &Platform::ProcessShared::xercesLock, &Platform::ProcessShared::notes,
+    &Platform::ProcessShared::startedChildren};

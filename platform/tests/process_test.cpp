@@ -1,8 +1,17 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "qx_testing/eventually.h"
+#include "qx_testing/temporary_folder.h"
 
 namespace {
 
@@ -38,6 +47,74 @@ TEST(Process, ZombieChildDoesNotCountAsRunning)
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(Platform::ProcessExists(static_cast<uint64_t>(child)));
     ::waitpid(child, nullptr, 0);
+}
+
+// What a started program sees: the script reports its working directory,
+// whether the descriptor it is given is open, where its standard output
+// goes and its session, then says it is done.
+constexpr const char* kReportScript =
+    "#!/bin/sh\n"
+    "pwd > where\n"
+    "if [ -e /proc/$$/fd/$1 ]; then echo open; else echo closed; fi > descriptor\n"
+    "echo \"$(readlink /proc/$$/fd/1)\" > stdout\n"
+    "ps -o sid= -p $$ | tr -d ' ' > session\n"
+    "touch done\n";
+
+// A program found in a search folder runs there detached: no inherited
+// descriptor, standard streams on /dev/null, a session of its own.
+TEST(Process, AStartedProgramInheritsNoDescriptorAndRunsDetachedWhereAsked)
+{
+    QxTesting::TemporaryFolder folder;
+    const std::string script = folder / "report_start";
+    QxTesting::WriteFile(script, kReportScript);
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 3);
+
+    Platform::ProcessStart how;
+    how.searchFolders = {folder.Path().string()};
+    how.workingDirectory = folder.Path().string();
+    how.detached = true;
+    const uint64_t child = Platform::StartProcess("report_start", {std::to_string(inheritable)}, how);
+    ::close(inheritable);
+    ASSERT_NE(child, 0u);
+    ASSERT_TRUE(QxTesting::Eventually([&] { return std::filesystem::exists(folder / "done"); }));
+    EXPECT_TRUE(Platform::TerminateStartedProcess(child));
+
+    EXPECT_EQ(QxTesting::ReadFile(folder / "where"), folder.Path().string() + "\n");
+    EXPECT_EQ(QxTesting::ReadFile(folder / "descriptor"), "closed\n");
+    EXPECT_EQ(QxTesting::ReadFile(folder / "stdout"), "/dev/null\n");
+    EXPECT_EQ(QxTesting::ReadFile(folder / "session"), std::to_string(child) + "\n");
+}
+
+// Never the working directory: a program that only it holds is not found.
+TEST(Process, TheWorkingDirectoryIsNotSearched)
+{
+    QxTesting::TemporaryFolder folder;
+    QxTesting::WriteFile(folder / "only_here", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((folder / "only_here").c_str(), 0755), 0);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const uint64_t child = Platform::StartProcess("only_here", {}, Platform::ProcessStart{});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(child, 0u);
+    EXPECT_EQ(Platform::StartProcess("no_such_program_here", {}, Platform::ProcessStart{}), 0u);
+}
+
+// A child that ignores SIGTERM is killed after the wait and reaped; an id
+// ended once, or never started by us, is refused.
+TEST(Process, AChildIgnoringTerminationIsKilled)
+{
+    const uint64_t child =
+        Platform::StartProcess("sh", {"-c", "trap '' TERM; exec sleep 30"}, Platform::ProcessStart{});
+    ASSERT_NE(child, 0u);
+    ASSERT_TRUE(QxTesting::Eventually([&] { return Platform::FindProcess("sleep", child) == child; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Platform::TerminateStartedProcess(child));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    EXPECT_EQ(::waitpid(static_cast<pid_t>(child), nullptr, WNOHANG), -1);
+    EXPECT_FALSE(Platform::TerminateStartedProcess(child));
+    EXPECT_FALSE(Platform::TerminateStartedProcess(Platform::CurrentProcessId()));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "uEnvironment.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <optional>
+#include <vector>
 
+#include "platform/dynamic_library.h"
 #include "platform/environment.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
@@ -140,6 +144,55 @@ unsigned GetProcessId()
 unsigned IsProcessRunning(unsigned processId)
 {
     return Platform::ProcessExists(processId) ? processId : 0;
+}
+
+unsigned StartProcess(const char* program, const char* arguments, bool detached, const char* workingDirectory)
+{
+    if (program == nullptr || *program == '\0') {
+        return 0;
+    }
+    std::string name = program;
+    constexpr char kWindowsExtension[] = ".exe";
+    constexpr std::size_t kExtensionLength = sizeof kWindowsExtension - 1;
+    if (name.size() > kExtensionLength &&
+        strcasecmp(name.c_str() + name.size() - kExtensionLength, kWindowsExtension) == 0) {
+        name.erase(name.size() - kExtensionLength);
+    }
+    std::vector<std::string> pieces;
+    std::vector<std::string> argumentList;
+    uString::Split(pieces, arguments != nullptr ? arguments : "", " ");
+    for (std::string& piece : pieces) {
+        if (!piece.empty()) {
+            argumentList.push_back(std::move(piece));
+        }
+    }
+    Platform::ProcessStart how;
+    how.detached = detached;
+    if (workingDirectory != nullptr && *workingDirectory != '\0') {
+        how.workingDirectory = workingDirectory;
+        how.searchFolders.push_back(workingDirectory);
+    }
+    // This function is compiled into every module, so its own address names
+    // the calling module.
+    const std::string module = Platform::ModulePathOf(reinterpret_cast<const void*>(&StartProcess));
+    const std::string::size_type slash = module.find_last_of('/');
+    if (slash != std::string::npos) {
+        how.searchFolders.push_back(module.substr(0, slash));
+    }
+    return static_cast<unsigned>(Platform::StartProcess(name, argumentList, how));
+}
+
+unsigned FindProcess(const char* executableName, unsigned processId)
+{
+    if (executableName == nullptr || *executableName == '\0') {
+        return 0;
+    }
+    return static_cast<unsigned>(Platform::FindProcess(executableName, processId));
+}
+
+bool TerminateProcessById(unsigned processId)
+{
+    return Platform::TerminateStartedProcess(processId);
 }
 
 std::string& GetTraceUserPath(std::string& path)

@@ -46,6 +46,24 @@ unsigned GetProcessId();
 // The id when a process with it runs, else 0 (also for 0).
 unsigned IsProcessRunning(unsigned processId);
 
+// Starts "<program> <arguments>": a trailing ".exe" of the program name is
+// dropped and the arguments are split at blanks. The program is looked for
+// in the working directory given (when given; it becomes the child's), then
+// in the folder of the module that calls, then in PATH, never in this
+// process's working directory. Detached: a new session with the standard
+// streams on /dev/null. The child's id, 0 when it could not be started.
+unsigned StartProcess(const char* program, const char* arguments, bool detached,
+                      const char* workingDirectory = nullptr);
+
+// The id of the first live process whose executable, without folder and
+// extension, is the name without extension, ignoring case; only the process
+// of that id when processId is not 0. 0 when there is none.
+unsigned FindProcess(const char* executableName, unsigned processId);
+
+// Ends a child this process started (SIGTERM, up to 2 s, then SIGKILL) and
+// reaps it; true when it is gone, false for any other id.
+bool TerminateProcessById(unsigned processId);
+
 // The per-user trace folder (the profile folder joined with ".QX-trace"); not
 // created here.
 std::string& GetTraceUserPath(std::string& path);

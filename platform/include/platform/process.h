@@ -1,7 +1,9 @@
-// Process ids.
+// Process ids, and the programs this process starts, finds and ends.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -9,5 +11,32 @@ uint32_t CurrentProcessId();
 
 // Whether a live process has this id (a zombie does not count). False for 0.
 bool ProcessExists(uint64_t processId);
+
+struct ProcessStart {
+    // A program name without "/" is looked for in these folders in order,
+    // then in the folders of PATH; never in the working directory.
+    std::vector<std::string> searchFolders;
+    // The child's working directory; empty keeps this process's.
+    std::string workingDirectory;
+    // A new session whose standard streams read and write /dev/null;
+    // otherwise the child shares this process's session and streams.
+    bool detached = false;
+};
+
+// Starts the program with the arguments (argv[1] on) and default signal
+// handling; the child inherits no descriptor above 2. The child's id, 0 when
+// the program was not found or could not be started.
+uint64_t StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProcessStart& how);
+
+// The id of the first live process whose executable's base name, without
+// its extension, equals the name without its extension, ignoring case; when
+// processId is not 0, only that process is looked at. 0 when there is none.
+uint64_t FindProcess(const std::string& executableName, uint64_t processId);
+
+// Ends a child that StartProcess started: SIGTERM, up to 2 s for it to end,
+// then SIGKILL, and reaps it. True when the child is gone; false for an id
+// this process did not start (or ended already).
+bool TerminateStartedProcess(uint64_t processId);
 
 }  // namespace Platform

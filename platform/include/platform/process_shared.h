@@ -35,6 +35,17 @@ struct QX_EXPORT ProcessShared {
         std::size_t count;
     };
     static inline Notes notes{};
+
+    // The ids of the children started through StartProcess and not yet
+    // ended (process.h): only these may be ended by id. A fixed table,
+    // constant-initialised and never destroyed; once it is full a further
+    // child is started all the same but cannot be ended by id.
+    struct StartedChildren {
+        std::mutex lock;
+        std::int64_t ids[64];
+        std::size_t count;
+    };
+    static inline StartedChildren startedChildren{};
 };
 
 // True the first time any module of the process notes the key, false after:

@@ -237,6 +237,22 @@ TEST(Processes, IsProcessRunningAgreesWithPs)
     }
 }
 
+// A program named as on Windows is started from PATH, found by name and id,
+// and ended and reaped; an id we did not start is refused.
+TEST(Processes, StartFindAndTerminateAChild)
+{
+    const unsigned child = uEnvironment::StartProcess("sleep.exe", " 5  ", false);
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(uEnvironment::FindProcess("SLEEP.exe", child), child);
+    EXPECT_EQ(uEnvironment::FindProcess("sleep", 0) != 0, true);
+    EXPECT_EQ(uEnvironment::FindProcess("sleep_not", child), 0u);
+    EXPECT_TRUE(uEnvironment::TerminateProcessById(child));
+    EXPECT_EQ(::waitpid(static_cast<pid_t>(child), nullptr, WNOHANG), -1);
+    EXPECT_EQ(uEnvironment::FindProcess("sleep", child), 0u);
+    EXPECT_FALSE(uEnvironment::TerminateProcessById(1));
+    EXPECT_EQ(uEnvironment::StartProcess("no_such_program.exe", "", false), 0u);
+}
+
 TEST(TraceFolders, CreatedUnderTheUserProfile)
 {
     TemporaryFolder profile;

@@ -1,26 +1,176 @@
 // The serial-wire channel's raw trace file, read back as samples and saved.
-// Nothing is recorded yet: the channel has no samples.
+//
+// The collector writes the probe's bytes into the file as they come; the file
+// is read as 8-byte samples in file order, a last partial sample padded with
+// zero bytes. The operations take no lock: they open the file anew each time
+// and see what the collector has written so far.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "TdfFile.h"
 #include "channel_driver.h"
+#include "lumenToolsError.h"
+#include "uFile.h"
+#include "uLogManager.h"
 
 namespace Qx {
 namespace Kel {
 namespace Trace {
 namespace SerlineRcvr {
 
-uint32_t ChannelDriver::GetNumSamples()
+namespace {
+
+using Lumen::lumenToolsError;
+using QX_KEL::uLogger;
+
+constexpr const char* kComponent = "SerlineRcvr_ChannelDriver";
+constexpr uint32_t kSampleBytes = sizeof(uint64_t);
+// Samples copied per read while saving (64 KiB).
+constexpr uint32_t kSaveBlockSamples = 8192;
+// The save type that writes the raw samples; every other one appends a
+// section to a trace data file.
+constexpr int32_t kRawSave = 2;
+constexpr const char* kSampleSection = "BinTraceData";
+constexpr uint32_t kSampleSectionVersion = 1;
+constexpr const char* kSaveFailed = "Internal error saving file";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+QX_KEL::uLogManager& Log()
 {
-    return 0;
+    return QX_KEL::uLogManager::Instance();
 }
 
-void ChannelDriver::SeekReadTraceData(uint32_t /*firstSample*/, uint32_t /*sampleCount*/, uint64_t* /*buffer*/,
+[[noreturn]] void Fail(const std::string& text)
+{
+    throw lumenToolsError(text, lumenToolsError::Error);
+}
+
+// The samples of the file, a partial last one included; 0 when it does not
+// open.
+uint32_t CountSamples(const std::string& path)
+{
+    QX_KEL::uFile file;
+    if (!file.Open(path.c_str(), "rb")) {
+        return 0;
+    }
+    const int64_t size = file.GetSize();
+    file.Close();
+    return size > 0 ? static_cast<uint32_t>((static_cast<uint64_t>(size) + kSampleBytes - 1) / kSampleBytes) : 0;
+}
+
+// Reads up to count samples from the first one on into the buffer; the
+// number read. Positions are 64-bit, so files past 2 GiB read too.
+uint32_t ReadSamples(const std::string& path, uint32_t first, uint32_t count, uint64_t* buffer)
+{
+    const uint32_t total = CountSamples(path);
+    if (first >= total) {
+        Log().PrintLine(uLogger::kMessage, "%s: seek read start sample out of range", kComponent);
+        return 0;
+    }
+    const uint32_t wanted = count > total - first ? total - first : count;
+    if (wanted == 0) {
+        return 0;
+    }
+    const File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        Log().PrintLine(uLogger::kError, "%s: seek read file failed to open internal data file", kComponent);
+        return 0;
+    }
+    if (::fseeko(file.get(), static_cast<off_t>(first) * kSampleBytes, SEEK_SET) != 0) {
+        Log().PrintLine(uLogger::kError, "%s: seek read file failed to seek to start of data", kComponent);
+        return 0;
+    }
+    // A partial last sample keeps zeros in its missing bytes.
+    buffer[wanted - 1] = 0;
+    const size_t bytes = std::fread(buffer, 1, static_cast<size_t>(wanted) * kSampleBytes, file.get());
+    const uint32_t read = static_cast<uint32_t>((bytes + kSampleBytes - 1) / kSampleBytes);
+    if (read != wanted) {
+        Log().PrintLine(uLogger::kError, "%s: seek read file failed with numSamplesActual=%u, numSamplesRead=%u",
+                        kComponent, wanted, read);
+    }
+    return read;
+}
+
+// Opens the save file in the mode; fails with the system's reason.
+File OpenSaveFile(const std::string& fileName, const char* mode)
+{
+    File file(std::fopen(fileName.c_str(), mode));
+    if (!file) {
+        const std::string text = std::string("Could not open file") + std::strerror(errno);
+        Log().PrintLine(uLogger::kError, "%s : %s : %s", kComponent, text.c_str(), fileName.c_str());
+        Fail(text);
+    }
+    return file;
+}
+
+}  // namespace
+
+uint32_t ChannelDriver::GetNumSamples()
+{
+    const uint32_t count = CountSamples(traceFilePath_);
+    if (Log().Level() >= 2) {
+        Log().PrintLine(uLogger::kMessage, "%s: GetNumSamples retrieved %d samples", kComponent,
+                        static_cast<int>(count));
+    }
+    return count;
+}
+
+void ChannelDriver::SeekReadTraceData(uint32_t firstSample, uint32_t sampleCount, uint64_t* buffer,
                                       uint32_t* samplesRead)
 {
+    Log().PrintLine(uLogger::kMessage, "%s: SeekReadTraceData start sample = %d, num samples requested = %d ",
+                    kComponent, static_cast<int>(firstSample), static_cast<int>(sampleCount));
+    const uint32_t read = buffer != nullptr ? ReadSamples(traceFilePath_, firstSample, sampleCount, buffer) : 0;
     if (samplesRead != nullptr) {
-        *samplesRead = 0;
+        *samplesRead = read;
     }
 }
 
-void ChannelDriver::SaveFile(std::string /*fileName*/, int32_t /*fileType*/) {}
+void ChannelDriver::SaveFile(std::string fileName, int32_t fileType)
+{
+    if (fileName.empty()) {
+        Fail("Data cannot be saved to empty file");
+    }
+    // Creates a missing file and shows that the name can be written.
+    OpenSaveFile(fileName, "ab");
+    File raw;
+    uint32_t sectionOffset = 0;
+    if (fileType == kRawSave) {
+        raw = OpenSaveFile(fileName, "wb");
+    } else {
+        TdfFile::AddSection(fileName.c_str(), kSampleSection, kSampleSectionVersion, sectionOffset);
+    }
+    const uint32_t total = GetNumSamples();
+    std::vector<uint64_t> block(kSaveBlockSamples);
+    for (uint32_t copied = 0; copied < total;) {
+        uint32_t read = 0;
+        SeekReadTraceData(copied, kSaveBlockSamples, block.data(), &read);
+        // The raw file was recreated or cut short under the copy.
+        if (read == 0 || read > kSaveBlockSamples) {
+            Fail(kSaveFailed);
+        }
+        if (raw) {
+            if (std::fwrite(block.data(), kSampleBytes, read, raw.get()) != read) {
+                Fail(kSaveFailed);
+            }
+        } else {
+            uint32_t sectionSize = 0;
+            TdfFile::WriteSectionData(fileName.c_str(), kSampleSection, sectionOffset, block.data(), kSampleBytes,
+                                      read, sectionSize);
+        }
+        copied += read;
+    }
+    if (raw && std::fclose(raw.release()) != 0) {
+        Fail(kSaveFailed);
+    }
+}
 
 }  // namespace SerlineRcvr
 }  // namespace Trace

@@ -4,6 +4,10 @@
 // is read as 8-byte samples in file order, a last partial sample padded with
 // zero bytes. The operations take no lock: they open the file anew each time
 // and see what the collector has written so far.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,8 +56,13 @@ QX_KEL::uLogManager& Log()
     throw lumenToolsError(text, lumenToolsError::Error);
 }
 
-// The samples of the file, a partial last one included; 0 when it does not
-// open.
+// The samples in a file of that many bytes, a partial last one included.
+uint32_t SamplesIn(int64_t bytes)
+{
+    return bytes > 0 ? static_cast<uint32_t>((static_cast<uint64_t>(bytes) + kSampleBytes - 1) / kSampleBytes) : 0;
+}
+
+// The samples of the file; 0 when it does not open.
 uint32_t CountSamples(const std::string& path)
 {
     QX_KEL::uFile file;
@@ -62,14 +71,35 @@ uint32_t CountSamples(const std::string& path)
     }
     const int64_t size = file.GetSize();
     file.Close();
-    return size > 0 ? static_cast<uint32_t>((static_cast<uint64_t>(size) + kSampleBytes - 1) / kSampleBytes) : 0;
+    return SamplesIn(size);
 }
 
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    int Get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
 // Reads up to count samples from the first one on into the buffer; the
-// number read. Positions are 64-bit, so files past 2 GiB read too.
+// number read. Positions are 64-bit, so files past 2 GiB read too. The file
+// is counted on the descriptor it is read through: one open per read.
 uint32_t ReadSamples(const std::string& path, uint32_t first, uint32_t count, uint64_t* buffer)
 {
-    const uint32_t total = CountSamples(path);
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    const uint32_t total = file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 ? SamplesIn(status.st_size) : 0;
     if (first >= total) {
         Log().PrintLine(uLogger::kMessage, "%s: seek read start sample out of range", kComponent);
         return 0;
@@ -78,19 +108,23 @@ uint32_t ReadSamples(const std::string& path, uint32_t first, uint32_t count, ui
     if (wanted == 0) {
         return 0;
     }
-    const File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        Log().PrintLine(uLogger::kError, "%s: seek read file failed to open internal data file", kComponent);
-        return 0;
-    }
-    if (::fseeko(file.get(), static_cast<off_t>(first) * kSampleBytes, SEEK_SET) != 0) {
-        Log().PrintLine(uLogger::kError, "%s: seek read file failed to seek to start of data", kComponent);
-        return 0;
-    }
     // A partial last sample keeps zeros in its missing bytes.
     buffer[wanted - 1] = 0;
-    const size_t bytes = std::fread(buffer, 1, static_cast<size_t>(wanted) * kSampleBytes, file.get());
-    const uint32_t read = static_cast<uint32_t>((bytes + kSampleBytes - 1) / kSampleBytes);
+    char* const bytes = reinterpret_cast<char*>(buffer);
+    const size_t length = static_cast<size_t>(wanted) * kSampleBytes;
+    const off_t start = static_cast<off_t>(first) * kSampleBytes;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(file.Get(), bytes + done, length - done, start + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    const uint32_t read = static_cast<uint32_t>((done + kSampleBytes - 1) / kSampleBytes);
     if (read != wanted) {
         Log().PrintLine(uLogger::kError, "%s: seek read file failed with numSamplesActual=%u, numSamplesRead=%u",
                         kComponent, wanted, read);

@@ -7,24 +7,23 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TdfFile.h"
 #include "channel_driver.h"
-#include "lumenToolsError.h"
 #include "qx_testing/open_descriptors.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "serline_fixture.h"
 #include "trace_log_testing/trace_log_capture.h"
 #include "transmitter_testing/recording_transmitter.h"
 
 namespace {
 
-using Qx::Kel::Lumen::lumenToolsErrorIF;
 using namespace Qx::Kel::Trace::SerlineRcvr;
+using SerlineTesting::ThrownText;
 
 Receiver* const kReceiver = reinterpret_cast<Receiver*>(const_cast<char*>("receiver"));
 constexpr uint64_t kCanary = 0xA5A5A5A5A5A5A5A5ull;
@@ -44,17 +43,6 @@ std::string Padded(std::string bytes)
 {
     bytes.resize((bytes.size() + 7) / 8 * 8, '\0');
     return bytes;
-}
-
-std::string ThrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const lumenToolsErrorIF& error) {
-        EXPECT_EQ(error.GetSeverity(), lumenToolsErrorIF::Error);
-        return error.GetErrorText();
-    }
-    return std::string();
 }
 
 struct Section {

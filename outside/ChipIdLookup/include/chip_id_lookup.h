@@ -13,7 +13,8 @@
 // remove one. The reserved slots hold their places for operations that other
 // users of the object name. Operations with a body are answered neutrally
 // (false, "", an empty list or null) by an object that does not serve them;
-// the session's identifier of a device (qx_evxt_session) serves them all.
+// the session's identifier of a device (qx_evxt_session) serves all but the
+// lookup text and the device entries with their components and records.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +99,14 @@ public:
     // order (the buffer modules program their cell through them); they
     // belong to the entry.
     virtual void GetRegisters(std::vector<ChipIdRegister*>& registers) { registers.clear(); }
+    // Appended after the registers. The device-database component of an
+    // entry of GetDeviceEntries, which gives its property lists
+    // ("program.pinouts") and, as its characteristics object, its
+    // characteristics; null when the entry has none.
+    virtual ChipIdEntry* GetComponent() { return nullptr; }
+    // The record the entry is associated with, whose name then owns the
+    // trace types of the entry's component; null when there is none.
+    virtual ChipIdEntry* GetAssociatedRecord() { return nullptr; }
 };
 
 // One module of the selected device, as the module list hands it out, or
@@ -155,6 +164,14 @@ public:
     virtual bool MatchDeviceId(std::uint32_t, std::uint32_t) { return false; }
     // 11: holds its place; an empty text.
     virtual std::string GetReservedText(const std::string&) { return ""; }
+    // 12: replaces the text with the CPU's lookup text of the selector's kind
+    // (1 the capture probe's name, 2 the probe's port text, which may carry
+    // double quotes; 0 prepares the object for the CPU's device entries, and
+    // its text is not used); "" when there is none.
+    virtual void GetLookupText(std::string& text, const std::string&, int) { text.clear(); }
+    // 13: replaces the list with the device-database entries of the device
+    // or CPU of that name, in the database's order; empty when there are none.
+    virtual void GetDeviceEntries(std::vector<ChipIdEntry*>& entries, const std::string&) { entries.clear(); }
 };
 
 // The exports of the library, bound by name. CreateChipIdLookup answers null

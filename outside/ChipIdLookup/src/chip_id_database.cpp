@@ -29,6 +29,18 @@ void DatabaseEntry::AddPropertyItem(const std::string& property, const std::stri
     properties_[property].emplace_back(key, value);
 }
 
+std::string DatabaseEntry::LookupText(int selector) const
+{
+    const auto found = lookupTexts_.find(selector);
+    return found != lookupTexts_.end() ? found->second : std::string();
+}
+
+DatabaseEntry& DatabaseEntry::SetAssociatedRecord(const std::string& name)
+{
+    associatedRecord_ = std::make_unique<DatabaseEntry>(name, counts_);
+    return *associatedRecord_;
+}
+
 void DatabaseEntry::GetModules(std::vector<ChipIdEntry*>& modules)
 {
     modules.clear();
@@ -100,10 +112,8 @@ std::string DatabaseEntry::GetValueOf(const std::string& key)
 
 DatabaseEntry& ChipIdDatabase::AddDevice(const std::string& name)
 {
-    for (DatabaseEntry& device : devices_) {
-        if (device.GetName() == name) {
-            throw std::invalid_argument("device \"" + name + "\" twice");
-        }
+    if (Device(name) != nullptr) {
+        throw std::invalid_argument("device \"" + name + "\" twice");
     }
     return devices_.emplace_back(name, &counts_);
 }
@@ -114,12 +124,7 @@ ChipIdEntry* ChipIdDatabase::FindEntry(const std::string& name)
     if (throwing_.count(name) != 0) {
         throw std::runtime_error("FindEntry of \"" + name + "\" failed as the test asked");
     }
-    for (DatabaseEntry& device : devices_) {
-        if (device.GetName() == name) {
-            return &device;
-        }
-    }
-    return nullptr;
+    return Device(name);
 }
 
 void ChipIdDatabase::GetModuleList(std::vector<ChipIdModuleRecord*>& records)
@@ -131,27 +136,42 @@ void ChipIdDatabase::GetModuleList(std::vector<ChipIdModuleRecord*>& records)
     selected_->GetModuleRecords(records);
 }
 
+DatabaseEntry* ChipIdDatabase::Device(const std::string& name)
+{
+    for (DatabaseEntry& device : devices_) {
+        if (device.GetName() == name) {
+            return &device;
+        }
+    }
+    return nullptr;
+}
+
 void ChipIdDatabase::GetTraceRouteInfo(const std::string& cpu, std::vector<ChipIdModuleRecord*>& records)
 {
     records.clear();
-    for (DatabaseEntry& device : devices_) {
-        if (device.GetName() == cpu) {
-            device.NewModuleRecords(records);
-            return;
-        }
+    if (DatabaseEntry* device = Device(cpu)) {
+        device->NewModuleRecords(records);
     }
 }
 
 std::string ChipIdDatabase::SelectDevice(const std::string& name, int)
 {
-    selected_ = nullptr;
-    for (DatabaseEntry& device : devices_) {
-        if (device.GetName() == name) {
-            selected_ = &device;
-            return name;
-        }
+    selected_ = Device(name);
+    return selected_ != nullptr ? name : std::string();
+}
+
+void ChipIdDatabase::GetLookupText(std::string& text, const std::string& cpu, int selector)
+{
+    const DatabaseEntry* device = Device(cpu);
+    text = device != nullptr ? device->LookupText(selector) : std::string();
+}
+
+void ChipIdDatabase::GetDeviceEntries(std::vector<ChipIdEntry*>& entries, const std::string& name)
+{
+    entries.clear();
+    if (DatabaseEntry* device = Device(name)) {
+        device->GetModules(entries);
     }
-    return std::string();
 }
 
 bool ChipIdDatabase::SaveConfiguration(const std::string& path, std::int32_t kind)

@@ -1,7 +1,7 @@
 // The stand-in's exports: a chip-identification object over the database
 // file that CHIPIDLOOKUP_DATABASE names, a journal of what the objects of
-// this library were asked to load and save, and a control that refuses
-// creation. Saved into a trace data file (kind 0), an object appends the
+// this library were asked to load, save and look up, and a control that
+// refuses creation. Saved into a trace data file (kind 0), an object appends the
 // "DEVID" section, version 1: a "name = value" line per characteristic of
 // the database's first device.
 #include <fstream>
@@ -57,7 +57,8 @@ void Record(const std::string& line)
     state.lines += line + "\n";
 }
 
-// A database whose loads and saves also go into the module's journal.
+// A database whose loads, saves and lookup texts also go into the module's
+// journal.
 class JournaledDatabase final : public ChipIdDatabase {
 public:
     bool SaveConfiguration(const std::string& path, std::int32_t kind) override
@@ -70,6 +71,11 @@ public:
     {
         Record("LoadConfiguration " + path + " " + std::to_string(kind));
         return ChipIdDatabase::LoadConfiguration(path, kind);
+    }
+    void GetLookupText(std::string& text, const std::string& cpu, int selector) override
+    {
+        Record("GetLookupText " + cpu + " " + std::to_string(selector));
+        ChipIdDatabase::GetLookupText(text, cpu, selector);
     }
 
 private:
@@ -156,9 +162,9 @@ QX_EXPORT_C void DestroyChipIdLookup(CChipIdLookup* lookup, int)
     Record("DestroyChipIdLookup");
 }
 
-// Test control: every creation, failure, load, save and destruction of this
-// library's objects since the last clear, one line each ("LoadConfiguration
-// <path> <kind>"). The text stays valid until the next call.
+// Test control: every creation, failure, load, save, lookup text and
+// destruction of this library's objects since the last clear, one line each
+// ("LoadConfiguration <path> <kind>"). The text stays valid until the next call.
 QX_EXPORT_C const char* ChipIdLookupTest_Calls()
 {
     TestState& state = ModuleTestState();

@@ -124,11 +124,33 @@ void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEn
     if (current == nullptr) {
         throw std::runtime_error(keyword + " before any device");
     }
-    if (keyword == "absent") {
+    if (keyword == "absent" || keyword == "nocomponent") {
         if (current == device || !rest.empty()) {
-            throw std::runtime_error("absent stands alone after a module");
+            throw std::runtime_error(keyword + " stands alone after a module");
         }
-        current->MarkAbsent();
+        if (keyword == "absent") {
+            current->MarkAbsent();
+        } else {
+            current->MarkNoComponent();
+        }
+        return;
+    }
+    if (keyword == "record") {
+        if (current == device) {
+            throw std::runtime_error("record belongs to a module");
+        }
+        if (rest.empty()) {
+            throw std::runtime_error("record name missing");
+        }
+        current->SetAssociatedRecord(rest);
+        return;
+    }
+    if (keyword == "lookup") {
+        if (current != device) {
+            throw std::runtime_error("lookup belongs to a device");
+        }
+        const auto [selector, text] = KeyAndValue(rest);
+        current->SetLookupText(static_cast<int>(Number(selector, 0x7FFFFFFF, "selector")), text);
         return;
     }
     if (keyword == "type" || keyword == "connection") {

@@ -130,6 +130,13 @@ TEST(ChipIdDatabase, RefusesMalformedText)
         {"device D\nmodule M\nregister RRP memory 4 page 0x10000", "line 3: page \"0x10000\" is no number up to 65535"},
         {"device D\nmodule M\nregister RRP memory 4 unit", "line 3: register option \"unit\" is not \"page <p>\" or \"unit <bytes>\""},
         {"device D\nmodule M\nregister RRP memory 4 unit 0", "line 3: unit 0"},
+        {"device D\nlookup 1", "line 2: \"=\" missing"},
+        {"device D\nlookup one = probe", "line 2: selector \"one\" is no number up to 2147483647"},
+        {"device D\nmodule M\nlookup 1 = probe", "line 3: lookup belongs to a device"},
+        {"device D\nnocomponent", "line 2: nocomponent stands alone after a module"},
+        {"device D\nmodule M\nnocomponent now", "line 3: nocomponent stands alone after a module"},
+        {"device D\nrecord R", "line 2: record belongs to a module"},
+        {"device D\nmodule M\nrecord", "line 3: record name missing"},
     };
     for (const auto& [content, fault] : cases) {
         std::istringstream text(content);
@@ -346,6 +353,49 @@ TEST_F(ChipIdLookupLibrary, AMalformedIdentificationMakesNoObject)
         EXPECT_EQ(create_(), nullptr) << content;
         EXPECT_EQ(Calls(), "CreateChipIdLookup failed: " + path + ": " + fault + "\n");
     }
+}
+
+TEST_F(ChipIdLookupLibrary, AnswersLookupTextsAndDeviceEntriesWithTheirComponentsAndRecords)
+{
+    environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(QX_CHIP_ID_LOOKUP_TEST_DATA) + "/pin_programs.txt");
+    CChipIdLookup* lookup = create_();
+    ASSERT_NE(lookup, nullptr) << Calls();
+    const struct {
+        const char* cpu;
+        int selector;
+        const char* text;
+    } texts[] = {
+        {"Vell2/Armv8a_0", 0, ""},        {"Vell2/Armv8a_0", 1, "pylhv2"}, {"Vell2/Armv8a_0", 2, "\"55760\""},
+        {"Vell2/Armv8a_0", 3, ""},        {"Vell2/Q5x_0", 1, ""},          {"PinMux_0", 1, ""},
+    };
+    for (const auto& row : texts) {
+        std::string text = "before";
+        lookup->GetLookupText(text, row.cpu, row.selector);
+        EXPECT_EQ(text, row.text) << row.cpu << " " << row.selector;
+    }
+
+    std::vector<ChipIdEntry*> entries{nullptr};
+    lookup->GetDeviceEntries(entries, "Vell2/Armv8a_0");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->GetName(), "PinMux_0");
+    ChipIdEntry* component = entries[0]->GetComponent();
+    ASSERT_EQ(component, entries[0]);
+    EXPECT_EQ(component->GetCharacteristic("DEV_CHAR_ATB_STP_VERSION"), "1");
+    EXPECT_THAT(Items(*component, "program.pinouts"),
+                ElementsAre("progA=pti=0,2,3;tpiu=0,2,3,4", "progB=tpiu=4,5,6"));
+    ASSERT_NE(entries[0]->GetAssociatedRecord(), nullptr);
+    EXPECT_EQ(entries[0]->GetAssociatedRecord()->GetName(), "Vell2/TraceExport");
+    EXPECT_EQ(entries[1]->GetName(), "Debug port");
+    EXPECT_EQ(entries[1]->GetComponent(), nullptr);
+    EXPECT_EQ(entries[1]->GetAssociatedRecord(), nullptr);
+    lookup->GetDeviceEntries(entries, "PinMux_0");
+    EXPECT_TRUE(entries.empty()) << "a module is no device";
+    destroy_(lookup, 0);
+
+    EXPECT_EQ(Calls(), "CreateChipIdLookup\n"
+                       "GetLookupText Vell2/Armv8a_0 0\nGetLookupText Vell2/Armv8a_0 1\n"
+                       "GetLookupText Vell2/Armv8a_0 2\nGetLookupText Vell2/Armv8a_0 3\n"
+                       "GetLookupText Vell2/Q5x_0 1\nGetLookupText PinMux_0 1\nDestroyChipIdLookup\n");
 }
 
 TEST_F(ChipIdLookupLibrary, SavedIntoATraceDataFileItAppendsTheFirstDevicesCharacteristics)

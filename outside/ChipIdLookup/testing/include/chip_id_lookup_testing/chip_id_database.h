@@ -9,6 +9,7 @@
 #include <deque>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -120,6 +121,15 @@ public:
     void SetValue(const std::string& key, const std::string& value) { values_[key] = value; }
     // One more item of the property, after those it has.
     void AddPropertyItem(const std::string& property, const std::string& key, const std::string& value);
+    // A device's lookup text of the selector's kind (GetLookupText).
+    void SetLookupText(int selector, const std::string& text) { lookupTexts_[selector] = text; }
+    // The selector's lookup text; "" when it has none.
+    std::string LookupText(int selector) const;
+    // The entry stops being its own component: GetComponent answers null.
+    void MarkNoComponent() { component_ = false; }
+    // The record GetAssociatedRecord answers: an entry of that name that this
+    // one holds, replacing any it had.
+    DatabaseEntry& SetAssociatedRecord(const std::string& name);
 
     std::string GetName() override { return name_; }
     std::string GetType() override { return type_; }
@@ -130,6 +140,9 @@ public:
     std::string GetValueOf(const std::string& key) override;
     std::string GetConnectionName() override { return connection_; }
     void GetRegisters(std::vector<Qx::Kel::Trace::ChipIdRegister*>& registers) override;
+    // The entry itself, unless marked as having no component.
+    Qx::Kel::Trace::ChipIdEntry* GetComponent() override { return component_ ? this : nullptr; }
+    Qx::Kel::Trace::ChipIdEntry* GetAssociatedRecord() override { return associatedRecord_.get(); }
 
 private:
     std::string name_;
@@ -138,6 +151,9 @@ private:
     std::deque<DatabaseRegister> registers_;
     LookupCounts* counts_;
     bool present_ = true;
+    bool component_ = true;
+    std::unique_ptr<DatabaseEntry> associatedRecord_;
+    std::map<int, std::string> lookupTexts_;
     DatabaseModuleRecord record_{*this};
     // Deques keep the addresses handed out.
     std::deque<DatabaseEntry> modules_;
@@ -174,8 +190,17 @@ public:
     // The identification agrees with the id on every bit of the mask; false
     // for every id and mask while the database has no identification.
     bool MatchDeviceId(std::uint32_t id, std::uint32_t mask) override;
+    // The lookup text of the device named cpu; "" for a name that is no
+    // device or a selector it has no text for.
+    void GetLookupText(std::string& text, const std::string& cpu, int selector) override;
+    // The modules of the device of that name, in file order; none for a name
+    // that is no device.
+    void GetDeviceEntries(std::vector<Qx::Kel::Trace::ChipIdEntry*>& entries, const std::string& name) override;
 
 private:
+    // The device of that name, or null.
+    DatabaseEntry* Device(const std::string& name);
+
     std::deque<DatabaseEntry> devices_;
     std::optional<std::uint32_t> identification_;
     DatabaseEntry* selected_ = nullptr;

@@ -93,10 +93,13 @@ uint32_t AddressOf(ChipIdEntry& module, const char* name)
     return static_cast<uint32_t>(std::strtoul(module.GetValueOf(name).c_str(), nullptr, 16));
 }
 
+// 0 without an adapter, as for a read that fails.
 uint32_t ReadWord(Lumen::TargetAdapter* adapter, uint32_t address)
 {
     uint32_t word = 0;
-    adapter->ReadMemory(&word, address, 4, 0);
+    if (adapter != nullptr) {
+        adapter->ReadMemory(&word, address, 4, 0);
+    }
     return word;
 }
 

@@ -5,7 +5,8 @@
 // device identifier (the entry text is the register's address in
 // hexadecimal) and reads them, one 32-bit word each, page 0, through the
 // processor's target adapter. A register the module does not list is read at
-// address 0; a word whose read fails counts as 0.
+// address 0; a word whose read fails, or that no adapter reads (the CPU may
+// have none), counts as 0.
 //
 // The identifier and the adapter are borrowed: neither is released here.
 // Every failure throws lumenToolsError with severity Error:

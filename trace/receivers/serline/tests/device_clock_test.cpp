@@ -213,7 +213,7 @@ TEST_F(DeviceClockTest, ClockOfEachDeviceKind)
         {"Vodazi class 12, oscillator source 2, / 5", DeviceFamily::kVodazi,
          {{did0, 0x000C0000}, {rsclkcfg, 0x00201000}}, 6000.0, "", {}},
         {"Vodazi class 12, oscillator source 0", DeviceFamily::kVodazi, {{did0, 0x000C0000}, {rsclkcfg, 0}},
-         16000000.0, "", {}},
+         16000000.0, "", {did0, rsclkcfg, pllfreq0, pllfreq1}},
         {"Vodazi class 10, oscillator source 1", DeviceFamily::kVodazi, {{did0, 0x000A0000}, {rsclkcfg, 0x00100000}},
          0.0, kUndeterminedClock, {}},
         {"Vodazi class 12, PLL source 3", DeviceFamily::kVodazi, {{did0, 0x000C0000}, {rsclkcfg, 0x13000000}}, 0.0,
@@ -268,6 +268,15 @@ TEST_F(DeviceClockTest, FailedReadsAndLookups)
     }
     EXPECT_THAT(Reads(), ::testing::IsEmpty());
     EXPECT_EQ(EmuTgtLinkTesting::FreeCount(kCpu), 0);
+}
+
+// The CPU may have no target adapter: every word then reads 0.
+TEST_F(DeviceClockTest, WithoutAnAdapterEveryWordIsZero)
+{
+    EXPECT_EQ(SenseDotDevice(&database_, nullptr, kCpu).GetSystemClock(), 48000000.0);
+    EXPECT_EQ(FernhiDevice(&database_, nullptr, kCpu).GetSystemClock(), 32768.0);
+    const VodaziDevice vodazi(&database_, nullptr, kCpu);
+    EXPECT_EQ(vodazi.GetExceptionMapName(), "MOD_EXCEPTIONMAP_123");
 }
 
 TEST_F(DeviceClockTest, ExceptionMapNameByDeviceClass)

@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lumenToolsError.h"
+#include "channel_driver_internal.h"
 #include "platform/filesystem.h"
 #include "uEnvironment.h"
-#include "uLogManager.h"
 #include "uString.h"
 
 namespace Qx {
@@ -18,27 +17,18 @@ namespace SerlineRcvr {
 
 namespace {
 
-using Lumen::lumenToolsError;
+using DriverInternal::Fail;
+using DriverInternal::kComponent;
+using DriverInternal::kMidRangeProbe;
+using DriverInternal::Log;
 using QX_KEL::uLogger;
 
-constexpr const char* kComponent = "SerlineRcvr_ChannelDriver";
 constexpr const char* kNullParameters = "Internal error creating Channel Driver. Null parameters.";
 constexpr const char* kFirmwareTooOld =
     "SWO is not supported by the current emulator firmware. Update the firmware to the latest version (check with "
     "your emulator's vendor for details)";
 // The first firmware of the mid-range probes that forwards serial-wire output.
 constexpr uint32_t kFirstSwoFirmware = 0x01000005;
-constexpr uint32_t kMidRangeProbe = 0;
-
-QX_KEL::uLogManager& Log()
-{
-    return QX_KEL::uLogManager::Instance();
-}
-
-[[noreturn]] void Fail(const std::string& text)
-{
-    throw lumenToolsError(text, lumenToolsError::Error);
-}
 
 // The number the text's leading decimal digits give; 0 without one.
 uint32_t LeadingDigits(std::string_view text)

@@ -4,7 +4,10 @@
 // receiver options (serline_channel_options.h) and what they set, the
 // recording state, the transmitter through which the trace port is
 // programmed (not owned) and the ITM channel map, and answers the
-// attributes that decoders ask of the channel.
+// attributes that decoders ask of the channel. Recording programs the TPIU
+// for serial-wire output and runs the collector (uart_data_collector.h) on
+// a thread of its own, which copies the probe's COM port into the raw trace
+// file until recording stops.
 //
 // One re-entrant lock per driver serialises configuration, recording, the
 // status and the attributes: the host's thread, the trace route's status
@@ -18,14 +21,18 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EmuTgtLink.h"
 #include "chip_id_lookup.h"
 #include "receiver_plugin.h"
 #include "serline_channel_options.h"
 #include "uMutex.h"
+#include "uThread.h"
+#include "uart_data_collector.h"
 #include "xmtr_base.h"
 
 namespace Qx {
@@ -59,7 +66,11 @@ public:
     // Reads the options file (the defaults for "") and applies it; the
     // channel is then ready to record.
     void SetConfiguration(const char* settingsPath) override;
+    // Programs the trace port and starts the collector once the target is
+    // connected and the channel configured; a failure leaves no collector
+    // and the state as it was. The flag is not used.
     void StartRecording(uint8_t flag) override;
+    // Stops the port and the collector; refused while the target runs.
     void StopRecording() override;
     void ResumeRecording() override;
     void SaveFile(std::string fileName, int32_t fileType) override;
@@ -77,8 +88,17 @@ public:
     // Stores the host's target-state code (3, 4 not connected; 5, 6 running;
     // 7, 8 halted).
     virtual void SetTargetState(uint32_t state);
+    // The halt list of the CPUs the receiver reports; nothing else in the
+    // driver reads it. Not locked: the receiver's notifications, which keep
+    // it, never run at once on one driver.
     virtual void RegisterCpuHalt(const char* cpuName, bool halted);
     virtual void UnregisterCPU(const char* cpuName);
+
+    struct CpuHaltState {
+        std::string cpuName;
+        bool halted;
+    };
+    const std::vector<CpuHaltState>& CpuHaltStates() const { return cpuHaltStates_; }
 
     // Set by the receiver right after construction. The adapter may be null.
     void SetChipIdLookup(CChipIdLookup* chipIdLookup) { chipIdLookup_ = chipIdLookup; }
@@ -114,20 +134,36 @@ private:
     // of type 1. Under the lock.
     int32_t ItmChannelTypeAttribute(const char* name, std::string& value);
     uint32_t ReadDwtComparator(uint32_t index);
-    void CheckTransmitterStatus();
+    // Under the lock.
+    void StartCollector();
+    // The system clock of the target's device kind, the first of the family
+    // table (device_ids.h) that the device identifier matches.
+    double DetectTraceClock();
+    // Asks the collector to stop and waits for its thread to end; then
+    // neither is left.
     void StopCollector();
+    // Reports and clears a trace export status other than 0.
+    void CheckTransmitterStatus();
+    bool IsVodaziDevice() const;
 
     Receiver* receiver_;
     CXmtrBase* transmitter_;
     std::string cpuName_;
     uint32_t transmitterChannel_;
     QX_KEL::uMutex lock_;
+    // The collector before its thread, so that the thread, which runs it,
+    // goes first.
+    std::unique_ptr<UARTDataCollector> collector_;
+    std::unique_ptr<QX_KEL::uThread> collectorThread_;
+    // The thread was started and not yet waited for.
+    bool collectorRunning_ = false;
     std::atomic<uint32_t> targetState_{0};
     RecordingState recordingState_ = RecordingState::ReadyToCalibrate;
     ChannelOptionsList options_;
     Settings settings_;
     std::string fileTag_;
     std::string traceFilePath_;
+    std::vector<CpuHaltState> cpuHaltStates_;
     // The value text of the last attribute each thread read.
     std::map<std::thread::id, std::string> attributeValues_;
     CChipIdLookup* chipIdLookup_ = nullptr;

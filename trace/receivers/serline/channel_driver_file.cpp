@@ -16,9 +16,8 @@
 
 #include "TdfFile.h"
 #include "channel_driver.h"
-#include "lumenToolsError.h"
+#include "channel_driver_internal.h"
 #include "uFile.h"
-#include "uLogManager.h"
 
 namespace Qx {
 namespace Kel {
@@ -27,10 +26,11 @@ namespace SerlineRcvr {
 
 namespace {
 
-using Lumen::lumenToolsError;
+using DriverInternal::Fail;
+using DriverInternal::kComponent;
+using DriverInternal::Log;
 using QX_KEL::uLogger;
 
-constexpr const char* kComponent = "SerlineRcvr_ChannelDriver";
 constexpr uint32_t kSampleBytes = sizeof(uint64_t);
 // Samples copied per read while saving (64 KiB).
 constexpr uint32_t kSaveBlockSamples = 8192;
@@ -45,16 +45,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-QX_KEL::uLogManager& Log()
-{
-    return QX_KEL::uLogManager::Instance();
-}
-
-[[noreturn]] void Fail(const std::string& text)
-{
-    throw lumenToolsError(text, lumenToolsError::Error);
-}
 
 // The samples in a file of that many bytes, a partial last one included.
 uint32_t SamplesIn(int64_t bytes)

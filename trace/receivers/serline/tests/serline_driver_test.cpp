@@ -5,122 +5,24 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
 #include "channel_driver.h"
-#include "lumenToolsError.h"
-#include "qx_testing/scoped_environment.h"
 #include "qx_testing/serial_ports.h"
-#include "qx_testing/temporary_folder.h"
-#include "trace_log_testing/trace_log_capture.h"
-#include "transmitter_testing/recording_transmitter.h"
+#include "serline_driver_fixture.h"
+#include "serline_fixture.h"
 
 namespace {
 
-using Qx::Kel::Lumen::lumenToolsErrorIF;
 using Qx::Kel::Trace::ChannelStatus;
 using Qx::Kel::Trace::TraceAttribute;
 using namespace Qx::Kel::Trace::SerlineRcvr;
-
-constexpr const char* kCpu = "Board/SwoCore_0";
-constexpr uint32_t kChannel = 2;
-
-// The driver never uses its receiver; it only must have one.
-Receiver* const kReceiver = reinterpret_cast<Receiver*>(const_cast<char*>("receiver"));
-
-using Options = std::vector<std::pair<std::string, std::string>>;
-
-// A mid-range probe's complete options: 48 MHz, prescaler 23, COM7.
-const Options kManual = {
-    {"RCVRFWVER", "Firmware 1.0.0.5"}, {"ENCTYPE", "UART"},       {"PRESCALAR", "Manual"},
-    {"PRESCALARVAL", "23"},            {"CLKFREQ", "Manual"},     {"CLKFREQVAL", "48000000"},
-    {"COMPORT", "7"},                  {"TSPRESCALAR", "16"},
-};
-
-// The options with one value replaced.
-Options With(Options options, const std::string& key, const std::string& value)
-{
-    for (auto& option : options) {
-        if (option.first == key) {
-            option.second = value;
-        }
-    }
-    return options;
-}
-
-// What a call threw ("" when nothing).
-std::string ThrownText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const lumenToolsErrorIF& error) {
-        EXPECT_EQ(error.GetSeverity(), lumenToolsErrorIF::Error);
-        return error.GetErrorText();
-    }
-    return std::string();
-}
-
-bool Logged(const std::vector<std::string>& lines, const std::string& text)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
-class SerlineDriver : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        log_ = std::make_unique<QxTesting::TraceLogCapture>();
-        environment_.Set("QX_TRACE_LOGGING_DIR", folder_ / "trace");
-        environment_.Set("QX_TRACE_SETTINGS_DIR", folder_ / "settings");
-        std::filesystem::create_directories(folder_ / "settings");
-    }
-
-    std::unique_ptr<ChannelDriver> MakeDriver(uint32_t probeKind = 0, const char* cpu = kCpu)
-    {
-        auto driver = std::make_unique<ChannelDriver>(kReceiver, cpu, &transmitter_, kChannel, 0);
-        driver->SetProbeKind(probeKind);
-        return driver;
-    }
-
-    // An options file holding the options, in their order.
-    std::string OptionsFile(const Options& options)
-    {
-        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CHANNEL-SETUP>\n"
-                           "\t<VERSION version=\"1.1.0.0\" Copyright=\"Serial-wire receiver options\"/>\n"
-                           "\t<RCVRNAME>SWO Trace</RCVRNAME>\n";
-        for (const auto& [key, value] : options) {
-            text += "\t<" + key + ">" + value + "</" + key + ">\n";
-        }
-        text += "</CHANNEL-SETUP>\n";
-        const std::string path = folder_ / ("options_" + std::to_string(++files_) + ".xml");
-        QxTesting::WriteFile(path, text);
-        return path;
-    }
-
-    void WriteItmMap(const std::string& text) { QxTesting::WriteFile(folder_ / "settings/TraceCntrl-itm.ini", text); }
-
-    // The attribute as "<kind>:<value>".
-    static std::string Attribute(ChannelDriver& driver, const char* name)
-    {
-        TraceAttribute attribute{nullptr, -1, nullptr};
-        driver.GetAttribute(name, attribute);
-        EXPECT_EQ(attribute.name, name);
-        return std::to_string(attribute.type) + ":" + (attribute.value != nullptr ? attribute.value : "(null)");
-    }
-
-    std::unique_ptr<QxTesting::TraceLogCapture> log_;
-    QxTesting::TemporaryFolder folder_;
-    QxTesting::ScopedEnvironment environment_;
-    QxTesting::RecordingTransmitter transmitter_;
-    int files_ = 0;
-};
+using namespace SerlineTesting;
 
 TEST_F(SerlineDriver, TheCpuNameWithOneDeviceNameBeforeItNamesTheTraceFile)
 {
@@ -329,7 +231,7 @@ TEST_F(SerlineDriver, TheItmChannelMapFile)
         if (row.file != nullptr) {
             WriteItmMap(row.file);
         }
-        const QxTesting::TraceLogCapture capture;
+        const ConfigManagerTesting::TraceLogCapture capture;
         const std::unique_ptr<ChannelDriver> driver = MakeDriver();
         for (const auto& [name, answer] : row.answers) {
             EXPECT_EQ(Attribute(*driver, name), answer) << name;
@@ -410,17 +312,21 @@ TEST_F(SerlineDriver, OperationsWithFixedAnswers)
     EXPECT_EQ(samplesRead, 0u);
 }
 
+// The status check comes from the stop of the recording, which has nothing
+// to stop here.
 TEST_F(SerlineDriver, DestructionShutsThePortDownBeforeItGivesTheChannelBack)
 {
     MakeDriver().reset();
-    EXPECT_EQ(transmitter_.Log(), (std::vector<std::string>{"ShutdownPort(2)", "ReleaseChannel(2)"}));
+    EXPECT_EQ(transmitter_.Log(),
+              (std::vector<std::string>{"GetTraceStatus(2)", "ShutdownPort(2)", "ReleaseChannel(2)"}));
 
     // A transmitter that throws leaves the destructor nothing to pass on.
     transmitter_.ClearLog();
     transmitter_.Throw("ShutdownPort", "port gone");
     transmitter_.Throw("ReleaseChannel", "channel gone");
     EXPECT_NO_THROW(MakeDriver().reset());
-    EXPECT_EQ(transmitter_.Log(), (std::vector<std::string>{"ShutdownPort(2)", "ReleaseChannel(2)"}));
+    EXPECT_EQ(transmitter_.Log(),
+              (std::vector<std::string>{"GetTraceStatus(2)", "ShutdownPort(2)", "ReleaseChannel(2)"}));
 }
 
 // A value text stays with its thread: another thread's reads leave it.

@@ -1,5 +1,7 @@
 #include "serline_fixture.h"
 
+#include <time.h>
+
 #include <algorithm>
 
 #include "lumenToolsError.h"
@@ -24,6 +26,13 @@ std::string ThrownText(const std::function<void()>& call)
         return error.GetErrorText();
     }
     return "";
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 void CollectorTest::SetUp()

@@ -29,6 +29,9 @@ bool HasCollectorError(const std::vector<std::string>& lines, const std::string&
 // not throw.
 std::string ThrownText(const std::function<void()>& call);
 
+// The processor time of the calling thread, in seconds.
+double ThreadCpuSeconds();
+
 class CollectorTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +33,7 @@ using SerlineTesting::CollectorTest;
 using SerlineTesting::HasCollectorError;
 using SerlineTesting::kManualPrescaler;
 using SerlineTesting::kTraceClock;
+using SerlineTesting::ThreadCpuSeconds;
 using SerlineTesting::ThrownText;
 
 constexpr int kPort = 4;
@@ -67,14 +67,6 @@ void ExpectSameLine(const termios& after, const termios& before)
     EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
     EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&before));
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
-}
-
-// The processor time of the calling thread, in seconds.
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 class PtyCollectorTest : public CollectorTest {

@@ -253,14 +253,7 @@ void ChannelOptions::Store(const std::string& path)
 {
     QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kMessage, "VantaRcvr : storing channel settings to %s", path.c_str());
     try {
-        QX_KEL::uConfig config(QX_KEL::uConfig::kXml);
-        config.SetPath(path.c_str());
-        try {
-            config.Read();
-        } catch (const QX_KEL::uConfig::error&) {
-            // A missing file is written afresh.
-        }
-        const std::pair<const char*, std::string> values[] = {
+        const std::vector<std::pair<const char*, std::string>> values = {
             {"RCVRNAME", "Vanta Trace"},
             {"GLOBAL_OPTS_PATH", globalOptsPath},
             {"CALIBRATION_PATH", calibrationPath},
@@ -297,10 +290,7 @@ void ChannelOptions::Store(const std::string& path)
             {"ARM_EXPORT_FRAMESIZE", ToText(armExportFrameSize)},
             {"BIN_FILE", binFile},
         };
-        for (const auto& [key, value] : values) {
-            config.SetVariable(key, value.c_str(), kSection);
-        }
-        config.Write(kFileHeader);
+        QX_KEL::uConfig::StoreVariables(path, QX_KEL::uConfig::kXml, kSection, values, kFileHeader);
     } catch (const std::exception& error) {
         QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kWarning, "VantaRcvr : error storing channel settings%s", Reason(error.what()).c_str());
     } catch (...) {

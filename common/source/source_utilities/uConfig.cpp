@@ -158,6 +158,22 @@ void uConfig::Read()
     std::free(buffer);
 }
 
+void uConfig::StoreVariables(const std::string& path, int format, const char* section,
+                             const std::vector<std::pair<const char*, std::string>>& values, const char* header)
+{
+    uConfig config(format);
+    config.SetPath(path.c_str());
+    try {
+        config.Read();
+    } catch (const error&) {
+        // A missing or unreadable file is written afresh.
+    }
+    for (const auto& [name, value] : values) {
+        config.SetVariable(name, value.c_str(), section);
+    }
+    config.Write(header);
+}
+
 void uConfig::Write(const char* header)
 {
     if (path_.empty()) {

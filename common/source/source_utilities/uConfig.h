@@ -8,6 +8,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "source_utilities_error.h"
@@ -72,6 +73,16 @@ public:
 
     // Removes the first section of that name; nothing when there is none.
     void RemoveSection(const char* name);
+
+    // Sets each (name, value) in the section of the settings file at the
+    // path, in the format given, and writes the file whole with the header:
+    // a variable the file holds keeps its place, a new one follows the
+    // section's last, and the file's other variables and sections stay. A
+    // file that cannot be read is written afresh. Throws error when the file
+    // cannot be written.
+    static void StoreVariables(const std::string& path, int format, const char* section,
+                               const std::vector<std::pair<const char*, std::string>>& values,
+                               const char* header);
 
 private:
     class Reader;

@@ -266,6 +266,23 @@ TEST(uConfig, EveryErrorHasItsMessageAndType)
     }
 }
 
+TEST(uConfig, StoreVariablesUpdatesTheFileInPlaceOrWritesItAfresh)
+{
+    TemporaryFolder folder;
+    const std::string path = folder / "settings.ini";
+    const std::vector<std::pair<const char*, std::string>> values = {{"b", "2"}, {"c", "3"}};
+    uConfig::StoreVariables(path, uConfig::kIni, "S", values, "# header");
+    EXPECT_EQ(ReadFile(path), "# header\n[S]\nb=2\nc=3\n");
+
+    WriteFile(path, "top=0\n[S]\nc=old\nkept=1\n[T]\nb=other\n");
+    uConfig::StoreVariables(path, uConfig::kIni, "S", values, nullptr);
+    EXPECT_EQ(ReadFile(path), "top=0\n[S]\nc=3\nkept=1\nb=2\n[T]\nb=other\n");
+
+    EXPECT_THROW(uConfig::StoreVariables(folder / "missing/settings.ini", uConfig::kIni, "S", values,
+                                         nullptr),
+                 uConfig::error);
+}
+
 TEST(uConfigExternalCheck, XmlOutputInOneRootElementIsWellFormed)
 {
     TemporaryFolder folder;

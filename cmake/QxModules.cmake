@@ -17,6 +17,11 @@ if(NOT DEFINED QX_TEST_COMPILE_OPTIONS AND CMAKE_BUILD_TYPE STREQUAL "RelWithDeb
   set(QX_TEST_COMPILE_OPTIONS -O0 -g1)
 endif()
 set(QX_TESTBIN_DIR ${CMAKE_BINARY_DIR}/testbin)
+# The folders of the PipeFactory doubles (trace/config_managers/testing),
+# which the tests of several folders put first on the library path, those
+# configured before the doubles' own folder too.
+set(QX_PIPE_FACTORY_DOUBLE_DIR ${QX_TESTBIN_DIR}/pipe_factory_double)
+set(QX_PIPE_FACTORY_WITHOUT_FACTORY_DIR ${QX_TESTBIN_DIR}/pipe_factory_without_factory)
 set(QX_TEST_EXE_DIR ${CMAKE_BINARY_DIR}/tests)
 set(QX_BENCHMARK_DIR ${CMAKE_BINARY_DIR}/benchmarks)
 

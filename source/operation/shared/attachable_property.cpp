@@ -68,6 +68,11 @@ IAttachableProperty* MakeIntegerProperty(const char* name, std::uint64_t value)
     return ToIntegerAttachable(IntegerProperty::Construct(NameAndDescription(name, ""), value, false));
 }
 
+IAttachableProperty* MakeLocationProperty(const char* name, std::uint32_t address)
+{
+    return ToLocationAttachable(LocationProperty::Construct(NameAndDescription(name, ""), address));
+}
+
 IAttachableProperty* MakeLocation2Property(const char* name, std::uint64_t address)
 {
     return ToLocation2Attachable(LocationProperty2::Construct(NameAndDescription(name, ""), address));

@@ -1,11 +1,16 @@
 // The test double of the PipeFactory library (config_manager_testing/
 // pipe_factory_double.h).
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel_server.h"
@@ -21,14 +26,25 @@ using EMUCDTesting::AttributeAnswer;
 using EMUCDTesting::ScriptedChannelDriver;
 using Qx::Kel::Trace::CChannelDriver;
 using Qx::Kel::Trace::CChannelServer;
+using Qx::Kel::Trace::ChannelClient;
 using Qx::Kel::Trace::CPipeFactory;
+
+// A CPU's driver: the scripted attributes, and StopRecording logged.
+class DoubleChannelDriver : public ScriptedChannelDriver {
+public:
+    using ScriptedChannelDriver::ScriptedChannelDriver;
+
+    void StopRecording() override;
+};
 
 struct Cpu {
     std::string name;
     std::string outFile;
     std::uint32_t cpuId = 0;
     std::uint32_t siliconRevision = 0;
-    std::unique_ptr<ScriptedChannelDriver> driver;
+    std::uint32_t family = 0;
+    std::uint32_t subfamily = 0;
+    std::unique_ptr<DoubleChannelDriver> driver;
 };
 
 struct DoubleState {
@@ -39,6 +55,7 @@ struct DoubleState {
     std::map<std::string, bool> throwing;
     std::vector<std::string> cpuOrder;
     std::map<std::string, Cpu> cpus;
+    std::vector<std::string> receivers;
     std::unique_ptr<CPipeFactory> factory;
     int factoryReferences = 0;
     int serverUsers = 0;
@@ -52,11 +69,10 @@ DoubleState& State()
     return state;
 }
 
-// Logs the call and throws when the test asked for it.
-void Enter(const std::string& call, const std::string& line)
+// Throws when the test asked for it.
+void MaybeThrow(const std::string& call)
 {
     DoubleState& state = State();
-    state.log += line + "\n";
     const auto throwing = state.throwing.find(call);
     if (throwing == state.throwing.end()) {
         return;
@@ -67,8 +83,186 @@ void Enter(const std::string& call, const std::string& line)
     throw std::runtime_error(call + " failed");
 }
 
+// Logs the call and throws when the test asked for it.
+void Enter(const std::string& call, const std::string& line)
+{
+    State().log += line + "\n";
+    MaybeThrow(call);
+}
+
+void DoubleChannelDriver::StopRecording()
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    Enter("StopRecording", std::string("StopRecording ") + CpuName());
+}
+
+// The channel events and shutdowns a test queues, delivered on the double's
+// own thread one at a time. A delivery holds the client list's lock while it
+// calls the clients, and UnRegister takes the same lock, as the session's
+// client list does: a client that unregisters waits for a delivery under way.
+// The factory state's lock is never held while a client is called.
+struct Delivery {
+    bool shutdown = false;
+    std::string cpu;
+    std::int32_t status = 0;
+};
+
+class Deliveries {
+public:
+    void Register(ChannelClient* client)
+    {
+        std::vector<Delivery> onRegister;
+        {
+            const std::lock_guard<std::mutex> hold(clientLock_);
+            clients_.push_back(client);
+        }
+        {
+            const std::lock_guard<std::mutex> hold(queueLock_);
+            onRegister.swap(onRegister_);
+        }
+        for (const Delivery& delivery : onRegister) {
+            Queue(delivery);
+        }
+    }
+
+    void Unregister(ChannelClient* client)
+    {
+        const std::lock_guard<std::mutex> hold(clientLock_);
+        clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+    }
+
+    void Queue(const Delivery& delivery)
+    {
+        const std::lock_guard<std::mutex> hold(queueLock_);
+        if (!worker_.joinable()) {
+            // Runs for the life of the process, as the state does.
+            worker_ = std::thread([this] { Run(); });
+            worker_.detach();
+        }
+        queue_.push_back(delivery);
+        changed_.notify_all();
+    }
+
+    void QueueOnRegister(const Delivery& delivery)
+    {
+        const std::lock_guard<std::mutex> hold(queueLock_);
+        onRegister_.push_back(delivery);
+    }
+
+    bool WaitForDeliveries()
+    {
+        std::unique_lock<std::mutex> hold(queueLock_);
+        return changed_.wait_for(hold, std::chrono::seconds(5), [this] { return queue_.empty() && !busy_; });
+    }
+
+    void Reset()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(clientLock_);
+            clients_.clear();
+        }
+        const std::lock_guard<std::mutex> hold(queueLock_);
+        queue_.clear();
+        onRegister_.clear();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            Delivery delivery;
+            {
+                std::unique_lock<std::mutex> hold(queueLock_);
+                changed_.wait(hold, [this] { return !queue_.empty(); });
+                delivery = queue_.front();
+                queue_.pop_front();
+                busy_ = true;
+            }
+            {
+                const std::lock_guard<std::mutex> hold(clientLock_);
+                for (ChannelClient* client : clients_) {
+                    if (delivery.shutdown) {
+                        client->OnTraceSystemShutdown();
+                    } else {
+                        EvxTrace::channel_status_t status;
+                        status.code = delivery.status;
+                        status.text = Qx::Kel::Trace::ChannelStatusName(delivery.status);
+                        client->OnChannelEvent(delivery.cpu, status);
+                    }
+                }
+                if (delivery.shutdown) {
+                    clients_.clear();
+                }
+            }
+            const std::lock_guard<std::mutex> hold(queueLock_);
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex clientLock_;
+    std::vector<ChannelClient*> clients_;
+    std::mutex queueLock_;
+    std::condition_variable changed_;
+    std::deque<Delivery> queue_;
+    std::vector<Delivery> onRegister_;
+    bool busy_ = false;
+    std::thread worker_;
+};
+
+Deliveries& TheDeliveries()
+{
+    static Deliveries& deliveries = *new Deliveries;
+    return deliveries;
+}
+
 class DoubleChannelServer : public CChannelServer {
 public:
+    void RegisterForEvents(ChannelClient* client) override
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> hold(State().lock);
+            Enter("RegisterForEvents", "RegisterForEvents");
+        }
+        TheDeliveries().Register(client);
+    }
+    void UnRegister(ChannelClient* client) override
+    {
+        {
+            const std::lock_guard<std::recursive_mutex> hold(State().lock);
+            Enter("UnRegister", "UnRegister");
+        }
+        TheDeliveries().Unregister(client);
+    }
+    int GetNumRcvrs() override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        MaybeThrow("GetNumRcvrs");
+        return static_cast<int>(State().receivers.size());
+    }
+    void GetRcvrInfo(int receiverIndex, std::string& name, std::string& secondText,
+                     std::vector<std::string>& cpuNames) override
+    {
+        DoubleState& state = State();
+        const std::lock_guard<std::recursive_mutex> hold(state.lock);
+        Enter("GetRcvrInfo", "GetRcvrInfo " + std::to_string(receiverIndex));
+        if (receiverIndex < 0 || static_cast<std::size_t>(receiverIndex) >= state.receivers.size()) {
+            return;
+        }
+        name = state.receivers[static_cast<std::size_t>(receiverIndex)];
+        secondText.clear();
+        cpuNames = state.cpuOrder;
+    }
+    void SelectRcvr(const char* cpuName, std::uint32_t receiverIndex) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("SelectRcvr", std::string("SelectRcvr ") + cpuName + " " + std::to_string(receiverIndex));
+    }
+    void ConfigureChannel(const char* cpuName, const char* settingsFile) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("ConfigureChannel", std::string("ConfigureChannel ") + cpuName + " " + settingsFile);
+    }
     void GetOutFile(const char* cpuName, std::string& path) override
     {
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
@@ -87,6 +281,8 @@ public:
             *record = Qx::Kel::Trace::CpuDescriptor{};
             record->name = cpu->second.name.c_str();
             record->cpuId = cpu->second.cpuId;
+            record->family = cpu->second.family;
+            record->subfamily = cpu->second.subfamily;
             record->kind = cpu->second.siliconRevision;
         }
     }
@@ -175,10 +371,12 @@ QX_EXPORT_C void PipeFactoryDouble_Reset()
     state.throwing.clear();
     state.cpuOrder.clear();
     state.cpus.clear();
+    state.receivers.clear();
     state.factory.reset();
     state.factoryReferences = 0;
     state.serverUsers = 0;
     state.log.clear();
+    TheDeliveries().Reset();
 }
 
 QX_EXPORT_C void PipeFactoryDouble_SetServerExists(bool exists)
@@ -210,7 +408,7 @@ QX_EXPORT_C void PipeFactoryDouble_AddCpu(const char* name, const char* outFile)
     cpu.name = name;
     cpu.outFile = outFile;
     if (!cpu.driver) {
-        cpu.driver = std::make_unique<ScriptedChannelDriver>(name);
+        cpu.driver = std::make_unique<DoubleChannelDriver>(name);
     }
 }
 
@@ -228,6 +426,40 @@ QX_EXPORT_C void PipeFactoryDouble_SetCpuInfo(const char* cpu, std::uint32_t cpu
     PipeFactoryDouble_AddCpu(cpu, "");
     State().cpus[cpu].cpuId = cpuId;
     State().cpus[cpu].siliconRevision = siliconRevision;
+}
+
+QX_EXPORT_C void PipeFactoryDouble_SetCpuFamily(const char* cpu, std::uint32_t family, std::uint32_t subfamily)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    PipeFactoryDouble_AddCpu(cpu, "");
+    State().cpus[cpu].family = family;
+    State().cpus[cpu].subfamily = subfamily;
+}
+
+QX_EXPORT_C void PipeFactoryDouble_AddReceiver(const char* name)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().receivers.push_back(name);
+}
+
+QX_EXPORT_C void PipeFactoryDouble_QueueChannelEvent(const char* cpu, std::int32_t status)
+{
+    TheDeliveries().Queue(Delivery{false, cpu, status});
+}
+
+QX_EXPORT_C void PipeFactoryDouble_QueueShutdown()
+{
+    TheDeliveries().Queue(Delivery{true, "", 0});
+}
+
+QX_EXPORT_C void PipeFactoryDouble_QueueEventOnRegister(const char* cpu, std::int32_t status)
+{
+    TheDeliveries().QueueOnRegister(Delivery{false, cpu, status});
+}
+
+QX_EXPORT_C bool PipeFactoryDouble_WaitForDeliveries()
+{
+    return TheDeliveries().WaitForDeliveries();
 }
 
 QX_EXPORT_C int PipeFactoryDouble_ServerUsers()

@@ -27,6 +27,8 @@ TargetOperations::IAttachableProperty* MakeBooleanProperty(const char* name, boo
 TargetOperations::IAttachableProperty* MakeStringProperty(const char* name, const char* value);
 // The kit's flag false.
 TargetOperations::IAttachableProperty* MakeIntegerProperty(const char* name, std::uint64_t value);
+// A location at page 0.
+TargetOperations::IAttachableProperty* MakeLocationProperty(const char* name, std::uint32_t address);
 // A wide location at page 0.
 TargetOperations::IAttachableProperty* MakeLocation2Property(const char* name, std::uint64_t address);
 // A plain property without value.

@@ -1,21 +1,36 @@
-// The test double of the PipeFactory library, for the configuration managers'
-// tests: a module named PipeFactory in build/testbin/pipe_factory_double
-// (never build/bin), found by the loader's search when that folder comes
-// first on LD_LIBRARY_PATH (qx_add_test(... LIBRARY_PATH_FIRST ...)).
+// The test double of the PipeFactory library, for the tests of its users (the
+// configuration managers, the capture operation server): a module named
+// PipeFactory in build/testbin/pipe_factory_double (never build/bin), found by
+// the loader's search when that folder comes first on LD_LIBRARY_PATH
+// (qx_add_test(... LIBRARY_PATH_FIRST ...)).
 //
 // CreatePipeFactory hands out one counted factory (DestroyPipeFactory deletes
 // it at the last reference). Its CreateChannelServer (slot 0) follows the
 // connect-only rule: the channel server is given, and a user counted, only
 // once it exists (made by a caller that is not connect-only, or switched on
 // by the test); DestroyChannelServer (slot 1) counts a user less. The
-// channel server answers slots 12 (GetOutFile), 17 (GetTracingCpuInfo), 18
-// (GetChannelDriver: a scripted driver per CPU) and 20 (GetAttachedCores)
-// from the CPUs the test adds.
+// channel server answers slots 2 and 3 (GetNumRcvrs, GetRcvrInfo: the
+// receivers the test adds, each with an empty second text and every CPU), 5
+// (SelectRcvr) and 9 (ConfigureChannel), which only log, 12 (GetOutFile), 17
+// (GetTracingCpuInfo), 18 (GetChannelDriver: a scripted driver per CPU, whose
+// StopRecording logs) and 20 (GetAttachedCores) from the CPUs the test adds.
+//
+// Channel events: RegisterForEvents (slot 0) and UnRegister (slot 1) keep a
+// client list. Events and shutdowns the test queues are delivered on the
+// double's own thread, one at a time, under the client list's lock, which
+// UnRegister also takes, as the session's list does: a client unregistering
+// while a delivery runs waits for it. A shutdown calls OnTraceSystemShutdown
+// of every client and unregisters them all. The factory state's lock is never
+// held while a client is called.
 //
 // Call log, one line per call:
 //     CreatePipeFactory | DestroyPipeFactory |
 //     CreateChannelServer connect-only|create | DestroyChannelServer forced|unforced |
-//     GetAttachedCores | GetOutFile <cpu> | GetTracingCpuInfo <cpu> | GetChannelDriver <cpu>
+//     GetAttachedCores | GetOutFile <cpu> | GetTracingCpuInfo <cpu> | GetChannelDriver <cpu> |
+//     RegisterForEvents | UnRegister | GetRcvrInfo <index> | SelectRcvr <cpu> <index> |
+//     ConfigureChannel <cpu> <path> | StopRecording <cpu>
+// GetNumRcvrs is not logged; like every call of the log it throws when the
+// test asks (SetThrowing).
 //
 // A sibling module of the same name without CreatePipeFactory lies in
 // build/testbin/pipe_factory_without_factory, and a module named EMUCD
@@ -49,6 +64,20 @@ QX_EXPORT_C void PipeFactoryDouble_SetAttribute(const char* cpu, const char* nam
 // What GetTracingCpuInfo fills in for the CPU: its name, id and silicon
 // revision (the record's seventh 32-bit field).
 QX_EXPORT_C void PipeFactoryDouble_SetCpuInfo(const char* cpu, std::uint32_t cpuId, std::uint32_t siliconRevision);
+// The CPU's family and subfamily in GetTracingCpuInfo's record.
+QX_EXPORT_C void PipeFactoryDouble_SetCpuFamily(const char* cpu, std::uint32_t family, std::uint32_t subfamily);
+// A receiver of the channel server, after those added before.
+QX_EXPORT_C void PipeFactoryDouble_AddReceiver(const char* name);
+// A channel event of the CPU with that status code (its text the status
+// name), queued for delivery.
+QX_EXPORT_C void PipeFactoryDouble_QueueChannelEvent(const char* cpu, std::int32_t status);
+// The trace system's shutdown, queued for delivery.
+QX_EXPORT_C void PipeFactoryDouble_QueueShutdown();
+// A channel event queued from inside the next RegisterForEvents, after the
+// client was added: it arrives while the registering client is being made.
+QX_EXPORT_C void PipeFactoryDouble_QueueEventOnRegister(const char* cpu, std::int32_t status);
+// Waits until every queued delivery is done; false after 5 s.
+QX_EXPORT_C bool PipeFactoryDouble_WaitForDeliveries();
 // The channel-server users counted now, and whether a factory is alive.
 QX_EXPORT_C int PipeFactoryDouble_ServerUsers();
 QX_EXPORT_C bool PipeFactoryDouble_FactoryAlive();
@@ -91,6 +120,25 @@ public:
         library_.Bind<void (*)(const char*, std::uint32_t, std::uint32_t)>("PipeFactoryDouble_SetCpuInfo")(cpu, cpuId,
                                                                                                  siliconRevision);
     }
+    void SetCpuFamily(const char* cpu, std::uint32_t family, std::uint32_t subfamily) const
+    {
+        library_.Bind<void (*)(const char*, std::uint32_t, std::uint32_t)>("PipeFactoryDouble_SetCpuFamily")(
+            cpu, family, subfamily);
+    }
+    void AddReceiver(const char* name) const
+    {
+        library_.Bind<void (*)(const char*)>("PipeFactoryDouble_AddReceiver")(name);
+    }
+    void QueueChannelEvent(const char* cpu, std::int32_t status) const
+    {
+        library_.Bind<void (*)(const char*, std::int32_t)>("PipeFactoryDouble_QueueChannelEvent")(cpu, status);
+    }
+    void QueueShutdown() const { library_.Bind<void (*)()>("PipeFactoryDouble_QueueShutdown")(); }
+    void QueueEventOnRegister(const char* cpu, std::int32_t status) const
+    {
+        library_.Bind<void (*)(const char*, std::int32_t)>("PipeFactoryDouble_QueueEventOnRegister")(cpu, status);
+    }
+    bool WaitForDeliveries() const { return library_.Bind<bool (*)()>("PipeFactoryDouble_WaitForDeliveries")(); }
     int ServerUsers() const { return library_.Bind<int (*)()>("PipeFactoryDouble_ServerUsers")(); }
     bool FactoryAlive() const { return library_.Bind<bool (*)()>("PipeFactoryDouble_FactoryAlive")(); }
     std::vector<std::string> CallLog() const

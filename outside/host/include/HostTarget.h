@@ -1,0 +1,85 @@
+// The debugger host's target object as the operation servers' exports
+// receive it: one core of the debug session, with its processor descriptor
+// and its power state. The host defines and owns these objects; the package
+// only calls them, so none has a destructor slot.
+//
+// The members of each interface are declared in slot order. Reserved slots
+// keep the places of operations the package does not call yet; no slot ever
+// moves.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/export.h"
+
+namespace TargetOperations {
+
+// The processor a target stands for.
+class QX_EXPORT IProcessorDescriptor {
+public:
+    // 0: the processor's identification word.
+    virtual std::uint32_t GetIdWord() = 0;
+    // 1
+    virtual std::uint32_t GetProcessorId() = 0;
+    // 2: the processor's name into the buffer of that size, terminator
+    // included: at least 0 when it fits, below 0 when the buffer is too
+    // small.
+    virtual int GetName(char* buffer, int size) = 0;
+
+protected:
+    ~IProcessorDescriptor() = default;
+};
+
+class QX_EXPORT IPowerState {
+public:
+    // 0: the state the target runs in; kLowPower while it saves power.
+    virtual int GetState() = 0;
+
+    static constexpr int kLowPower = 3;
+
+protected:
+    ~IPowerState() = default;
+};
+
+class QX_EXPORT IHostTarget {
+private:
+    virtual void ReservedSlot0() {}
+
+public:
+    // 1: the processor descriptor, null for none.
+    virtual void GetProcessorDescriptor(IProcessorDescriptor** descriptor) = 0;
+    // 2
+    virtual std::uint32_t GetCpuId() = 0;
+    // 3: a value the package hands on without reading it.
+    virtual std::int32_t GetValue() = 0;
+
+private:
+    virtual void ReservedSlot4() {}
+    virtual void ReservedSlot5() {}
+    virtual void ReservedSlot6() {}
+    virtual void ReservedSlot7() {}
+    virtual void ReservedSlot8() {}
+    virtual void ReservedSlot9() {}
+    virtual void ReservedSlot10() {}
+    virtual void ReservedSlot11() {}
+    virtual void ReservedSlot12() {}
+    virtual void ReservedSlot13() {}
+    virtual void ReservedSlot14() {}
+    virtual void ReservedSlot15() {}
+    virtual void ReservedSlot16() {}
+    virtual void ReservedSlot17() {}
+    virtual void ReservedSlot18() {}
+    virtual void ReservedSlot19() {}
+    virtual void ReservedSlot20() {}
+    virtual void ReservedSlot21() {}
+
+public:
+    // 22: the power-state object of that kind (the package asks for kind
+    // 1), null for none.
+    virtual IPowerState* GetPowerState(int kind) = 0;
+
+protected:
+    ~IHostTarget() = default;
+};
+
+}  // namespace TargetOperations

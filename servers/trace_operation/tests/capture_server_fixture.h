@@ -1,0 +1,200 @@
+// The fixture of the capture operation server's tests: the PipeFactory double
+// (found first on the library path) with the cores and receivers a test adds,
+// the test program's own profile folder and trace-side log, a server made
+// directly, and a receiver-manager double whose script a test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture_operation_server.h"
+#include "config_manager_testing/pipe_factory_double.h"
+#include "config_manager_testing/test_profile.h"
+#include "evx_property_kit_testing/kit_test.h"
+#include "host_testing/test_target.h"
+#include "lumenToolsError.h"
+#include "property_tree_helpers.h"
+#include "qx_testing/scoped_environment.h"
+#include "trace_operation.h"
+#include "trace_receiver_manager.h"
+
+namespace CaptureServerTesting {
+
+using ReferenceCounting::Held;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kCore = "vell2/Armv8a_0";
+constexpr const char* kOtherCore = "vell2/Q9x_0";
+
+// What the manager double does, and what was asked of it.
+struct ManagerScript {
+    // Making the manager throws: a lumen error with this text, or another
+    // exception when the text is empty.
+    std::optional<std::string> makeFails;
+    bool configureAnswer = true;
+    // Each refresh turns its boolean option over.
+    bool flipOnRefresh = false;
+    int made = 0;
+    int refreshes = 0;
+    int configures = 0;
+    int unconfigures = 0;
+    int clones = 0;
+};
+
+// Builds, below the receiver node, an option of each kind and a group with
+// one child, through the owner's property server; keeps them as they are at
+// later refreshes (the host's values come in through the operation's import).
+class ManagerDouble : public TargetOperations::TraceReceiverManager {
+public:
+    ManagerDouble(TargetOperations::TraceOperation& owner, ManagerScript& script) : owner_(owner), script_(script)
+    {
+        ++script_.made;
+    }
+
+    void RefreshProperties(TargetOperations::IProperty* node) override
+    {
+        ++script_.refreshes;
+        auto* parent = dynamic_cast<TargetOperations::IAttachableProperty*>(node);
+        if (parent == nullptr) {
+            return;
+        }
+        TargetOperations::CaptureOperationServer* server = owner_.GetPropertyServer();
+        if (node->GetNumSubProperties() == 0) {
+            Attach(*parent, server->CreateBooleanProperty("Stall CPU", false));
+            Attach(*parent, server->CreateIntegerProperty("Buffer Size", 4096));
+            Attach(*parent, server->CreateStringProperty("Trace Mode", "Continuous"));
+            Attach(*parent, server->CreateLocationProperty("Buffer Base", 0x1000, 0));
+            TargetOperations::IAttachableProperty* pins = server->CreateProperty("Pins");
+            Attach(*pins, server->CreateIntegerProperty("Pin Count", 4));
+            Attach(*parent, pins);
+        } else if (script_.flipOnRefresh) {
+            TargetOperations::IProperty* stall = owner_.FindProperty({"Receiver Settings", "Receiver", "Stall CPU"});
+            const Held<TargetOperations::IBooleanProperty> value{::CastIBoolean(stall)};
+            value->SetValue(!value->GetValue());
+        }
+    }
+    bool ConfigureReceiver() override
+    {
+        ++script_.configures;
+        return script_.configureAnswer;
+    }
+    bool UnconfigureReceiver() override
+    {
+        ++script_.unconfigures;
+        return true;
+    }
+    TraceReceiverManager* Clone(TargetOperations::TraceOperation* newOwner) override
+    {
+        ++script_.clones;
+        return new ManagerDouble(*newOwner, script_);
+    }
+
+private:
+    // The parent keeps the only reference.
+    static void Attach(TargetOperations::IAttachableProperty& parent, TargetOperations::IAttachableProperty* made)
+    {
+        parent.AttachSubProperty(made);
+        made->Release();
+    }
+
+    TargetOperations::TraceOperation& owner_;
+    ManagerScript& script_;
+};
+
+// The double serves the on-chip buffer's receiver while it lives.
+class ScopedManagerDouble {
+public:
+    explicit ScopedManagerDouble(ManagerScript& script, const char* receiver = "ETB")
+        : hook_(receiver,
+                [&script](TargetOperations::TraceOperation& owner) -> TargetOperations::TraceReceiverManager* {
+                    if (script.makeFails) {
+                        if (script.makeFails->empty()) {
+                            throw std::runtime_error("no manager");
+                        }
+                        throw Qx::Kel::Lumen::lumenToolsError(*script.makeFails,
+                                                              Qx::Kel::Lumen::lumenToolsError::Error);
+                    }
+                    return new ManagerDouble(owner, script);
+                },
+                "An error occurred initializing ETB receiver settings", "Trace Operation ETB")
+    {
+    }
+
+private:
+    TargetOperations::ScopedReceiverManagerForTest hook_;
+};
+
+class CaptureServerTest : public EvxPropertyKitTesting::KitTest {
+protected:
+    CaptureServerTest()
+    {
+        ConfigManagerTesting::TestProfile();
+        environment_.Set("QX_TRACE_SETTINGS_DIR", SettingsFolder());
+        environment_.Unset("TRACE_FORCE_TOS_CPU");
+        std::filesystem::remove(SettingsFolder() + "/TraceCntrl.ini");
+    }
+
+    static std::string SettingsFolder()
+    {
+        return (ConfigManagerTesting::TestProfile() / ".QX-trace" / "settings").string();
+    }
+
+    // The double's cores and receivers: the core and another, "None", "ETB"
+    // and the trace pod.
+    void AddLiveSystem(const Texts& receivers = {"None", "ETB", "PYLH Trace Pod"})
+    {
+        pipeFactory_.AddCpu(kOtherCore, "");
+        pipeFactory_.AddCpu(kCore, "");
+        for (const std::string& receiver : receivers) {
+            pipeFactory_.AddReceiver(receiver.c_str());
+        }
+    }
+
+    // A server of the core, through the test target, as the export makes it.
+    Held<TargetOperations::CaptureOperationServer> MakeServer(TargetOperations::IHostTarget* target = nullptr)
+    {
+        if (target == nullptr) {
+            target = &target_;
+        }
+        return Held<TargetOperations::CaptureOperationServer>(
+            new TargetOperations::CaptureOperationServer(target, nullptr));
+    }
+
+    static Held<TargetOperations::IOperation> MakeOperation(TargetOperations::CaptureOperationServer& server)
+    {
+        return Held<TargetOperations::IOperation>(server.CreateOperation());
+    }
+
+    // The double's call log from the first line that starts with the text.
+    Texts CallsFrom(const std::string& first) const
+    {
+        const Texts calls = pipeFactory_.CallLog();
+        for (std::size_t index = 0; index < calls.size(); ++index) {
+            if (calls[index].rfind(first, 0) == 0) {
+                return Texts(calls.begin() + static_cast<std::ptrdiff_t>(index), calls.end());
+            }
+        }
+        return {};
+    }
+
+    ConfigManagerTesting::PipeFactoryDouble pipeFactory_;
+    QxTesting::ScopedEnvironment environment_;
+    HostTesting::TestTarget target_{std::string(kCore)};
+};
+
+// The value of the operation's receiver choice, and its choices.
+inline std::string ReceiverValue(TargetOperations::IOperation& operation)
+{
+    TargetOperations::IProperty* tree = nullptr;
+    operation.GetProperties(&tree);
+    const Held<TargetOperations::IProperty> held(tree);
+    return EvxTrace::GetStringProperty(tree, "Receiver");
+}
+
+}  // namespace CaptureServerTesting

@@ -136,7 +136,8 @@ endfunction()
 # [NEEDED_OUTSIDE <file>...]): CTest checks of a deliverable's file: named
 # without "lib" and with RUNPATH $ORIGIN, exporting exactly the given names
 # (and the platform's process-wide members, where it links the platform
-# layer), and linking no other module of the package. ALLOWED names exports
+# layer; a program is not checked for exports), and linking no other module
+# of the package. ALLOWED names exports
 # that may be there or not (type information a checker build emits).
 # NEEDED_OUTSIDE names the files of outside libraries (their stand-ins live in
 # build/bin) that the deliverable links by design.
@@ -145,10 +146,15 @@ function(qx_add_module_checks target)
   set(checks ${PROJECT_SOURCE_DIR}/platform/tests)
   add_test(NAME module_layout.${target}
     COMMAND ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
-  add_test(NAME module_exports.${target}
-    COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
-            --allowed "Platform::ProcessShared::environmentLock" "Platform::ProcessShared::xercesLock"
-                      "Platform::ProcessShared::notes" "Platform::ProcessShared::startedChildren" ${arg_ALLOWED})
+  # A program exports nothing: its dynamic symbols are the C library's
+  # copy-relocated streams and the members its libraries share.
+  get_target_property(kind ${target} TYPE)
+  if(NOT kind STREQUAL "EXECUTABLE")
+    add_test(NAME module_exports.${target}
+      COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
+              --allowed "Platform::ProcessShared::environmentLock" "Platform::ProcessShared::xercesLock"
+                        "Platform::ProcessShared::notes" "Platform::ProcessShared::startedChildren" ${arg_ALLOWED})
+  endif()
   set(allowed)
   foreach(library ${arg_NEEDED_OUTSIDE})
     list(APPEND allowed --allow ${library})

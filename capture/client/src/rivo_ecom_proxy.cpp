@@ -378,24 +378,9 @@ uint32_t RivoEcomProxy::FieldBytesLeft() const
 
 bool RivoEcomProxy::ReadData(void* storage, uint32_t n)
 {
-    uint8_t* out = static_cast<uint8_t*>(storage);
-    uint32_t done = 0;
-    while (done < n) {
-        const uint32_t available = FieldBytesLeft();
-        uint8_t first = 0;
-        if (available == 0 || (available == 1 && rxBuffer.PeekChar(0, &first) && first == '}')) {
-            break;
-        }
-        // Decoding k bytes takes at most 2k raw ones: never past the field.
-        const uint32_t wanted = std::min(n - done, std::max<uint32_t>(1, available / 2));
-        uint32_t count = 0;
-        rxBuffer.GetBinary(out + done, wanted, &count);
-        if (count == 0) {
-            break;
-        }
-        done += count;
-    }
-    return done == n;
+    uint32_t count = 0;
+    rxBuffer.GetBinaryWithin(storage, n, FieldBytesLeft(), &count);
+    return count == n;
 }
 
 bool RivoEcomProxy::ReadWord(uint32_t* word)

@@ -40,6 +40,10 @@ public:
     // raw bytes consumed. An escape byte that is the last unread byte stays
     // unread, for the rest of it to arrive.
     uint32_t GetBinary(void* buffer, uint32_t n, uint32_t* count);
+    // As GetBinary, from no more than the first rawLimit unread bytes (a
+    // field or a payload): an escape byte that is the last of them stays
+    // unread.
+    uint32_t GetBinaryWithin(void* buffer, uint32_t n, uint32_t rawLimit, uint32_t* count);
     bool PeekChar(uint32_t index, uint8_t* byte) const;
     // The next unread byte, consumed; 0 when there is none.
     bool GetChar(uint8_t* byte);

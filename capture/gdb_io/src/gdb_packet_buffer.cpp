@@ -138,14 +138,20 @@ bool GdbPacketBuffer::Find(uint8_t byte, uint32_t* position) const
 
 uint32_t GdbPacketBuffer::GetBinary(void* buffer, uint32_t n, uint32_t* count)
 {
+    return GetBinaryWithin(buffer, n, length, count);
+}
+
+uint32_t GdbPacketBuffer::GetBinaryWithin(void* buffer, uint32_t n, uint32_t rawLimit, uint32_t* count)
+{
     uint8_t* out = static_cast<uint8_t*>(buffer);
     const uint8_t* in = data + offset;
+    const uint32_t limit = std::min(rawLimit, length);
     uint32_t decoded = 0;
     uint32_t raw = 0;
-    while (decoded < n && raw < length) {
+    while (decoded < n && raw < limit) {
         uint8_t byte = in[raw];
         if (byte == kEscape) {
-            if (raw + 1 == length) {
+            if (raw + 1 == limit) {
                 break;
             }
             byte = static_cast<uint8_t>(in[raw + 1] ^ kEscapeXor);

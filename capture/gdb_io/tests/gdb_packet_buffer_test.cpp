@@ -71,6 +71,14 @@ TEST(GdbPacketBufferTest, OperationsTable)
              return count == 2 && std::string(decoded, 2) == "ab" ? consumed : 0;
          },
          2, "}", 0},
+        {"GetBinaryWithin stops at its limit, an escape ending there unread", 16, "a}\x03}\x04#00",
+         [](GdbPacketBuffer& b) {
+             char decoded[8] = "";
+             uint32_t count = 0;
+             const uint32_t consumed = b.GetBinaryWithin(decoded, 8, 4, &count);
+             return count == 2 && std::string(decoded, 2) == "a#" ? consumed : 0;
+         },
+         3, "}\x04#00", 0},
         {"PutHexByte writes two lower-case digits", 0, "$",
          [](GdbPacketBuffer& b) { return static_cast<uint32_t>(b.PutHexByte(0xAB)); }, 1, "$ab", 0},
         {"Discard of the length empties", 8, "abc", [](GdbPacketBuffer& b) { b.Discard(3); return b.Length(); }, 0, "", 0},

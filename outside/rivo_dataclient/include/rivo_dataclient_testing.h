@@ -1,0 +1,111 @@
+// The capture-probe stand-in rivo_dataclient: its product entry points and
+// the controls tests drive it with, in-process through
+// RivoDataClientTesting::Controls or, inside the data-server gateway, through
+// the scenario file that RIVO_SIM_SCENARIO names (README.md beside this
+// folder lists its lines and the access log's).
+//
+// The simulated probe is one per process: every client createDataClient
+// makes shares its registers, capture buffer, faults and access log. The
+// controls are safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+#include "platform/held_library.h"
+#include "rivo_data_client.h"
+
+// The product entry points, as the gateway binds them (the data client of
+// the high-end receiver has a createDataClient of its own type, so they are
+// not declared here): createDataClient(1) gives a new client, reading the
+// scenario file first; any other kind, a scenario file with a bad line and a
+// client made to fail give null. destroyDataClient takes back a client with
+// its open channels; null and pointers the library did not make are ignored.
+using rivo_createDataClient_t = QX_KEL::RIVO::DataClient* (*)(int);
+using rivo_destroyDataClient_t = void (*)(QX_KEL::RIVO::DataClient*);
+
+// Forgets the registers, the capture buffer, the faults, the pending
+// notifications and the access log (its file keeps what it has).
+QX_EXPORT_C void rivo_sim_Reset();
+using rivo_sim_Reset_t = void (*)();
+// The value a register of that access kind and address holds.
+QX_EXPORT_C void rivo_sim_SetRegister(uint32_t access, uint32_t address, uint32_t value);
+using rivo_sim_SetRegister_t = void (*)(uint32_t, uint32_t, uint32_t);
+// The access log, one line an entry, each ended by a line feed; valid until
+// the next control.
+QX_EXPORT_C const char* rivo_sim_AccessLog();
+using rivo_sim_AccessLog_t = const char* (*)();
+// The capture buffer now holds `ready` bytes: the given bytes repeated
+// (zeros for none). `status` answers the bytes still ready, `request`
+// delivers them.
+QX_EXPORT_C void rivo_sim_SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready);
+using rivo_sim_SetCaptureBytes_t = void (*)(const unsigned char*, uint32_t, uint64_t);
+// From now on the named operation ("connect", "start", ...) throws
+// std::runtime_error with the text after logging its call; a null text ends
+// that. "createDataClient" makes createDataClient answer null. False for a
+// name that is no operation.
+QX_EXPORT_C bool rivo_sim_Fail(const char* operation, const char* text);
+using rivo_sim_Fail_t = bool (*)(const char*, const char*);
+// The next call of the named operation notifies the open channel's callback:
+// kind "status" calls onStatus(value), "message" onMessage(value, first,
+// second). Made on the caller's thread while the operation runs, or, with
+// fromThread, on a thread of the stand-in once the operation has returned,
+// outside any operation. False for an unknown operation or kind.
+QX_EXPORT_C bool rivo_sim_Notify(const char* operation, bool fromThread, const char* kind, int32_t value,
+                                 const char* first, const char* second);
+using rivo_sim_Notify_t = bool (*)(const char*, bool, const char*, int32_t, const char*, const char*);
+
+namespace RivoDataClientTesting {
+
+// The entry points and controls bound by name, with the library held open
+// meanwhile. Throws when the library or an export is missing.
+class Controls {
+public:
+    Controls() : library_("rivo_dataclient", "rivo_dataclient") {}
+
+    QX_KEL::RIVO::DataClient* Create(int kind = 1) const
+    {
+        return library_.Bind<rivo_createDataClient_t>("createDataClient")(kind);
+    }
+    void Destroy(QX_KEL::RIVO::DataClient* client) const
+    {
+        library_.Bind<rivo_destroyDataClient_t>("destroyDataClient")(client);
+    }
+    void Reset() const { library_.Bind<rivo_sim_Reset_t>("rivo_sim_Reset")(); }
+    void SetRegister(uint32_t access, uint32_t address, uint32_t value) const
+    {
+        library_.Bind<rivo_sim_SetRegister_t>("rivo_sim_SetRegister")(access, address, value);
+    }
+    std::vector<std::string> AccessLog() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(library_.Bind<rivo_sim_AccessLog_t>("rivo_sim_AccessLog")());
+        for (std::string line; std::getline(text, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    void SetCaptureBytes(const std::string& bytes, uint64_t ready) const
+    {
+        library_.Bind<rivo_sim_SetCaptureBytes_t>("rivo_sim_SetCaptureBytes")(
+            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), ready);
+    }
+    bool Fail(const char* operation, const char* text) const
+    {
+        return library_.Bind<rivo_sim_Fail_t>("rivo_sim_Fail")(operation, text);
+    }
+    bool Notify(const char* operation, bool fromThread, const char* kind, int32_t value, const char* first = "",
+                const char* second = "") const
+    {
+        return library_.Bind<rivo_sim_Notify_t>("rivo_sim_Notify")(operation, fromThread, kind, value, first,
+                                                                    second);
+    }
+
+private:
+    Platform::HeldLibrary library_;
+};
+
+}  // namespace RivoDataClientTesting

@@ -1,0 +1,162 @@
+// The scenario file: the controls as lines, for the stand-in inside the
+// data-server gateway, where a test cannot call them.
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/environment.h"
+#include "simulated_probe.h"
+
+namespace RivoSim {
+
+namespace {
+
+// A whole word read as C's strtoull with base 0.
+std::optional<uint64_t> Number(const std::string& word)
+{
+    if (word.empty() || word[0] == '-') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(word.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<uint32_t> Word32(const std::string& word)
+{
+    const std::optional<uint64_t> value = Number(word);
+    if (!value || *value > 0xFFFFFFFFull) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*value);
+}
+
+std::optional<int32_t> Signed32(const std::string& word)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(word.c_str(), &end, 0);
+    if (word.empty() || errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::optional<std::vector<unsigned char>> HexBytes(const std::string& word)
+{
+    if (word.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> bytes;
+    for (std::size_t index = 0; index < word.size(); index += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(word[index])) ||
+            !std::isxdigit(static_cast<unsigned char>(word[index + 1]))) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<unsigned char>(std::stoul(word.substr(index, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// Applies one line; the fault, "" when it was good.
+std::string ApplyLine(const std::string& line)
+{
+    std::istringstream words(line);
+    std::string control;
+    words >> control;
+    SimulatedProbe& probe = SimulatedProbe::Instance();
+    if (control.empty() || control[0] == '#') {
+        return "";
+    }
+    if (control == "reset") {
+        probe.Reset();
+        return "";
+    }
+    if (control == "register") {
+        std::string access, address, value;
+        words >> access >> address >> value;
+        const auto accessValue = Word32(access), addressValue = Word32(address), registerValue = Word32(value);
+        if (!accessValue || !addressValue || !registerValue) {
+            return "register <access> <address> <value> expected";
+        }
+        probe.SetRegister(*accessValue, *addressValue, *registerValue);
+        return "";
+    }
+    if (control == "capture_bytes") {
+        std::string ready, hex;
+        words >> ready >> hex;
+        const std::optional<uint64_t> count = Number(ready);
+        const std::optional<std::vector<unsigned char>> bytes = HexBytes(hex);
+        if (!count || !bytes) {
+            return "capture_bytes <ready> [<hex bytes>] expected";
+        }
+        probe.SetCaptureBytes(bytes->data(), static_cast<uint32_t>(bytes->size()), *count);
+        return "";
+    }
+    if (control == "fail") {
+        std::string operation, text;
+        words >> operation;
+        std::getline(words >> std::ws, text);
+        return probe.Fail(operation, text.c_str()) ? "" : "no operation " + operation;
+    }
+    if (control == "notify") {
+        Notification notification;
+        std::string kind, value;
+        words >> notification.operation >> kind;
+        if (kind == "thread") {
+            notification.fromThread = true;
+            words >> kind;
+        }
+        words >> value;
+        const std::optional<int32_t> number = Signed32(value);
+        if (!IsOperation(notification.operation) || !number || (kind != "status" && kind != "message")) {
+            return "notify <operation> [thread] status <value> | message <code> <first> <second> expected";
+        }
+        notification.value = *number;
+        if (kind == "message") {
+            notification.kind = Notification::kMessage;
+            words >> notification.first >> notification.second;
+        }
+        probe.Arm(notification);
+        return "";
+    }
+    return "no control " + control;
+}
+
+}  // namespace
+
+bool ApplyScenario()
+{
+    const std::optional<std::string> path = Platform::GetEnvironmentVariable("RIVO_SIM_SCENARIO");
+    if (!path || path->empty()) {
+        return true;
+    }
+    SimulatedProbe& probe = SimulatedProbe::Instance();
+    std::ifstream file(*path);
+    if (!file) {
+        probe.Log("scenario " + *path + ": cannot be read");
+        return false;
+    }
+    int number = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++number;
+        const std::string fault = ApplyLine(line);
+        if (!fault.empty()) {
+            probe.Log("scenario " + *path + " line " + std::to_string(number) + ": " + fault);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace RivoSim

@@ -1,0 +1,133 @@
+// The simulated capture probe behind every client of the stand-in: its
+// registers, its capture buffer, the faults and notifications tests arm, and
+// the access log. One per process, never destroyed (a host may give clients
+// back at exit); every member is safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "rivo_data_client.h"
+
+namespace RivoSim {
+
+using Callback = QX_KEL::RIVO::DataClient::Callback;
+
+// A notification a test armed for the next call of an operation.
+struct Notification {
+    enum Kind { kStatus, kMessage };
+    std::string operation;
+    bool fromThread = false;
+    Kind kind = kStatus;
+    int32_t value = 0;
+    std::string first;
+    std::string second;
+};
+
+// The names of the operations that faults and notifications name:
+// "createDataClient" and the operations of the client and its channel.
+bool IsOperation(const std::string& name);
+
+class SimulatedProbe {
+public:
+    static SimulatedProbe& Instance();
+
+    SimulatedProbe(const SimulatedProbe&) = delete;
+    SimulatedProbe& operator=(const SimulatedProbe&) = delete;
+
+    void Reset();
+
+    void SetRegister(uint32_t access, uint32_t address, uint32_t value);
+    // Each record is one access, logged in order; a register never written
+    // reads 0.
+    void Read(QX_KEL::RIVO::RegisterAccess* records, int32_t count);
+    void Write(const QX_KEL::RIVO::RegisterAccess* records, int32_t count);
+
+    void SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready);
+    // The bytes ready, as the 32-bit status can tell them.
+    uint32_t BytesReady();
+    // Takes up to n of the bytes ready and hands them to the callback in
+    // blocks of at most kDeliveryBlock bytes, on the calling thread.
+    void Deliver(uint32_t n, Callback* callback);
+    static constexpr uint32_t kDeliveryBlock = 64 * 1024;
+
+    bool Fail(const std::string& operation, const char* text);
+    bool FailsCreate();
+    void Arm(const Notification& notification);
+
+    // The callback of the channel opened last, which notifications reach.
+    void SetCallback(Callback* callback);
+    // Forgets the callback when it is this one, once every notification
+    // thread has ended.
+    void ForgetCallback(Callback* callback);
+
+    // The start of an operation: ends the notification threads that are
+    // done, logs the line, makes the notifications armed for the operation
+    // on this thread, then throws its fault. Answers the notifications to be
+    // made from a thread once it has returned.
+    std::vector<Notification> Enter(const std::string& operation, const std::string& line);
+    // Makes the notifications on a thread of the stand-in.
+    void NotifyFromThread(std::vector<Notification> notifications);
+    // Waits for every notification thread.
+    void JoinNotifiers();
+
+    void Log(const std::string& line);
+    // The lines kept, each ended by a line feed.
+    std::string LogText();
+    // The most lines the log keeps; older ones are dropped (the file named
+    // by RIVO_SIM_LOG keeps them all).
+    static constexpr std::size_t kKeptLogLines = 1 << 18;
+
+private:
+    SimulatedProbe() = default;
+
+    // Calls the callback (none: dropped) and logs the notification.
+    void Make(Callback* callback, const Notification& notification);
+    void LogLocked(const std::string& line);
+
+    std::mutex mutex_;
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> registers_;
+    // The capture buffer: `ready` bytes from `position` on in the repeated
+    // pattern. The tile holds the pattern repeated past one delivery block
+    // beyond any position, so that a block is one piece of it; a delivery
+    // holds it while it hands the block over.
+    std::vector<unsigned char> pattern_;
+    std::shared_ptr<const std::vector<unsigned char>> tile_;
+    std::size_t position_ = 0;
+    uint64_t ready_ = 0;
+    std::map<std::string, std::string> faults_;
+    std::vector<Notification> armed_;
+    Callback* callback_ = nullptr;
+    std::vector<std::thread> notifiers_;
+    std::deque<std::string> log_;
+};
+
+// A scope over one operation: Enter at its start, the thread notifications
+// at its end.
+class Operation {
+public:
+    Operation(const std::string& operation, const std::string& line)
+        : afterwards_(SimulatedProbe::Instance().Enter(operation, line))
+    {
+    }
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    std::vector<Notification> afterwards_;
+};
+
+// Applies the file RIVO_SIM_SCENARIO names, one control a line; a missing
+// variable applies nothing. False, with the line and its fault logged, at the
+// first bad line or when the file cannot be read.
+bool ApplyScenario();
+
+}  // namespace RivoSim

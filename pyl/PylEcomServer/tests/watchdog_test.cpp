@@ -1,0 +1,86 @@
+// The watchdog tick, driven by hand: the loop ends at a tick that finds no
+// packet since the one before, unless the watchdog is off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "gdb_io.h"
+#include "pyl_ecom_server.h"
+
+namespace {
+
+namespace Gdb = PYL_GDB_AGENT;
+
+// A link that delivers the bytes it is given on the next read and takes
+// whatever is written.
+class ScriptedIo : public Gdb::IGdbIo {
+public:
+    std::string incoming;
+    std::string written;
+
+    uint32_t Open() override { return Gdb::kGdbIoOk; }
+    uint32_t Close() override { return Gdb::kGdbIoOk; }
+    uint32_t Accept(int32_t) override { return Gdb::kGdbIoOk; }
+    std::string GetPeerName() override { return "scripted"; }
+    void Disconnect() override {}
+    uint32_t Read(void* buffer, uint32_t size, uint32_t* count) override
+    {
+        *count = static_cast<uint32_t>(std::min<std::size_t>(size, incoming.size()));
+        std::memcpy(buffer, incoming.data(), *count);
+        incoming.erase(0, *count);
+        return Gdb::kGdbIoOk;
+    }
+    uint32_t WaitReadable(int32_t) override { return incoming.empty() ? Gdb::kGdbIoTimeout : Gdb::kGdbIoOk; }
+    uint32_t Write(const void* buffer, uint32_t length, uint32_t* count) override
+    {
+        written.append(static_cast<const char*>(buffer), length);
+        *count = length;
+        return Gdb::kGdbIoOk;
+    }
+    uint32_t IsConnected() override { return Gdb::kGdbIoOk; }
+    uint32_t Connect(const char*) override { return Gdb::kGdbIoOk; }
+};
+
+// Each step is a packet received (a letter: its payload) or a tick (".");
+// the loop state after each step.
+TEST(GatewayWatchdog, TickEndsTheLoopAfterAQuietInterval)
+{
+    struct Case {
+        bool watchdogEnabled;
+        std::string steps;
+        std::string exitingAfter;  // "x" exiting, "-" serving
+    };
+    const Case cases[] = {
+        {true, "~..", "--x"},
+        {true, "v.v..", "----x"},
+        {false, "~....", "-----"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps + (c.watchdogEnabled ? " with" : " without") + " the watchdog");
+        ScriptedIo io;
+        PylEcomServer server(&io, 1, c.watchdogEnabled, 65536);
+        Gdb::GdbPacketBuffer receive(65537);
+        Gdb::GdbPacketBuffer reply(65537);
+        std::string states;
+        for (char step : c.steps) {
+            if (step == '.') {
+                server.OnWatchdogTick();
+            } else {
+                io.incoming = std::string("$") + step + "#00";
+                server.ReceiveCommand(receive, reply);
+            }
+            states += server.Exiting() ? 'x' : '-';
+        }
+        EXPECT_EQ(states, c.exitingAfter);
+    }
+}
+
+// Interface ids other than 1 and 2 make no server.
+TEST(GatewayWatchdog, UnknownInterface)
+{
+    ScriptedIo io;
+    EXPECT_THROW(PylEcomServer(&io, 3, true, 65536), std::runtime_error);
+}
+
+}  // namespace

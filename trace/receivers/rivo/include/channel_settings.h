@@ -3,6 +3,11 @@
 // size, the on-chip transmitter that feeds the pins and the options for Arm
 // targets. The receiver copies records member by member; the capture
 // client's target transmitter reads the Arm options.
+//
+// The record lives in the channel settings file, section "CHANNEL-SETUP" in
+// the utilities' XML-like settings form, beside four values of the receiver
+// library as a whole. Load and Store are the receiver core's
+// (qx_rivo_rcvr_core); the record alone needs only this header.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,16 @@ public:
                                                       "8 MB",   "16 MB",  "32 MB", "64 MB", "128 MB"};
 
     ChannelSettings() { SetDefaults(); }
+
+    // Reads and checks the file; on any failure the file is kept as
+    // "<path>.bad" (when there is one), the record goes back to its defaults
+    // and the file is rewritten with them. The library-wide values keep what
+    // was read of them. Never throws; failures are logged.
+    void Load(const std::string& path);
+    // Writes the record and the library-wide values into the file, keeping
+    // its other keys and the places of the keys it holds. Never throws;
+    // failures are logged.
+    void Store(const std::string& path) const;
 
     // Every field to its default; the choice list is filled afresh.
     void SetDefaults()
@@ -63,6 +78,13 @@ public:
     bool armCycleAccurateTrace;
     int32_t armExportFrameSize;
 };
+
+// The values of the receiver library as a whole, read by every Load and
+// written by every Store: false and empty until a Load reads them.
+extern bool NoEmu0;
+extern bool NoEmu1;
+extern std::string& DrmType;
+extern std::string& DrmKey;
 
 }  // namespace RivoRcvr
 }  // namespace Trace

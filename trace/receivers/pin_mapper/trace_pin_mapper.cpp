@@ -194,7 +194,8 @@ bool TracePinMapper::FindPinList(PinAssignment& assignment, const std::string& p
     for (const PinList& pins : lists->second) {
         const uint32_t dataPins = static_cast<uint32_t>(pins.size() - 1);
         const bool fits = request.exact ? dataPins == request.dataPins : dataPins >= request.dataPins;
-        const bool free = std::none_of(pins.begin(), pins.end(), [&](uint32_t pin) { return usedPins.count(pin) != 0; });
+        const bool free =
+            std::none_of(pins.begin(), pins.end(), [&](uint32_t pin) { return usedPins.count(pin) != 0; });
         const bool available = availablePins.empty() || std::all_of(pins.begin(), pins.end(), [&](uint32_t pin) {
                                    return Contains(availablePins, pin);
                                });
@@ -222,9 +223,10 @@ bool TracePinMapper::FindPinAssignment(PinAssignments& assignments, std::string&
     for (const PinRequests::value_type& request : requests) {
         order.push_back(&request);
     }
-    std::stable_sort(order.begin(), order.end(), [](const PinRequests::value_type* a, const PinRequests::value_type* b) {
-        return a->second.dataPins > b->second.dataPins;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const PinRequests::value_type* a, const PinRequests::value_type* b) {
+                         return a->second.dataPins > b->second.dataPins;
+                     });
     // Pins 0 and 1 stay free whenever an assignment without them exists.
     const PinSet excluded(excludedPins.begin(), excludedPins.end());
     std::vector<PinSet> variants(4, excluded);

@@ -105,7 +105,8 @@ std::pair<std::string, std::string> Without(const std::string& key, const std::s
     return {"\t<" + key + ">" + value + "</" + key + ">\n", ""};
 }
 
-const char kChosen[] = "sync=false stop=false pins=2 map=5,0,1 buffer=3 of 10 xmtr=tpiu port=2 arm=true,true,true,false,-8";
+const char kChosen[] =
+    "sync=false stop=false pins=2 map=5,0,1 buffer=3 of 10 xmtr=tpiu port=2 arm=true,true,true,false,-8";
 const char kChosenArmDefaults[] =
     "sync=false stop=false pins=2 map=5,0,1 buffer=3 of 10 xmtr=tpiu port=2 arm=false,false,false,true,0";
 

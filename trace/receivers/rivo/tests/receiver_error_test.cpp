@@ -40,9 +40,13 @@ const ErrorCase kErrorCases[] = {
      "null parameter : invalid attribute name", "RivoRcvr_ChannelDriver(971)", 3,
      "RIVO Receiver : error(2) : null parameter : invalid attribute name : RivoRcvr_ChannelDriver(971)"},
     {"null source", [] { return Error(nullptr, 971, 3, "invalid attribute name"); },
-     "null parameter : invalid attribute name", "", 3, "RIVO Receiver : error(2) : null parameter : invalid attribute name"},
+     "null parameter : invalid attribute name", "", 3,
+     "RIVO Receiver : error(2) : null parameter : invalid attribute name"},
     {"capture exception",
-     [] { return Error(CaptureException("rivo_client_frontend", 1234, CaptureException::eCALIBRATE, "clock margin too low")); },
+     [] {
+         return Error(
+             CaptureException("rivo_client_frontend", 1234, CaptureException::eCALIBRATE, "clock margin too low"));
+     },
      "failed to calibrate channel : clock margin too low", "rivo_client_frontend(1234)", 1,
      "RIVO Receiver : error(2) : failed to calibrate channel : clock margin too low : rivo_client_frontend(1234)"},
     {"capture exception without detail",
@@ -116,21 +120,22 @@ TEST(RivoReceiverError, ThrownInAnotherModuleIsCaughtAsTheSharedErrorClass)
 }
 
 // The module's trace log is opened once per process: each level in a run of
-// its own. QX_TRACE_LOGGING 0, 1 and 3 give the log levels 0, 1 and 2.
+// its own.
 TEST(RivoReceiverErrorLog, BothLoggingConstructorsWriteOneErrorRecordFromLevelTwo)
 {
-    for (const char* level : {"0", "1", "3"}) {
-        SCOPED_TRACE(level);
-        QxTesting::InFreshProcess([level] {
+    // QX_TRACE_LOGGING and the log level it gives.
+    const std::pair<const char*, int> levels[] = {{"0", 0}, {"1", 1}, {"3", 2}};
+    for (const auto& [variable, level] : levels) {
+        SCOPED_TRACE(variable);
+        QxTesting::InFreshProcess([variable = variable, level = level] {
             const QxTesting::TemporaryFolder folder;
             QxTesting::ScopedEnvironment environment;
             environment.Set("USERPROFILE", folder.Path().string());
-            environment.Set("QX_TRACE_LOGGING", level);
+            environment.Set("QX_TRACE_LOGGING", variable);
             environment.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
             environment.Set(Platform::kFreeDiskBytesVariable, "1000000000");
             QX_KEL::uLogManager::Instance().CreateLog("errors.txt", "QX_TRACE_LOGGING", "QX_TRACE_LOGGING_DIR", true);
-            QxTesting::ChildRequire(QX_KEL::uLogManager::Instance().Level() == (*level == '3' ? 2 : *level - '0'),
-                                    "the log level");
+            QxTesting::ChildRequire(QX_KEL::uLogManager::Instance().Level() == level, "the log level");
             const Error raised(kChannelDriverSource, 971, 3, "100% of %s");
             const Error converted{std::runtime_error("client %d lost")};
             const Error unlogged;
@@ -144,7 +149,7 @@ TEST(RivoReceiverErrorLog, BothLoggingConstructorsWriteOneErrorRecordFromLevelTw
                 }
             }
             const std::vector<std::string> expected =
-                std::string(level) == "3"
+                level == 2
                     ? std::vector<std::string>{"RIVO Receiver : error(2) : null parameter : 100% of %s : "
                                                "RivoRcvr_ChannelDriver(971)",
                                                "RIVO Receiver : error(2) : client %d lost"}

@@ -294,7 +294,7 @@ void CaptureOperationServer::OnChannelEvent(const std::string& core, EvxTrace::c
     const std::lock_guard<std::mutex> hold(lock_);
     if (ready_) {
         CaptureLog(uLogger::kMessage, "Capture Operation Server: Channel Event on core \"%s\": event[%d] (%s)",
-                   core.c_str(), event.code, event.text.c_str());
+                   core.c_str(), event.code, Qx::Kel::Trace::ChannelStatusName(event.code));
     }
     coreStates_[core] = event.code;
 }

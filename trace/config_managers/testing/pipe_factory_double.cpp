@@ -100,7 +100,10 @@ void DoubleChannelDriver::StopRecording()
 // own thread one at a time. A delivery holds the client list's lock while it
 // calls the clients, and UnRegister takes the same lock, as the session's
 // client list does: a client that unregisters waits for a delivery under way.
-// The factory state's lock is never held while a client is called.
+// A client registers into a waiting list, which the delivery thread moves into
+// the client list before each delivery, so that a client may register while
+// it holds a lock of its own that its event handler takes. The factory
+// state's lock is never held while a client is called.
 struct Delivery {
     bool shutdown = false;
     std::string cpu;
@@ -111,36 +114,26 @@ class Deliveries {
 public:
     void Register(ChannelClient* client)
     {
-        std::vector<Delivery> onRegister;
-        {
-            const std::lock_guard<std::mutex> hold(clientLock_);
-            clients_.push_back(client);
+        const std::lock_guard<std::mutex> hold(queueLock_);
+        registering_.push_back(client);
+        for (const Delivery& delivery : onRegister_) {
+            QueueHeld(delivery);
         }
-        {
-            const std::lock_guard<std::mutex> hold(queueLock_);
-            onRegister.swap(onRegister_);
-        }
-        for (const Delivery& delivery : onRegister) {
-            Queue(delivery);
-        }
+        onRegister_.clear();
     }
 
     void Unregister(ChannelClient* client)
     {
         const std::lock_guard<std::mutex> hold(clientLock_);
         clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+        const std::lock_guard<std::mutex> holdQueue(queueLock_);
+        registering_.erase(std::remove(registering_.begin(), registering_.end(), client), registering_.end());
     }
 
     void Queue(const Delivery& delivery)
     {
         const std::lock_guard<std::mutex> hold(queueLock_);
-        if (!worker_.joinable()) {
-            // Runs for the life of the process, as the state does.
-            worker_ = std::thread([this] { Run(); });
-            worker_.detach();
-        }
-        queue_.push_back(delivery);
-        changed_.notify_all();
+        QueueHeld(delivery);
     }
 
     void QueueOnRegister(const Delivery& delivery)
@@ -157,16 +150,27 @@ public:
 
     void Reset()
     {
-        {
-            const std::lock_guard<std::mutex> hold(clientLock_);
-            clients_.clear();
-        }
-        const std::lock_guard<std::mutex> hold(queueLock_);
+        const std::lock_guard<std::mutex> hold(clientLock_);
+        clients_.clear();
+        const std::lock_guard<std::mutex> holdQueue(queueLock_);
+        registering_.clear();
         queue_.clear();
         onRegister_.clear();
     }
 
 private:
+    // Under the queue's lock.
+    void QueueHeld(const Delivery& delivery)
+    {
+        if (!started_) {
+            // One thread, for the life of the process, as the state.
+            std::thread([this] { Run(); }).detach();
+            started_ = true;
+        }
+        queue_.push_back(delivery);
+        changed_.notify_all();
+    }
+
     void Run()
     {
         for (;;) {
@@ -180,6 +184,11 @@ private:
             }
             {
                 const std::lock_guard<std::mutex> hold(clientLock_);
+                {
+                    const std::lock_guard<std::mutex> holdQueue(queueLock_);
+                    clients_.insert(clients_.end(), registering_.begin(), registering_.end());
+                    registering_.clear();
+                }
                 for (ChannelClient* client : clients_) {
                     if (delivery.shutdown) {
                         client->OnTraceSystemShutdown();
@@ -202,12 +211,14 @@ private:
 
     std::mutex clientLock_;
     std::vector<ChannelClient*> clients_;
+    // Guards what follows; never held while a client is called.
     std::mutex queueLock_;
+    std::vector<ChannelClient*> registering_;
     std::condition_variable changed_;
     std::deque<Delivery> queue_;
     std::vector<Delivery> onRegister_;
     bool busy_ = false;
-    std::thread worker_;
+    bool started_ = false;
 };
 
 Deliveries& TheDeliveries()
@@ -364,18 +375,22 @@ QX_EXPORT_C void DestroyPipeFactory(CPipeFactory* factory)
 
 QX_EXPORT_C void PipeFactoryDouble_Reset()
 {
-    DoubleState& state = State();
-    const std::lock_guard<std::recursive_mutex> hold(state.lock);
-    state.serverExists = true;
-    state.nullFactory = false;
-    state.throwing.clear();
-    state.cpuOrder.clear();
-    state.cpus.clear();
-    state.receivers.clear();
-    state.factory.reset();
-    state.factoryReferences = 0;
-    state.serverUsers = 0;
-    state.log.clear();
+    {
+        DoubleState& state = State();
+        const std::lock_guard<std::recursive_mutex> hold(state.lock);
+        state.serverExists = true;
+        state.nullFactory = false;
+        state.throwing.clear();
+        state.cpuOrder.clear();
+        state.cpus.clear();
+        state.receivers.clear();
+        state.factory.reset();
+        state.factoryReferences = 0;
+        state.serverUsers = 0;
+        state.log.clear();
+    }
+    // Not under the state's lock: a client called under the client list's
+    // lock may call the factory.
     TheDeliveries().Reset();
 }
 

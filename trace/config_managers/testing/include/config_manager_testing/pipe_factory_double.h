@@ -19,8 +19,9 @@
 // client list. Events and shutdowns the test queues are delivered on the
 // double's own thread, one at a time, under the client list's lock, which
 // UnRegister also takes, as the session's list does: a client unregistering
-// while a delivery runs waits for it. A shutdown calls OnTraceSystemShutdown
-// of every client and unregisters them all. The factory state's lock is never
+// while a delivery runs waits for it; one registering joins the list at the
+// next delivery and never waits. A shutdown calls OnTraceSystemShutdown of
+// every client and unregisters them all. The factory state's lock is never
 // held while a client is called.
 //
 // Call log, one line per call:

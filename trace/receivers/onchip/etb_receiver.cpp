@@ -7,6 +7,7 @@
 #include "etb_channel_internal.h"
 #include "lumenToolsError.h"
 #include "onchip_log.h"
+#include "receiver_entry.h"
 
 namespace Qx {
 namespace Kel {
@@ -95,10 +96,7 @@ uint32_t CETBReceiver::GetAttachedCpuNames(char** names)
 {
     if (names != nullptr) {
         for (std::size_t index = 0; index < channels_.size(); ++index) {
-            const char* name = channels_[index]->CpuName();
-            const std::size_t length = std::min(std::strlen(name), kReceiverCpuNameSize - 1);
-            std::memcpy(names[index], name, length);
-            names[index][length] = '\0';
+            CopyReceiverCpuName(names[index], channels_[index]->CpuName());
             LogOnchipRecord(1, uLogger::kMessage, "ETB Receiver: Get attached CPU %d - %s.", static_cast<int>(index),
                             names[index]);
         }

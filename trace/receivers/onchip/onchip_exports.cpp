@@ -8,54 +8,32 @@
 #include "export_guard.h"
 #include "onchip_log.h"
 #include "platform/export.h"
+#include "receiver_entry.h"
 
 using Qx::Kel::Trace::CETBReceiver;
 using Qx::Kel::Trace::CReceiver;
-
-namespace {
-
-struct ReceiverHolder {
-    CETBReceiver* receiver = nullptr;
-    int references = 0;
-};
-
-// Never destroyed: a host may still call the exports while the process ends.
-ReceiverHolder& Holder()
-{
-    static ReceiverHolder& holder = *new ReceiverHolder;
-    return holder;
-}
-
-}  // namespace
+using TheReceiver = Qx::Kel::Trace::CountedReceiver<CETBReceiver>;
 
 QX_EXPORT_C CReceiver* CreateRcvr()
 {
     return QX_KEL::GuardedExport("CreateRcvr", nullptr, []() -> CReceiver* {
         // Without a log the receiver works all the same.
         QX_KEL::SetUpTraceLogging();
-        ReceiverHolder& holder = Holder();
-        if (holder.receiver == nullptr) {
-            holder.receiver = new CETBReceiver();
+        bool made = false;
+        CETBReceiver* receiver = TheReceiver::Acquire([] { return new CETBReceiver(); }, made);
+        if (made) {
             Qx::Kel::Trace::LogOnchipRecord(1, QX_KEL::uLogger::kMessage, "ETB Receiver: Receiver created.");
         }
-        ++holder.references;
-        return holder.receiver;
+        return receiver;
     });
 }
 
 QX_EXPORT_C void DestroyRcvr(CReceiver* receiver)
 {
     QX_KEL::GuardedExport("DestroyRcvr", [receiver] {
-        ReceiverHolder& holder = Holder();
-        if (receiver == nullptr || receiver != holder.receiver || holder.references < 1) {
-            return;
+        if (CETBReceiver* last = TheReceiver::Release(receiver)) {
+            delete last;
+            Qx::Kel::Trace::LogOnchipRecord(1, QX_KEL::uLogger::kMessage, "ETB Receiver: Receiver destroyed.");
         }
-        if (--holder.references > 0) {
-            return;
-        }
-        CETBReceiver* ended = holder.receiver;
-        holder.receiver = nullptr;
-        delete ended;
-        Qx::Kel::Trace::LogOnchipRecord(1, QX_KEL::uLogger::kMessage, "ETB Receiver: Receiver destroyed.");
     });
 }

@@ -11,6 +11,7 @@
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "receiver_plugin.h"
+#include "receiver_testing/receiver_library.h"
 #include "uDll.h"
 
 namespace {
@@ -18,17 +19,8 @@ namespace {
 using namespace Qx::Kel::Trace;
 using QxTesting::ChildRequire;
 
-struct OnchipRcvr {
-    OnchipRcvr()
-    {
-        if (library.FindAndLoad("OnchipRcvr")) {
-            create = library.GetFunction<CreateRcvrFunction>(kCreateRcvrExport);
-            destroy = library.GetFunction<DestroyRcvrFunction>(kDestroyRcvrExport);
-        }
-    }
-    QX_KEL::uDll library;
-    CreateRcvrFunction create = nullptr;
-    DestroyRcvrFunction destroy = nullptr;
+struct OnchipRcvr : ReceiverTesting::ReceiverLibrary {
+    OnchipRcvr() : ReceiverLibrary("OnchipRcvr") {}
 };
 
 TEST(OnchipRcvrTest, OneCountedReceiverPerProcess)

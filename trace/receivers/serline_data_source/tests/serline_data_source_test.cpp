@@ -5,6 +5,7 @@
 // through the session's data source of the serial-wire data format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -336,12 +337,16 @@ TEST_F(SerlineDataSourceFile, ARawTraceFilePagedIn64KiBBuffersIsTheFile)
 }
 
 // The session's data source of the serial-wire data format binds the
-// library by name; the library has no DestroyDataSource.
-TEST(SerlineDataSourceLibrary, TheSessionLoadsItByName)
+// library by name, which logs the creation; the library has no
+// DestroyDataSource.
+TEST_F(SerlineDataSourceFile, TheSessionLoadsTheLibraryByName)
 {
     std::string error;
     EvxTrace::TraceDataSource_t* source = EvxTrace::TraceDataSource_t::Create(5, error);
     ASSERT_NE(source, nullptr) << error;
+    const std::vector<std::string> messages = log_->Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "M SerlineDataSource: CreateDataSource, config file ="),
+              messages.end());
     EXPECT_EQ(Thrown([&] { source->Init(16, 0); }), "Init Unsupported data packing size.");
     TracePropertyValue value;
     EXPECT_TRUE(source->GetProperty("any", value));

@@ -1,6 +1,7 @@
 #include "serline_data_source.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "lumenToolsError.h"
@@ -68,16 +69,24 @@ bool SerlineDataSource::GetProperty(const std::string& name, TracePropertyValue&
 void SerlineDataSource::GetRawDataInfo(std::uint32_t* bitSize, std::uint32_t* secondValue, char* name,
                                        char* description, char* thirdText)
 {
-    *bitSize = 0;
-    *secondValue = 0;
-    name[0] = '\0';
-    description[0] = '\0';
-    thirdText[0] = '\0';
+    for (std::uint32_t* number : {bitSize, secondValue}) {
+        if (number != nullptr) {
+            *number = 0;
+        }
+    }
+    for (char* text : {name, description, thirdText}) {
+        if (text != nullptr) {
+            text[0] = '\0';
+        }
+    }
 }
 
 void SerlineDataSource::GetNumSamples(std::uint64_t* count)
 {
-    *count = Driver().GetNumSamples();
+    const std::uint64_t samples = Driver().GetNumSamples();
+    if (count != nullptr) {
+        *count = samples;
+    }
 }
 
 void SerlineDataSource::SetChannelDriver(CChannelDriver* driver)

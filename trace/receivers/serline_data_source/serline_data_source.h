@@ -42,7 +42,7 @@ public:
     void SeekReadTraceData(std::uint32_t seekType, std::uint32_t seekValue, std::uint8_t* buffer,
                            std::uint32_t bufferSize, std::uint32_t* bytesWritten, std::uint32_t streamSelector,
                            std::uint32_t traceId) override;
-    // No raw-data column: width 0 and empty texts.
+    // No raw-data column: width 0 and empty texts (null pointers are skipped).
     void GetRawDataInfo(std::uint32_t* bitSize, std::uint32_t* secondValue, char* name, char* description,
                         char* thirdText) override;
     void GetRawDataText(const void*, char*) override {}

@@ -291,6 +291,8 @@ TEST_F(SerlineDataSourceTest, TheOtherOperations)
     EXPECT_STREQ(name, "");
     EXPECT_STREQ(description, "");
     EXPECT_STREQ(third, "");
+    source_.GetRawDataInfo(nullptr, nullptr, nullptr, nullptr, nullptr);
+    source_.GetNumSamples(nullptr);
     char text[512] = "left";
     const std::uint64_t raw = 1;
     source_.GetRawDataText(&raw, text);

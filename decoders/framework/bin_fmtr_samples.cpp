@@ -1,7 +1,9 @@
 // The rows of the fixed catalogue: the cells planned once per read, and rows
 // filled from samples and from instruction runs by that plan.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "bin_fmtr_table.h"
 #include "column_catalogue.h"
@@ -31,7 +33,10 @@ struct SampleCellRule {
     std::uint32_t column;
     Kind kind;
     std::uint32_t present;
-    std::uint64_t (*word)(const SampleRecord&);
+    // Where the sample holds the cell's word: fieldBytes (1, 4 or 8; 0 for
+    // none) at fieldOffset.
+    std::uint32_t fieldOffset;
+    std::uint32_t fieldBytes;
     std::uint32_t accessCode;
 };
 
@@ -46,48 +51,81 @@ constexpr std::uint32_t kWideAddressBytes = 5;
 constexpr std::size_t kTextRoomPerSample = 4000;
 constexpr std::uint32_t kTextGrowthBytes = 0x1000000;
 
-std::uint64_t NoWord(const SampleRecord&) { return 0; }
+constexpr std::uint32_t kNoField = 0;
 
 // The cells in the order they are filled, which is the order their texts
 // take in the read's text buffer.
 constexpr Rule kCellRules[] = {
-    {kProgramAddress, Rule::kAddress, kSampleProgramAddress, [](const SampleRecord& s) { return s.programAddress; }, 0},
-    {kLoadAddress, Rule::kAddress, kSampleLoadAddress, [](const SampleRecord& s) { return s.loadAddress; }, 0},
-    {kProgramData, Rule::kProgramData, kSampleProgramData, NoWord, 0},
-    {kWriteAddress, Rule::kValue, kSampleWriteAddress, [](const SampleRecord& s) { return s.writeAddress; }, 0},
-    {kWriteData, Rule::kValue, kSampleWriteData, [](const SampleRecord& s) { return s.writeData; }, 0},
-    {kWriteSize, Rule::kValue, kSampleWriteSize, [](const SampleRecord& s) -> std::uint64_t { return s.writeSizeBits; },
-     0},
-    {kReadAddress, Rule::kValue, kSampleReadAddress, [](const SampleRecord& s) { return s.readAddress; }, 0},
-    {kReadData, Rule::kValue, kSampleReadData, [](const SampleRecord& s) { return s.readData; }, 0},
-    {kReadSize, Rule::kValue, kSampleReadSize, [](const SampleRecord& s) -> std::uint64_t { return s.readSizeBits; }, 0},
+    {kProgramAddress, Rule::kAddress, kSampleProgramAddress,
+     offsetof(SampleRecord, programAddress), sizeof(SampleRecord::programAddress), 0},
+    {kLoadAddress, Rule::kAddress, kSampleLoadAddress,
+     offsetof(SampleRecord, loadAddress), sizeof(SampleRecord::loadAddress), 0},
+    {kProgramData, Rule::kProgramData, kSampleProgramData, kNoField, kNoField, 0},
+    {kWriteAddress, Rule::kValue, kSampleWriteAddress,
+     offsetof(SampleRecord, writeAddress), sizeof(SampleRecord::writeAddress), 0},
+    {kWriteData, Rule::kValue, kSampleWriteData, offsetof(SampleRecord, writeData), sizeof(SampleRecord::writeData), 0},
+    {kWriteSize, Rule::kValue, kSampleWriteSize,
+     offsetof(SampleRecord, writeSizeBits), sizeof(SampleRecord::writeSizeBits), 0},
+    {kReadAddress, Rule::kValue, kSampleReadAddress,
+     offsetof(SampleRecord, readAddress), sizeof(SampleRecord::readAddress), 0},
+    {kReadData, Rule::kValue, kSampleReadData, offsetof(SampleRecord, readData), sizeof(SampleRecord::readData), 0},
+    {kReadSize, Rule::kValue, kSampleReadSize,
+     offsetof(SampleRecord, readSizeBits), sizeof(SampleRecord::readSizeBits), 0},
     {kStallCycleData, Rule::kValue, kSampleStallCycles,
-     [](const SampleRecord& s) -> std::uint64_t { return s.stallCycles; }, 0},
+     offsetof(SampleRecord, stallCycles), sizeof(SampleRecord::stallCycles), 0},
     {kMemoryCacheEvent, Rule::kValue, kSampleMemoryCacheEvent,
-     [](const SampleRecord& s) -> std::uint64_t { return s.memoryCacheEvent; }, 0},
+     offsetof(SampleRecord, memoryCacheEvent), sizeof(SampleRecord::memoryCacheEvent), 0},
     {kExternalEvent, Rule::kValue, kSampleExternalEvent,
-     [](const SampleRecord& s) -> std::uint64_t { return s.externalEvent; }, 0},
+     offsetof(SampleRecord, externalEvent), sizeof(SampleRecord::externalEvent), 0},
     {kTargetStateData, Rule::kValue, kSampleTargetState,
-     [](const SampleRecord& s) -> std::uint64_t { return s.targetState; }, 0},
-    {kWriteType, Rule::kAccessType, kSampleWriteType, [](const SampleRecord& s) -> std::uint64_t { return s.writeType; },
-     BinFmtrTable::kWriteAccessCode},
-    {kReadType, Rule::kAccessType, kSampleReadType, [](const SampleRecord& s) -> std::uint64_t { return s.readType; },
-     0},
+     offsetof(SampleRecord, targetState), sizeof(SampleRecord::targetState), 0},
+    {kWriteType, Rule::kAccessType, kSampleWriteType,
+     offsetof(SampleRecord, writeType), sizeof(SampleRecord::writeType), BinFmtrTable::kWriteAccessCode},
+    {kReadType, Rule::kAccessType, kSampleReadType,
+     offsetof(SampleRecord, readType), sizeof(SampleRecord::readType), 0},
     {kStallEventNames, Rule::kEventNames, kSampleStallCycles,
-     [](const SampleRecord& s) -> std::uint64_t { return s.stallCycles; }, 0},
+     offsetof(SampleRecord, stallCycles), sizeof(SampleRecord::stallCycles), 0},
     {kMemoryEventNames, Rule::kEventNames, kSampleMemoryCacheEvent,
-     [](const SampleRecord& s) -> std::uint64_t { return s.memoryCacheEvent; }, 0},
-    {kCycles, Rule::kValue, kSampleCycles, [](const SampleRecord& s) { return s.cycles; }, 0},
-    {kGlobalTimeStamp, Rule::kValue, kSampleGlobalTimeStamp, [](const SampleRecord& s) { return s.globalTimeStamp; },
-     0},
-    {kStreamingEngineEvent, Rule::kEngineEvent, kSampleEngineEvent, NoWord, 0},
+     offsetof(SampleRecord, memoryCacheEvent), sizeof(SampleRecord::memoryCacheEvent), 0},
+    {kCycles, Rule::kValue, kSampleCycles, offsetof(SampleRecord, cycles), sizeof(SampleRecord::cycles), 0},
+    {kGlobalTimeStamp, Rule::kValue, kSampleGlobalTimeStamp,
+     offsetof(SampleRecord, globalTimeStamp), sizeof(SampleRecord::globalTimeStamp), 0},
+    {kStreamingEngineEvent, Rule::kEngineEvent, kSampleEngineEvent, kNoField, kNoField, 0},
     {kReceiverStatus, Rule::kReceiverStatus, kSampleReceiverStatus,
-     [](const SampleRecord& s) { return s.receiverStatus; }, 0},
-    {kTraceStatus, Rule::kTraceStatus, kSampleTraceStatus, [](const SampleRecord& s) { return s.traceStatus; }, 0},
-    {kTraceStatusFlag, Rule::kStatusFlag, kSampleTraceStatus, [](const SampleRecord& s) { return s.traceStatus; }, 0},
+     offsetof(SampleRecord, receiverStatus), sizeof(SampleRecord::receiverStatus), 0},
+    {kTraceStatus, Rule::kTraceStatus, kSampleTraceStatus,
+     offsetof(SampleRecord, traceStatus), sizeof(SampleRecord::traceStatus), 0},
+    {kTraceStatusFlag, Rule::kStatusFlag, kSampleTraceStatus,
+     offsetof(SampleRecord, traceStatus), sizeof(SampleRecord::traceStatus), 0},
     {kPredicateInformation, Rule::kPredicate, kSampleTraceStatus,
-     [](const SampleRecord& s) { return s.traceStatus; }, 0},
+     offsetof(SampleRecord, traceStatus), sizeof(SampleRecord::traceStatus), 0},
 };
+
+// A sample field of `Bytes` (1, 4 or 8) at `offset`, as a word.
+template <std::uint32_t Bytes>
+std::uint64_t FieldWord(const SampleRecord& sample, std::uint32_t offset)
+{
+    using Word = std::conditional_t<Bytes == 1, std::uint8_t,
+                                    std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
+    static_assert(sizeof(Word) == Bytes, "fields of 1, 4 or 8 bytes");
+    Word word;
+    std::memcpy(&word, reinterpret_cast<const std::uint8_t*>(&sample) + offset, Bytes);
+    return word;
+}
+
+std::uint64_t FieldWord(const SampleRecord& sample, const SampleCellRule& rule)
+{
+    switch (rule.fieldBytes) {
+    case 1:
+        return FieldWord<1>(sample, rule.fieldOffset);
+    case 4:
+        return FieldWord<4>(sample, rule.fieldOffset);
+    case 8:
+        return FieldWord<8>(sample, rule.fieldOffset);
+    default:
+        return 0;
+    }
+}
 
 // Up to 8 bytes of an instruction, held in a word with the first byte in the
 // low byte, as a program data cell of `cellBytes` shows them: at most
@@ -274,11 +312,54 @@ InstructionRowsWriter InstructionRowsWriterFor(const InstructionRowLayout& layou
     return &WriteRunRows<kAnyWidth, kAnyWidth, kAnyWidth, kAnyWidth>;
 }
 
+// A word cell: the sample's field of FieldBytes, masked, in a cell of
+// CellBytes.
+template <std::uint32_t FieldBytes, std::uint32_t CellBytes>
+std::uint64_t WriteWordCell(const BinFmtrTable&, const SampleCellPlan& cell, std::uint8_t* row,
+                            const SampleRecord& sample)
+{
+    WriteLittleEndian<CellBytes>(row + cell.offset, FieldWord<FieldBytes>(sample, cell.fieldOffset) & cell.mask);
+    return cell.validBit;
+}
+
+template <std::uint32_t FieldBytes>
+SampleCellWriter WordCellWriter(std::uint32_t cellBytes)
+{
+    switch (cellBytes) {
+    case 1:
+        return &WriteWordCell<FieldBytes, 1>;
+    case 2:
+        return &WriteWordCell<FieldBytes, 2>;
+    case 4:
+        return &WriteWordCell<FieldBytes, 4>;
+    case 8:
+        return &WriteWordCell<FieldBytes, 8>;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether the cell may store a text.
+bool StoresText(const SampleCellPlan& cell)
+{
+    switch (cell.rule->kind) {
+    case SampleCellRule::kEventNames:
+        return true;
+    case SampleCellRule::kAccessType:
+    case SampleCellRule::kReceiverStatus:
+    case SampleCellRule::kTraceStatus:
+        return cell.asText;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void BinFmtrTable::PlanCells()
 {
     plan_.clear();
+    planHasText_ = false;
     runLayout_ = InstructionRowLayout{};
     runWriter_ = nullptr;
     if (cpu_ == nullptr || UnitMode()) {
@@ -287,6 +368,10 @@ void BinFmtrTable::PlanCells()
     addressMask_ = cpu_->addressSize >= kWideAddressBytes ? ~std::uint64_t{0} : 0xFFFFFFFFu;
     programDataBytes_ = state_[kProgramData].byteSize;
     programDataShown_ = std::min({cpu_->dataBusSize, kSampleProgramBytes, programDataBytes_});
+    for (std::uint32_t length = 0; length < programDataMasks_.size(); ++length) {
+        const std::uint32_t shown = std::min(length, programDataShown_);
+        programDataMasks_[length] = shown >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * shown)) - 1;
+    }
     InstructionRowLayout& run = runLayout_;
     run.rowSize = rowSize_;
     run.validBytes = validBytes_;
@@ -298,14 +383,19 @@ void BinFmtrTable::PlanCells()
         if (!state.added) {
             continue;
         }
-        PlannedCell cell;
+        SampleCellPlan cell;
         cell.rule = &rule;
+        cell.present = rule.present;
         cell.asText = state.addedAsText;
         cell.offset = state.cellOffset;
         // A value column the reader added as text has a text cell: the
         // value must not run past it into the next cell or the row's end.
         cell.bytes = state.addedAsText ? std::min(state.byteSize, kTextCellBytes) : state.byteSize;
+        cell.fieldOffset = rule.fieldOffset;
+        cell.mask = rule.kind == SampleCellRule::kAddress ? addressMask_ : ~std::uint64_t{0};
         cell.validBit = std::uint64_t{1} << state.validBit;
+        cell.write = WriterFor(cell);
+        planHasText_ = planHasText_ || StoresText(cell);
         plan_.push_back(cell);
         if (rule.column == kProgramAddress) {
             run.addressOffset = cell.offset;
@@ -364,92 +454,165 @@ void BinFmtrTable::StoreProgramData(std::uint8_t* cell, const std::uint8_t* byte
     }
 }
 
-void BinFmtrTable::FormatSample(std::uint32_t row, const SampleRecord& sample) const
+template <std::uint32_t CellBytes>
+std::uint64_t BinFmtrTable::WriteProgramWordCell(const BinFmtrTable& table, const SampleCellPlan& cell,
+                                                 std::uint8_t* row, const SampleRecord& sample)
 {
-    positions_[row] = {sample.position.sampleNumber, sample.position.subPosition, sample.position.sampleOffset, 0};
-    std::uint8_t* const cells = data_ + static_cast<std::size_t>(row) * rowSize_;
-    std::uint64_t valid = 0;
-    for (const PlannedCell& cell : plan_) {
-        const SampleCellRule& rule = *cell.rule;
-        if ((sample.present & rule.present) == 0) {
-            continue;
-        }
-        std::uint8_t* const at = cells + cell.offset;
-        const std::uint64_t word = rule.word(sample);
-        bool filled = true;
-        switch (rule.kind) {
-        case SampleCellRule::kAddress:
-            WriteLittleEndian(at, word & addressMask_, cell.bytes);
+    // The bytes in program order from the low byte on; a sample's program
+    // data has room for eight, so a little-endian host loads them as one
+    // word.
+    static_assert(kSampleProgramBytes >= 8);
+    std::uint64_t word = 0;
+    std::memcpy(&word, sample.programData, sizeof(word));
+    const std::uint32_t length = std::min(sample.programDataLength, kSampleProgramBytes);
+    WriteLittleEndian<CellBytes>(row + cell.offset, word & table.programDataMasks_[length]);
+    return cell.validBit;
+}
+
+SampleCellWriter BinFmtrTable::WriterFor(const SampleCellPlan& cell) const
+{
+    const SampleCellRule& rule = *cell.rule;
+    SampleCellWriter writer = nullptr;
+    if (rule.kind == SampleCellRule::kAddress || rule.kind == SampleCellRule::kValue) {
+        switch (rule.fieldBytes) {
+        case 1:
+            writer = WordCellWriter<1>(cell.bytes);
             break;
-        case SampleCellRule::kValue:
-            WriteLittleEndian(at, word, cell.bytes);
+        case 4:
+            writer = WordCellWriter<4>(cell.bytes);
             break;
-        case SampleCellRule::kProgramData:
-            StoreProgramData(at, sample.programData, std::min(sample.programDataLength, kSampleProgramBytes));
+        case 8:
+            writer = WordCellWriter<8>(cell.bytes);
             break;
-        case SampleCellRule::kAccessType:
-            if (cell.asText) {
-                filled = StoreText(at, AccessTypeText(static_cast<std::uint32_t>(word) + rule.accessCode));
-            } else {
-                WriteLittleEndian(at, word, cell.bytes);
-            }
-            break;
-        case SampleCellRule::kEventNames:
-            filled = StoreText(at, EventNames(static_cast<std::uint8_t>(word)));
-            break;
-        case SampleCellRule::kEngineEvent: {
-            const std::uint32_t cellBytes = state_[kStreamingEngineEvent].byteSize;
-            std::memset(at, 0, cellBytes);
-            std::memcpy(at, sample.engineEvent, std::min(cellBytes, kSampleEngineEventBytes));
+        default:
             break;
         }
-        case SampleCellRule::kReceiverStatus:
-            if (cell.asText) {
-                filled = StoreText(at, ReceiverStatusText(&sample.receiverStatus));
-            } else {
-                WriteLittleEndian(at, word, cell.bytes);
-            }
+    } else if (rule.kind == SampleCellRule::kProgramData && programDataShown_ <= 8 && !cpu_->programDataReversed &&
+               programDataBytes_ == cell.bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        switch (cell.bytes) {
+        case 1:
+            writer = &WriteProgramWordCell<1>;
             break;
-        case SampleCellRule::kTraceStatus:
-            if (cell.asText) {
-                filled = StoreText(at, StatusWordCellText(statusTexts_, word));
-            } else {
-                WriteLittleEndian(at, word, cell.bytes);
-            }
+        case 2:
+            writer = &WriteProgramWordCell<2>;
             break;
-        case SampleCellRule::kStatusFlag: {
-            const bool flagged = kStatusWordFields[kStatusFieldErrorCode].ValueIn(word) != 0 ||
-                                 kStatusWordFields[kStatusFieldCollectionGap].ValueIn(word) != 0;
-            WriteLittleEndian(at, flagged ? 1 : 0, cell.bytes);
+        case 4:
+            writer = &WriteProgramWordCell<4>;
             break;
-        }
-        case SampleCellRule::kPredicate: {
-            // Predicated true is 1, predicated false 0; no other value is
-            // valid.
-            const std::uint32_t predication = kStatusWordFields[kStatusFieldPredication].ValueIn(word);
-            filled = predication == 1 || predication == 2;
-            if (filled) {
-                WriteLittleEndian(at, predication == 1 ? 1 : 0, cell.bytes);
-            }
+        case 8:
+            writer = &WriteProgramWordCell<8>;
+            break;
+        default:
             break;
         }
-        }
-        if (filled) {
-            valid |= cell.validBit;
-        }
+#endif
     }
-    WriteLittleEndian(valid_ + static_cast<std::size_t>(row) * validBytes_, valid, validBytes_);
+    return writer != nullptr ? writer : &WriteRuleCell;
+}
+
+std::uint64_t BinFmtrTable::WriteRuleCell(const BinFmtrTable& table, const SampleCellPlan& cell, std::uint8_t* row,
+                                          const SampleRecord& sample)
+{
+    const SampleCellRule& rule = *cell.rule;
+    std::uint8_t* const at = row + cell.offset;
+    const std::uint64_t word = FieldWord(sample, rule);
+    bool filled = true;
+    switch (rule.kind) {
+    case SampleCellRule::kAddress:
+        WriteLittleEndian(at, word & table.addressMask_, cell.bytes);
+        break;
+    case SampleCellRule::kValue:
+        WriteLittleEndian(at, word, cell.bytes);
+        break;
+    case SampleCellRule::kProgramData:
+        table.StoreProgramData(at, sample.programData, std::min(sample.programDataLength, kSampleProgramBytes));
+        break;
+    case SampleCellRule::kAccessType:
+        if (cell.asText) {
+            filled = table.StoreText(at, table.AccessTypeText(static_cast<std::uint32_t>(word) + rule.accessCode));
+        } else {
+            WriteLittleEndian(at, word, cell.bytes);
+        }
+        break;
+    case SampleCellRule::kEventNames:
+        filled = table.StoreText(at, table.EventNames(static_cast<std::uint8_t>(word)));
+        break;
+    case SampleCellRule::kEngineEvent: {
+        const std::uint32_t cellBytes = table.state_[kStreamingEngineEvent].byteSize;
+        std::memset(at, 0, cellBytes);
+        std::memcpy(at, sample.engineEvent, std::min(cellBytes, kSampleEngineEventBytes));
+        break;
+    }
+    case SampleCellRule::kReceiverStatus:
+        if (cell.asText) {
+            filled = table.StoreText(at, table.ReceiverStatusText(&sample.receiverStatus));
+        } else {
+            WriteLittleEndian(at, word, cell.bytes);
+        }
+        break;
+    case SampleCellRule::kTraceStatus:
+        if (cell.asText) {
+            filled = table.StoreText(at, StatusWordCellText(table.statusTexts_, word));
+        } else {
+            WriteLittleEndian(at, word, cell.bytes);
+        }
+        break;
+    case SampleCellRule::kStatusFlag: {
+        const bool flagged = kStatusWordFields[kStatusFieldErrorCode].ValueIn(word) != 0 ||
+                             kStatusWordFields[kStatusFieldCollectionGap].ValueIn(word) != 0;
+        WriteLittleEndian(at, flagged ? 1 : 0, cell.bytes);
+        break;
+    }
+    case SampleCellRule::kPredicate: {
+        // Predicated true is 1, predicated false 0; no other value is
+        // valid.
+        const std::uint32_t predication = kStatusWordFields[kStatusFieldPredication].ValueIn(word);
+        filled = predication == 1 || predication == 2;
+        if (filled) {
+            WriteLittleEndian(at, predication == 1 ? 1 : 0, cell.bytes);
+        }
+        break;
+    }
+    }
+    return filled ? cell.validBit : 0;
 }
 
 void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                                     std::uint32_t* taken)
 {
     *taken = firstRow < requestedRows_ ? std::min(count, requestedRows_ - firstRow) : 0;
-    for (std::uint32_t i = 0; i < *taken; ++i) {
-        if (text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
+    // Without a text cell the text buffer does not grow while rows are
+    // filled: its room is looked at once.
+    const std::uint32_t roomChecks = planHasText_ ? *taken : std::min(*taken, std::uint32_t{1});
+    // The plan and the buffers in locals: the cells are bytes, which may
+    // alias anything, so a member read in the loop would be read again after
+    // every store.
+    const SampleCellPlan* const planBegin = plan_.data();
+    const SampleCellPlan* const planEnd = planBegin + plan_.size();
+    const std::size_t rowSize = rowSize_;
+    const std::uint32_t validBytes = validBytes_;
+    std::uint8_t* cells = data_ + static_cast<std::size_t>(firstRow) * rowSize;
+    std::uint8_t* valid = valid_ + static_cast<std::size_t>(firstRow) * validBytes;
+    TracePosition* position = positions_ + firstRow;
+    const std::uint32_t rows = *taken;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        if (i < roomChecks && text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
             GrowTextBuffer(kTextGrowthBytes);
         }
-        FormatSample(firstRow + i, samples[i]);
+        const SampleRecord& sample = samples[i];
+        *position = {sample.position.sampleNumber, sample.position.subPosition, sample.position.sampleOffset, 0};
+        const std::uint32_t present = sample.present;
+        std::uint64_t validBits = 0;
+        for (const SampleCellPlan* cell = planBegin; cell != planEnd; ++cell) {
+            if ((present & cell->present) != 0) {
+                validBits |= cell->write(*this, *cell, cells, sample);
+            }
+        }
+        WriteLittleEndian(valid, validBits, validBytes);
+        cells += rowSize;
+        valid += validBytes;
+        ++position;
     }
 }
 

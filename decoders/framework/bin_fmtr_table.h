@@ -109,6 +109,27 @@ using InstructionRowsWriter = std::uint32_t (*)(const InstructionRowLayout& layo
                                                 std::uint32_t runCount, std::uint32_t room, std::uint8_t* cells,
                                                 std::uint8_t* valid, TracePosition* positions);
 
+class BinFmtrTable;
+
+// One added column's cell as the rows of samples fill it, planned once per
+// read (bin_fmtr_samples.cpp): its writer stores the cell from a sample that
+// carries the column's value and gives the cell's validity bit, or 0 when it
+// stored nothing.
+struct SampleCellPlan;
+using SampleCellWriter = std::uint64_t (*)(const BinFmtrTable& table, const SampleCellPlan& cell, std::uint8_t* row,
+                                           const SampleRecord& sample);
+struct SampleCellPlan {
+    const SampleCellRule* rule = nullptr;
+    SampleCellWriter write = nullptr;
+    std::uint32_t present = 0;  // the sample value the cell shows
+    bool asText = false;
+    std::uint32_t offset = 0;  // in the row
+    std::uint32_t bytes = 0;   // of a value the cell stores
+    std::uint32_t fieldOffset = 0;  // of the sample's word
+    std::uint64_t mask = 0;         // what of the word the cell shows
+    std::uint64_t validBit = 0;
+};
+
 class BinFmtrTable : public CBinFmtr {
 public:
     // A table holds at most 63 columns: the 64th definition raises error 7.
@@ -227,17 +248,18 @@ private:
     // Fixed mode: the added columns' cells, planned once per read
     // (bin_fmtr_samples.cpp), so that a row is a few stores and one write
     // of its validity bits.
-    struct PlannedCell {
-        const SampleCellRule* rule = nullptr;
-        bool asText = false;
-        std::uint32_t offset = 0;  // in the row
-        std::uint32_t bytes = 0;   // of a value the cell stores
-        std::uint64_t validBit = 0;
-    };
     void PlanCells();
+    SampleCellWriter WriterFor(const SampleCellPlan& cell) const;
+    // The cell by its rule's kind, for the cells no fixed-width writer takes.
+    static std::uint64_t WriteRuleCell(const BinFmtrTable& table, const SampleCellPlan& cell, std::uint8_t* row,
+                                       const SampleRecord& sample);
+    // Program data of at most 8 bytes, in program order, in a cell of
+    // CellBytes (1, 2, 4 or 8).
+    template <std::uint32_t CellBytes>
+    static std::uint64_t WriteProgramWordCell(const BinFmtrTable& table, const SampleCellPlan& cell,
+                                              std::uint8_t* row, const SampleRecord& sample);
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
-    void FormatSample(std::uint32_t row, const SampleRecord& sample) const;
     // Program data in its cell: the first `length` bytes, as many as the CPU
     // and the cell show, reversed for a CPU that stores them so.
     void StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const;
@@ -276,7 +298,11 @@ private:
     std::size_t textReserved_ = 0;
 
     // The plan of the current read (fixed mode).
-    std::vector<PlannedCell> plan_;
+    std::vector<SampleCellPlan> plan_;
+    bool planHasText_ = false;  // a planned cell may store a text
+    // What a program data cell keeps of the instruction bytes, by their
+    // count (fixed-width writers only).
+    std::array<std::uint64_t, kSampleProgramBytes + 1> programDataMasks_{};
     std::uint64_t addressMask_ = 0;
     std::uint32_t programDataBytes_ = 0;  // the program data cell's size
     std::uint32_t programDataShown_ = 0;  // the most bytes of program data a row shows

@@ -41,10 +41,10 @@ int ProtocolModeOf(std::uint32_t traceMode, std::uint32_t encodingMode)
     }
 }
 
-bool IsEndOfTraceMark(const q8x::Sample_t& sample)
+bool IsEndOfTraceMark(const q8x::PackedSample_t& sample)
 {
-    return sample.traceStatus == q8x::RecodeStatus(kEndOfTraceStatus) && sample.present == kSampleTraceStatus &&
-           sample.position.sampleNumber == 0 && sample.position.sampleOffset == 0;
+    return sample.present == kSampleTraceStatus && sample.traceStatus == q8x::RecodeStatus(kEndOfTraceStatus) &&
+           sample.sampleNumber == 0 && sample.sampleOffset == 0;
 }
 
 template <typename Stage, typename... Arguments>
@@ -60,7 +60,7 @@ std::unique_ptr<Stage> MakeStage(const char* failure, Arguments&&... arguments)
 }  // namespace
 
 Q8xSampleManager::Q8xSampleManager()
-try : raw_(new std::uint8_t[kRawBufferBytes]) {
+try : raw_(new std::uint8_t[kRawBufferBytes]), formatBatch_(new q8x::Sample_t[kFormatBatch]) {
 } catch (const std::bad_alloc&) {
     RaiseDecoderError(kErrorMemory);
 }
@@ -263,18 +263,13 @@ void Q8xSampleManager::Stop()
 
 namespace {
 
-// Asks for the lines of the sample some rows after `slot` to be fetched
+// Asks for the line of the sample some rows after `slot` to be fetched
 // for writing: the array is larger than the cache, and its samples are
 // otherwise built on lines that are read from memory store by store. A
 // fetch past the room's end is harmless (a prefetch never faults).
-void PrefetchAhead(const q8x::Sample_t& slot)
+void PrefetchAhead(const q8x::PackedSample_t& slot)
 {
-    constexpr std::uintptr_t kAhead = 8 * sizeof(q8x::Sample_t);
-    constexpr std::uintptr_t kLine = 64;
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(&slot) + kAhead;
-    for (std::uintptr_t offset = 0; offset < sizeof(q8x::Sample_t) + kLine; offset += kLine) {
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + offset), 1);
-    }
+    __builtin_prefetch(&slot + 8, 1);
 }
 
 }  // namespace
@@ -284,21 +279,25 @@ void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* record
     switch (kind) {
     case q8x::DecodeOutput_t::Samples:
         if (count > 0) {
-            q8x::Sample_t& slot = NextSlot();
-            PrefetchAhead(slot);
-            q8x::BuildSample(records, count, slot);
+            const Slot slot = NextSlot();
+            PrefetchAhead(slot.sample);
+            q8x::BuildSample(records, count, slot.sample, slot.extras);
         }
         break;
-    case q8x::DecodeOutput_t::TraceStart:
-        q8x::BuildMark(kStartOfTraceStatus, NextSlot());
+    case q8x::DecodeOutput_t::TraceStart: {
+        const Slot slot = NextSlot();
+        q8x::BuildMark(kStartOfTraceStatus, slot.sample, slot.extras);
         break;
+    }
     case q8x::DecodeOutput_t::PageDone:
         Hand(kPageThrough);
         return;
-    case q8x::DecodeOutput_t::End:
-        q8x::BuildMark(kEndOfTraceStatus, NextSlot());
+    case q8x::DecodeOutput_t::End: {
+        const Slot slot = NextSlot();
+        q8x::BuildMark(kEndOfTraceStatus, slot.sample, slot.extras);
         Hand(kRunEnded);
         return;
+    }
     default:
         return;
     }
@@ -333,24 +332,25 @@ void Q8xSampleManager::CountIn() noexcept
     roomCounted_ = roomUsed_;
 }
 
-q8x::Sample_t& Q8xSampleManager::NewRoomSlot() noexcept
+Q8xSampleManager::Slot Q8xSampleManager::NewRoomSlot() noexcept
 {
     Hand(kSamplesOnly);
     std::unique_lock<std::mutex> lock(sampleLock_);
     // Room that moves the array must wait for the rows being formatted.
     appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
     room_ = samples_.Room(kGroupSamples);
-    roomSize_ = room_ != nullptr ? kGroupSamples : 0;
-    if (room_ == nullptr) {
+    roomSize_ = room_.samples != nullptr ? kGroupSamples : 0;
+    if (room_.samples == nullptr) {
         // The array cannot grow: the sample is built and dropped.
-        return unplaced_;
+        return {unplacedSample_, unplacedExtras_};
     }
-    return room_[roomUsed_++];
+    const std::size_t index = roomUsed_++;
+    return {room_.samples[index], room_.extras[index]};
 }
 
 void Q8xSampleManager::Hand(HandKind kind) noexcept
 {
-    if (room_ == nullptr && kind == kSamplesOnly) {
+    if (room_.samples == nullptr && kind == kSamplesOnly) {
         return;
     }
     bool wake = kind != kSamplesOnly;
@@ -359,7 +359,7 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
         CountIn();
         // Samples alone wake the reader only once it can be answered.
         wake = wake || appendCount_ >= awaitedCount_;
-        room_ = nullptr;
+        room_ = {};
         roomSize_ = 0;
         roomUsed_ = 0;
         roomCounted_ = 0;
@@ -435,11 +435,13 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
     }
     // The rows are formatted outside the lock, so that the trace decode's
     // thread goes on building and counting samples in meanwhile; it takes
-    // no room that moves the array until they are formatted.
-    const q8x::Sample_t* const first = &samples_.At(samples_.ReadIndex());
+    // no room that moves the array until they are formatted. The samples go
+    // to the column table whole, a batch at a time, until it takes fewer
+    // than it is offered.
+    const std::uint64_t first = samples_.ReadIndex();
     formatting_ = true;
     lock.unlock();
-    std::uint32_t taken = 0;
+    std::uint64_t taken = 0;
     const auto formatted = [this, &lock, &taken] {
         lock.lock();
         formatting_ = false;
@@ -448,7 +450,17 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
         appended_.notify_all();
     };
     try {
-        columnTable_->FormatSamples(static_cast<std::uint32_t>(available), first, &taken);
+        for (std::uint64_t offered = 0; offered < available;) {
+            const auto batch = static_cast<std::uint32_t>(std::min<std::uint64_t>(available - offered, kFormatBatch));
+            samples_.CopyOut(first + offered, batch, formatBatch_.get());
+            std::uint32_t batchTaken = 0;
+            columnTable_->FormatSamples(batch, formatBatch_.get(), &batchTaken);
+            taken += batchTaken;
+            offered += batch;
+            if (batchTaken < batch) {
+                break;
+            }
+        }
     } catch (...) {
         formatted();
         throw;
@@ -462,8 +474,8 @@ bool Q8xSampleManager::FindSample(const TracePosition& target)
     std::unique_lock<std::mutex> lock(sampleLock_);
     const auto inArray = [this, &target] {
         const std::uint64_t count = samples_.Count();
-        return count >= 2 && CompareTracePositions(target, samples_.At(0).position) >= 0 &&
-               CompareTracePositions(target, samples_.At(count - 2).position) <= 0;
+        return count >= 2 && CompareTracePositions(target, samples_.Position(0)) >= 0 &&
+               CompareTracePositions(target, samples_.Position(count - 2)) <= 0;
     };
     // The array holds whole blocks once their pages are through: a sample
     // not in it yet may still come.
@@ -472,12 +484,12 @@ bool Q8xSampleManager::FindSample(const TracePosition& target)
     }
     const std::uint64_t count = samples_.Count();
     // The last sample is left out of the range: a seek to it decodes anew.
-    if (count < 2 || CompareTracePositions(target, samples_.At(0).position) < 0 ||
-        CompareTracePositions(target, samples_.At(count - 2).position) > 0) {
+    if (count < 2 || CompareTracePositions(target, samples_.Position(0)) < 0 ||
+        CompareTracePositions(target, samples_.Position(count - 2)) > 0) {
         return false;
     }
     for (std::uint64_t index = 0; index < count; ++index) {
-        if (CompareTracePositions(samples_.At(index).position, target) == 0) {
+        if (CompareTracePositions(samples_.Position(index), target) == 0) {
             samples_.SetReadIndex(index);
             return true;
         }
@@ -489,8 +501,8 @@ bool Q8xSampleManager::PassSamplesBelow(const TracePosition& target)
 {
     std::lock_guard<std::mutex> lock(sampleLock_);
     while (samples_.Unread() > 0) {
-        const q8x::Sample_t& sample = samples_.At(samples_.ReadIndex());
-        if (CompareTracePositions(sample.position, target) >= 0 || IsEndOfTraceMark(sample)) {
+        const std::uint64_t index = samples_.ReadIndex();
+        if (CompareTracePositions(samples_.Position(index), target) >= 0 || IsEndOfTraceMark(samples_.Packed(index))) {
             return true;
         }
         samples_.Advance(1);
@@ -584,7 +596,7 @@ bool Q8xSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePo
         {
             std::lock_guard<std::mutex> lock(sampleLock_);
             const std::uint64_t readIndex = samples_.ReadIndex();
-            continues = readIndex > 0 && CompareTracePositions(samples_.At(readIndex - 1).position, target) == 0;
+            continues = readIndex > 0 && CompareTracePositions(samples_.Position(readIndex - 1), target) == 0;
         }
         mode = DataSeekPosition;
         sourceValue = position.sampleNumber;

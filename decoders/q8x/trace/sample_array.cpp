@@ -110,104 +110,102 @@ constexpr bool EveryLineNeedsABit()
 static_assert(EveryLineNeedsABit());
 constexpr uint64_t kRecodedBits = RecodedBits();
 
-// The read or write side of a sample's data access.
-struct AccessFields {
-    SampleValue address;
-    SampleValue data;
-    SampleValue size;
-    SampleValue type;
+// The read or write side of a sample's data access: its presence bits and
+// where its fields lie.
+struct AccessSide {
+    SampleValue addressBit;
+    SampleValue dataBit;
+    SampleValue sizeBit;
+    SampleValue typeBit;
+    uint32_t dataFlag;  // the record's flag of the data that side takes
+    uint64_t CycleRecord_t::*data;
+    uint64_t SampleExtras_t::*sampleAddress;
+    uint64_t SampleExtras_t::*sampleData;
+    uint8_t PackedSample_t::*sampleSizeBits;
+    uint8_t PackedSample_t::*sampleType;
 };
 
-void FillAccess(Sample_t& sample, const CycleRecord_t& record, const AccessFields& fields, uint64_t& address,
-                uint64_t& data, uint32_t dataFlag, uint64_t recordData, uint8_t& sizeBits, uint8_t& type)
+constexpr AccessSide kReadSide{Qx::Kel::Trace::kSampleReadAddress, Qx::Kel::Trace::kSampleReadData,
+                               Qx::Kel::Trace::kSampleReadSize,    Qx::Kel::Trace::kSampleReadType,
+                               kCycleReadData,                     &CycleRecord_t::readData,
+                               &SampleExtras_t::readAddress,       &SampleExtras_t::readData,
+                               &PackedSample_t::readSizeBits,      &PackedSample_t::readType};
+constexpr AccessSide kWriteSide{Qx::Kel::Trace::kSampleWriteAddress, Qx::Kel::Trace::kSampleWriteData,
+                                Qx::Kel::Trace::kSampleWriteSize,    Qx::Kel::Trace::kSampleWriteType,
+                                kCycleWriteData,                     &CycleRecord_t::writeData,
+                                &SampleExtras_t::writeAddress,       &SampleExtras_t::writeData,
+                                &PackedSample_t::writeSizeBits,      &PackedSample_t::writeType};
+
+void FillAccess(PackedSample_t& sample, SampleExtras_t& extras, uint32_t& present, const CycleRecord_t& record,
+                const AccessSide& side)
 {
     if ((record.flags & kCycleDataAddress) != 0) {
-        address = record.dataAddress;
-        sample.present |= fields.address;
+        extras.*side.sampleAddress = record.dataAddress;
+        present |= side.addressBit;
     }
-    if ((record.flags & dataFlag) != 0) {
-        data = recordData;
-        sample.present |= fields.data;
+    if ((record.flags & side.dataFlag) != 0) {
+        extras.*side.sampleData = record.*side.data;
+        present |= side.dataBit;
     }
     if ((record.flags & kCycleAccessSize) != 0) {
-        sizeBits = static_cast<uint8_t>(record.accessSize * 4);
-        sample.present |= fields.size;
+        sample.*side.sampleSizeBits = static_cast<uint8_t>(record.accessSize * 4);
+        present |= side.sizeBit;
     }
     if ((record.flags & kCycleAccessType) != 0) {
-        type = record.accessType;
-        sample.present |= fields.type;
+        sample.*side.sampleType = record.accessType;
+        present |= side.typeBit;
     }
 }
 
-constexpr AccessFields kReadFields{Qx::Kel::Trace::kSampleReadAddress, Qx::Kel::Trace::kSampleReadData,
-                                   Qx::Kel::Trace::kSampleReadSize, Qx::Kel::Trace::kSampleReadType};
-constexpr AccessFields kWriteFields{Qx::Kel::Trace::kSampleWriteAddress, Qx::Kel::Trace::kSampleWriteData,
-                                    Qx::Kel::Trace::kSampleWriteSize, Qx::Kel::Trace::kSampleWriteType};
-
 // The fields of a sample that only the packet's first record carries.
-void FillFromFirstRecord(Sample_t& sample, const CycleRecord_t& first)
+uint32_t FillFromFirstRecord(PackedSample_t& sample, SampleExtras_t& extras, const CycleRecord_t& first)
 {
     using namespace Qx::Kel::Trace;
-    sample.position.sampleNumber =
-        static_cast<uint32_t>(first.pagePosition) + static_cast<uint32_t>(first.bitOffset >> 3);
-    sample.position.subPosition = 0;
-    sample.position.sampleOffset = first.sampleOffset;
-    sample.present = 0;
-    sample.traceStatus = 0;
-    sample.cycles = 0;
+    sample.sampleNumber = static_cast<uint32_t>(first.pagePosition) + static_cast<uint32_t>(first.bitOffset >> 3);
+    sample.sampleOffset = first.sampleOffset;
+    uint32_t present = 0;
     if ((first.flags & kCycleProgramAddress) != 0) {
         sample.programAddress = first.programAddress;
         sample.loadAddress = first.loadAddress;
-        sample.present |= kSampleProgramAddress | kSampleLoadAddress;
+        present |= kSampleProgramAddress | kSampleLoadAddress;
     }
     if ((first.flags & kCycleProgramData) != 0) {
-        // The word's bytes from the low one on; on a little-endian host one
-        // store (byte stores may alias the record, and the compiler then
-        // keeps them as eight).
-        const uint64_t programData = first.programData;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        std::memcpy(sample.programData, &programData, sizeof(programData));
-#else
-        for (uint32_t i = 0; i < sizeof(programData); ++i) {
-            sample.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
-        }
-#endif
+        sample.programData = first.programData;
         sample.programDataLength = first.programDataLength;
-        sample.present |= kSampleProgramData;
+        present |= kSampleProgramData;
     }
     if ((first.flags & kCycleCycleCount) != 0) {
         sample.cycles = first.cycleCount;
-        sample.present |= kSampleCycles;
+        present |= kSampleCycles;
     }
     if ((first.flags & kCycleGlobalTimeStamp) != 0) {
-        sample.globalTimeStamp = first.globalTimeStamp;
-        sample.present |= kSampleGlobalTimeStamp;
+        extras.globalTimeStamp = first.globalTimeStamp;
+        present |= kSampleGlobalTimeStamp;
     }
     if ((first.flags & kCycleStall) != 0) {
         sample.stallCycles = first.stallData;
-        sample.present |= kSampleStallCycles;
+        present |= kSampleStallCycles;
     }
     if ((first.flags & kCycleStatus) != 0) {
         sample.traceStatus = RecodeStatus(first.status);
-        sample.present |= kSampleTraceStatus;
+        present |= kSampleTraceStatus;
     }
+    return present;
 }
 
 // The data accesses and streaming-engine block of one record; a later
 // record overwrites what an earlier one set.
-void FillFromRecord(Sample_t& sample, const CycleRecord_t& record)
+void FillFromRecord(PackedSample_t& sample, SampleExtras_t& extras, uint32_t& present, const CycleRecord_t& record)
 {
     if (record.elementKind == kElementLoad) {
-        FillAccess(sample, record, kReadFields, sample.readAddress, sample.readData, kCycleReadData,
-                   record.readData, sample.readSizeBits, sample.readType);
+        FillAccess(sample, extras, present, record, kReadSide);
     } else if (record.elementKind == kElementStore) {
-        FillAccess(sample, record, kWriteFields, sample.writeAddress, sample.writeData, kCycleWriteData,
-                   record.writeData, sample.writeSizeBits, sample.writeType);
+        FillAccess(sample, extras, present, record, kWriteSide);
     }
     if ((record.elementKind == kElementEngineOpen || record.elementKind == kElementEngineRestore) &&
         (record.flags & kCycleEngineBlock) != 0) {
-        std::memcpy(sample.engineEvent, record.engineBlock, sizeof(sample.engineEvent));
-        sample.present |= Qx::Kel::Trace::kSampleEngineEvent;
+        std::memcpy(extras.engineEvent, record.engineBlock, sizeof(extras.engineEvent));
+        present |= Qx::Kel::Trace::kSampleEngineEvent;
     }
 }
 
@@ -230,7 +228,101 @@ uint64_t RecodeStatus(uint64_t recordStatus)
     return sampleStatus;
 }
 
-SampleArray_t::SampleArray_t() : slots_(new Slot[kCapacityStep]), capacity_(kCapacityStep) {}
+void BuildSample(const CycleRecord_t* records, std::size_t count, PackedSample_t& sample, SampleExtras_t& extras)
+{
+    uint32_t present = FillFromFirstRecord(sample, extras, records[0]);
+    for (std::size_t i = 0; i < count; ++i) {
+        FillFromRecord(sample, extras, present, records[i]);
+    }
+    sample.present = present;
+}
+
+void BuildMark(uint64_t markStatus, PackedSample_t& sample, SampleExtras_t& extras)
+{
+    CycleRecord_t mark;
+    mark.flags = kCycleStatus;
+    mark.status = markStatus;
+    BuildSample(&mark, 1, sample, extras);
+}
+
+void ExpandSample(const PackedSample_t& sample, const SampleExtras_t& extras, Sample_t& whole)
+{
+    using namespace Qx::Kel::Trace;
+    // A copy of an empty sample, which the compiler makes a run of vector
+    // stores; then the values the sample carries.
+    static_assert(std::is_trivially_copyable_v<Sample_t>);
+    static constexpr Sample_t kEmpty{};
+    std::memcpy(&whole, &kEmpty, sizeof whole);
+    const uint32_t present = sample.present;
+    whole.position.sampleNumber = sample.sampleNumber;
+    whole.position.sampleOffset = sample.sampleOffset;
+    whole.present = present;
+    if ((present & kSampleProgramAddress) != 0) {
+        whole.programAddress = sample.programAddress;
+    }
+    if ((present & kSampleLoadAddress) != 0) {
+        whole.loadAddress = sample.loadAddress;
+    }
+    if ((present & kSampleProgramData) != 0) {
+        // The word's bytes from the low one on.
+        const uint64_t programData = sample.programData;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(whole.programData, &programData, sizeof(programData));
+#else
+        for (uint32_t i = 0; i < sizeof(programData); ++i) {
+            whole.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
+        }
+#endif
+        whole.programDataLength = sample.programDataLength;
+    }
+    if ((present & kSampleCycles) != 0) {
+        whole.cycles = sample.cycles;
+    }
+    if ((present & kSampleStallCycles) != 0) {
+        whole.stallCycles = sample.stallCycles;
+    }
+    if ((present & kSampleTraceStatus) != 0) {
+        whole.traceStatus = sample.traceStatus;
+    }
+    if ((present & kSampleReadSize) != 0) {
+        whole.readSizeBits = sample.readSizeBits;
+    }
+    if ((present & kSampleReadType) != 0) {
+        whole.readType = sample.readType;
+    }
+    if ((present & kSampleWriteSize) != 0) {
+        whole.writeSizeBits = sample.writeSizeBits;
+    }
+    if ((present & kSampleWriteType) != 0) {
+        whole.writeType = sample.writeType;
+    }
+    if ((present & kSampleExtrasValues) == 0) {
+        return;
+    }
+    if ((present & kSampleGlobalTimeStamp) != 0) {
+        whole.globalTimeStamp = extras.globalTimeStamp;
+    }
+    if ((present & kSampleReadAddress) != 0) {
+        whole.readAddress = extras.readAddress;
+    }
+    if ((present & kSampleReadData) != 0) {
+        whole.readData = extras.readData;
+    }
+    if ((present & kSampleWriteAddress) != 0) {
+        whole.writeAddress = extras.writeAddress;
+    }
+    if ((present & kSampleWriteData) != 0) {
+        whole.writeData = extras.writeData;
+    }
+    if ((present & kSampleEngineEvent) != 0) {
+        std::memcpy(whole.engineEvent, extras.engineEvent, sizeof(whole.engineEvent));
+    }
+}
+
+SampleArray_t::SampleArray_t()
+    : samples_(new SampleSlot[kCapacityStep]), extras_(new ExtrasSlot[kCapacityStep]), capacity_(kCapacityStep)
+{
+}
 
 void SampleArray_t::Clear()
 {
@@ -238,11 +330,22 @@ void SampleArray_t::Clear()
     count_ = 0;
 }
 
+void SampleArray_t::MoveSamples(const PackedSample_t* fromSamples, const SampleExtras_t* fromExtras,
+                                std::size_t count, PackedSample_t* toSamples, SampleExtras_t* toExtras)
+{
+    std::copy(fromSamples, fromSamples + count, toSamples);
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((fromSamples[i].present & kSampleExtrasValues) != 0) {
+            toExtras[i] = fromExtras[i];
+        }
+    }
+}
+
 bool SampleArray_t::MakeRoom(std::size_t count)
 {
     if (count_ + count >= capacity_ && readIndex_ > 0) {
         // The samples already handed out give their room to the unread ones.
-        std::copy(Samples() + readIndex_, Samples() + count_, Samples());
+        MoveSamples(Samples() + readIndex_, Extras() + readIndex_, count_ - readIndex_, Samples(), Extras());
         count_ -= readIndex_;
         readIndex_ = 0;
     }
@@ -250,36 +353,17 @@ bool SampleArray_t::MakeRoom(std::size_t count)
         return true;
     }
     const uint64_t larger = capacity_ + kCapacityStep;
-    std::unique_ptr<Slot[]> grown(new (std::nothrow) Slot[larger]);
-    if (!grown) {
+    std::unique_ptr<SampleSlot[]> grownSamples(new (std::nothrow) SampleSlot[larger]);
+    std::unique_ptr<ExtrasSlot[]> grownExtras(new (std::nothrow) ExtrasSlot[larger]);
+    if (!grownSamples || !grownExtras) {
         return false;
     }
-    std::copy(Samples(), Samples() + count_, reinterpret_cast<Sample_t*>(grown.get()));
-    slots_ = std::move(grown);
+    MoveSamples(Samples(), Extras(), count_, reinterpret_cast<PackedSample_t*>(grownSamples.get()),
+                reinterpret_cast<SampleExtras_t*>(grownExtras.get()));
+    samples_ = std::move(grownSamples);
+    extras_ = std::move(grownExtras);
     capacity_ = larger;
     return true;
-}
-
-void BuildSample(const CycleRecord_t* records, std::size_t count, Sample_t& sample)
-{
-    // A copy of an empty sample, which the compiler makes a run of vector
-    // stores: assigning Sample_t{} becomes a string store, which costs most
-    // of the sample's building on an array written cold.
-    static_assert(std::is_trivially_copyable_v<Sample_t>);
-    static constexpr Sample_t kEmpty{};
-    std::memcpy(&sample, &kEmpty, sizeof sample);
-    FillFromFirstRecord(sample, records[0]);
-    for (std::size_t i = 0; i < count; ++i) {
-        FillFromRecord(sample, records[i]);
-    }
-}
-
-void BuildMark(uint64_t markStatus, Sample_t& sample)
-{
-    CycleRecord_t mark;
-    mark.flags = kCycleStatus;
-    mark.status = markStatus;
-    BuildSample(&mark, 1, sample);
 }
 
 bool SampleArray_t::Append(const CycleRecord_t* records, std::size_t count)
@@ -287,7 +371,7 @@ bool SampleArray_t::Append(const CycleRecord_t* records, std::size_t count)
     if (count == 0 || !MakeRoom(count)) {
         return false;
     }
-    BuildSample(records, count, Samples()[count_]);
+    BuildSample(records, count, Samples()[count_], Extras()[count_]);
     ++count_;
     return true;
 }
@@ -297,14 +381,31 @@ bool SampleArray_t::AppendMark(uint64_t markStatus)
     if (!MakeRoom(1)) {
         return false;
     }
-    BuildMark(markStatus, Samples()[count_]);
+    BuildMark(markStatus, Samples()[count_], Extras()[count_]);
     ++count_;
     return true;
 }
 
-Sample_t* SampleArray_t::Room(std::size_t count)
+SampleRoom_t SampleArray_t::Room(std::size_t count)
 {
-    return MakeRoom(count) ? Samples() + count_ : nullptr;
+    if (!MakeRoom(count)) {
+        return {};
+    }
+    return {Samples() + count_, Extras() + count_};
+}
+
+Sample_t SampleArray_t::At(uint64_t index) const
+{
+    Sample_t sample;
+    ExpandSample(Samples()[index], Extras()[index], sample);
+    return sample;
+}
+
+void SampleArray_t::CopyOut(uint64_t first, std::size_t count, Sample_t* samples) const
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        ExpandSample(Samples()[first + i], Extras()[first + i], samples[i]);
+    }
 }
 
 }  // namespace q8x

@@ -116,11 +116,19 @@ private:
     void Flush() noexcept override;
     void PageWalked() noexcept override;
     // The slot of the next sample: the room's next one, else new room.
-    q8x::Sample_t& NextSlot() noexcept
+    struct Slot {
+        q8x::PackedSample_t& sample;
+        q8x::SampleExtras_t& extras;
+    };
+    Slot NextSlot() noexcept
     {
-        return roomUsed_ < roomSize_ ? room_[roomUsed_++] : NewRoomSlot();
+        if (roomUsed_ < roomSize_) {
+            const std::size_t index = roomUsed_++;
+            return {room_.samples[index], room_.extras[index]};
+        }
+        return NewRoomSlot();
     }
-    q8x::Sample_t& NewRoomSlot() noexcept;
+    Slot NewRoomSlot() noexcept;
     void CountIn() noexcept;
     enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
     void Hand(HandKind kind) noexcept;
@@ -168,11 +176,12 @@ private:
 
     // The room the trace decode's thread fills, and how much it has filled.
     static constexpr std::size_t kGroupSamples = 1024;
-    q8x::Sample_t* room_ = nullptr;
+    q8x::SampleRoom_t room_;
     std::size_t roomSize_ = 0;
     std::size_t roomUsed_ = 0;
     std::size_t roomCounted_ = 0;
-    q8x::Sample_t unplaced_;
+    q8x::PackedSample_t unplacedSample_;
+    q8x::SampleExtras_t unplacedExtras_;
 
     // The array and the pages in flight: the trace decode's thread appends
     // and counts the pages through under this lock and signals `appended_`;
@@ -189,6 +198,10 @@ private:
     // that moves the array is taken meanwhile.
     bool formatting_ = false;
     q8x::SampleArray_t samples_;
+    // The host's thread hands the column table the samples whole, this many
+    // at a time, from here.
+    static constexpr std::size_t kFormatBatch = 128;
+    std::unique_ptr<q8x::Sample_t[]> formatBatch_;
 };
 
 }  // namespace Trace

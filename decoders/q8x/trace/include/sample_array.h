@@ -3,6 +3,14 @@
 // stay until the array runs full, so that going back within it costs no
 // decoding; then the unread tail moves to the front, and only when that
 // leaves too little room does the array grow.
+//
+// The array keeps a sample as a line of 64 bytes with the fields most rows
+// carry; the wide fields few rows carry (the global time stamp, the data
+// accesses' addresses and data, the streaming-engine event) lie in a second
+// array beside it, whose entry is written and read only for a sample that
+// carries one of them. A block of trace makes more samples than the cache
+// holds: each is written to memory and read back once, so their size sets
+// the pace as much as the work of building them.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +21,64 @@
 
 namespace q8x {
 
+// The fields of a sample that a row of the vector-DSP trace may carry,
+// other than the wide ones. A field whose presence bit is clear holds no
+// value (it may hold anything).
+struct PackedSample_t {
+    uint32_t sampleNumber;
+    uint32_t sampleOffset;
+    uint32_t present;  // SampleValue bits
+    uint32_t cycles;
+    uint64_t programAddress;
+    uint64_t loadAddress;
+    uint64_t programData;  // the first 8 bytes, in program order from the low byte
+    uint64_t traceStatus;
+    uint8_t programDataLength;
+    uint8_t stallCycles;
+    uint8_t readSizeBits;
+    uint8_t readType;
+    uint8_t writeSizeBits;
+    uint8_t writeType;
+    uint8_t unused[10];
+};
+static_assert(sizeof(PackedSample_t) == 64, "a sample a cache line");
+
+// The wide fields of a sample; as in PackedSample_t, only those whose
+// presence bit is set hold a value.
+struct SampleExtras_t {
+    uint64_t globalTimeStamp;
+    uint64_t readAddress;
+    uint64_t readData;
+    uint64_t writeAddress;
+    uint64_t writeData;
+    uint8_t engineEvent[Qx::Kel::Trace::kSampleEngineEventBytes];
+};
+
+// The presence bits of the fields SampleExtras_t holds.
+constexpr uint32_t kSampleExtrasValues = Qx::Kel::Trace::kSampleGlobalTimeStamp |
+                                         Qx::Kel::Trace::kSampleReadAddress | Qx::Kel::Trace::kSampleReadData |
+                                         Qx::Kel::Trace::kSampleWriteAddress | Qx::Kel::Trace::kSampleWriteData |
+                                         Qx::Kel::Trace::kSampleEngineEvent;
+
+// Room for samples at the array's end: sample i is built in samples[i] and
+// extras[i].
+struct SampleRoom_t {
+    PackedSample_t* samples = nullptr;
+    SampleExtras_t* extras = nullptr;
+};
+
 // The sample's trace status word for a cycle record's status word: each
 // status field of the record becomes the sample's field of the same meaning.
 uint64_t RecodeStatus(uint64_t recordStatus);
 
 // The sample of one execute packet (count at least 1): the fields of the
 // first record, the data accesses of every record.
-void BuildSample(const CycleRecord_t* records, std::size_t count, Sample_t& sample);
+void BuildSample(const CycleRecord_t* records, std::size_t count, PackedSample_t& sample, SampleExtras_t& extras);
 // A start- or end-of-trace mark: a sample of nothing but the trace status,
 // at trace position (0, 0, 0). `markStatus` is a cycle record's status word.
-void BuildMark(uint64_t markStatus, Sample_t& sample);
+void BuildMark(uint64_t markStatus, PackedSample_t& sample, SampleExtras_t& extras);
+// The sample whole, as the column table takes it.
+void ExpandSample(const PackedSample_t& sample, const SampleExtras_t& extras, Sample_t& whole);
 
 class SampleArray_t {
 public:
@@ -43,7 +99,7 @@ public:
     // them there and then counts in those it built (Commit); null when the
     // array would have to grow and cannot. The room stays the writer's, and
     // the array stays where it is, until the next Room, Append or Clear.
-    Sample_t* Room(std::size_t count);
+    SampleRoom_t Room(std::size_t count);
     // Whether Room(count) leaves every sample where it is.
     bool HasRoomInPlace(std::size_t count) const { return count_ + count < capacity_; }
     void Commit(std::size_t count) { count_ += count; }
@@ -57,23 +113,46 @@ public:
     void SetReadIndex(uint64_t index) { readIndex_ = index; }
     // Moves the read index on by `count` samples (at most the unread ones).
     void Advance(uint64_t count) { readIndex_ += count < Unread() ? count : Unread(); }
-    const Sample_t& At(uint64_t index) const { return Samples()[index]; }
+    // The sample at `index`, whole.
+    Sample_t At(uint64_t index) const;
+    // The samples from `first` on, `count` of them, whole.
+    void CopyOut(uint64_t first, std::size_t count, Sample_t* samples) const;
+    // As At(index).position.
+    Qx::Kel::Trace::TracePosition Position(uint64_t index) const
+    {
+        const PackedSample_t& sample = Packed(index);
+        Qx::Kel::Trace::TracePosition position;
+        position.sampleNumber = sample.sampleNumber;
+        position.sampleOffset = sample.sampleOffset;
+        return position;
+    }
+    const PackedSample_t& Packed(uint64_t index) const { return Samples()[index]; }
 
 private:
     // Room for `count` more samples at the end; false when the array would
     // have to grow and cannot.
     bool MakeRoom(std::size_t count);
 
-    // Room for a sample, left unwritten: a sample is built whole
-    // (BuildSample, BuildMark) before it is counted in, so that an array
-    // made or grown writes none of its room (an array of Sample_t would
-    // clear the whole of it first).
-    struct Slot {
-        alignas(Sample_t) unsigned char bytes[sizeof(Sample_t)];
+    // Room left unwritten: a sample is built (BuildSample, BuildMark) before
+    // it is counted in, and its extras only when it carries them, so that an
+    // array made or grown writes none of its room (an array of the structs
+    // would clear the whole of it first, and pages of extras never written
+    // stay unused).
+    struct SampleSlot {
+        alignas(PackedSample_t) unsigned char bytes[sizeof(PackedSample_t)];
     };
-    Sample_t* Samples() const { return reinterpret_cast<Sample_t*>(slots_.get()); }
+    struct ExtrasSlot {
+        alignas(SampleExtras_t) unsigned char bytes[sizeof(SampleExtras_t)];
+    };
+    PackedSample_t* Samples() const { return reinterpret_cast<PackedSample_t*>(samples_.get()); }
+    SampleExtras_t* Extras() const { return reinterpret_cast<SampleExtras_t*>(extras_.get()); }
+    // Copies `count` samples from `from` on, with the extras they carry, to
+    // `to` on in the same or other arrays.
+    static void MoveSamples(const PackedSample_t* fromSamples, const SampleExtras_t* fromExtras, std::size_t count,
+                            PackedSample_t* toSamples, SampleExtras_t* toExtras);
 
-    std::unique_ptr<Slot[]> slots_;
+    std::unique_ptr<SampleSlot[]> samples_;
+    std::unique_ptr<ExtrasSlot[]> extras_;
     uint64_t capacity_ = 0;
     uint64_t readIndex_ = 0;
     uint64_t count_ = 0;

@@ -252,12 +252,12 @@ TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
     SampleArray_t samples;
     const CycleRecord_t first = Numbered(1);
     ASSERT_TRUE(samples.Append(&first, 1));
-    q8x::Sample_t* room = samples.Room(3);
-    ASSERT_NE(room, nullptr);
+    q8x::SampleRoom_t room = samples.Room(3);
+    ASSERT_NE(room.samples, nullptr);
     EXPECT_EQ(samples.Count(), 1u);
     for (std::uint32_t n = 0; n < 2; ++n) {
         const CycleRecord_t record = Numbered(10 + n);
-        q8x::BuildSample(&record, 1, room[n]);
+        q8x::BuildSample(&record, 1, room.samples[n], room.extras[n]);
     }
     samples.Commit(2);
     ASSERT_EQ(samples.Count(), 3u);
@@ -273,11 +273,11 @@ TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
     }
     samples.Advance(step - 3);
     room = samples.Room(4);
-    ASSERT_NE(room, nullptr);
+    ASSERT_NE(room.samples, nullptr);
     EXPECT_EQ(samples.Capacity(), step);
     EXPECT_EQ(samples.ReadIndex(), 0u);
     EXPECT_EQ(samples.Count(), 2u);
-    EXPECT_EQ(room, &samples.At(0) + 2);
+    EXPECT_EQ(room.samples, &samples.Packed(0) + 2);
 }
 
 TEST(SampleArray, RoomInPlaceIsRoomThatMovesNoSample)
@@ -290,12 +290,12 @@ TEST(SampleArray, RoomInPlaceIsRoomThatMovesNoSample)
     }
     samples.Advance(2);
     ASSERT_TRUE(samples.HasRoomInPlace(3));
-    const q8x::Sample_t* const first = &samples.At(0);
-    EXPECT_EQ(samples.Room(3), first + (step - 4));
+    const q8x::PackedSample_t* const first = &samples.Packed(0);
+    EXPECT_EQ(samples.Room(3).samples, first + (step - 4));
     EXPECT_EQ(samples.ReadIndex(), 2u);
     // Room up to the array's end moves the unread samples to the front.
     ASSERT_FALSE(samples.HasRoomInPlace(4));
-    EXPECT_EQ(samples.Room(4), first + (step - 6));
+    EXPECT_EQ(samples.Room(4).samples, first + (step - 6));
     EXPECT_EQ(samples.ReadIndex(), 0u);
 }
 

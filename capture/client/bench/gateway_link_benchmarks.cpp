@@ -18,47 +18,21 @@
 #include <vector>
 
 #include "gdb_packet_buffer.h"
+#include "loopback_exchange.h"
 #include "rivo_ecom_proxy.h"
 #include "uSocket.h"
 
 namespace {
+
+using GatewayBench::FreePort;
+using GatewayBench::ReceiveAll;
+using GatewayBench::SendAll;
 
 constexpr char kRequest[] = "$?\0\0\0\0#00";
 constexpr char kReply[] = "$OK\x05\0\0\0#00";
 constexpr uint32_t kRequestBytes = sizeof kRequest - 1;
 constexpr uint32_t kReplyBytes = sizeof kReply - 1;
 constexpr uint32_t kBinaryBytes = 64 * 1024;
-
-// Receives exactly count bytes; false when the connection failed first.
-bool ReceiveAll(QX_KEL::uSocket& socket, char* buffer, uint32_t count)
-{
-    for (uint32_t got = 0; got < count;) {
-        uint32_t received = 0;
-        if (socket.Receive(buffer, count - got, got, received) != QX_KEL::uSocket::kSuccess) {
-            return false;
-        }
-        got += received;
-    }
-    return true;
-}
-
-bool SendAll(QX_KEL::uSocket& socket, const char* bytes, uint32_t count)
-{
-    for (uint32_t sent = 0; sent < count;) {
-        uint32_t written = 0;
-        if (socket.Send(bytes, count - sent, sent, written) != QX_KEL::uSocket::kSuccess) {
-            return false;
-        }
-        sent += written;
-    }
-    return true;
-}
-
-uint32_t FreePort()
-{
-    QX_KEL::uSocket probe;
-    return probe.Listen(0, "127.0.0.1") == QX_KEL::uSocket::kSuccess ? probe.GetLocalPort() : 0;
-}
 
 void ProxyStatusRoundTrip(benchmark::State& state)
 {

@@ -256,11 +256,15 @@ void RivoEcomProxy::SendRequest(char command, const std::string& arguments)
 
 void RivoEcomProxy::ReceiveReply()
 {
+    // The bytes looked at already hold no "#": each receive is searched once.
+    uint32_t searched = 0;
     for (;;) {
         uint32_t end = 0;
-        if (rxBuffer.Find('#', &end) && rxBuffer.Length() >= end + 3) {
+        const bool found = rxBuffer.FindIn('#', searched, rxBuffer.Length(), &end);
+        if (found && rxBuffer.Length() >= end + 3) {
             return;
         }
+        searched = found ? end : rxBuffer.Length();
         uint32_t count = 0;
         const uint32_t result = rxBuffer.Receive(*io, readChunk, &count, kReplyWaitMs);
         if (result != Gdb::kGdbIoOk && result != Gdb::kGdbIoTimeout) {
@@ -369,11 +373,12 @@ uint32_t RivoEcomProxy::FieldBytesLeft() const
 {
     // Fields and reply data are escaped: a plain "$" starts the next part
     // and a plain "#" ends the reply.
+    // The "#" is looked for only before the "$": a long reply's "#" is far
+    // behind each of its records.
     uint32_t dollar = 0;
     uint32_t hash = 0;
     const uint32_t toDollar = rxBuffer.Find('$', &dollar) ? dollar : rxBuffer.Length();
-    const uint32_t toHash = rxBuffer.Find('#', &hash) ? hash : rxBuffer.Length();
-    return std::min(toDollar, toHash);
+    return rxBuffer.FindIn('#', 0, toDollar, &hash) ? hash : toDollar;
 }
 
 bool RivoEcomProxy::ReadData(void* storage, uint32_t n)
@@ -449,15 +454,21 @@ void RivoEcomProxy::read(QX_KEL::RIVO::RegisterAccess* records, int32_t count)
 {
     LogFunction("RivoEcomProxy::read");
     Exchange('m', RecordBytes(records, count), [this, records, count] {
-        for (int32_t index = 0; index < count; ++index) {
-            uint8_t bytes[kRegisterAccessBytes] = {};
-            if (!ReadData(bytes, sizeof bytes)) {
-                errorText << "invalid rsp response data";
-                return;
-            }
-            records[index].access = WordAt(bytes);
-            records[index].address = WordAt(bytes + 4);
-            records[index].value = WordAt(bytes + 8);
+        // All records in one decode: the reply's end is looked for once, not
+        // once a record.
+        const uint32_t wanted = count > 0 ? static_cast<uint32_t>(count) * kRegisterAccessBytes : 0;
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[wanted + 1]);
+        uint32_t decoded = 0;
+        rxBuffer.GetBinaryWithin(bytes.get(), wanted, FieldBytesLeft(), &decoded);
+        const int32_t complete = static_cast<int32_t>(decoded / kRegisterAccessBytes);
+        for (int32_t index = 0; index < complete; ++index) {
+            const uint8_t* record = bytes.get() + index * kRegisterAccessBytes;
+            records[index].access = WordAt(record);
+            records[index].address = WordAt(record + 4);
+            records[index].value = WordAt(record + 8);
+        }
+        if (complete < count) {
+            errorText << "invalid rsp response data";
         }
     });
 }

@@ -26,7 +26,7 @@ public:
     // False when there is storage already.
     bool Allocate(uint32_t n);
     // Makes room for n more bytes behind the unread bytes: compacts when
-    // that is enough, else grows.
+    // that is enough, else grows to at least twice the storage.
     bool Reserve(uint32_t n);
     void Clear();
     bool MatchPrefix(const char* text, uint32_t n, bool consume);
@@ -36,6 +36,10 @@ public:
     // The position of the first unread byte equal to it, from the first
     // unread byte.
     bool Find(uint8_t byte, uint32_t* position) const;
+    // As Find, among the unread bytes from index `from` up to (not
+    // including) index `to`, so that a caller that has looked at some of
+    // them already does not look again.
+    bool FindIn(uint8_t byte, uint32_t from, uint32_t to, uint32_t* position) const;
     // Decodes up to n bytes into the buffer, storing how many; the number of
     // raw bytes consumed. An escape byte that is the last unread byte stays
     // unread, for the rest of it to arrive.

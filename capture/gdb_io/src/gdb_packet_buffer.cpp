@@ -69,8 +69,18 @@ bool GdbPacketBuffer::Reserve(uint32_t n)
         if (n > std::numeric_limits<uint32_t>::max() - length - 1) {
             return false;
         }
-        const uint32_t grown = length + n + 1;
+        // At least twice the storage, so that a reply or a receive built up
+        // in many appends is copied a bounded number of times, not once per
+        // append; just what is needed when that much cannot be had.
+        const uint32_t needed = length + n + 1;
+        uint32_t grown = static_cast<uint32_t>(
+            std::min<uint64_t>(std::max<uint64_t>(needed, 2 * static_cast<uint64_t>(capacity)),
+                               std::numeric_limits<uint32_t>::max()));
         uint8_t* storage = ZeroedStorage(grown);
+        if (storage == nullptr && grown != needed) {
+            grown = needed;
+            storage = ZeroedStorage(grown);
+        }
         if (storage == nullptr) {
             return false;
         }
@@ -123,10 +133,16 @@ void GdbPacketBuffer::Discard(uint32_t n)
 
 bool GdbPacketBuffer::Find(uint8_t byte, uint32_t* position) const
 {
-    if (length == 0) {
+    return FindIn(byte, 0, length, position);
+}
+
+bool GdbPacketBuffer::FindIn(uint8_t byte, uint32_t from, uint32_t to, uint32_t* position) const
+{
+    const uint32_t end = std::min(to, length);
+    if (from >= end) {
         return false;
     }
-    const void* found = std::memchr(data + offset, byte, length);
+    const void* found = std::memchr(data + offset + from, byte, end - from);
     if (found == nullptr) {
         return false;
     }

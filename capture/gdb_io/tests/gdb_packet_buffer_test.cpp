@@ -90,6 +90,14 @@ TEST(GdbPacketBufferTest, OperationsTable)
          [](GdbPacketBuffer& b) { return static_cast<uint32_t>(b.MatchPrefix("$OK", 3, false)); }, 1, "$OKabc", 0},
         {"MatchPrefix of a longer text", 8, "$O",
          [](GdbPacketBuffer& b) { return static_cast<uint32_t>(b.MatchPrefix("$OK", 3, true)); }, 0, "$O", 0},
+        {"FindIn looks only between its indexes", 16, "#b#d#f",
+         [](GdbPacketBuffer& b) {
+             uint32_t position = 0;
+             const bool inside = b.FindIn('#', 1, 4, &position);
+             uint32_t none = 0;
+             return inside && position == 2 && !b.FindIn('#', 3, 4, &none) && !b.FindIn('#', 5, 99, &none) ? 1u : 0u;
+         },
+         1, "#b#d#f", 0},
         {"Find counts from the first unread byte", 16, "xx$ab#00",
          [](GdbPacketBuffer& b) {
              Skip(b, 2);
@@ -103,12 +111,18 @@ TEST(GdbPacketBufferTest, OperationsTable)
              return static_cast<uint32_t>(b.Reserve(10));
          },
          1, "mn", 16},
-        {"Reserve grows when compacting is not enough", 16, "abcdefghijklmn",
+        {"Reserve grows to twice the storage when compacting is not enough", 16, "abcdefghijklmn",
          [](GdbPacketBuffer& b) {
              Skip(b, 12);
              return static_cast<uint32_t>(b.Reserve(20));
          },
-         1, "mn", 23},
+         1, "mn", 32},
+        {"Reserve grows to what is needed when that is more than twice", 16, "abcdefghijklmn",
+         [](GdbPacketBuffer& b) {
+             Skip(b, 12);
+             return static_cast<uint32_t>(b.Reserve(40));
+         },
+         1, "mn", 43},
         {"Checksum sums modulo 256", 8, "\x80\x90\x01",
          [](GdbPacketBuffer& b) { return static_cast<uint32_t>(b.Checksum(0, 3)); }, 0x11, "\x80\x90\x01", 0},
         {"Checksum stops at the unread bytes", 8, "ab",

@@ -122,10 +122,11 @@ private:
     std::vector<std::unique_ptr<SimChannel>> channels_;
 };
 
-// The clients made and not yet destroyed.
+// The clients made and not yet destroyed, by the pointer handed out: a
+// pointer given back is compared, never cast, since it may be no client.
 struct Clients {
     std::mutex mutex;
-    std::set<SimDataClient*> live;
+    std::set<DataClient*> live;
 };
 
 Clients& TheClients()
@@ -180,7 +181,7 @@ QX_EXPORT_C void destroyDataClient(DataClient* client)
         SimulatedProbe::Instance().Log("destroyDataClient()");
         Clients& clients = TheClients();
         std::lock_guard<std::mutex> lock(clients.mutex);
-        const auto found = clients.live.find(static_cast<SimDataClient*>(client));
+        const auto found = clients.live.find(client);
         if (found == clients.live.end()) {
             return;
         }

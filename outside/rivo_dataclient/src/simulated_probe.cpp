@@ -72,23 +72,27 @@ void SimulatedProbe::SetRegister(uint32_t access, uint32_t address, uint32_t val
 
 void SimulatedProbe::Read(QX_KEL::RIVO::RegisterAccess* records, int32_t count)
 {
+    std::vector<std::string> lines;
     std::lock_guard<std::mutex> lock(mutex_);
     for (int32_t index = 0; index < count; ++index) {
         QX_KEL::RIVO::RegisterAccess& record = records[index];
         const auto found = registers_.find({record.access, record.address});
         record.value = found != registers_.end() ? found->second : 0;
-        LogLocked(RegisterLine("read", record));
+        lines.push_back(RegisterLine("read", record));
     }
+    LogLocked(lines);
 }
 
 void SimulatedProbe::Write(const QX_KEL::RIVO::RegisterAccess* records, int32_t count)
 {
+    std::vector<std::string> lines;
     std::lock_guard<std::mutex> lock(mutex_);
     for (int32_t index = 0; index < count; ++index) {
         const QX_KEL::RIVO::RegisterAccess& record = records[index];
         registers_[{record.access, record.address}] = record.value;
-        LogLocked(RegisterLine("write", record));
+        lines.push_back(RegisterLine("write", record));
     }
+    LogLocked(lines);
 }
 
 void SimulatedProbe::SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready)
@@ -270,12 +274,23 @@ void SimulatedProbe::Make(Callback* callback, const Notification& notification)
 
 void SimulatedProbe::LogLocked(const std::string& line)
 {
-    if (log_.size() == kKeptLogLines) {
-        log_.pop_front();
+    LogLocked(std::vector<std::string>{line});
+}
+
+void SimulatedProbe::LogLocked(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) {
+        if (log_.size() == kKeptLogLines) {
+            log_.pop_front();
+        }
+        log_.push_back(line);
     }
-    log_.push_back(line);
+    // The file is opened once for the lines of one call.
     if (const std::optional<std::string> path = Platform::GetEnvironmentVariable("RIVO_SIM_LOG")) {
-        std::ofstream(*path, std::ios::app) << line << '\n';
+        std::ofstream file(*path, std::ios::app);
+        for (const std::string& line : lines) {
+            file << line << '\n';
+        }
     }
 }
 

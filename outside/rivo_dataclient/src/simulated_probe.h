@@ -91,6 +91,7 @@ private:
     // Calls the callback (none: dropped) and logs the notification.
     void Make(Callback* callback, const Notification& notification);
     void LogLocked(const std::string& line);
+    void LogLocked(const std::vector<std::string>& lines);
 
     std::mutex mutex_;
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> registers_;

@@ -53,9 +53,10 @@ TEST_F(CommandTables, Interface1)
         {"O", "O", "OK", {"closeChannel()"}},
         {"s after O", "s", "err:no channel open", {}},
         {"QStartNoAckMode", "QStartNoAckMode", "OK", {}},
-        {"D", "D", "OK", {}},
     };
     PlayRows(1, rows);
+    // The data client is destroyed as the reply to "D" goes out.
+    EXPECT_EQ(client.Exchange("D"), "OK");
     const QxTesting::ProgramRun& run = Finish();
     EXPECT_EQ(run.output, GatewayTesting::kSessionOutput);
     EXPECT_EQ(run.exitStatus, 0);
@@ -90,9 +91,9 @@ TEST_F(CommandTables, Interface2)
         {"E?", "E?", "OK\xff", {"slot14()"}},
         {"Ex", "Ex", "OK", {"slot15()"}},
         {"QStartNoAckMode", "QStartNoAckMode", "OK", {}},
-        {"D", "D", "OK", {}},
     };
     PlayRows(2, rows);
+    EXPECT_EQ(client.Exchange("D"), "OK");
     const QxTesting::ProgramRun& run = Finish();
     EXPECT_EQ(run.output, GatewayTesting::kSessionOutput);
     EXPECT_EQ(run.exitStatus, 0);

@@ -48,24 +48,6 @@ const NamedKind kJobKinds[] = {
     {"Q8X TALLYSET Counters", kProfileCountersJob},
 };
 
-// The first node in a depth-first, pre-order walk that the test accepts.
-template <typename Test>
-IProperty* FindFirst(IProperty* node, const Test& accepts)
-{
-    if (node == nullptr) {
-        return nullptr;
-    }
-    if (accepts(*node)) {
-        return node;
-    }
-    for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*node)) {
-        if (IProperty* found = FindFirst(subProperty.get(), accepts)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // Searches by id stop at a node that is not a property of the kit.
 IProperty* FindById(IProperty* node, std::uint32_t id, const char* name)
 {
@@ -355,7 +337,7 @@ std::uint64_t JobManagerInterface::PropertyGetLocation(IProperty* root, const ch
 
 IProperty* JobManagerInterface::FindTypedProperty(IProperty* node, const char* name, int kind)
 {
-    return FindFirst(node, [&](IProperty& candidate) {
+    return EvxTrace::FindFirstProperty(node, [&](IProperty& candidate) {
         return SameText(candidate.GetName(), name) && IsOfKind(candidate, kind);
     });
 }

@@ -124,20 +124,28 @@ bool GetPropertyId(IProperty* property, std::int32_t& id)
     return true;
 }
 
-IProperty* FindProperty(IProperty* root, const char* name)
+IProperty* FindFirstProperty(IProperty* root, const std::function<bool(IProperty&)>& accepts)
 {
-    if (root == nullptr || name == nullptr) {
+    if (root == nullptr) {
         return nullptr;
     }
-    if (SameText(root->GetName(), name)) {
+    if (accepts(*root)) {
         return root;
     }
     for (const Held<IProperty>& subProperty : SubPropertiesOf(*root)) {
-        if (IProperty* found = FindProperty(subProperty.get(), name)) {
+        if (IProperty* found = FindFirstProperty(subProperty.get(), accepts)) {
             return found;
         }
     }
     return nullptr;
+}
+
+IProperty* FindProperty(IProperty* root, const char* name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    return FindFirstProperty(root, [name](IProperty& node) { return SameText(node.GetName(), name); });
 }
 
 const char* GetStringProperty(IProperty* root, const char* name)

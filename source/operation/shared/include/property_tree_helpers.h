@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "EvxPropertyKit.h"
@@ -27,6 +28,11 @@ std::vector<TargetOperations::IProperty*> PointersOf(
 // The database id of a property of the kit (0 for one made without a
 // database); false for null or a property of another library.
 bool GetPropertyId(TargetOperations::IProperty* property, std::int32_t& id);
+
+// The first property the test accepts in a depth-first, pre-order walk that
+// starts with the root itself; null for a null root or when none is accepted.
+TargetOperations::IProperty* FindFirstProperty(TargetOperations::IProperty* root,
+                                               const std::function<bool(TargetOperations::IProperty&)>& accepts);
 
 // The first property of that name in a depth-first, pre-order walk that
 // starts with the root itself; null for a null root or when none matches.

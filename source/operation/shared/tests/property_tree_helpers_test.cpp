@@ -48,6 +48,29 @@ TEST_F(PropertyTreeHelpers, FindPropertySearchesDepthFirstInPreOrder)
     EXPECT_EQ(References(nested), 1u) << "a found property is borrowed";
 }
 
+TEST_F(PropertyTreeHelpers, FindFirstPropertyVisitsInPreOrderAndStopsAtTheFirstAccepted)
+{
+    Held<IProperty> root = NewRoot("R");
+    IProperty* first = AddPlain(root.get(), "A");
+    AddPlain(first, "A1");
+    IProperty* accepted = AddPlain(first, "A2");
+    AddPlain(root.get(), "B");
+
+    std::vector<std::string> visited;
+    const auto visit = [&visited](const char* acceptedName) {
+        return [&visited, acceptedName](IProperty& node) {
+            visited.push_back(node.GetName());
+            return std::string(node.GetName()) == acceptedName;
+        };
+    };
+    EXPECT_EQ(Unchanged([&] { return FindFirstProperty(root.get(), visit("A2")); }), accepted);
+    EXPECT_EQ(visited, (std::vector<std::string>{"R", "A", "A1", "A2"})) << "nothing after the first accepted";
+    visited.clear();
+    EXPECT_EQ(Unchanged([&] { return FindFirstProperty(root.get(), visit("none")); }), nullptr);
+    EXPECT_EQ(visited, (std::vector<std::string>{"R", "A", "A1", "A2", "B"}));
+    EXPECT_EQ(FindFirstProperty(nullptr, visit("R")), nullptr);
+}
+
 TEST_F(PropertyTreeHelpers, ReadersAndSettersAnswerOnlyForTheirKind)
 {
     Held<IProperty> root = NewRoot("root");

@@ -1,8 +1,10 @@
-// Leaks inside outside libraries that the leak checker is told to let
-// through; linked into every program of a build with the address sanitizer.
-// The checker asks its programs for these by this function's name; they come
-// beside the suppression file the test runs name (asan_suppressions.txt), which
-// the leak checker cannot share because it takes only leak entries.
+// What the address sanitizer's checkers let through in every program of a
+// build with it, into which this file is linked. The checkers ask their
+// programs for these by the functions' names.
+//
+// Leaks inside outside libraries: they come beside the suppression file the
+// test runs name (asan_suppressions.txt), which the leak checker cannot share
+// because it takes only leak entries.
 //
 // OpenCSD 1.3.3's C API allocates the element-output object of
 // ocsd_dt_set_gen_elem_outfn and hands it only to the tree's decoders, while
@@ -11,9 +13,19 @@
 // does. CoresightDecoder makes one tree per sample manager and destroys it
 // with the manager.
 //
-// The project builds with hidden symbols; the checker finds the function only
+// The project builds with hidden symbols; a checker finds its function only
 // when the program exports it.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
     return "leak:ocsd_dt_set_gen_elem_outfn\n";
+}
+
+// The error class's two data members that asan_suppressions.txt lets through
+// the one-definition check, also for a run without that file: a program that
+// links two modules carrying the class (lumen and the property kit) has both
+// definitions registered before main, and CTest's listing of its tests runs
+// it without the test runs' options.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_suppressions()
+{
+    return "odr_violation:^UnitializedText$\nodr_violation:^DefaultTitle$\n";
 }

@@ -26,6 +26,9 @@
 #include "uTimer.h"
 #include "vanta_data_client.h"
 
+// Gives the tests of the server object a data client of their own.
+class PylEcomServerTestAccess;
+
 class PylEcomServer : public QX_KEL::RIVO::DataClient::Callback,
                       public VANTADATA::DataClient::Callback,
                       public QX_KEL::uTimer::Callable {
@@ -87,6 +90,8 @@ public:
     void slot4(const char* first, const char* second) override;
 
 private:
+    friend class PylEcomServerTestAccess;
+
     // A command table, in match order.
     struct CommandTable {
         const Command* rows;

@@ -15,7 +15,6 @@ using namespace EvxJobsTesting;
 using QxTesting::ChildRequire;
 using TargetOperations::kJobManagerFailureText;
 using TargetOperations::kNoJobManagerText;
-using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -20,6 +20,7 @@ enum Fault : int {
     kCreateAnswersNull = 1,
     kInitializeFails = 2,      // false, "probe not initialised"
     kBoardFileThrows = 3,      // std::runtime_error from GetBoardFile
+    kBoardNameThrows = 4,      // std::runtime_error from GetBoardName
 };
 
 constexpr const char kInitializeFailure[] = "probe not initialised";

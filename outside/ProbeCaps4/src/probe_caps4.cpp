@@ -56,7 +56,13 @@ public:
         return true;
     }
 
-    std::string GetBoardName() override { return VariableText(kBoardNameVariable); }
+    std::string GetBoardName() override
+    {
+        if (Faulty(ProbeCaps4Testing::kBoardNameThrows)) {
+            throw std::runtime_error("the probe's board name cannot be told");
+        }
+        return VariableText(kBoardNameVariable);
+    }
 
     void GetBoardFile(std::string /*cpuName*/, std::string& path) override
     {

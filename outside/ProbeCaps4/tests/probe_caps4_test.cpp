@@ -68,11 +68,13 @@ TEST_F(ProbeCaps4StandIn, EachFaultBreaksItsOwnCall)
         bool initialized;
         const char* error;
         bool boardFileThrows;
+        bool boardNameThrows;
     } cases[] = {
-        {kNoFault, true, true, "", false},
-        {kCreateAnswersNull, false, false, "", false},
-        {kInitializeFails, true, false, "probe not initialised", false},
-        {kBoardFileThrows, true, true, "", true},
+        {kNoFault, true, true, "", false, false},
+        {kCreateAnswersNull, false, false, "", false, false},
+        {kInitializeFails, true, false, "probe not initialised", false, false},
+        {kBoardFileThrows, true, true, "", true, false},
+        {kBoardNameThrows, true, true, "", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -94,6 +96,11 @@ TEST_F(ProbeCaps4StandIn, EachFaultBreaksItsOwnCall)
         } else {
             adapter->GetBoardFile("ArmCore_0", path);
             EXPECT_EQ(path, "/data/board.dat");
+        }
+        if (c.boardNameThrows) {
+            EXPECT_THROW(adapter->GetBoardName(), std::runtime_error);
+        } else {
+            EXPECT_NO_THROW(adapter->GetBoardName());
         }
         controls_.Destroy(adapter);
     }

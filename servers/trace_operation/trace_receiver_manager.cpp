@@ -4,6 +4,9 @@
 
 #include "capture_log.h"
 #include "lumenToolsError.h"
+#include "rcvr_mgr_rivo.h"
+#include "rcvr_mgr_vanta.h"
+#include "receiver_names.h"
 #include "trace_operation.h"
 
 namespace TargetOperations {
@@ -20,11 +23,22 @@ struct ManagerRow {
     std::string logPrefix;
 };
 
+template <typename Manager>
+TraceReceiverManager* Make(TraceOperation& owner)
+{
+    return new Manager(owner);
+}
+
 // The managers of the receivers, one row each, by the receiver's display
 // name; every other receiver ("None" included) gets no manager.
 const std::vector<ManagerRow>& ProductRows()
 {
-    static const std::vector<ManagerRow>& rows = *new std::vector<ManagerRow>{};
+    static const std::vector<ManagerRow>& rows = *new std::vector<ManagerRow>{
+        {EvxTrace::Trace::kGen2ReceiverName, Make<RcvrMgrRIVO>,
+         "An error occurred initializing PYLH V2 receiver settings", "Trace Operation PYLHV2STM"},
+        {EvxTrace::Trace::kVantaTraceReceiverName, Make<RcvrMgrVANTA>,
+         "An error occurred initializing VANTA receiver settings", "Trace Operation VANTA"},
+    };
     return rows;
 }
 

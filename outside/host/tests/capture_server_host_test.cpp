@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,12 +14,16 @@
 
 #include "HostTarget.h"
 #include "TargetOperationsHost.h"
+#include "channel_options.h"
+#include "channel_settings.h"
 #include "config_manager_testing/pipe_factory_double.h"
 #include "config_manager_testing/test_profile.h"
+#include "device_numbers.h"
 #include "host_testing/test_target.h"
 #include "platform/dynamic_library.h"
 #include "platform/environment.h"
 #include "platform/held_library.h"
+#include "property_tree_helpers.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 
@@ -26,6 +31,9 @@ namespace {
 
 using ConfigManagerTesting::PipeFactoryDouble;
 using ConfigManagerTesting::TraceLogCapture;
+using ReferenceCounting::Held;
+using TargetOperations::IOperation;
+using TargetOperations::IProperty;
 using TargetOperations::IOperationServer;
 using Texts = std::vector<std::string>;
 
@@ -223,6 +231,141 @@ TEST(CaptureServerHostInAFreshProcess, APipeFactoryWithoutItsFactoryExport)
                 Contains(messages, "E Capture Operation Server: Failed to connect to channel server"),
             "the missing export is logged");
     });
+}
+
+// A receiver chosen for a core through its server's operation, as the host
+// edits the tree and hands it back; the operation goes before its server.
+struct ChosenReceiver {
+    ChosenReceiver(const CaptureLibrary& library, const char* core, const char* receiver)
+        : target(std::string(core)), server(library.Get(nullptr, &target))
+    {
+        if (server) {
+            operation.reset(server->CreateOperation());
+        }
+        if (operation) {
+            Edit([receiver](IProperty* tree) { SetText(tree, "Receiver", receiver); });
+        }
+    }
+
+    void Edit(const std::function<void(IProperty*)>& edit) const
+    {
+        IProperty* tree = nullptr;
+        operation->GetProperties(&tree);
+        const Held<IProperty> held(tree);
+        edit(tree);
+        operation->SetProperties(&tree, 1);
+    }
+    Texts Choices(const char* name) const
+    {
+        IProperty* tree = nullptr;
+        operation->GetProperties(&tree);
+        const Held<IProperty> held(tree);
+        const Held<TargetOperations::IStringProperty> view{CastIString(EvxTrace::FindProperty(tree, name))};
+        std::vector<const char*> choices(view ? view->GetNumAllowedValues() : 0);
+        if (!choices.empty()) {
+            view->GetAllowedValues(choices.data());
+        }
+        return Texts(choices.begin(), choices.end());
+    }
+    static void SetText(IProperty* tree, const char* name, const char* value)
+    {
+        const Held<TargetOperations::IStringProperty> view{CastIString(EvxTrace::FindProperty(tree, name))};
+        ASSERT_TRUE(view) << name;
+        view->SetValue(value);
+    }
+
+    HostTesting::TestTarget target;
+    Held<IOperationServer> server;
+    Held<IOperation> operation;
+};
+
+class CaptureServerReceivers : public CaptureServerHost {
+protected:
+    CaptureServerReceivers()
+    {
+        for (const char* receiver : {"None", "PYLH V2 Trace", "Vanta Trace"}) {
+            pipeFactory_.AddReceiver(receiver);
+        }
+        pipeFactory_.SetCpuFamily(kCore, EvxTrace::CPU_FAMILY_ARM, 0);
+        pipeFactory_.SetCpuFamily(kOtherCore, EvxTrace::CPU_FAMILY_DSP, 0);
+        environment_.Set("PROBECAPS4_BOARD_NAME", "PYLL-2");
+        for (const char* file : {"PYLHV2STM", "VANTA"}) {
+            for (const char* core : {kCore, kOtherCore}) {
+                std::filesystem::remove(SettingsFile(core, file));
+            }
+        }
+    }
+
+    // A device database of the server's tests for the ChipIdLookup stand-in.
+    void UseDatabase(const char* name)
+    {
+        environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(QX_CAPTURE_SERVER_TEST_DATA) + "/" + name);
+    }
+
+    // The core's receiver settings file in the folder the export publishes.
+    static std::string SettingsFile(std::string core, const char* token)
+    {
+        std::replace(core.begin(), core.end(), '/', '-');
+        return (ConfigManagerTesting::TestProfile() / ".QX-trace" / "settings" /
+                ("TraceCntrl-" + core + "-" + token + ".xml"))
+            .string();
+    }
+};
+
+TEST_F(CaptureServerReceivers, TheHighSpeedReceiverOffersTheDevicesWidthsAndWritesItsFile)
+{
+    UseDatabase("pin_maps_tpiu_1_2.txt");
+    const ChosenReceiver chosen(library_, kCore, "PYLH V2 Trace");
+    ASSERT_TRUE(chosen.operation);
+    EXPECT_EQ(chosen.Choices("Port width"), (Texts{"1 pin", "2 pin"}));
+    chosen.Edit([](IProperty* tree) {
+        ChosenReceiver::SetText(tree, "Port width", "2 pin");
+        ChosenReceiver::SetText(tree, "Buffer size", "8 MB");
+        ChosenReceiver::SetText(tree, "Trace Buffer Type", "Circular");
+    });
+    ASSERT_TRUE(chosen.operation->Enable(true)) << chosen.operation->GetLastError();
+    Qx::Kel::Trace::RivoRcvr::ChannelSettings written;
+    written.Load(SettingsFile(kCore, "PYLHV2STM"));
+    EXPECT_EQ(written.numPins, 2u);
+    EXPECT_EQ(written.bufSizeChoices.at(written.bufSizeCurrent), "8 MB");
+    EXPECT_FALSE(written.isStopOnFull);
+    EXPECT_EQ(written.drmXmtr, "tpiu");
+    EXPECT_EQ(written.pinMap, "");
+}
+
+TEST_F(CaptureServerReceivers, TheHighEndReceiverConfiguresTheChannelsOfTwoCores)
+{
+    UseDatabase("pin_maps_dsp_tpiu.txt");
+    const struct {
+        const char* core;
+        const char* pinMap;
+        const char* transmitter;
+    } cases[] = {
+        {kCore, "7,8", "tpiu"},
+        {kOtherCore, "1,6", "dsp"},
+    };
+    std::vector<std::unique_ptr<ChosenReceiver>> chosen;
+    for (const auto& row : cases) {
+        chosen.push_back(std::make_unique<ChosenReceiver>(library_, row.core, "Vanta Trace"));
+        ASSERT_TRUE(chosen.back()->operation) << row.core;
+        ASSERT_TRUE(chosen.back()->operation->Enable(true)) << chosen.back()->operation->GetLastError();
+    }
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.core);
+        Qx::Kel::Trace::VantaRcvr::ChannelOptions written;
+        written.Load(SettingsFile(row.core, "VANTA"));
+        EXPECT_EQ(written.pinMap, row.pinMap);
+        EXPECT_EQ(written.numDataPins, 1u);
+        EXPECT_EQ(written.xmtrType, row.transmitter);
+    }
+    Texts configured;
+    for (const std::string& call : pipeFactory_.CallLog()) {
+        if (call.rfind("ConfigureChannel", 0) == 0) {
+            configured.push_back(call);
+        }
+    }
+    EXPECT_EQ(configured, (Texts{"ConfigureChannel vell2/Armv8a_0 " + SettingsFile(kCore, "VANTA"),
+                                 "ConfigureChannel vell2/Q9x_0 " + SettingsFile(kOtherCore, "VANTA")}));
 }
 
 }  // namespace

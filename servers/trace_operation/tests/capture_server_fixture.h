@@ -1,12 +1,14 @@
 // The fixture of the capture operation server's tests: the PipeFactory double
 // (found first on the library path) with the cores and receivers a test adds,
 // the test program's own profile folder and trace-side log, a server made
-// directly, and a receiver-manager double whose script a test sets.
+// directly, a receiver-manager double whose script a test sets, and the
+// sessions of further cores with the device database of tests/data.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +33,62 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kCore = "vell2/Armv8a_0";
 constexpr const char* kOtherCore = "vell2/Q9x_0";
+
+// The host's copy of the operation's tree, edited and handed back.
+inline void Edit(TargetOperations::IOperation& operation, const std::function<void(TargetOperations::IProperty*)>& edit)
+{
+    TargetOperations::IProperty* tree = nullptr;
+    operation.GetProperties(&tree);
+    const Held<TargetOperations::IProperty> held(tree);
+    edit(tree);
+    operation.SetProperties(&tree, 1);
+}
+
+inline void SetString(TargetOperations::IProperty* tree, const char* name, const char* value)
+{
+    const Held<TargetOperations::IStringProperty> view{::CastIString(EvxTrace::FindProperty(tree, name))};
+    ASSERT_TRUE(view) << name;
+    view->SetValue(value);
+}
+
+inline void SetBoolean(TargetOperations::IProperty* tree, const char* name, bool value)
+{
+    ASSERT_TRUE(EvxTrace::SetBooleanValue(EvxTrace::FindProperty(tree, name), value)) << name;
+}
+
+// The choices of a string property and its value.
+struct StringChoice {
+    Texts choices;
+    std::string value;
+    bool operator==(const StringChoice& other) const { return choices == other.choices && value == other.value; }
+};
+
+inline std::ostream& operator<<(std::ostream& stream, const StringChoice& choice)
+{
+    return stream << ::testing::PrintToString(choice.choices) << " \"" << choice.value << "\"";
+}
+
+inline StringChoice StringChoiceOf(TargetOperations::IProperty* tree, const char* name)
+{
+    const Held<TargetOperations::IStringProperty> view{::CastIString(EvxTrace::FindProperty(tree, name))};
+    if (!view) {
+        return {};
+    }
+    std::vector<const char*> choices(view->GetNumAllowedValues());
+    if (!choices.empty()) {
+        view->GetAllowedValues(choices.data());
+    }
+    return {Texts(choices.begin(), choices.end()), view->GetValue()};
+}
+
+// The operation's tree as the host reads it, for the look-ups of the kit's
+// helpers.
+inline Held<TargetOperations::IProperty> TreeOf(TargetOperations::IOperation& operation)
+{
+    TargetOperations::IProperty* tree = nullptr;
+    operation.GetProperties(&tree);
+    return Held<TargetOperations::IProperty>(tree);
+}
 
 // What the manager double does, and what was asked of it.
 struct ManagerScript {
@@ -156,6 +214,24 @@ protected:
         }
     }
 
+    // The device database of the ChipIdLookup stand-in: a file of tests/data.
+    void UseDatabase(const std::string& name)
+    {
+        environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(CAPTURE_SERVER_TEST_DATA) + "/" + name);
+    }
+
+    // The receiver settings files of every core, gone.
+    static void RemoveReceiverSettings()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(SettingsFolder())) {
+            if (entry.path().filename().string().rfind("TraceCntrl-", 0) == 0) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+
+    static std::string SettingsFile(const std::string& fileName) { return SettingsFolder() + "/" + fileName; }
+
     // A server of the core, through the test target, as the export makes it.
     Held<TargetOperations::CaptureOperationServer> MakeServer(TargetOperations::IHostTarget* target = nullptr)
     {
@@ -186,6 +262,33 @@ protected:
     ConfigManagerTesting::PipeFactoryDouble pipeFactory_;
     QxTesting::ScopedEnvironment environment_;
     HostTesting::TestTarget target_{std::string(kCore)};
+};
+
+// A core of the live system with its family and subfamily, its own target
+// and server, and an operation with the receiver chosen. The operation goes
+// before its server.
+struct CoreSession {
+    CoreSession(ConfigManagerTesting::PipeFactoryDouble& pipeFactory, const char* core, std::uint32_t family,
+                std::uint32_t subfamily, const char* receiver)
+        : target(std::string(core))
+    {
+        pipeFactory.SetCpuFamily(core, family, subfamily);
+        server.reset(new TargetOperations::CaptureOperationServer(&target, nullptr));
+        operation.reset(server->CreateOperation());
+        if (operation) {
+            Edit(*operation, [receiver](TargetOperations::IProperty* tree) { SetString(tree, "Receiver", receiver); });
+        }
+    }
+    TargetOperations::TraceOperation& Trace() { return dynamic_cast<TargetOperations::TraceOperation&>(*operation); }
+    // The options below the "Receiver" property.
+    TargetOperations::IProperty* Options()
+    {
+        return Trace().FindProperty({"Receiver Settings", "Receiver"});
+    }
+
+    HostTesting::TestTarget target;
+    Held<TargetOperations::CaptureOperationServer> server;
+    Held<TargetOperations::IOperation> operation;
 };
 
 // The value of the operation's receiver choice, and its choices.

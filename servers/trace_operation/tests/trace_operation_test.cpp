@@ -21,24 +21,6 @@ protected:
         QxTesting::WriteFile(SettingsFolder() + "/TraceCntrl.ini", content);
     }
 
-    // The host's copy of the operation's tree, edited and handed back.
-    static void Edit(IOperation& operation, const std::function<void(IProperty*)>& edit)
-    {
-        IProperty* tree = nullptr;
-        operation.GetProperties(&tree);
-        const Held<IProperty> held(tree);
-        edit(tree);
-        operation.SetProperties(&tree, 1);
-    }
-
-    static void SetString(IProperty* tree, const char* name, const char* value)
-    {
-        const Held<TargetOperations::IStringProperty> view{
-            ::CastIString(EvxTrace::FindProperty(tree, name))};
-        ASSERT_TRUE(view);
-        view->SetValue(value);
-    }
-
     static std::string Description(IOperation& operation)
     {
         IProperty* tree = nullptr;

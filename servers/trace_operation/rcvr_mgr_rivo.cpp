@@ -260,6 +260,7 @@ bool RcvrMgrRIVO::ConfigureReceiver()
             driver->StopRecording();
         } catch (...) {
             operation_.SetError("could not halt the CPU");
+            RestoreSettings();
             return false;
         }
     }

@@ -41,7 +41,7 @@ public:
 
     void RefreshProperties(IProperty* receiverNode) override;
     // Stops a recording under way first when this manager configured the
-    // channel before.
+    // channel before. Any failure shows the applied options again.
     bool ConfigureReceiver() override;
     bool UnconfigureReceiver() override;
     TraceReceiverManager* Clone(TraceOperation* newOwner) override;

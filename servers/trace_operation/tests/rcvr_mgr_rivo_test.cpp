@@ -240,8 +240,6 @@ TEST_F(RivoManagerTest, ARefusedConfigurationShowsTheAppliedOptionsAgain)
         const char* name;
         std::function<void(ConfigManagerTesting::PipeFactoryDouble&)> arrange;
         const char* error;
-        // The width the tree shows afterwards.
-        const char* width;
     } cases[] = {
         {"the recording cannot be stopped",
          [](ConfigManagerTesting::PipeFactoryDouble& pipeFactory) {
@@ -249,15 +247,15 @@ TEST_F(RivoManagerTest, ARefusedConfigurationShowsTheAppliedOptionsAgain)
              ASSERT_TRUE(pipeFactory.WaitForDeliveries());
              pipeFactory.SetThrowing("StopRecording");
          },
-         "could not halt the CPU", "2 pin"},
+         "could not halt the CPU"},
         {"a lumen error",
          [](ConfigManagerTesting::PipeFactoryDouble& pipeFactory) { pipeFactory.SetThrowing("ConfigureChannel"); },
-         "ConfigureChannel failed", "1 pin"},
+         "ConfigureChannel failed"},
         {"another exception",
          [](ConfigManagerTesting::PipeFactoryDouble& pipeFactory) {
              pipeFactory.SetThrowing("ConfigureChannel", false);
          },
-         "failed to configure channel", "1 pin"},
+         "failed to configure channel"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -270,7 +268,7 @@ TEST_F(RivoManagerTest, ARefusedConfigurationShowsTheAppliedOptionsAgain)
         row.arrange(pipeFactory);
         EXPECT_FALSE(session->operation->Enable(true));
         EXPECT_STREQ(session->operation->GetLastError(), row.error);
-        EXPECT_EQ(StringChoiceOf(TreeOf(*session->operation).get(), "Port width").value, row.width);
+        EXPECT_EQ(StringChoiceOf(TreeOf(*session->operation).get(), "Port width").value, "1 pin") << "as applied";
     }
 }
 

@@ -41,7 +41,7 @@ TEST(ProxyWithGateway, CaptureCallsEndToEnd)
     environment.Set("RIVO_SIM_SCENARIO", folder / "scenario");
     environment.Set("RIVO_SIM_LOG", folder / "log");
     QxTesting::WriteFile(folder / "scenario", "register 1 0x08000032 0x02fa\ncapture_bytes 150000 00010203\n");
-    const uint32_t basePort = QxTesting::LoopbackPeer::UnusedPort();
+    const uint32_t basePort = QxTesting::LoopbackPeer::UnusedPorts(8);
     std::unique_ptr<RivoEcomProxy> proxy(RivoEcomProxy::Create(basePort, 65536));
     ASSERT_NE(proxy, nullptr);
     const uint32_t port = proxy->Port();

@@ -54,7 +54,7 @@ protected:
         environment.Set("COMMON_SCANLIB", QX_FAKE_ECOM_SERVER_DIR);
         environment.Set("FAKE_ECOM_SCRIPT", folder / "script");
         environment.Set("FAKE_ECOM_LOG", folder / "requests");
-        basePort = QxTesting::LoopbackPeer::UnusedPort();
+        basePort = QxTesting::LoopbackPeer::UnusedPorts(8);
         ASSERT_NE(basePort, 0u);
     }
     void TearDown() override { EXPECT_TRUE(NoChildLeft()); }

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,7 +76,55 @@ public:
     const std::vector<uint8_t>& Received() const { return received_; }
 
     // A port on 127.0.0.1 that nothing listens on (it was free a moment ago).
-    static uint16_t UnusedPort()
+    static uint16_t UnusedPort() { return UnusedPorts(1); }
+
+    // The first of count consecutive ports on 127.0.0.1 that were all free a
+    // moment ago, 0 when none was found. They are taken below the range the
+    // system hands to connecting clients, so that another test's connection
+    // cannot take one of them between this call and the bind of the program
+    // under test; the start is random, so that test programs running side by
+    // side seldom look at the same ports.
+    static uint16_t UnusedPorts(uint16_t count)
+    {
+        const uint32_t clientRangeStart = ClientPortRangeStart();
+        constexpr uint32_t kLowest = 10000;
+        if (count == 0 || clientRangeStart < kLowest + 2u * count) {
+            return count == 1 ? SystemChosenPort() : 0;
+        }
+        const uint32_t span = clientRangeStart - kLowest - count;
+        std::random_device seed;
+        uint32_t base = kLowest + seed() % span;
+        for (int attempt = 0; attempt < 64; ++attempt, base = kLowest + (base - kLowest + 7919) % span) {
+            uint16_t free = 0;
+            while (free < count && Bindable(static_cast<uint16_t>(base + free))) {
+                ++free;
+            }
+            if (free == count) {
+                return static_cast<uint16_t>(base);
+            }
+        }
+        return 0;
+    }
+
+private:
+    // The lowest port the system hands to connecting clients.
+    static uint32_t ClientPortRangeStart()
+    {
+        std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+        uint32_t low = 0;
+        return range >> low ? low : 32768;
+    }
+    static bool Bindable(uint16_t port)
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(port);
+        const bool bound = probe >= 0 && bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (probe >= 0) {
+            close(probe);
+        }
+        return bound;
+    }
+    static uint16_t SystemChosenPort()
     {
         const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = Loopback(0);
@@ -89,8 +139,6 @@ public:
         }
         return port;
     }
-
-private:
     static sockaddr_in Loopback(uint16_t port)
     {
         sockaddr_in address{};

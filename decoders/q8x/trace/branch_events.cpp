@@ -15,19 +15,6 @@ BranchEventBits_t::BranchEventBits_t(uint64_t opcodeIndex, uint64_t pagePosition
 {
 }
 
-uint32_t BranchEventBits_t::CurrentBit() const
-{
-    if (index >= count) {
-        throw decode_error_t::MissingBranchBits;
-    }
-    return BitAt(bits, index);
-}
-
-uint32_t BranchEventBits_t::BitsLeft() const
-{
-    return BitsAfter(count, index);
-}
-
 void BranchEventBits_t::TrimPadding(uint32_t value)
 {
     count = TrimmedCount(bits, count, value);

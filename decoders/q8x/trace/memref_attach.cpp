@@ -29,10 +29,10 @@ CycleRecord_t* FirstFitting(PacketRecords& records, uint32_t count, Fits fits)
 
 bool IsDebugAccess(const MemRefEvent_t& event)
 {
-    if (const auto* command = dynamic_cast<const MemRefEventCommand_t*>(&event)) {
+    if (const auto* command = EventAs<const MemRefEventCommand_t>(&event)) {
         return command->debug != 0;
     }
-    if (const auto* delivery = dynamic_cast<const MemRefEventDelivery_t*>(&event)) {
+    if (const auto* delivery = EventAs<const MemRefEventDelivery_t>(&event)) {
         return delivery->debug != 0;
     }
     return false;

@@ -127,6 +127,7 @@ void PacketRecordCache_t::Keep(uint64_t address, uint32_t vmid, uint32_t context
         return;
     }
     slot.address = address;
+    slot.count = count;
     slot.vmid = vmid;
     slot.context = context;
     slot.endAddress = endAddress;

@@ -110,83 +110,73 @@ constexpr bool EveryLineNeedsABit()
 static_assert(EveryLineNeedsABit());
 constexpr uint64_t kRecodedBits = RecodedBits();
 
-// The read or write side of a sample's data access: its presence bits and
-// where its fields lie.
-struct AccessSide {
-    SampleValue addressBit;
-    SampleValue dataBit;
-    SampleValue sizeBit;
-    SampleValue typeBit;
-    uint32_t dataFlag;  // the record's flag of the data that side takes
-    uint64_t CycleRecord_t::*data;
-    uint64_t SampleExtras_t::*sampleAddress;
-    uint64_t SampleExtras_t::*sampleData;
-    uint8_t PackedSample_t::*sampleSizeBits;
-    uint8_t PackedSample_t::*sampleType;
-};
-
-constexpr AccessSide kReadSide{Qx::Kel::Trace::kSampleReadAddress, Qx::Kel::Trace::kSampleReadData,
-                               Qx::Kel::Trace::kSampleReadSize,    Qx::Kel::Trace::kSampleReadType,
-                               kCycleReadData,                     &CycleRecord_t::readData,
-                               &SampleExtras_t::readAddress,       &SampleExtras_t::readData,
-                               &PackedSample_t::readSizeBits,      &PackedSample_t::readType};
-constexpr AccessSide kWriteSide{Qx::Kel::Trace::kSampleWriteAddress, Qx::Kel::Trace::kSampleWriteData,
-                                Qx::Kel::Trace::kSampleWriteSize,    Qx::Kel::Trace::kSampleWriteType,
-                                kCycleWriteData,                     &CycleRecord_t::writeData,
-                                &SampleExtras_t::writeAddress,       &SampleExtras_t::writeData,
-                                &PackedSample_t::writeSizeBits,      &PackedSample_t::writeType};
-
-void FillAccess(PackedSample_t& sample, SampleExtras_t& extras, uint32_t& present, const CycleRecord_t& record,
-                const AccessSide& side)
+// One side of a sample's data access: Load for the read fields, else the
+// write fields. The record's data address, data, size and port set them.
+template <bool Load>
+[[gnu::always_inline]] inline void FillAccess(PackedSample_t& sample, SampleExtras_t& extras, uint32_t& present,
+                                              const CycleRecord_t& record)
 {
-    if ((record.flags & kCycleDataAddress) != 0) {
-        extras.*side.sampleAddress = record.dataAddress;
-        present |= side.addressBit;
+    using namespace Qx::Kel::Trace;
+    const uint32_t flags = record.flags;
+    if ((flags & kCycleDataAddress) != 0) {
+        (Load ? extras.readAddress : extras.writeAddress) = record.dataAddress;
+        present |= Load ? kSampleReadAddress : kSampleWriteAddress;
     }
-    if ((record.flags & side.dataFlag) != 0) {
-        extras.*side.sampleData = record.*side.data;
-        present |= side.dataBit;
+    if ((flags & (Load ? kCycleReadData : kCycleWriteData)) != 0) {
+        (Load ? extras.readData : extras.writeData) = Load ? record.readData : record.writeData;
+        present |= Load ? kSampleReadData : kSampleWriteData;
     }
-    if ((record.flags & kCycleAccessSize) != 0) {
-        sample.*side.sampleSizeBits = static_cast<uint8_t>(record.accessSize * 4);
-        present |= side.sizeBit;
+    if ((flags & kCycleAccessSize) != 0) {
+        (Load ? sample.readSizeBits : sample.writeSizeBits) = static_cast<uint8_t>(record.accessSize * 4);
+        present |= Load ? kSampleReadSize : kSampleWriteSize;
     }
-    if ((record.flags & kCycleAccessType) != 0) {
-        sample.*side.sampleType = record.accessType;
-        present |= side.typeBit;
+    if ((flags & kCycleAccessType) != 0) {
+        (Load ? sample.readType : sample.writeType) = record.accessType;
+        present |= Load ? kSampleReadType : kSampleWriteType;
     }
 }
 
 // The fields of a sample that only the packet's first record carries.
-uint32_t FillFromFirstRecord(PackedSample_t& sample, SampleExtras_t& extras, const CycleRecord_t& first)
+[[gnu::always_inline]] inline uint32_t FillFromFirstRecord(PackedSample_t& sample, SampleExtras_t& extras,
+                                                           const CycleRecord_t& first)
 {
     using namespace Qx::Kel::Trace;
-    sample.sampleNumber = static_cast<uint32_t>(first.pagePosition) + static_cast<uint32_t>(first.bitOffset >> 3);
-    sample.sampleOffset = first.sampleOffset;
+    // Read before the stores, which the compiler would otherwise take to
+    // change the record.
+    const uint32_t flags = first.flags;
+    const uint32_t sampleNumber =
+        static_cast<uint32_t>(first.pagePosition) + static_cast<uint32_t>(first.bitOffset >> 3);
+    const uint32_t sampleOffset = first.sampleOffset;
+    sample.sampleNumber = sampleNumber;
+    sample.sampleOffset = sampleOffset;
     uint32_t present = 0;
-    if ((first.flags & kCycleProgramAddress) != 0) {
-        sample.programAddress = first.programAddress;
-        sample.loadAddress = first.loadAddress;
+    if ((flags & kCycleProgramAddress) != 0) {
+        const uint64_t programAddress = first.programAddress;
+        const uint64_t loadAddress = first.loadAddress;
+        sample.programAddress = programAddress;
+        sample.loadAddress = loadAddress;
         present |= kSampleProgramAddress | kSampleLoadAddress;
     }
-    if ((first.flags & kCycleProgramData) != 0) {
-        sample.programData = first.programData;
-        sample.programDataLength = first.programDataLength;
+    if ((flags & kCycleProgramData) != 0) {
+        const uint64_t programData = first.programData;
+        const uint8_t length = first.programDataLength;
+        sample.programData = programData;
+        sample.programDataLength = length;
         present |= kSampleProgramData;
     }
-    if ((first.flags & kCycleCycleCount) != 0) {
+    if ((flags & kCycleCycleCount) != 0) {
         sample.cycles = first.cycleCount;
         present |= kSampleCycles;
     }
-    if ((first.flags & kCycleGlobalTimeStamp) != 0) {
+    if ((flags & kCycleGlobalTimeStamp) != 0) {
         extras.globalTimeStamp = first.globalTimeStamp;
         present |= kSampleGlobalTimeStamp;
     }
-    if ((first.flags & kCycleStall) != 0) {
+    if ((flags & kCycleStall) != 0) {
         sample.stallCycles = first.stallData;
         present |= kSampleStallCycles;
     }
-    if ((first.flags & kCycleStatus) != 0) {
+    if ((flags & kCycleStatus) != 0) {
         sample.traceStatus = RecodeStatus(first.status);
         present |= kSampleTraceStatus;
     }
@@ -195,17 +185,25 @@ uint32_t FillFromFirstRecord(PackedSample_t& sample, SampleExtras_t& extras, con
 
 // The data accesses and streaming-engine block of one record; a later
 // record overwrites what an earlier one set.
-void FillFromRecord(PackedSample_t& sample, SampleExtras_t& extras, uint32_t& present, const CycleRecord_t& record)
+[[gnu::always_inline]] inline void FillFromRecord(PackedSample_t& sample, SampleExtras_t& extras, uint32_t& present,
+                                                  const CycleRecord_t& record)
 {
-    if (record.elementKind == kElementLoad) {
-        FillAccess(sample, extras, present, record, kReadSide);
-    } else if (record.elementKind == kElementStore) {
-        FillAccess(sample, extras, present, record, kWriteSide);
-    }
-    if ((record.elementKind == kElementEngineOpen || record.elementKind == kElementEngineRestore) &&
-        (record.flags & kCycleEngineBlock) != 0) {
-        std::memcpy(extras.engineEvent, record.engineBlock, sizeof(extras.engineEvent));
-        present |= Qx::Kel::Trace::kSampleEngineEvent;
+    switch (record.elementKind) {
+    case kElementLoad:
+        FillAccess<true>(sample, extras, present, record);
+        break;
+    case kElementStore:
+        FillAccess<false>(sample, extras, present, record);
+        break;
+    case kElementEngineOpen:
+    case kElementEngineRestore:
+        if ((record.flags & kCycleEngineBlock) != 0) {
+            std::memcpy(extras.engineEvent, record.engineBlock, sizeof(extras.engineEvent));
+            present |= Qx::Kel::Trace::kSampleEngineEvent;
+        }
+        break;
+    default:
+        break;
     }
 }
 

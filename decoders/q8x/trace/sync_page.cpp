@@ -14,14 +14,6 @@ constexpr uint8_t kHighestSyncId = 255;
 constexpr int kSyncIdWindow = 126;
 
 template <typename Event>
-void Advance(const std::vector<std::unique_ptr<Event>>& events, uint64_t& position)
-{
-    if (position < events.size()) {
-        ++position;
-    }
-}
-
-template <typename Event>
 void MoveEvents(std::vector<std::unique_ptr<Event>>& from, uint64_t& fromPosition,
                 std::vector<std::unique_ptr<Event>>& to)
 {
@@ -79,14 +71,6 @@ uint32_t CurrentBitOf(const Event* event, const BitStream& stream)
         throw decode_error_t::BadInternalEvent;
     }
     return event->CurrentBit();
-}
-
-// Whether CurrentBitOf gives a bit: an event that carries bits, with bits
-// left.
-template <typename Event>
-bool HasBitOf(const Event* event, const BitStream& stream)
-{
-    return event != nullptr && stream.Carries(event->type) && event->BitsLeft() > 0;
 }
 
 // Steps past the current bit; true when the event's bits are used up.
@@ -184,37 +168,12 @@ void SyncPage_t::Renew(int32_t newKind, uint64_t newPagePosition, uint64_t newBi
     replacedSyncs_.clear();
 }
 
-void SyncPage_t::AdvancePc()
-{
-    Advance(pcEvents, pcPosition);
-}
-
-void SyncPage_t::AdvanceBranch()
-{
-    Advance(branchEvents, branchPosition);
-}
-
-void SyncPage_t::AdvanceMemRef()
-{
-    Advance(memRefEvents, memRefPosition);
-}
-
-void SyncPage_t::AdvanceTiming()
-{
-    Advance(timingEvents, timingPosition);
-}
-
-uint32_t SyncPage_t::CurrentBranchBit() const
+uint32_t SyncPage_t::CurrentBranchBitOfOther() const
 {
     return CurrentBitOf(CurrentBranchEvent(), kBranchBits);
 }
 
-bool SyncPage_t::HasBranchBit() const
-{
-    return HasBitOf(CurrentBranchEvent(), kBranchBits);
-}
-
-void SyncPage_t::ConsumeBranchBit()
+void SyncPage_t::ConsumeBranchBitOfOther()
 {
     if (ConsumeBitOf(CurrentBranchEvent(), kBranchBits)) {
         AdvanceBranch();

@@ -270,13 +270,13 @@ void TraceDecode_t::DecodePacket()
         page_->AdvanceMemRef();
         return;
     }
-    if (const auto* context = dynamic_cast<const PcEventCpuAsic_t*>(pcEvent)) {
+    if (const auto* context = EventAs<const PcEventCpuAsic_t>(pcEvent)) {
         ApplyContext(*context);
         page_->AdvancePc();
         return;
     }
     ReadPacket(currentPc_);
-    const auto* exception = dynamic_cast<const PcEventException_t*>(pcEvent);
+    const auto* exception = EventAs<const PcEventException_t>(pcEvent);
     if (exception != nullptr && exception->AtEventOffset(packetCount_)) {
         CycleRecord_t& first = records_[0];
         SetStatus(first, kStatusException, kExceptionTaken);
@@ -313,9 +313,14 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
         // Only the packet's own records are read from here on: those after
         // them may hold an earlier packet's.
         nextPc_ = known->endAddress;
-        recordCount_ = static_cast<uint32_t>(known->records.size());
+        recordCount_ = known->count;
         branchRecords_ = known->branchRecords;
-        std::copy(known->records.begin(), known->records.end(), records_.begin());
+        // A record at a time: a packet has a few, and a copy of a fixed size
+        // is a run of vector moves rather than a call.
+        const CycleRecord_t* const kept = known->records.data();
+        for (uint32_t i = 0; i < recordCount_; ++i) {
+            records_[i] = kept[i];
+        }
         return;
     }
     const int32_t status = fetch_->Fetch(address, vmid_, contextId_, &packet_);
@@ -341,7 +346,7 @@ void TraceDecode_t::ResolveBranches()
         }
         SetStatus(record, kStatusBranchTaken, 1);
         if (record.elementKind == kElementIndirectBranch || broadcast_) {
-            const auto* target = dynamic_cast<const PcEventBranchAddr_t*>(page_->CurrentPcEvent());
+            const auto* target = EventAs<const PcEventBranchAddr_t>(page_->CurrentPcEvent());
             if (target == nullptr) {
                 throw decode_error_t::MissingBranchAddress;
             }
@@ -458,19 +463,19 @@ void TraceDecode_t::GapRecord()
     uint32_t reason = kGapNone;
     uint8_t lostLoads = 0;
     uint8_t lostStores = 0;
-    while (const auto* gap = dynamic_cast<const MemRefEventGap_t*>(page_->CurrentMemRefEvent())) {
+    while (const auto* gap = EventAs<const MemRefEventGap_t>(page_->CurrentMemRefEvent())) {
         lostLoads = static_cast<uint8_t>(lostLoads + gap->loads);
         lostStores = static_cast<uint8_t>(lostStores + gap->stores);
         reason = gap->reason;
         streams |= kGapInMemoryReference;
         page_->AdvanceMemRef();
     }
-    while (const auto* gap = dynamic_cast<const PcEventGap_t*>(page_->CurrentPcEvent())) {
+    while (const auto* gap = EventAs<const PcEventGap_t>(page_->CurrentPcEvent())) {
         reason = gap->reason;
         streams |= kGapInPc;
         page_->AdvancePc();
     }
-    while (const auto* gap = dynamic_cast<const TimingEventGap_t*>(page_->CurrentTimingEvent())) {
+    while (const auto* gap = EventAs<const TimingEventGap_t>(page_->CurrentTimingEvent())) {
         reason = gap->reason;
         streams |= kGapInTiming;
         page_->AdvanceTiming();

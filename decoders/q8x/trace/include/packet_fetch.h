@@ -77,6 +77,7 @@ public:
         uint32_t context = 0;
         uint64_t endAddress = 0;
         std::vector<CycleRecord_t> records;  // as FillPacketRecords gave them
+        uint32_t count = 0;                  // of the records
         uint32_t branchRecords = 0;          // BranchRecordsOf the records
     };
 

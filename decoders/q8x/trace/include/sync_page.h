@@ -66,23 +66,48 @@ public:
     MemRefEvent_t* CurrentMemRefEvent() const { return At(memRefEvents, memRefPosition); }
     TimingEvent_t* CurrentTimingEvent() const { return At(timingEvents, timingPosition); }
     // Move a read position on by one while it is inside its list.
-    void AdvancePc();
-    void AdvanceBranch();
-    void AdvanceMemRef();
-    void AdvanceTiming();
+    void AdvancePc() { pcPosition += pcPosition < pcEvents.size() ? 1 : 0; }
+    void AdvanceBranch() { branchPosition += branchPosition < branchEvents.size() ? 1 : 0; }
+    void AdvanceMemRef() { memRefPosition += memRefPosition < memRefEvents.size() ? 1 : 0; }
+    void AdvanceTiming() { timingPosition += timingPosition < timingEvents.size() ? 1 : 0; }
     void RewindMemRef() { memRefPosition = 0; }
 
     // The bit at the read position of the branch, timing or memory-reference
     // stream. Throws decode_error_t when there is none: no event (5, 7, 29),
     // a gap (16, 14, 15), an event without bits (34), or an event used up.
-    uint32_t CurrentBranchBit() const;
+    // The branch stream's are inline for an event of branch bits: the walk
+    // asks for them at every branch.
+    uint32_t CurrentBranchBit() const
+    {
+        if (const BranchEventBits_t* bits = EventAs<BranchEventBits_t>(CurrentBranchEvent())) {
+            return bits->CurrentBit();
+        }
+        return CurrentBranchBitOfOther();
+    }
     // Whether CurrentBranchBit gives a bit rather than throwing.
-    bool HasBranchBit() const;
+    bool HasBranchBit() const
+    {
+        const BranchEvent_t* event = CurrentBranchEvent();
+        if (const BranchEventBits_t* bits = EventAs<BranchEventBits_t>(event)) {
+            return bits->BitsLeft() > 0;
+        }
+        return event != nullptr && event->type == kEventBranchBits && event->BitsLeft() > 0;
+    }
     uint32_t CurrentTimingBit() const;
     uint32_t CurrentDataBit() const;
     // Move past the bit at the read position; nothing when the current event
     // carries no bits.
-    void ConsumeBranchBit();
+    void ConsumeBranchBit()
+    {
+        if (BranchEventBits_t* bits = EventAs<BranchEventBits_t>(CurrentBranchEvent())) {
+            bits->NextBit();
+            if (bits->BitsLeft() == 0) {
+                AdvanceBranch();
+            }
+            return;
+        }
+        ConsumeBranchBitOfOther();
+    }
     void ConsumeTimingBit();
     void ConsumeDataBit();
 
@@ -129,6 +154,11 @@ public:
     uint8_t streamFlags = 0;
 
 private:
+    // CurrentBranchBit and ConsumeBranchBit for an event other than one of
+    // branch bits.
+    uint32_t CurrentBranchBitOfOther() const;
+    void ConsumeBranchBitOfOther();
+
     template <typename Event>
     static Event* At(const std::vector<std::unique_ptr<Event>>& events, uint64_t position)
     {

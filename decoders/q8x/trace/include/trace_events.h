@@ -15,6 +15,8 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <type_traits>
+#include <typeinfo>
 
 #include "decode_error.h"
 
@@ -90,6 +92,19 @@ public:
     uint64_t pagePosition;  // the page that holds the event's first opcode
     uint64_t bitOffset;     // that opcode's first bit within the page
 };
+
+// The event as the leaf class Event when it is one, else null: what
+// dynamic_cast gives, told by the type code an event of the class is made
+// with and by the class itself, without the cast's search.
+template <typename Event, typename Base>
+auto EventAs(Base* event) -> std::conditional_t<std::is_const_v<Base>, const Event*, Event*>
+{
+    static_assert(std::is_final_v<Event>, "a leaf class");
+    using Result = std::conditional_t<std::is_const_v<Base>, const Event*, Event*>;
+    return event != nullptr && event->type == Event::kType && typeid(*event) == typeid(Event)
+               ? static_cast<Result>(event)
+               : nullptr;
+}
 
 // ---- Family bases -------------------------------------------------------
 
@@ -212,13 +227,22 @@ protected:
 
 // ---- Branch family ------------------------------------------------------
 
-class BranchEventBits_t : public BranchEvent_t {
+class BranchEventBits_t final : public BranchEvent_t {
 public:
+    static constexpr uint8_t kType = kEventBranchBits;
+
     BranchEventBits_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint8_t bits);
 
-    uint32_t CurrentBit() const override;
+    // Inline: the walk asks for a bit per branch.
+    uint32_t CurrentBit() const override
+    {
+        if (index >= count) {
+            throw decode_error_t::MissingBranchBits;
+        }
+        return index < 64 ? static_cast<uint32_t>((uint64_t{bits} >> index) & 1) : 0;
+    }
     void NextBit() override { ++index; }
-    uint32_t BitsLeft() const override;
+    uint32_t BitsLeft() const override { return index < count ? count - index : 0; }
     // Padding fills the byte above the last decision with bits unlike
     // `value`: when bit 7 differs from it, every bit from bit 7 down to the
     // first bit equal to it (that one kept) leaves the count.
@@ -230,7 +254,7 @@ public:
     uint32_t index = 0;   // bits consumed
 };
 
-class BranchEventGap_t : public BranchEvent_t {
+class BranchEventGap_t final : public BranchEvent_t {
 public:
     BranchEventGap_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t reason);
 
@@ -241,8 +265,10 @@ public:
 
 // ---- PC family ----------------------------------------------------------
 
-class PcEventGap_t : public PcEvent_t {
+class PcEventGap_t final : public PcEvent_t {
 public:
+    static constexpr uint8_t kType = kEventPcGap;
+
     PcEventGap_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t reason);
 
     void Print(std::ostream& out) const override;
@@ -250,8 +276,10 @@ public:
     uint32_t reason;
 };
 
-class PcEventBranchAddr_t : public PcEvent_t {
+class PcEventBranchAddr_t final : public PcEvent_t {
 public:
+    static constexpr uint8_t kType = kEventBranchAddress;
+
     PcEventBranchAddr_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint64_t address);
 
     void Print(std::ostream& out) const override;
@@ -259,8 +287,10 @@ public:
     uint64_t address;  // branch target
 };
 
-class PcEventException_t : public PcEvent_t {
+class PcEventException_t final : public PcEvent_t {
 public:
+    static constexpr uint8_t kType = kEventException;
+
     PcEventException_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint64_t offset,
                        uint8_t modeBit, uint64_t handler);
 
@@ -284,8 +314,10 @@ struct CpuAsicFields {
     uint32_t processorMode;
 };
 
-class PcEventCpuAsic_t : public PcEvent_t, public CpuAsicFields {
+class PcEventCpuAsic_t final : public PcEvent_t, public CpuAsicFields {
 public:
+    static constexpr uint8_t kType = kEventCpuAsic;
+
     PcEventCpuAsic_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint64_t value,
                      uint8_t hasContext, uint32_t contextId, uint8_t hasVmid, uint8_t vmid, uint8_t hasMode,
                      uint32_t processorMode);
@@ -294,7 +326,7 @@ public:
     void Print(std::ostream& out) const override;
 };
 
-class PcEventSync_t : public PcEvent_t {
+class PcEventSync_t final : public PcEvent_t {
 public:
     // Bits of `reasons`.
     enum Reason : uint8_t {
@@ -330,7 +362,7 @@ public:
 
 // ---- Memory-reference family --------------------------------------------
 
-class MemRefEventSync_t : public MemRefEvent_t {
+class MemRefEventSync_t final : public MemRefEvent_t {
 public:
     MemRefEventSync_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t id);
 
@@ -339,14 +371,14 @@ public:
     uint32_t id;  // 0-255
 };
 
-class MemRefEventPeriodicSync_t : public MemRefEvent_t {
+class MemRefEventPeriodicSync_t final : public MemRefEvent_t {
 public:
     MemRefEventPeriodicSync_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset);
 
     void Print(std::ostream& out) const override;
 };
 
-class MemRefEventAsic_t : public MemRefEvent_t, public CpuAsicFields {
+class MemRefEventAsic_t final : public MemRefEvent_t, public CpuAsicFields {
 public:
     MemRefEventAsic_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint64_t value,
                       uint8_t hasContext, uint32_t contextId, uint8_t hasVmid, uint8_t vmid, uint8_t hasMode,
@@ -356,8 +388,10 @@ public:
     void Print(std::ostream& out) const override;
 };
 
-class MemRefEventGap_t : public MemRefEvent_t {
+class MemRefEventGap_t final : public MemRefEvent_t {
 public:
+    static constexpr uint8_t kType = kEventMemRefGap;
+
     MemRefEventGap_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t reason,
                      uint32_t loads, uint32_t stores);
 
@@ -384,7 +418,7 @@ protected:
     void PrintAs(std::ostream& out, const char* title) const;
 };
 
-class MemRefEventStrOpen_t : public MemRefEventStreamBuffer_t {
+class MemRefEventStrOpen_t final : public MemRefEventStreamBuffer_t {
 public:
     MemRefEventStrOpen_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint64_t start,
                          uint8_t pcKind, uint64_t pc, const std::array<uint8_t, kEngineTemplateBytes>& templateBytes);
@@ -392,7 +426,7 @@ public:
     void Print(std::ostream& out) const override;
 };
 
-class MemRefEventStrRstr_t : public MemRefEventStreamBuffer_t {
+class MemRefEventStrRstr_t final : public MemRefEventStreamBuffer_t {
 public:
     MemRefEventStrRstr_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint64_t start,
                          uint8_t pcKind, uint64_t pc, const std::array<uint8_t, kEngineTemplateBytes>& templateBytes);
@@ -402,8 +436,10 @@ public:
 
 // A load or store command; the synchroniser joins the data that follows it
 // (MemRefEventData_t) into the last five fields.
-class MemRefEventCommand_t : public MemRefEventWithData_t<MemRefEventCommand_t> {
+class MemRefEventCommand_t final : public MemRefEventWithData_t<MemRefEventCommand_t> {
 public:
+    static constexpr uint8_t kType = kEventCommand;
+
     MemRefEventCommand_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint8_t load,
                          uint8_t debug, uint32_t accessUnit, uint8_t port, uint8_t pcKind, uint64_t pc,
                          uint8_t addressKind, uint64_t dataAddress, uint32_t size, uint8_t hasGts, uint64_t gts);
@@ -429,8 +465,10 @@ public:
     uint32_t bitIndex = 0;
 };
 
-class MemRefEventDelivery_t : public MemRefEventWithData_t<MemRefEventDelivery_t> {
+class MemRefEventDelivery_t final : public MemRefEventWithData_t<MemRefEventDelivery_t> {
 public:
+    static constexpr uint8_t kType = kEventDelivery;
+
     MemRefEventDelivery_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint8_t load,
                           uint8_t debug, uint8_t port, uint8_t pcKind, uint64_t pc, uint8_t addressKind,
                           uint64_t dataAddress, uint32_t size, uint64_t data, uint8_t hasGts, uint64_t gts);
@@ -451,7 +489,7 @@ public:
     uint32_t bitIndex = 0;
 };
 
-class MemRefEventData_t : public MemRefEvent_t {
+class MemRefEventData_t final : public MemRefEvent_t {
 public:
     MemRefEventData_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint8_t dataError,
                       uint8_t load, uint8_t accessUnit, uint8_t port, uint8_t memoryLevel, uint32_t size,
@@ -472,7 +510,7 @@ public:
 
 // ---- Timing family ------------------------------------------------------
 
-class TimingEventSync_t : public TimingEvent_t {
+class TimingEventSync_t final : public TimingEvent_t {
 public:
     TimingEventSync_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t id);
 
@@ -481,8 +519,10 @@ public:
     uint32_t id;  // 0-255
 };
 
-class TimingEventGap_t : public TimingEvent_t {
+class TimingEventGap_t final : public TimingEvent_t {
 public:
+    static constexpr uint8_t kType = kEventTimingGap;
+
     TimingEventGap_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t reason);
 
     bool IsGap() const override { return true; }
@@ -492,7 +532,7 @@ public:
     uint32_t reason;
 };
 
-class TimingEventBits_t : public TimingEvent_t {
+class TimingEventBits_t final : public TimingEvent_t {
 public:
     TimingEventBits_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint8_t bits);
 
@@ -512,7 +552,7 @@ public:
 
 // `repeat` periods of `period` bits, each starting with `lead` bits of
 // `startValue` and the rest of the other value.
-class TimingEventCompressed_t : public TimingEvent_t {
+class TimingEventCompressed_t final : public TimingEvent_t {
 public:
     TimingEventCompressed_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset, uint32_t startValue,
                             uint32_t lead, uint32_t period, uint32_t repeat);
@@ -533,12 +573,12 @@ public:
 
 // ---- Markers --------------------------------------------------------------
 
-class DataErrorEvent_t : public TraceEvent_t {
+class DataErrorEvent_t final : public TraceEvent_t {
 public:
     DataErrorEvent_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset);
 };
 
-class DataLossEvent_t : public TraceEvent_t {
+class DataLossEvent_t final : public TraceEvent_t {
 public:
     DataLossEvent_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset);
 
@@ -546,21 +586,21 @@ public:
 };
 
 // The end of a page's data.
-class PageEvent_t : public TraceEvent_t {
+class PageEvent_t final : public TraceEvent_t {
 public:
     PageEvent_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset);
 
     void Print(std::ostream& out) const override;
 };
 
-class EndEvent_t : public TraceEvent_t {
+class EndEvent_t final : public TraceEvent_t {
 public:
     EndEvent_t(uint64_t opcodeIndex = 0, uint64_t pagePosition = 0, uint64_t bitOffset = 0);
 
     void Print(std::ostream& out) const override;
 };
 
-class StartEvent_t : public TraceEvent_t {
+class StartEvent_t final : public TraceEvent_t {
 public:
     StartEvent_t(uint64_t opcodeIndex, uint64_t pagePosition, uint64_t bitOffset);
 

@@ -166,13 +166,12 @@ void ProtocolDecode_t::Advance()
     idleCount_ = 0;
     for (;;) {
         // What was decoded goes on before the stage waits for more.
-        std::unique_ptr<OpcodeRecord_t> record = opcodes_->Pop([this] { FlushEvents(); });
+        const OpcodeRecord_t& record = opcodes_->Next([this] { FlushEvents(); });
         if (debug_ != nullptr && opcodeIndex_ > 0 && AtOpcode()) {
             *debug_ << std::hex << std::setfill('0') << std::setw(3) << current_.opcode << " [" << std::dec
                     << opcodeIndex_ << "] " << '\n';
         }
-        current_ = *record;
-        opcodes_->Recycle(std::move(record));
+        current_ = record;
         if (!AtOpcode()) {
             return;
         }

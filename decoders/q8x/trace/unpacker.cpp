@@ -1,6 +1,7 @@
 #include "unpacker.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -21,6 +22,56 @@ constexpr uint64_t kFirstTrailingZero = 26;
 uint32_t PatternBit(uint64_t position)
 {
     return position >= kFirstOneOfPattern && position < kFirstTrailingZero ? 1 : 0;
+}
+
+// One bit of the search for the pattern: the bits matched so far become
+// what is matched after `bit`; true when the bit completes the pattern.
+bool MatchBit(uint32_t bit, uint64_t& matched)
+{
+    if (matched == kPatternBits) {
+        // The bit after a complete pattern only starts the next search.
+        matched = 0;
+        return false;
+    }
+    if (bit != PatternBit(matched)) {
+        if (matched != kFirstOneOfPattern) {
+            matched = 0;
+        }
+        return false;
+    }
+    return ++matched == kPatternBits;
+}
+
+// The search over one byte, bit 0 first, for each number of bits matched
+// before it: what is matched after it, and the bit (0-7) that completed the
+// pattern, kNoCompletion when none did (a byte completes it at most once:
+// the pattern is longer than a byte).
+constexpr uint8_t kNoCompletion = 0xFF;
+struct ByteMatch {
+    uint8_t matched;
+    uint8_t completedAt;
+};
+using ByteMatchTable = std::array<std::array<ByteMatch, 256>, kPatternBits + 1>;
+
+const ByteMatchTable& ByteMatches()
+{
+    static const ByteMatchTable table = [] {
+        ByteMatchTable made{};
+        for (uint64_t before = 0; before <= kPatternBits; ++before) {
+            for (uint32_t byte = 0; byte < 256; ++byte) {
+                uint64_t matched = before;
+                uint8_t completedAt = kNoCompletion;
+                for (uint32_t bit = 0; bit < 8; ++bit) {
+                    if (MatchBit((byte >> bit) & 1u, matched)) {
+                        completedAt = static_cast<uint8_t>(bit);
+                    }
+                }
+                made[before][byte] = {static_cast<uint8_t>(matched), completedAt};
+            }
+        }
+        return made;
+    }();
+    return table;
 }
 
 }  // namespace
@@ -112,37 +163,18 @@ void Unpacker_t::TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffse
     entry.pagePosition = pagePosition;
     entry.bitOffset = bitOffset;
     entry.byte = byte;
-    if (matchState_ + 8 < kFirstOneOfPattern) {
-        // The whole byte falls within the pattern's leading zeros, where a
-        // 0 bit is one more matched and a 1 bit starts the search again:
-        // what is matched after it is the run of 0 bits at its end.
-        matchState_ = byte == 0 ? matchState_ + 8 : static_cast<uint64_t>(__builtin_clz(byte) - 24);
-    } else {
-        for (uint32_t bit = 0; bit < 8; ++bit) {
-            MatchPattern((byte >> bit) & 1u, bit);
-        }
+    const ByteMatch match = ByteMatches()[matchState_][byte];
+    matchState_ = match.matched;
+    if (match.completedAt != kNoCompletion) {
+        PatternFound(match.completedAt);
     }
     if (!hunting_) {
         CutOpcodes();
     }
 }
 
-void Unpacker_t::MatchPattern(uint32_t bit, uint32_t bitInByte)
+void Unpacker_t::PatternFound(uint32_t bitInByte)
 {
-    if (matchState_ == kPatternBits) {
-        // The bit after a complete pattern only starts the next search.
-        matchState_ = 0;
-        return;
-    }
-    if (bit != PatternBit(matchState_)) {
-        if (matchState_ != kFirstOneOfPattern) {
-            matchState_ = 0;
-        }
-        return;
-    }
-    if (++matchState_ < kPatternBits) {
-        return;
-    }
     // The bit after the pattern starts an opcode: move the grid forward to
     // it. The 0-9 bits skipped are never cut; while hunting nothing has been
     // cut yet, so every whole group before the pattern still is.
@@ -174,13 +206,7 @@ void Unpacker_t::CutOpcodes()
 
 void Unpacker_t::PushRecord(uint32_t kind, uint64_t pagePosition, uint64_t bitOffset, uint16_t opcode)
 {
-    std::unique_ptr<OpcodeRecord_t> record = output_.Reuse();
-    if (record) {
-        *record = OpcodeRecord_t(kind, pagePosition, bitOffset, opcode);
-    } else {
-        record = std::make_unique<OpcodeRecord_t>(kind, pagePosition, bitOffset, opcode);
-    }
-    output_.Push(std::move(record));
+    output_.Push(OpcodeRecord_t(kind, pagePosition, bitOffset, opcode));
 }
 
 

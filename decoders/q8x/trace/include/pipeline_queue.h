@@ -1,7 +1,8 @@
 // The queue between two stages of the vector-DSP decoding pipeline: first in
 // first out, one producer thread and one consumer thread, items held as
 // std::unique_ptr, so that whoever pops an item owns it and the queue frees
-// what it still holds.
+// what it still holds; or, for a record type of a few words
+// (QueuedByValue), held by value in buffers the two sides hand each other.
 //
 // Items travel in batches: a stage collects its output in a PipelineBatch_t
 // and hands the whole batch over under one lock, and the consumer takes
@@ -18,18 +19,26 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace q8x {
 
+// Whether a queue of T holds its items by value: a record type of a few
+// words says so (pipeline_records.h), and its queue then hands over whole
+// buffers of records that the consumer reads in place, rather than an
+// object of its own per item.
 template <typename T>
+struct QueuedByValue : std::false_type {};
+
+template <typename T, bool ByValue = QueuedByValue<T>::value>
 class PipelineQueue_t;
 
 // A stage's output on its way into a queue: collected without locking and
 // handed over when full, or when the stage has nothing more to do for now
 // (Flush).
-template <typename T>
+template <typename T, bool ByValue = QueuedByValue<T>::value>
 class PipelineBatch_t {
 public:
     static constexpr std::size_t kBatchItems = 1024;
@@ -78,7 +87,7 @@ private:
     std::vector<std::unique_ptr<T>> recycled_;
 };
 
-template <typename T>
+template <typename T, bool ByValue>
 class PipelineQueue_t {
 public:
     static constexpr std::size_t kMostQueuedItems = 16 * PipelineBatch_t<T>::kBatchItems;
@@ -213,6 +222,171 @@ private:
     std::vector<std::unique_ptr<T>> taken_;
     std::size_t next_ = 0;
     std::vector<std::unique_ptr<T>> recycling_;
+};
+
+// ---- Records held by value ----------------------------------------------------
+
+// A record producer's output on its way into a queue of records held by
+// value: collected without locking and handed over when full or flushed.
+template <typename T>
+class PipelineBatch_t<T, true> {
+public:
+    static constexpr std::size_t kBatchItems = 1024;
+
+    explicit PipelineBatch_t(PipelineQueue_t<T>* queue) : queue_(queue) {}
+
+    void Push(const T& item)
+    {
+        items_.push_back(item);
+        if (items_.size() >= kBatchItems) {
+            Flush();
+        }
+    }
+
+    // As the other batches' Flush.
+    bool Flush() noexcept
+    {
+        if (items_.empty()) {
+            return true;
+        }
+        try {
+            queue_->PushValues(items_);
+        } catch (...) {
+            items_.clear();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    PipelineQueue_t<T>* queue_;
+    std::vector<T> items_;
+};
+
+// The queue of records held by value: a batch's buffer is handed over whole
+// and comes back empty, with its room, once the consumer has read it, so
+// that a steady stream allocates nothing. The item-by-item operations of the
+// other queues are there too, for markers and tests: they copy the record.
+template <typename T>
+class PipelineQueue_t<T, true> {
+public:
+    static constexpr std::size_t kMostQueuedItems = 16 * PipelineBatch_t<T>::kBatchItems;
+
+    void Push(std::unique_ptr<T> item)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            WaitForRoom(lock);
+            queued_.push_back(*item);
+        }
+        ready_.notify_one();
+    }
+
+    // Appends the records of `items`, which is left empty (with the room of
+    // a buffer the consumer has read, when it is larger).
+    void PushValues(std::vector<T>& items)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            WaitForRoom(lock);
+            if (queued_.empty()) {
+                queued_.swap(items);
+            } else {
+                queued_.insert(queued_.end(), items.begin(), items.end());
+            }
+            if (spare_.capacity() > items.capacity()) {
+                items.swap(spare_);
+            }
+        }
+        items.clear();
+        ready_.notify_one();
+    }
+
+    // The next record, waiting until one is queued and calling
+    // `beforeWaiting` first when none is; it stays valid until the next call.
+    template <typename BeforeWaiting>
+    const T& Next(BeforeWaiting beforeWaiting)
+    {
+        if (next_ == taken_.size()) {
+            Take(beforeWaiting);
+        }
+        return taken_[next_++];
+    }
+
+    std::unique_ptr<T> Pop()
+    {
+        return Pop([] {});
+    }
+
+    template <typename BeforeWaiting>
+    std::unique_ptr<T> Pop(BeforeWaiting beforeWaiting)
+    {
+        return std::make_unique<T>(Next(beforeWaiting));
+    }
+
+    std::unique_ptr<T> TryPop()
+    {
+        if (next_ == taken_.size()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queued_.empty()) {
+                return nullptr;
+            }
+            TakeQueued();
+        }
+        return std::make_unique<T>(taken_[next_++]);
+    }
+
+    // A popped copy needs no giving back: it is freed.
+    void Recycle(std::unique_ptr<T>) {}
+
+    // As the other queues' Count.
+    std::size_t Count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queued_.size() + (taken_.size() - next_);
+    }
+
+private:
+    void WaitForRoom(std::unique_lock<std::mutex>& lock)
+    {
+        room_.wait(lock, [this] { return queued_.size() < kMostQueuedItems; });
+    }
+
+    template <typename BeforeWaiting>
+    void Take(BeforeWaiting& beforeWaiting)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (queued_.empty()) {
+            lock.unlock();
+            beforeWaiting();
+            lock.lock();
+            ready_.wait(lock, [this] { return !queued_.empty(); });
+        }
+        TakeQueued();
+        lock.unlock();
+        room_.notify_one();
+    }
+
+    // Under the lock: the queued records become the consumer's; the buffer
+    // it has read goes back to the producer's side, empty.
+    void TakeQueued()
+    {
+        taken_.clear();
+        next_ = 0;
+        taken_.swap(queued_);
+        if (queued_.capacity() > spare_.capacity()) {
+            queued_.swap(spare_);
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::vector<T> queued_;  // handed over, not yet taken
+    std::vector<T> spare_;   // an empty buffer with room, for the producer
+    // The consumer's own: taken records from next_ on.
+    std::vector<T> taken_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace q8x

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline_queue.h"
 #include "sample_record.h"
 
 namespace q8x {
@@ -39,6 +40,11 @@ struct OpcodeRecord_t {
     uint64_t bitOffset;     // Opcode: its first bit in that page; EndOfData: just after the page's data
     uint16_t opcode;        // Opcode only: bits 0-9
 };
+
+// An opcode record is a few words, one an opcode of the stream: its queue
+// holds them by value.
+template <>
+struct QueuedByValue<OpcodeRecord_t> : std::true_type {};
 
 // Bits of CycleRecord_t::flags: which fields hold a value.
 constexpr uint32_t kCycleElementKind = 0x1;

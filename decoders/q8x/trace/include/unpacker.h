@@ -54,7 +54,8 @@ private:
     void Run();
     void TakePage(const TracePage_t& page);
     void TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffset);
-    void MatchPattern(uint32_t bit, uint32_t bitInByte);
+    // The pattern ended at bit `bitInByte` of the byte just kept.
+    void PatternFound(uint32_t bitInByte);
     void CutOpcodes();
     void PushRecord(uint32_t kind, uint64_t pagePosition, uint64_t bitOffset = 0, uint16_t opcode = 0);
 

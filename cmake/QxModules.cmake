@@ -74,14 +74,16 @@ function(qx_add_test_program name)
   _qx_module_rules(${name} ${QX_TESTBIN_DIR} "$ORIGIN:$ORIGIN/../bin")
 endfunction()
 
-# qx_add_test(<name> [LIBRARY_PATH_FIRST <folder>] <sources>...): a
-# GoogleTest program registered with CTest. Libraries bind by name as in
-# production: build/bin is on LD_LIBRARY_PATH and on the program's RUNPATH
-# together with build/testbin. LIBRARY_PATH_FIRST puts a folder before them on
-# LD_LIBRARY_PATH, so that a test double found there stands in for a library
-# of the same name.
+# qx_add_test(<name> [LIBRARY_PATH_FIRST <folder>] [RESOURCE_LOCK <name>]
+# <sources>...): a GoogleTest program registered with CTest. Libraries bind by
+# name as in production: build/bin is on LD_LIBRARY_PATH and on the program's
+# RUNPATH together with build/testbin. LIBRARY_PATH_FIRST puts a folder before
+# them on LD_LIBRARY_PATH, so that a test double found there stands in for a
+# library of the same name. RESOURCE_LOCK gives every test of the program
+# CTest's lock of that name, so that no two tests holding it run at once
+# (rivo_gateway_ports: the gateway's fixed ports 55760 to 55767).
 function(qx_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LIBRARY_PATH_FIRST" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LIBRARY_PATH_FIRST;RESOURCE_LOCK" "")
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   _qx_module_rules(${name} ${QX_TEST_EXE_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
@@ -97,9 +99,16 @@ function(qx_add_test name)
     # not the module, as the caller and ignores the module's RUNPATH.
     string(APPEND library_path ":${QX_TESTBIN_DIR}")
   endif()
+  set(lock)
+  if(arg_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${arg_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # The lock before ENVIRONMENT_MODIFICATION, whose value is empty outside
+    # the sanitizer builds and would take the next word.
     PROPERTIES ENVIRONMENT "LD_LIBRARY_PATH=${library_path}"
+               ${lock}
                ENVIRONMENT_MODIFICATION "${QX_SANITIZER_TEST_ENVIRONMENT}")
 endfunction()
 

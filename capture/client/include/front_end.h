@@ -1,12 +1,15 @@
 // The faces of the capture client's front end that its parts share: Property,
 // the face of every object set up by name and value (the front end, its
 // channels, the transmitters), which the property file parser applies a
-// section to; and the front end as its channels and transmitters use it.
+// section to; the front end as its channels and transmitters use it; and a
+// capture channel as the receiver drives it.
 //
 // The classes cross library boundaries as tables of virtual operations: the
 // declaration order is the slot order, so never reorder, insert or remove an
 // operation.
 #pragma once
+
+#include <cstdint>
 
 namespace Qx {
 namespace Kel {
@@ -50,7 +53,39 @@ protected:
     ~DataClientAccess() = default;
 };
 
-class FrontEndChannel;
+// What a capture channel's getStatus reports.
+struct CaptureStatus {
+    uint32_t bytesReady;     // held by the data server at the last poll
+    uint32_t bytesWritten;   // written to the capture file in this run
+    int32_t state;           // the channel's state, 1 while it calibrates
+    bool collectionDone;     // the run's collection has finished
+    bool hasError;
+    const char* errorText;   // the run's first error, or an empty text
+    double timerClock;       // Hz
+    double exportFrequency;  // Hz
+    double dataFrequency;    // words per second on each line
+    double dataRate;         // bits per second over all data lines
+    double progress;         // 1.0 while recording, the progress of a calibration
+};
+
+// One capture channel: its settings as properties, applied from the
+// property file, its calibration and its capture runs.
+class FrontEndChannel : public Property {
+public:
+    virtual ~FrontEndChannel() = default;
+    // Closes the channel, reads the property file again, applies its
+    // "Global" and own "Channel <n>" sections to the channel and its
+    // transmitter, and opens it.
+    virtual void applySettings() = 0;
+    virtual void calibrate() = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual void endTransmission(bool flag) = 0;
+    virtual void getStatus(CaptureStatus& status) = 0;
+    // An oversampling capture when asked, and the oversampling error status,
+    // cleared when asked.
+    virtual uint32_t ovs(bool capture, bool clear) = 0;
+};
 
 // The process's front end: its capture channels, each with the transmitter
 // it acquired by name.

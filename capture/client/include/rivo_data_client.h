@@ -1,6 +1,8 @@
 // The high-speed capture probe's data client: the connection to the probe,
 // its register accesses and its one capture channel, which reports captured
-// data back through a callback. Failures are thrown as std::exception.
+// data back through a callback. Failures are thrown as std::exception; a data
+// client that can say why it failed throws DataClient::Exception with the
+// reason as its text.
 //
 // The classes cross library boundaries as tables of virtual operations: the
 // declaration order is the slot order, so never reorder, insert or remove an
@@ -8,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+
+#include "platform/export.h"
 
 namespace QX_KEL {
 namespace RIVO {
@@ -23,6 +28,13 @@ static_assert(sizeof(RegisterAccess) == 12, "a register access is three 32-bit w
 
 class DataClient {
 public:
+    // A failure the data client explains; exported, so that a data client
+    // library throws and the capture client catches one and the same type.
+    class QX_EXPORT Exception : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // The capture channel; given back through closeChannel, never deleted.
     class Channel {
     public:

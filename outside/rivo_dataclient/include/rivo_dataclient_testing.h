@@ -28,9 +28,16 @@ using rivo_createDataClient_t = QX_KEL::RIVO::DataClient* (*)(int);
 using rivo_destroyDataClient_t = void (*)(QX_KEL::RIVO::DataClient*);
 
 // Forgets the registers, the capture buffer, the faults, the pending
-// notifications and the access log (its file keeps what it has).
+// notifications and the access log (its file keeps what it has); the clock
+// registers go back to their defaults.
 QX_EXPORT_C void rivo_sim_Reset();
 using rivo_sim_Reset_t = void (*)();
+// The probe's reference clock in Hz, its multiplier and divider, in its
+// clock registers: 0x08000030 the clock's low half, 0x08000032 its high
+// half, 0x08000034 multiplier << 8 | divider (each 8 bits). At first, and
+// after rivo_sim_Reset, 50 MHz, 21 and 3 (0xF080, 0x02FA, 0x1503).
+QX_EXPORT_C void rivo_sim_SetClock(uint32_t hz, uint32_t multiplier, uint32_t divider);
+using rivo_sim_SetClock_t = void (*)(uint32_t, uint32_t, uint32_t);
 // The value a register of that access kind and address holds.
 QX_EXPORT_C void rivo_sim_SetRegister(uint32_t access, uint32_t address, uint32_t value);
 using rivo_sim_SetRegister_t = void (*)(uint32_t, uint32_t, uint32_t);
@@ -49,6 +56,11 @@ using rivo_sim_SetCaptureBytes_t = void (*)(const unsigned char*, uint32_t, uint
 // name that is no operation.
 QX_EXPORT_C bool rivo_sim_Fail(const char* operation, const char* text);
 using rivo_sim_Fail_t = bool (*)(const char*, const char*);
+// As rivo_sim_Fail, throwing the kind named: "runtime_error" or
+// "DataClient::Exception" (QX_KEL::RIVO::DataClient::Exception). False for
+// another kind.
+QX_EXPORT_C bool rivo_sim_FailAs(const char* operation, const char* kind, const char* text);
+using rivo_sim_FailAs_t = bool (*)(const char*, const char*, const char*);
 // The next call of the named operation notifies the open channel's callback:
 // kind "status" calls onStatus(value), "message" onMessage(value, first,
 // second). Made on the caller's thread while the operation runs, or, with
@@ -75,6 +87,10 @@ public:
         library_.Bind<rivo_destroyDataClient_t>("destroyDataClient")(client);
     }
     void Reset() const { library_.Bind<rivo_sim_Reset_t>("rivo_sim_Reset")(); }
+    void SetClock(uint32_t hz, uint32_t multiplier, uint32_t divider) const
+    {
+        library_.Bind<rivo_sim_SetClock_t>("rivo_sim_SetClock")(hz, multiplier, divider);
+    }
     void SetRegister(uint32_t access, uint32_t address, uint32_t value) const
     {
         library_.Bind<rivo_sim_SetRegister_t>("rivo_sim_SetRegister")(access, address, value);
@@ -96,6 +112,10 @@ public:
     bool Fail(const char* operation, const char* text) const
     {
         return library_.Bind<rivo_sim_Fail_t>("rivo_sim_Fail")(operation, text);
+    }
+    bool FailAs(const char* operation, const char* kind, const char* text) const
+    {
+        return library_.Bind<rivo_sim_FailAs_t>("rivo_sim_FailAs")(operation, kind, text);
     }
     bool Notify(const char* operation, bool fromThread, const char* kind, int32_t value, const char* first = "",
                 const char* second = "") const

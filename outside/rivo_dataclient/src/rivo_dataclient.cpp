@@ -200,6 +200,14 @@ QX_EXPORT_C void rivo_sim_Reset()
     });
 }
 
+QX_EXPORT_C void rivo_sim_SetClock(uint32_t hz, uint32_t multiplier, uint32_t divider)
+{
+    Guarded(false, [=] {
+        SimulatedProbe::Instance().SetClock(hz, multiplier, divider);
+        return true;
+    });
+}
+
 QX_EXPORT_C void rivo_sim_SetRegister(uint32_t access, uint32_t address, uint32_t value)
 {
     Guarded(false, [=] {
@@ -230,6 +238,22 @@ QX_EXPORT_C void rivo_sim_SetCaptureBytes(const unsigned char* bytes, uint32_t l
 QX_EXPORT_C bool rivo_sim_Fail(const char* operation, const char* text)
 {
     return Guarded(false, [=] { return operation != nullptr && SimulatedProbe::Instance().Fail(operation, text); });
+}
+
+QX_EXPORT_C bool rivo_sim_FailAs(const char* operation, const char* kind, const char* text)
+{
+    return Guarded(false, [=] {
+        if (operation == nullptr || kind == nullptr) {
+            return false;
+        }
+        const std::string kindName = kind;
+        if (kindName != "runtime_error" && kindName != "DataClient::Exception") {
+            return false;
+        }
+        return SimulatedProbe::Instance().Fail(operation, text,
+                                               kindName == "runtime_error" ? RivoSim::Fault::kRuntimeError
+                                                                           : RivoSim::Fault::kDataClientException);
+    });
 }
 
 QX_EXPORT_C bool rivo_sim_Notify(const char* operation, bool fromThread, const char* kind, int32_t value,

@@ -92,6 +92,16 @@ std::string ApplyLine(const std::string& line)
         probe.SetRegister(*accessValue, *addressValue, *registerValue);
         return "";
     }
+    if (control == "clock") {
+        std::string hz, multiplier, divider;
+        words >> hz >> multiplier >> divider;
+        const auto hzValue = Word32(hz), multiplierValue = Word32(multiplier), dividerValue = Word32(divider);
+        if (!hzValue || !multiplierValue || !dividerValue || *multiplierValue > 0xFF || *dividerValue > 0xFF) {
+            return "clock <hz> <multiplier> <divider> expected";
+        }
+        probe.SetClock(*hzValue, *multiplierValue, *dividerValue);
+        return "";
+    }
     if (control == "capture_bytes") {
         std::string ready, hex;
         words >> ready >> hex;

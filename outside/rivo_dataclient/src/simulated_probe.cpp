@@ -16,6 +16,16 @@ namespace RivoSim {
 
 namespace {
 
+constexpr uint32_t kCaptureAccess = 1;
+constexpr uint32_t kClockLowRegister = 0x08000030;
+constexpr uint32_t kClockHighRegister = 0x08000032;
+constexpr uint32_t kClockRatioRegister = 0x08000034;
+// The reference clock of a probe as it comes: 50 MHz, multiplied by 21 and
+// divided by 3.
+constexpr uint32_t kDefaultClockHz = 50000000;
+constexpr uint32_t kDefaultMultiplier = 21;
+constexpr uint32_t kDefaultDivider = 3;
+
 constexpr const char* kOperations[] = {
     "createDataClient", "connect", "disconnect", "read",    "write", "openChannel", "closeChannel",
     "start",            "status",  "peek",       "request", "stop",  "cancel",      "flush",
@@ -50,11 +60,17 @@ SimulatedProbe& SimulatedProbe::Instance()
     return probe;
 }
 
+SimulatedProbe::SimulatedProbe()
+{
+    SetClockLocked(kDefaultClockHz, kDefaultMultiplier, kDefaultDivider);
+}
+
 void SimulatedProbe::Reset()
 {
     JoinNotifiers();
     std::lock_guard<std::mutex> lock(mutex_);
     registers_.clear();
+    SetClockLocked(kDefaultClockHz, kDefaultMultiplier, kDefaultDivider);
     pattern_.clear();
     tile_.reset();
     position_ = 0;
@@ -62,6 +78,19 @@ void SimulatedProbe::Reset()
     faults_.clear();
     armed_.clear();
     log_.clear();
+}
+
+void SimulatedProbe::SetClock(uint32_t hz, uint32_t multiplier, uint32_t divider)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    SetClockLocked(hz, multiplier, divider);
+}
+
+void SimulatedProbe::SetClockLocked(uint32_t hz, uint32_t multiplier, uint32_t divider)
+{
+    registers_[{kCaptureAccess, kClockLowRegister}] = hz & 0xFFFF;
+    registers_[{kCaptureAccess, kClockHighRegister}] = hz >> 16;
+    registers_[{kCaptureAccess, kClockRatioRegister}] = (multiplier & 0xFF) << 8 | (divider & 0xFF);
 }
 
 void SimulatedProbe::SetRegister(uint32_t access, uint32_t address, uint32_t value)
@@ -143,14 +172,14 @@ void SimulatedProbe::Deliver(uint32_t n, Callback* callback)
     }
 }
 
-bool SimulatedProbe::Fail(const std::string& operation, const char* text)
+bool SimulatedProbe::Fail(const std::string& operation, const char* text, Fault::Kind kind)
 {
     if (!IsOperation(operation)) {
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (text != nullptr) {
-        faults_[operation] = text;
+        faults_[operation] = Fault{text, kind};
     } else {
         faults_.erase(operation);
     }
@@ -190,7 +219,7 @@ std::vector<Notification> SimulatedProbe::Enter(const std::string& operation, co
     std::vector<Notification> now;
     std::vector<Notification> afterwards;
     Callback* callback = nullptr;
-    std::optional<std::string> fault;
+    std::optional<Fault> fault;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         LogLocked(line);
@@ -211,8 +240,11 @@ std::vector<Notification> SimulatedProbe::Enter(const std::string& operation, co
     for (const Notification& notification : now) {
         Make(callback, notification);
     }
+    if (fault && fault->kind == Fault::kDataClientException) {
+        throw QX_KEL::RIVO::DataClient::Exception(fault->text);
+    }
     if (fault) {
-        throw std::runtime_error(*fault);
+        throw std::runtime_error(fault->text);
     }
     return afterwards;
 }

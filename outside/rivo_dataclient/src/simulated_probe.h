@@ -31,6 +31,13 @@ struct Notification {
     std::string second;
 };
 
+// What a faulty operation throws.
+struct Fault {
+    enum Kind { kRuntimeError, kDataClientException };
+    std::string text;
+    Kind kind = kRuntimeError;
+};
+
 // The names of the operations that faults and notifications name:
 // "createDataClient" and the operations of the client and its channel.
 bool IsOperation(const std::string& name);
@@ -42,7 +49,14 @@ public:
     SimulatedProbe(const SimulatedProbe&) = delete;
     SimulatedProbe& operator=(const SimulatedProbe&) = delete;
 
+    // Also sets the clock registers to their defaults (SetClock(50000000,
+    // 21, 3)).
     void Reset();
+
+    // The probe's reference clock in Hz, its multiplier and divider, as
+    // its clock registers hold them: the clock's low and high halves at
+    // 0x08000030 and 0x08000032, multiplier << 8 | divider at 0x08000034.
+    void SetClock(uint32_t hz, uint32_t multiplier, uint32_t divider);
 
     void SetRegister(uint32_t access, uint32_t address, uint32_t value);
     // Each record is one access, logged in order; a register never written
@@ -58,7 +72,8 @@ public:
     void Deliver(uint32_t n, Callback* callback);
     static constexpr uint32_t kDeliveryBlock = 64 * 1024;
 
-    bool Fail(const std::string& operation, const char* text);
+    // A null text ends the operation's fault.
+    bool Fail(const std::string& operation, const char* text, Fault::Kind kind = Fault::kRuntimeError);
     bool FailsCreate();
     void Arm(const Notification& notification);
 
@@ -86,7 +101,8 @@ public:
     static constexpr std::size_t kKeptLogLines = 1 << 18;
 
 private:
-    SimulatedProbe() = default;
+    SimulatedProbe();
+    void SetClockLocked(uint32_t hz, uint32_t multiplier, uint32_t divider);
 
     // Calls the callback (none: dropped) and logs the notification.
     void Make(Callback* callback, const Notification& notification);
@@ -103,7 +119,7 @@ private:
     std::shared_ptr<const std::vector<unsigned char>> tile_;
     std::size_t position_ = 0;
     uint64_t ready_ = 0;
-    std::map<std::string, std::string> faults_;
+    std::map<std::string, Fault> faults_;
     std::vector<Notification> armed_;
     Callback* callback_ = nullptr;
     std::vector<std::thread> notifiers_;

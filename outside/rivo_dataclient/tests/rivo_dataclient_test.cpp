@@ -139,6 +139,61 @@ TEST_F(RivoDataClient, FaultsAndNotifications)
     controls.Destroy(client);
 }
 
+// The clock registers start at 50 MHz, 21 and 3, also after a reset, and
+// take what SetClock or the scenario line "clock" gives.
+TEST_F(RivoDataClient, ClockRegisters)
+{
+    QxTesting::TemporaryFolder folder;
+    const auto clock = [this] {
+        DataClient* client = controls.Create();
+        RegisterAccess records[3] = {{1, 0x08000030, 0}, {1, 0x08000032, 0}, {1, 0x08000034, 0}};
+        client->read(records, 3);
+        controls.Destroy(client);
+        return std::vector<uint32_t>{records[0].value, records[1].value, records[2].value};
+    };
+    EXPECT_EQ(clock(), (std::vector<uint32_t>{0xF080, 0x02FA, 0x1503}));
+    controls.SetClock(100000000, 16, 2);
+    EXPECT_EQ(clock(), (std::vector<uint32_t>{0xE100, 0x05F5, 0x1002}));
+    controls.Reset();
+    EXPECT_EQ(clock(), (std::vector<uint32_t>{0xF080, 0x02FA, 0x1503}));
+
+    environment.Set("RIVO_SIM_SCENARIO", folder / "scenario");
+    QxTesting::WriteFile(folder / "scenario", "clock 0x12345678 0x20 0x04\n");
+    EXPECT_EQ(clock(), (std::vector<uint32_t>{0x5678, 0x1234, 0x2004}));
+    QxTesting::WriteFile(folder / "scenario", "clock 100 256 1\n");
+    EXPECT_EQ(controls.Create(), nullptr);
+    EXPECT_EQ(controls.AccessLog().back(),
+              "scenario " + (folder / "scenario") + " line 1: clock <hz> <multiplier> <divider> expected");
+}
+
+// A fault throws the kind asked for: the data client's own exception or
+// another.
+TEST_F(RivoDataClient, FaultKinds)
+{
+    EXPECT_FALSE(controls.FailAs("connect", "logic_error", "x"));
+    EXPECT_FALSE(controls.FailAs("launch", "runtime_error", "x"));
+    DataClient* client = controls.Create();
+    ASSERT_TRUE(controls.FailAs("connect", "DataClient::Exception", "no probe at usb:1"));
+    try {
+        client->connect("usb:1");
+        ADD_FAILURE() << "connect succeeded";
+    } catch (const DataClient::Exception& error) {
+        EXPECT_STREQ(error.what(), "no probe at usb:1");
+    }
+    ASSERT_TRUE(controls.FailAs("connect", "runtime_error", "busy"));
+    try {
+        client->connect("usb:1");
+        ADD_FAILURE() << "connect succeeded";
+    } catch (const DataClient::Exception&) {
+        ADD_FAILURE() << "the data client's exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "busy");
+    }
+    ASSERT_TRUE(controls.FailAs("connect", "runtime_error", nullptr));
+    client->connect("usb:1");
+    controls.Destroy(client);
+}
+
 // The scenario file is applied at each createDataClient; a bad line makes
 // none and is logged, and the log also goes to the file RIVO_SIM_LOG names.
 TEST_F(RivoDataClient, ScenarioFileAndLogFile)

@@ -5,6 +5,7 @@
 #include "EvxPropertyKit.h"
 #include "id_layouts.h"
 #include "job_manager_internal.h"
+#include "job_setting_readers.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
 #include "uLogManager.h"
@@ -84,16 +85,6 @@ bool IsOfKind(IProperty& node, int kind)
 }
 
 }  // namespace
-
-std::int32_t KindOfName(const NamedKind* rows, std::size_t count, const char* name)
-{
-    for (std::size_t index = 0; index < count; ++index) {
-        if (SameText(rows[index].name, name)) {
-            return rows[index].kind;
-        }
-    }
-    return 0;
-}
 
 void ReportJobError(JobErrorCallback* callback, std::int32_t code, const char* message)
 {
@@ -243,8 +234,7 @@ bool JobManagerInterface::PropertyGetBoolean(IProperty* node, const char* name)
 
 std::uint64_t JobManagerInterface::PropertyGetInteger(IProperty* node, const char* name)
 {
-    const Held<IIntegerProperty> view{CastIInteger(PropertyFind(node, name))};
-    return view ? view->GetValue() : 0;
+    return EvxTrace::GetIntegerProperty(node, name);
 }
 
 std::int32_t JobManagerInterface::ReservedSlot17(void*, void*, bool)
@@ -322,17 +312,7 @@ std::int32_t JobManagerInterface::SetExternalEvents(IProperty*, JobErrorCallback
 
 std::uint64_t JobManagerInterface::PropertyGetLocation(IProperty* root, const char* name, unsigned* page)
 {
-    IProperty* found = PropertyFind(root, name);
-    if (found == nullptr) {
-        return 0;
-    }
-    if (const Held<ILocationProperty2> wide{CastILocation2(found)}) {
-        return wide->GetValue(page);
-    }
-    if (const Held<ILocationProperty> narrow{CastILocation(found)}) {
-        return narrow->GetValue(page);
-    }
-    return 0;
+    return EvxTrace::GetLocationValue(root, name, page);
 }
 
 IProperty* JobManagerInterface::FindTypedProperty(IProperty* node, const char* name, int kind)

@@ -8,24 +8,9 @@
 #include <cstdint>
 
 #include "job_manager_interface.h"
+#include "named_kinds.h"
 
 namespace TargetOperations {
-
-// One row of a table from exact names to kinds.
-struct NamedKind {
-    const char* name;
-    std::int32_t kind;
-};
-
-// The kind of the first row whose name equals the text exactly; 0 when none
-// does or the text is null.
-std::int32_t KindOfName(const NamedKind* rows, std::size_t count, const char* name);
-
-template <std::size_t Count>
-std::int32_t KindOfName(const NamedKind (&rows)[Count], const char* name)
-{
-    return KindOfName(rows, Count, name);
-}
 
 // The overflow state a counter read leaves when it does not know it.
 constexpr std::uint8_t kOverflowNotReported = 2;

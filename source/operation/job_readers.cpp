@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include "EvxPropertyKit.h"
+#include "id_layouts.h"
 #include "job_manager_internal.h"
+#include "job_setting_readers.h"
 
 namespace TargetOperations {
 
@@ -11,49 +13,18 @@ using ReferenceCounting::Held;
 
 namespace {
 
-// The integer a property of a tree holds the macroblock index mask in.
-constexpr std::uint32_t kIndexMaskId = 0xF0000000;
-
-// Bits of a macroblock location: X and Y index, 9 bits each, then the
-// thread, 4 bits.
-constexpr std::uint64_t kMacroblockIndexBits = 0x1FF;
-constexpr std::uint64_t kThreadBits = 0xF;
-
 const NamedKind kWidthBooleans[] = {
     {"8 Bit", 1 << 0},  {"16 Bit", 1 << 1},  {"32 Bit", 1 << 2},  {"64 Bit", 1 << 3},
     {"128 Bit", 1 << 4}, {"256 Bit", 1 << 5}, {"512 Bit", 1 << 6},
 };
 
-const NamedKind kAccessWidths[] = {{"8 Bit", 8}, {"16 Bit", 16}, {"32 Bit", 32}, {"64 Bit", 64}};
-
 const NamedKind kDataSizes[] = {
     {"8 Bit", 8}, {"16 Bit", 16}, {"32 Bit", 32}, {"64 Bit", 64}, {"128 Bit", 128}, {"256 Bit", 256}, {"512 Bit", 512},
-};
-
-const NamedKind kPcSizes[] = {{"16 Bit", 16}, {"32 Bit", 32}};
-
-// A data job of one size that allows none of the widths up to that size also
-// takes the next wider access.
-const struct {
-    std::uint32_t dataSize;
-    std::uint32_t coveringWidths;
-    std::uint32_t widerWidth;
-} kWidening[] = {
-    {8, 0x0F, 1 << 1},
-    {16, 0x0E, 1 << 2},
-    {32, 0x0C, 1 << 3},
-    {64, 0x08, 1 << 4},
 };
 
 // The processor modes of a context match, bits 0 to 5.
 const char* const kProcessorModes[] = {"Guest User",  "Guest Supervisor", "Root User",
                                        "Root Supervisor", "Secure User", "Secure Supervisor"};
-
-bool IsTicked(IProperty* property)
-{
-    const Held<IBooleanProperty> view{CastIBoolean(property)};
-    return view && view->GetValue();
-}
 
 std::uint64_t IntegerOf(IProperty* property)
 {
@@ -73,7 +44,8 @@ void JobManagerInterface::PropertyGetTriggerLocation(IProperty* node, JobDescrip
     }
     descriptor.startAddress = descriptor.endAddress = PropertyGetLocation(node, "Location", nullptr);
 
-    if (const Held<IIntegerProperty> indexMask{CastIInteger(PropertyFindById(node, kIndexMaskId))}) {
+    if (const Held<IIntegerProperty> indexMask{
+            CastIInteger(PropertyFindById(node, QX_KEL::PropertyId::kLocationQualifier))}) {
         descriptor.indexMask = static_cast<std::uint32_t>(indexMask->GetValue());
         return;
     }
@@ -84,14 +56,12 @@ void JobManagerInterface::PropertyGetTriggerLocation(IProperty* node, JobDescrip
     if (x == nullptr || y == nullptr || thread == nullptr) {
         return;
     }
-    descriptor.startAddress = descriptor.endAddress = (IntegerOf(x) & kMacroblockIndexBits) |
-                                                      (IntegerOf(y) & kMacroblockIndexBits) << 9 |
-                                                      (IntegerOf(thread) & kThreadBits) << 18;
+    descriptor.startAddress = descriptor.endAddress =
+        EvxTrace::MacroblockId(IntegerOf(x), IntegerOf(y), IntegerOf(thread));
     IProperty* xMask = FindTypedProperty(node, "X index Mask", kIntegerProperty);
     IProperty* yMask = FindTypedProperty(node, "Y index Mask", kIntegerProperty);
     if (xMask != nullptr && yMask != nullptr) {
-        descriptor.indexMask = static_cast<std::uint32_t>((IntegerOf(xMask) & kMacroblockIndexBits) << 16 |
-                                                          (IntegerOf(yMask) & kMacroblockIndexBits));
+        descriptor.indexMask = EvxTrace::MacroblockQualifier(IntegerOf(xMask), IntegerOf(yMask));
         descriptor.qualifier = 4;
     }
 }
@@ -104,12 +74,8 @@ void JobManagerInterface::PropertyGetRange(IProperty* node, JobDescriptor& descr
 
 void JobManagerInterface::PropertyGetEmuPin(IProperty* node, JobDescriptor& descriptor)
 {
-    descriptor.actions.push_back(kActionDriveEmuPin);
-    const std::string_view pin = PropertyGetString(node, "EMU Pin Number");
-    if (pin == "EMU0" || pin == "EMU1") {
-        descriptor.actionParameters.push_back(pin == "EMU0" ? 0 : 1);
-        descriptor.secondActionParameters.push_back(0);
-    }
+    EvxTrace::AppendEmuPinAction(node, descriptor.actions, descriptor.actionParameters,
+                                 descriptor.secondActionParameters);
 }
 
 void JobManagerInterface::PropertyGetOutputTrigger(IProperty* node, JobDescriptor& descriptor)
@@ -211,89 +177,47 @@ void JobManagerInterface::ReadActions(IProperty* root, JobDescriptor& descriptor
 
 void JobManagerInterface::SetCountSelection(IProperty* root, JobDescriptor& descriptor)
 {
-    const std::uint64_t skip = PropertyGetInteger(root, "Skip Count");
-    descriptor.countSelection = static_cast<std::uint32_t>(skip + 1);
-    if (skip == 0) {
-        descriptor.countSelection = static_cast<std::uint32_t>(PropertyGetInteger(root, "Cycle Count"));
-        if (descriptor.countSelection != 0) {
-            descriptor.cycleCountSet = true;
-        }
+    const EvxTrace::CountSelection selection = EvxTrace::SelectCount(root, PropertyGetInteger(root, "Skip Count"));
+    descriptor.countSelection = selection.count;
+    if (selection.inCycles) {
+        descriptor.cycleCountSet = true;
     }
 }
 
 void JobManagerInterface::ReadMemoryAccess(IProperty* root, JobDescriptor& descriptor)
 {
-    const std::string_view memory = PropertyGetString(root, "Memory");
-    if (memory == "Read") {
-        descriptor.qualifier = 1;
-    } else if (memory == "Any") {
-        descriptor.qualifier = 2;
+    const EvxTrace::MemoryAccess access = EvxTrace::ReadMemoryAccess(root, kWidthBooleans, kDataSizes);
+    if (access.kind != 0) {
+        descriptor.qualifier = access.kind;
     }
-    std::uint32_t widths = PropertyGetAccessWidths(root);
-    descriptor.size = PropertyGetDataSize(root);
-    if ((widths & kSingleAccessWidth) != 0) {
-        widths &= ~kSingleAccessWidth;
-        if (PropertyFind(root, "Access Width") != nullptr) {
-            descriptor.size = widths;
-        }
-    } else {
-        for (const auto& row : kWidening) {
-            if (descriptor.size == row.dataSize && (widths & row.coveringWidths) == 0) {
-                widths |= row.widerWidth;
-            }
-        }
-    }
-    descriptor.accessWidths = widths;
-    if (std::string_view(PropertyGetString(root, "Memory Mode")) == "Byte Mode") {
+    descriptor.size = access.dataSize;
+    descriptor.accessWidths = access.lanes;
+    if (access.byteMode) {
         descriptor.byteMode = true;
     }
 }
 
 std::uint32_t JobManagerInterface::PropertyGetAccessWidths(IProperty* node)
 {
-    std::uint32_t widths = 0;
-    for (const NamedKind& row : kWidthBooleans) {
-        if (IsTicked(FindTypedProperty(node, row.name, kBooleanProperty))) {
-            widths |= static_cast<std::uint32_t>(row.kind);
-        }
-    }
-    if (widths != 0) {
-        return widths;
-    }
-    IProperty* accessWidth = PropertyFind(node, "Access Width");
-    if (accessWidth == nullptr) {
-        return 8 | kSingleAccessWidth;
-    }
-    const Held<IStringProperty> view{CastIString(accessWidth)};
-    if (!view) {
-        return kSingleAccessWidth;
-    }
-    return static_cast<std::uint32_t>(KindOfName(kAccessWidths, view->GetValue())) | kSingleAccessWidth;
+    return EvxTrace::ReadAccessWidths(node, kWidthBooleans);
 }
 
 std::uint32_t JobManagerInterface::PropertyGetDataSize(IProperty* node)
 {
-    IProperty* dataSize = PropertyFind(node, "Data Size");
-    if (dataSize == nullptr) {
-        return 8;
-    }
-    const Held<IStringProperty> view{CastIString(dataSize)};
-    return view ? static_cast<std::uint32_t>(KindOfName(kDataSizes, view->GetValue())) : 0;
+    return EvxTrace::ReadDataSize(node, kDataSizes);
 }
 
 std::uint32_t JobManagerInterface::PropertyGetPcBits(IProperty* node)
 {
-    return static_cast<std::uint32_t>(KindOfName(kPcSizes, PropertyGetString(node, "PC Size")));
+    return EvxTrace::ReadPcSize(node);
 }
 
 bool JobManagerInterface::ReadWithData(IProperty* root, JobDescriptor& descriptor)
 {
-    if (std::string_view(PropertyGetString(root, "With Data")) != "Yes") {
+    if (!EvxTrace::ReadDataQualifier(root, descriptor.dataValue, descriptor.dataMask)) {
         return false;
     }
     descriptor.withData = true;
-    descriptor.dataValue = PropertyGetDataValue(root);
-    descriptor.dataMask = PropertyGetDataMask(root);
     return true;
 }
 
@@ -304,8 +228,7 @@ std::uint64_t JobManagerInterface::PropertyGetDataValue(IProperty* node)
 
 std::uint64_t JobManagerInterface::PropertyGetDataMask(IProperty* node)
 {
-    const Held<IIntegerProperty> mask{CastIInteger(PropertyFind(node, "Data Mask"))};
-    return mask ? ~mask->GetValue() : 0;
+    return EvxTrace::ReadDataMask(node);
 }
 
 }  // namespace TargetOperations

@@ -39,13 +39,6 @@ constexpr std::uint32_t kProgramAddressItem = 60;
 constexpr std::uint32_t kWriteAddressItem = 64;
 constexpr std::uint32_t kReadAddressItem = 66;
 
-// The category an event's id gives in the job manager's own codes.
-std::int32_t JobManagerCategoryOfId(std::int32_t id)
-{
-    const std::int32_t category = id / 1000;
-    return category >= 1 && category <= 4 ? category : 0;
-}
-
 // The module's one configuration-manager library, and the CPU names its
 // managers read through the pointers they were given. A manager may outlive
 // the job manager that asked for it, so each CPU's name is kept here, with
@@ -223,8 +216,7 @@ std::uint32_t JobManagerInterface::GetEventsForBit(IProperty* node, std::vector<
                                                    std::int32_t encoding, bool makeText, std::string* text,
                                                    bool* firstInGroup)
 {
-    static constexpr EventCodeForm kJobManagerForm{0, JobManagerCategoryOfId};
-    return WalkEventsForBit(kJobManagerForm, node, codes, bitIndex, category, encoding, makeText, text,
+    return WalkEventsForBit(EvxTrace::kJobManagerEventForm, node, codes, bitIndex, category, encoding, makeText, text,
                             firstInGroup);
 }
 

@@ -246,8 +246,7 @@ bool JobManagerInterface::IsPreciseBP(std::int32_t job, const char** error)
 bool JobManagerInterface::HasPreciseBP(IProperty* jobProperty, const char** error)
 {
     SetNull(error);
-    const Held<IIntegerProperty> skipCount{CastIInteger(FindProperty(jobProperty, "Skip Count"))};
-    const bool skipping = skipCount && static_cast<std::uint32_t>(skipCount->GetValue()) != 0;
+    const bool skipping = PropertyGetSkipCount(jobProperty) != 0;
     return JobManagerCall(kHasPreciseBPFailure, lastError_, error)
         .Run(false, [this, skipping](Qx::Kel::Lumen::JobMgrIF& jobManager) {
             return jobManager.HasPreciseBP(cpuId_, skipping);
@@ -267,11 +266,6 @@ std::int32_t JobManagerInterface::GetJobType(const char* jobTypeText)
         }
     }
     return kOtherJobType;
-}
-
-std::uint32_t JobManagerInterface::PropertyGetEvents(IProperty*, const char*, std::vector<std::uint32_t>&, std::string&)
-{
-    return 0;
 }
 
 const char* JobManagerInterface::PropertyGetString(IProperty* root, const char* name)
@@ -304,11 +298,6 @@ void JobManagerInterface::UpdateJobs()
     JobManagerCall(kHasPreciseBPFailure, lastError_)
         .WithGenericText()
         .Run([this](Qx::Kel::Lumen::JobMgrIF& jobManager) { jobManager.UpdateJobs(cpuId_); });
-}
-
-bool JobManagerInterface::SetCurrentCount(IProperty*, std::uint64_t)
-{
-    return false;
 }
 
 std::uint32_t JobManagerInterface::GetPropertyKind(IProperty* root, const char* name)
@@ -351,31 +340,6 @@ IProperty* JobManagerInterface::FindTypedProperty(IProperty* root, const char* n
 }
 
 // The job kinds that make no job yet, each -1 without a text.
-
-std::int32_t JobManagerInterface::CreateCrossTriggerJob(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::SpareJobKind()
-{
-    return 0;
-}
-
-std::int32_t JobManagerInterface::CreateBreakpointJob(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::CreateWatchpointJob(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::CreateChainedBreakpointJob(IProperty*, const char**)
-{
-    return -1;
-}
 
 std::int32_t JobManagerInterface::CreateEventProfileJob(IProperty*, DisabledItem**, const char**)
 {
@@ -462,11 +426,6 @@ std::int32_t JobManagerInterface::DoEndAllTrace(IProperty*, DisabledItem**, cons
     return -1;
 }
 
-std::int32_t JobManagerInterface::CreateGlobalBreakpointJob(const char**)
-{
-    return -1;
-}
-
 std::int32_t JobManagerInterface::CreateXegEventJob(IProperty*, const char**)
 {
     return -1;
@@ -479,20 +438,10 @@ IStringProperty* JobManagerInterface::ConfigureSystemEvents(IProperty*, std::vec
     return nullptr;
 }
 
-std::uint32_t JobManagerInterface::GetSelectedEvents(IProperty*, std::vector<std::uint32_t>&, std::uint32_t,
-                                                     std::int32_t, bool, bool, std::string*, bool*)
-{
-    return 0;
-}
-
 std::uint32_t JobManagerInterface::GetExternalEventsForBit(IProperty*, std::vector<std::uint32_t>&, std::uint32_t, bool)
 {
     return 0;
 }
-
-void JobManagerInterface::PropertyGetLocationRange(IProperty*, Qx::Kel::Lumen::JobDescriptor&) {}
-
-void JobManagerInterface::PropertyGetEmuPin(IProperty*, Qx::Kel::Lumen::JobDescriptor&) {}
 
 void JobManagerInterface::PropertyGetAccessMode(IProperty*, Qx::Kel::Lumen::JobDescriptor&) {}
 

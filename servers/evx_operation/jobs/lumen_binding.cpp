@@ -16,7 +16,9 @@ QX_KEL::uDll& LumenLibrary()
     return library;
 }
 
-void LogError(const char* format, const char* text)
+}  // namespace
+
+void LogJobManagerError(const char* format, const char* text)
 {
     QX_KEL::uLogManager& logs = QX_KEL::uLogManager::Instance();
     if (logs.Level() < 1) {
@@ -26,8 +28,6 @@ void LogError(const char* format, const char* text)
         logger->Print(QX_KEL::uLogger::kError, QX_KEL::uLogger::kTimeOfDay, format, text);
     }
 }
-
-}  // namespace
 
 Qx::Kel::Lumen::JobMgrIF* BoundJobManager()
 {
@@ -109,7 +109,7 @@ void JobManagerCall::Failed(const char* libraryText) const noexcept
         if (error_ != nullptr) {
             *error_ = ownText ? text : kJobManagerFailureText;
         }
-        LogError(format_, text);
+        LogJobManagerError(format_, text);
     } catch (...) {
         // Out of memory for the text or the record: the call fails all the same.
     }

@@ -12,8 +12,10 @@
 //   bits 24-27  encoding mode (1 prioritized)
 //   bits 28-31  signal class
 //
-// The walk itself is the job manager's GetEventsForBit (job_base.h for the
-// form every platform job manager uses).
+// The walk is the one both job managers share (event_selection.h), run by the
+// job manager's GetEventsForBit (job_base.h for the form every platform job
+// manager uses); the texts of categories, encodings and signal types are
+// numbered there too.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "EvxPropertyKit.h"
+#include "event_selection.h"
 
 namespace EvxTrace {
 
@@ -30,18 +33,6 @@ struct EventBitSelection {
     std::string text;
     std::vector<std::uint32_t> codes;
 };
-
-// "Memory" 1, "Stall" 2, "System" 3, "External(8)" 4, "Predication" 5; 0 for
-// any other text or null.
-std::int32_t EventCategoryCode(const char* category);
-
-// 1 for exactly "Prioritized", else 0.
-std::int32_t IsPrioritizedEncoding(const char* encoding);
-
-// The signal class of a system event's "Signal Type": absent or empty 0,
-// "Edge to High" 4, "Both Edges" 6, "Level High" 5, "Level Low" 3, any other
-// text 2.
-std::uint32_t SignalTypeCode(const char* signalType);
 
 // The job's event category: the value of "Global Category" (answer true) or
 // else of "Event Category" (answer false). The value goes to the output when

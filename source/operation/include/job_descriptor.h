@@ -9,24 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "job_codes.h"
+
 namespace TargetOperations {
-
-// Action codes of JobDescriptor::actions.
-enum JobAction : std::uint32_t {
-    kActionStartTrace = 2,
-    kActionEndTrace = 3,
-    kActionStoreSample = 5,
-    kActionDontStoreSample = 6,
-    kActionHaltCpu = 21,
-    kActionDriveEmuPin = 22,
-    kActionInterrupt = 25,
-    kActionItmPacket = 32,
-    kActionOutputTrigger = 33,
-};
-
-// Bit 31 of an access-width answer: the answer is one width in bits, not a
-// set of widths.
-constexpr std::uint32_t kSingleAccessWidth = 0x80000000u;
 
 struct JobDescriptor {
     // A program or data address, or the start of a range.

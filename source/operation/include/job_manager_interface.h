@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "device_config_manager.h"
+#include "event_selection.h"
 #include "job_descriptor.h"
 #include "job_driver.h"
 #include "job_manager_if.h"
@@ -289,14 +290,11 @@ public:
 protected:
     // Event codes of one form: the signal class of every code and the
     // category an event id gives when the caller names none.
-    struct EventCodeForm {
-        std::uint32_t signalClass;
-        std::int32_t (*categoryOfId)(std::int32_t id);
-    };
+    using EventCodeForm = EvxTrace::EventCodeForm;
 
-    // The walk behind GetEventsForBit: every level with sub-properties
-    // recurses through the virtual GetEventsForBit, so the leaves of a group
-    // know the group they belong to.
+    // The shared walk behind GetEventsForBit: every level with
+    // sub-properties recurses through the virtual GetEventsForBit, so the
+    // leaves of a group know the group they belong to.
     std::uint32_t WalkEventsForBit(const EventCodeForm& form, IProperty* node, std::vector<std::uint32_t>& codes,
                                    std::uint32_t bitIndex, std::int32_t category, std::int32_t encoding,
                                    bool makeText, std::string* text, bool* firstInGroup);

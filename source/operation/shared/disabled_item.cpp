@@ -119,10 +119,10 @@ bool DisabledItem::IsMarked()
     return marked_;
 }
 
-void DisabledItem::CopyFrom(DisabledItem* other)
+DisabledItem* DisabledItem::CopyFrom(DisabledItem* other)
 {
     if (other == nullptr) {
-        return;
+        return this;
     }
     // Read the other's lists before growing ours: the other may be this item.
     const std::vector<std::int32_t> otherMarkedJobs = other->markedJobs_;
@@ -134,6 +134,7 @@ void DisabledItem::CopyFrom(DisabledItem* other)
         jobs_.push_back(other->GetJob(index));
     }
     markedJobs_.insert(markedJobs_.end(), otherMarkedJobs.begin(), otherMarkedJobs.end());
+    return this;
 }
 
 }  // namespace TargetOperations

@@ -161,6 +161,12 @@ bool GetBooleanProperty(IProperty* root, const char* name)
     return view && view->GetValue();
 }
 
+std::uint64_t GetIntegerProperty(IProperty* root, const char* name)
+{
+    const Held<IIntegerProperty> view{CastIInteger(FindProperty(root, name))};
+    return view ? view->GetValue() : 0;
+}
+
 bool SetBooleanValue(IProperty* property, bool value)
 {
     const Held<IBooleanProperty> view{CastIBoolean(property)};

@@ -27,6 +27,8 @@ constexpr std::uint32_t kDataTraceTrigger = 0xA0000000;
 // Either makes a job a cross-trigger job; the first is looked for first.
 constexpr std::uint32_t kCrossTrigger = 0x08000000;
 constexpr std::uint32_t kCrossTriggerAlternate = 0x8A000000;
+// The integer that qualifies a job's location (a macroblock's index mask).
+constexpr std::uint32_t kLocationQualifier = 0xF0000000;
 // A debug cell's value group: a switch with two addresses and two widths
 // below it, and a flag beside it.
 constexpr std::uint32_t kValueGroupSwitch = 0x80850000;

@@ -8,6 +8,14 @@
 // yet answer -1 without a text; the readers that read nothing yet answer 0
 // and change nothing.
 //
+// The job kinds (evx_watchpoint_job.cpp, evx_breakpoint_jobs.cpp) describe a
+// job by a JobInfo of the group "EVX" and a job descriptor
+// (evx_job_records.h) filled by the settings readers (evx_job_readers.cpp),
+// which find each setting anywhere below the node given and never fail on a
+// missing one. A job kind that fails answers -1 with a text; a job manager's
+// negative answer comes back unchanged. Only an event-triggered job that
+// lumen accepted hands out a category item.
+//
 // Every call into the job manager is a guarded call (JobManagerCall): no
 // exception of lumen leaves the interface, except from QueryCpu, whose caller
 // (the server's set-up) handles it. While no job manager is bound, a job
@@ -20,8 +28,9 @@
 #include <vector>
 
 #include "evx_job_manager_if.h"
+#include "evx_job_records.h"
 #include "lm_client.h"
-#include "lumen_job_records.h"
+#include "lumen_job_manager.h"
 
 namespace TargetOperations {
 
@@ -58,6 +67,10 @@ inline constexpr std::uint32_t kTraceJobKind = 0x90000000;
 
 inline constexpr const char* kNullPropertyText = "Internal error: null property pointer";
 inline constexpr const char* kNotStringPropertyText = "Internal error: null property after cast";
+// A job with actions that names none.
+inline constexpr const char* kNoActionsText = "No Action(s) has been defined";
+// An event-triggered job that selects no event.
+inline constexpr const char* kNoEventText = "No event(s) has been selected as the trigger";
 
 class JobManagerInterface : public IJobManagerIF {
 public:
@@ -93,6 +106,8 @@ public:
     void* QueryCpu() override;
     // Any failure becomes kJobManagerFailureText.
     void UpdateJobs() override;
+    // The integer "Current Count"; false, with nothing written, when it is
+    // missing or not an integer.
     bool SetCurrentCount(IProperty* root, std::uint64_t value) override;
     std::uint32_t GetPropertyKind(IProperty* root, const char* name) override;
     IProperty* FindPropertyByKind(IProperty* root, std::uint32_t kind) override;
@@ -101,13 +116,26 @@ public:
     void NotifyCpu() override;
     // A failure is logged only: the last error stays.
     bool IsModifiableWhileRunning() override;
+    // The global breakpoint, for a tree that holds a cross-trigger kind
+    // number (0x8000000, else 0x8a000000); otherwise -1 without a text.
     std::int32_t CreateCrossTriggerJob(IProperty* jobProperty, const char** error) override;
     IProperty* FindPropertyOfKind(IProperty* root, const char* name, std::uint32_t kind) override;
+    // Reads the job's count and overflow from the job manager into "Current
+    // Count" and a boolean "Overflow" of the tree; nothing is asked without a
+    // "Current Count" or a job manager. A failure sets the error out, which
+    // a success leaves alone.
+    void UpdateCounter(std::int32_t job, IProperty* jobProperty, const char** error) override;
 
     // 23: nothing calls it; 0.
     virtual std::int32_t SpareJobKind();
+    // A program-address breakpoint ("Breakoint"), an event-triggered one
+    // ("Breakpoint") or, for the "Trigger Type" "Data Memory", the watchpoint
+    // job's answer whole.
     virtual std::int32_t CreateBreakpointJob(IProperty* jobProperty, DisabledItem** item, const char** error);
+    // A data watchpoint ("Watch Point"), with or without data, or an
+    // event-triggered one ("Breakoint").
     virtual std::int32_t CreateWatchpointJob(IProperty* jobProperty, DisabledItem** item, const char** error);
+    // "First Location" and "Second Location" ("ChainedBreakpoint").
     virtual std::int32_t CreateChainedBreakpointJob(IProperty* jobProperty, const char** error);
     virtual std::int32_t CreateEventProfileJob(IProperty* jobProperty, DisabledItem** item, const char** error);
     // No job type leads to it; -1.
@@ -129,19 +157,29 @@ public:
     virtual std::int32_t DoTraceVariable(IProperty* jobProperty, const char** error);
     virtual std::int32_t DoInsertTraceMarker(IProperty* jobProperty, DisabledItem** item, const char** error);
     virtual std::int32_t DoEndAllTrace(IProperty* jobProperty, DisabledItem** item, const char** error);
+    // "Global Breakpoint", always of job type 0.
     virtual std::int32_t CreateGlobalBreakpointJob(const char** error);
     virtual std::int32_t CreateXegEventJob(IProperty* jobProperty, const char** error);
     // The root's category property, or null; appends the codes of its
     // events.
     virtual IStringProperty* ConfigureSystemEvents(IProperty* root, std::vector<std::uint32_t>& codes,
                                                    const char** error);
-    // The number of event codes appended for the subtree.
+    // Appends the codes of the events ticked in the property's subtree (the
+    // job manager's form of event_selection.h: no signal class) and answers
+    // how many. bit 0xFFFFFFFF names no event bit; a category of 0 takes
+    // each event's own. With buildText the events' names go to the text, a
+    // group's as "Group:(A|B)".
     virtual std::uint32_t GetSelectedEvents(IProperty* property, std::vector<std::uint32_t>& codes, std::uint32_t bit,
                                             std::int32_t category, bool prioritized, bool buildText, std::string* text,
                                             bool* firstEvent);
     virtual std::uint32_t GetExternalEventsForBit(IProperty* property, std::vector<std::uint32_t>& codes,
                                                   std::uint32_t bit, bool prioritized);
+    // Compare mode, then a range of "Start Location" and "End Location", or a
+    // point at "Location": qualified by the integer of kind number
+    // 0xF0000000, or else a macroblock id of "MB ID X Index", "MB ID Y
+    // Index" and "Thread ID" with its index masks (a missing one taken as 0).
     virtual void PropertyGetLocationRange(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // One drive-pin action, with the pin of the property's "EMU Pin Number".
     virtual void PropertyGetEmuPin(IProperty* property, Qx::Kel::Lumen::JobDescriptor& descriptor);
     // 51 to 54: settings of the Arm form; nothing here.
     virtual void PropertyGetAccessMode(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
@@ -153,6 +191,34 @@ public:
     // (PropertyValueType); null for any other type.
     IProperty* FindTypedProperty(IProperty* root, const char* name, std::uint32_t valueType);
 
+    // Settings readers (evx_job_readers.cpp). Integers: 0 when missing.
+    std::uint64_t PropertyGetDataValue(IProperty* root);
+    // The complement of "Data Mask"; 0 when missing.
+    std::uint64_t PropertyGetDataMask(IProperty* root);
+    std::uint32_t PropertyGetCycleCount(IProperty* root);
+    std::uint32_t PropertyGetSkipCount(IProperty* root);
+    // "16 Bit" 16, "32 Bit" 32, else 0.
+    std::uint32_t PropertyGetPcSize(IProperty* root);
+    // "8 Bit" to "64 Bit" in bits; 8 when missing, 0 for another text.
+    std::uint32_t PropertyGetDataSize(IProperty* root);
+    // A location property's 64-bit address, a 32-bit one zero-extended; 0
+    // when missing. The kit's locations hold one value: the index is not
+    // read (every caller passes 0).
+    std::uint64_t PropertyGetLocation(IProperty* root, const char* name, std::uint32_t index);
+    // Access kind, data size, access-width lanes (or a width) and byte mode.
+    void PropertyGetMemoryAccess(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // With "With Data" "Yes": the data value and mask, and true.
+    bool PropertyGetDataQualifier(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // The count and whether it counts cycles.
+    void SetCountSelection(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // The actions of "Action Type" (else "Action"): the halt when there is
+    // neither; an action setting that is not a text adds nothing of its own.
+    void PropertyGetActions(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // The lanes of the ticked "8 Bit" to "64 Bit" booleans (1, 2, 4, 8), or
+    // else the width of "Access Width" with bit 31 set (0x80000008 without
+    // one).
+    std::uint32_t GetAccessWidthMask(IProperty* property);
+
     const std::string& GetCpuName() const;
     std::uint32_t GetCpuId() const;
     const std::string& GetLastError() const;
@@ -161,6 +227,23 @@ public:
 protected:
     // Unregisters the client when it is registered, guarded.
     ~JobManagerInterface() override;
+
+    // The JobInfo of a job kind: the name, the group "EVX", the CPU and the
+    // requested job, with job type 6 in place of the kind's own under
+    // alternateJobType.
+    Qx::Kel::Lumen::JobInfo KindJobInfo(const char* jobName, int jobType) const;
+    // What a job with actions starts with: the descriptor at its defaults,
+    // the actions and the count. False, with kNoActionsText, for a job
+    // without an action unless alternateJobType lets it be sent.
+    bool StartActionJob(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor, const char** error);
+    // Slots 51 to 54 in order.
+    void ReadArmSettings(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // An event-triggered job: the events of its "Event Category" into the
+    // descriptor, then SetEventTrigger, guarded with the format; a job lumen
+    // accepted hands out its "Global Category" item, which does not share.
+    std::int32_t SubmitEventTrigger(IProperty* root, const Qx::Kel::Lumen::JobInfo& info,
+                                    Qx::Kel::Lumen::JobDescriptor& descriptor, const char* format, DisabledItem** item,
+                                    const char** error);
 
     std::string cpuName_;
     // Given with the latest CreateJob: the job kinds then file their job
@@ -172,6 +255,9 @@ protected:
     std::string lastError_;
     std::uint32_t cpuId_ = 0;
     LMClientIF client_;
+    // The node whose sub-properties the event walk visits; null outside a
+    // walk.
+    IProperty* eventWalkParent_ = nullptr;
 };
 
 }  // namespace TargetOperations

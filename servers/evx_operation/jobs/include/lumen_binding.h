@@ -32,6 +32,10 @@ Qx::Kel::Lumen::JobMgrIF* BindJobManager();
 // Forgets the bound job manager; the library stays loaded.
 void ResetJobManagerBinding();
 
+// The module's error record, when its log level is 1 or more: the format,
+// whose one "%s" receives the text, with the time of day.
+void LogJobManagerError(const char* format, const char* text);
+
 // One guarded call of the job manager. A lumenToolsError gives its own text,
 // any other exception kJobManagerFailureText. The text becomes the
 // interface's last error, the error out-parameter (when given) points at it,

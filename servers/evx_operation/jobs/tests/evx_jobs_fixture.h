@@ -17,6 +17,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "lumen_binding.h"
 #include "operation_callback.h"
+#include "operation_shared_testing/job_trees.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace EvxJobsTesting {
@@ -30,6 +31,8 @@ using Texts = std::vector<std::string>;
 constexpr const char* kCpu = "vell2/Q9x_0";
 constexpr std::uint32_t kCpuId = 9;
 constexpr const char* kJobsDatabase = "EVXT_evx_jobs_test.xml";
+// Settings with kind numbers for the job kinds, and a "Breakpoint" job.
+constexpr const char* kJobKindsDatabase = "EVXT_evx_job_kinds_test.xml";
 
 // One slot reached: its number, the job property and the outs it was handed.
 struct SlotCall {
@@ -175,6 +178,14 @@ protected:
         return Held<IProperty>(property);
     }
 
+    // The id of the job kinds' database.
+    static int JobKindsDatabase()
+    {
+        const int database = CreatePropertyDBByName(kJobKindsDatabase, 0);
+        EXPECT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
+        return database;
+    }
+
     // The root of the test database's tree for the job-type text.
     static Held<IProperty> DatabaseJob(const char* jobTypeText)
     {
@@ -186,6 +197,25 @@ protected:
         EXPECT_TRUE(UpdateSubProperties(database, root.get()));
         return root;
     }
+};
+
+// A test of one interface, made as the server makes it once the stand-in is
+// set up, and released before the stand-in is reset.
+class InterfaceTest : public JobManagerTest {
+protected:
+    void SetUp() override
+    {
+        JobManagerTest::SetUp();
+        jobs_ = MakeInterface();
+    }
+
+    void TearDown() override
+    {
+        jobs_ = nullptr;
+        JobManagerTest::TearDown();
+    }
+
+    Held<JobManagerInterface> jobs_;
 };
 
 // The texts of the error records written since the capture was made (the

@@ -149,4 +149,58 @@ TEST_F(LumenJobRecords, ASubmittedDescriptorAndItsRangePointsReadBackWhole)
     EXPECT_THAT(LumenTesting::CallLog(), ::testing::ElementsAre("CountEvent(Event Profile, -3, 1)"));
 }
 
+TEST_F(LumenJobRecords, TheJobKindsDefaultsLeaveTheListsAndTheSpareField)
+{
+    JobDescriptor descriptor;
+    descriptor.startAddress = 0x1000;
+    descriptor.endAddress = 0x1FFF;
+    descriptor.locationKind = 4;
+    descriptor.events = {7};
+    descriptor.actions = {21};
+    descriptor.dataSize = 8;
+    descriptor.dataValue = 1;
+    descriptor.dataMask = 2;
+    descriptor.accessWidth = 3;
+    descriptor.countValue = 4;
+    descriptor.counterWidth = 64;
+    descriptor.byteMode = 1;
+    descriptor.countInCycles = 1;
+    descriptor.matchContext = 1;
+    descriptor.contextId = 5;
+    descriptor.spare = 6;
+    descriptor.accessMode = 7;
+    descriptor.securityState = 8;
+    descriptor.contextComparator = 9;
+    descriptor.locationQualifier = 10;
+    descriptor.compareMode = 5;
+    TargetOperations::InitJobDescriptor(descriptor);
+    JobDescriptor expected;
+    expected.events = {7};
+    expected.actions = {21};
+    expected.dataSize = 32;
+    expected.accessWidth = 15;
+    expected.counterWidth = 32;
+    expected.spare = 6;
+    EXPECT_EQ(Fields(descriptor), Fields(expected));
+
+    RangePoint point;
+    point.eventTriggered = true;
+    point.events = {10100};
+    point.dataMemory = true;
+    point.startAddress = 0x2000;
+    point.endAddress = 0x2FFF;
+    point.dataSize = 8;
+    point.accessWidth = 2;
+    point.withData = true;
+    point.dataValue = 0xAB;
+    point.dataMask = 0xFF;
+    point.readAccess = 1;
+    TargetOperations::InitRangePoint(point);
+    RangePoint expectedPoint;
+    expectedPoint.events = {10100};
+    expectedPoint.dataSize = 32;
+    expectedPoint.accessWidth = 15;
+    EXPECT_EQ(Fields(point), Fields(expectedPoint));
+}
+
 }  // namespace

@@ -44,8 +44,8 @@ public:
     virtual void SetMarked(std::int32_t jobId, bool marked);
     virtual bool IsMarked();
     // Takes the other's name, value and mark, and appends its jobs and marked
-    // jobs to this item's.
-    virtual void CopyFrom(DisabledItem* other);
+    // jobs to this item's, repeats kept. Answers this item.
+    virtual DisabledItem* CopyFrom(DisabledItem* other);
 
 private:
     std::string propertyName_;

@@ -46,6 +46,10 @@ const char* GetStringProperty(TargetOperations::IProperty* root, const char* nam
 // none or it is not a boolean property.
 bool GetBooleanProperty(TargetOperations::IProperty* root, const char* name);
 
+// The integer value of the first property of that name; 0 when there is none
+// or it is not an integer property.
+std::uint64_t GetIntegerProperty(TargetOperations::IProperty* root, const char* name);
+
 // Set the value through the kit's typed view; false when the property is null,
 // not of that kind, or refuses the value.
 bool SetBooleanValue(TargetOperations::IProperty* property, bool value);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,6 +86,33 @@ TEST(DisabledItem, BehavesAsTheHostExpects)
              EXPECT_EQ(item->RemoveJob(5), 1);
              EXPECT_FALSE(item->IsMarked());
              EXPECT_EQ(Jobs(*item), std::vector<std::int32_t>{6});
+         }},
+        {"a job that does not share refuses itself too, and removing it ends the item",
+         [] {
+             DisabledItem* item = new DisabledItem("Global Category", "Memory", 7, false);
+             EXPECT_FALSE(item->AllOthersMarked(7));
+             EXPECT_EQ(item->RemoveJob(7), 0);
+         }},
+        {"a sharing item with a job that does not share yet",
+         [] {
+             std::unique_ptr<DisabledItem> item(new DisabledItem("Global Category", "Memory", 3, true));
+             item->AddJob(4);
+             EXPECT_FALSE(item->AllOthersMarked(3)) << "job 4 does not share";
+             item->SetMarked(4, true);
+             EXPECT_TRUE(item->AllOthersMarked(3));
+         }},
+        {"the position of the count answers all bits set",
+         [] {
+             std::unique_ptr<DisabledItem> item(new DisabledItem("Global Category", "Memory", 3, false));
+             EXPECT_EQ(static_cast<std::uint32_t>(item->GetJob(item->GetNumJobs())), 0xFFFFFFFFu);
+         }},
+        {"copying an item of the same job keeps it twice and answers the item",
+         [] {
+             std::unique_ptr<DisabledItem> item(new DisabledItem("Global Category", "Memory", 2, false));
+             std::unique_ptr<DisabledItem> other(new DisabledItem("Global Category", "Stall", 2, false));
+             EXPECT_EQ(item->CopyFrom(other.get()), item.get());
+             EXPECT_EQ(Jobs(*item), (std::vector<std::int32_t>{2, 2}));
+             EXPECT_EQ(item->CopyFrom(nullptr), item.get());
          }},
         {"no job yet is kept as -1",
          [] {

@@ -1,5 +1,6 @@
-// Job trees for tests: made by hand from the kit's constructors, or from a
-// property database with the settings the database shows for a value.
+// Job trees for the tests of both job managers: made by hand from the kit's
+// constructors, or from a property database with the settings the database
+// shows for a value.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "property_tree_helpers.h"
 
-namespace EvxFrameworkTesting {
+namespace OperationSharedTesting {
 
 using ReferenceCounting::Held;
 using TargetOperations::IProperty;
@@ -111,4 +112,4 @@ inline Held<IProperty> DatabaseJob(int database, const char* kind)
     return root;
 }
 
-}  // namespace EvxFrameworkTesting
+}  // namespace OperationSharedTesting

@@ -239,22 +239,30 @@ decode_error_t TraceDecode_t::DecodeFlow()
     return decode_error_t::None;
 }
 
-bool TraceDecode_t::IsPageDone() const
+inline void TraceDecode_t::ResolveBranches()
 {
-    if (page_ == nullptr) {
-        return true;
+    // The packet's branches in record order, the lowest bit first.
+    for (uint32_t branches = branchRecords_; branches != 0; branches &= branches - 1) {
+        CycleRecord_t& record = records_[static_cast<uint32_t>(__builtin_ctz(branches))];
+        const uint32_t taken = page_->CurrentBranchBit();
+        page_->ConsumeBranchBit();
+        if (taken == 0) {
+            continue;
+        }
+        SetStatus(record, kStatusBranchTaken, 1);
+        if (record.elementKind == kElementIndirectBranch || broadcast_) {
+            const auto* target = EventAs<const PcEventBranchAddr_t>(page_->CurrentPcEvent());
+            if (target == nullptr) {
+                throw decode_error_t::MissingBranchAddress;
+            }
+            nextPc_ = target->address;
+            record.branchTarget = target->address;
+            record.flags |= kCycleBranchTarget;
+            page_->AdvancePc();
+        } else {
+            nextPc_ = record.branchTarget;
+        }
     }
-    const MemRefEvent_t* reference = page_->CurrentMemRefEvent();
-    if (reference != nullptr && IsDebugAccess(*reference)) {
-        return false;
-    }
-    if (endPcSync_ == nullptr) {
-        return !page_->HasBranchBit();
-    }
-    if (endPcSync_->pcKind == kAddressEventOffset) {
-        return packetCount_ == endPcSync_->pc;
-    }
-    return currentPc_ == endPcSync_->pc && !page_->HasBranchBit();
 }
 
 void TraceDecode_t::DecodePacket()
@@ -303,26 +311,8 @@ void TraceDecode_t::DecodePacket()
     ++packetCount_;
 }
 
-void TraceDecode_t::ReadPacket(uint64_t pc)
+void TraceDecode_t::FetchPacket(uint64_t address)
 {
-    if (pc == kNoProgramCounter) {
-        throw decode_error_t::ProgramAddressNotInImage;
-    }
-    const uint64_t address = pc & ~uint64_t{3};
-    if (const PacketRecordCache_t::Packet* known = packets_.Find(address, vmid_, contextId_)) {
-        // Only the packet's own records are read from here on: those after
-        // them may hold an earlier packet's.
-        nextPc_ = known->endAddress;
-        recordCount_ = known->count;
-        branchRecords_ = known->branchRecords;
-        // A record at a time: a packet has a few, and a copy of a fixed size
-        // is a run of vector moves rather than a call.
-        const CycleRecord_t* const kept = known->records.data();
-        for (uint32_t i = 0; i < recordCount_; ++i) {
-            records_[i] = kept[i];
-        }
-        return;
-    }
     const int32_t status = fetch_->Fetch(address, vmid_, contextId_, &packet_);
     if (status != 0) {
         LogLine(FetchFailureLine(address, status));
@@ -332,32 +322,6 @@ void TraceDecode_t::ReadPacket(uint64_t pc)
     recordCount_ = FillPacketRecords(packet_, &records_);
     branchRecords_ = BranchRecordsOf(records_, recordCount_);
     packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_, branchRecords_);
-}
-
-void TraceDecode_t::ResolveBranches()
-{
-    // The packet's branches in record order, the lowest bit first.
-    for (uint32_t branches = branchRecords_; branches != 0; branches &= branches - 1) {
-        CycleRecord_t& record = records_[static_cast<uint32_t>(__builtin_ctz(branches))];
-        const uint32_t taken = page_->CurrentBranchBit();
-        page_->ConsumeBranchBit();
-        if (taken == 0) {
-            continue;
-        }
-        SetStatus(record, kStatusBranchTaken, 1);
-        if (record.elementKind == kElementIndirectBranch || broadcast_) {
-            const auto* target = EventAs<const PcEventBranchAddr_t>(page_->CurrentPcEvent());
-            if (target == nullptr) {
-                throw decode_error_t::MissingBranchAddress;
-            }
-            nextPc_ = target->address;
-            record.branchTarget = target->address;
-            record.flags |= kCycleBranchTarget;
-            page_->AdvancePc();
-        } else {
-            nextPc_ = record.branchTarget;
-        }
-    }
 }
 
 // ---- Context and marks ----------------------------------------------------------
@@ -380,28 +344,6 @@ void TraceDecode_t::ApplyContext(const CpuAsicFields& context)
         contextFlags_ |= kProcessorModeKnown;
     }
     contextChanged_ = true;
-}
-
-void TraceDecode_t::ContextIntoFirstRecord()
-{
-    CycleRecord_t& first = records_[0];
-    first.flags |= contextFlags_;
-    first.contextId = contextId_;
-    first.vmid = vmid_;
-    first.processorMode = processorMode_;
-    if (contextChanged_) {
-        first.flags |= kCycleStatus;
-        SetStatus(first, kStatusContextChanged, 1);
-        contextChanged_ = false;
-    }
-}
-
-void TraceDecode_t::MarkPosition()
-{
-    CycleRecord_t& first = records_[0];
-    first.pagePosition = pagePosition_;
-    first.bitOffset = bitOffset_;
-    first.sampleOffset = static_cast<uint32_t>(sampleOffset_);
 }
 
 void TraceDecode_t::MarkFirstPacket()
@@ -491,16 +433,6 @@ void TraceDecode_t::GapRecord()
     record.lostReferences = lostLoads * 256u + lostStores;
     MarkPosition();
     Emit(1);
-}
-
-void TraceDecode_t::Emit(uint32_t count)
-{
-    try {
-        output_->Take(DecodeOutput_t::Samples, records_.data(), count);
-    } catch (const std::bad_alloc&) {
-        return;  // the item is dropped
-    }
-    ++sampleOffset_;
 }
 
 void TraceDecode_t::PushMark(uint32_t kind)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "decode_error.h"
@@ -114,19 +115,86 @@ private:
     void Run();
     void Reset();
     void DecodePage(SyncPage_t* page);
-    bool IsPageDone() const;
+    // Inline, as the few below: the walk runs them for every packet.
+    bool IsPageDone() const
+    {
+        if (page_ == nullptr) {
+            return true;
+        }
+        const MemRefEvent_t* reference = page_->CurrentMemRefEvent();
+        if (reference != nullptr && IsDebugAccess(*reference)) {
+            return false;
+        }
+        if (endPcSync_ == nullptr) {
+            return !page_->HasBranchBit();
+        }
+        if (endPcSync_->pcKind == kAddressEventOffset) {
+            return packetCount_ == endPcSync_->pc;
+        }
+        return currentPc_ == endPcSync_->pc && !page_->HasBranchBit();
+    }
 
-    // Packets and records.
-    void ReadPacket(uint64_t pc);
+    // Packets and records. A packet read before is copied from the records
+    // kept of it, inline; another is fetched and kept.
+    void ReadPacket(uint64_t pc)
+    {
+        if (pc == kNoProgramCounter) {
+            throw decode_error_t::ProgramAddressNotInImage;
+        }
+        const uint64_t address = pc & ~uint64_t{3};
+        const PacketRecordCache_t::Packet* known = packets_.Find(address, vmid_, contextId_);
+        if (known == nullptr) {
+            FetchPacket(address);
+            return;
+        }
+        // Only the packet's own records are read from here on: those after
+        // them may hold an earlier packet's.
+        nextPc_ = known->endAddress;
+        recordCount_ = known->count;
+        branchRecords_ = known->branchRecords;
+        // A record at a time: a packet has a few, and a copy of a fixed size
+        // is a run of vector moves rather than a call.
+        const CycleRecord_t* const kept = known->records.data();
+        for (uint32_t i = 0; i < recordCount_; ++i) {
+            records_[i] = kept[i];
+        }
+    }
+    void FetchPacket(uint64_t address);
     void ResolveBranches();
     void ApplyContext(const CpuAsicFields& context);
-    void ContextIntoFirstRecord();
-    void MarkPosition();
+    void ContextIntoFirstRecord()
+    {
+        CycleRecord_t& first = records_[0];
+        first.flags |= contextFlags_;
+        first.contextId = contextId_;
+        first.vmid = vmid_;
+        first.processorMode = processorMode_;
+        if (contextChanged_) {
+            first.flags |= kCycleStatus;
+            first.status = kStatusContextChanged.With(first.status, 1);
+            contextChanged_ = false;
+        }
+    }
+    void MarkPosition()
+    {
+        CycleRecord_t& first = records_[0];
+        first.pagePosition = pagePosition_;
+        first.bitOffset = bitOffset_;
+        first.sampleOffset = static_cast<uint32_t>(sampleOffset_);
+    }
     void MarkFirstPacket();
     void MarkSyncReasons(const PcEventSync_t& sync);
     void RecordError(decode_error_t error);
     void GapRecord();
-    void Emit(uint32_t count);
+    void Emit(uint32_t count)
+    {
+        try {
+            output_->Take(DecodeOutput_t::Samples, records_.data(), count);
+        } catch (const std::bad_alloc&) {
+            return;  // the item is dropped
+        }
+        ++sampleOffset_;
+    }
     void PushMark(uint32_t kind);
 
     // Timing (trace_timing.cpp).

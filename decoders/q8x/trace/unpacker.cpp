@@ -139,8 +139,14 @@ void Unpacker_t::TakePage(const TracePage_t& page)
         PushRecord(OpcodeRecord_t::DataLoss, page.position);
     }
     const uint64_t byteCount = std::min<uint64_t>(page.length, page.data.size());
-    for (uint64_t i = 0; i < byteCount; ++i) {
-        TakeByte(page.position, page.data[i], page.startBit + 8 * i);
+    uint64_t taken = 0;
+    // Byte by byte while hunting; once the grid is found, the rest is cut in
+    // one pass.
+    for (; taken < byteCount && hunting_; ++taken) {
+        TakeByte(page.position, page.data[taken], page.startBit + 8 * taken);
+    }
+    if (taken < byteCount) {
+        CutBytes(page.position, page.data.data() + taken, byteCount - taken, page.startBit + 8 * taken);
     }
     if (byteCount > 0) {
         PushRecord(OpcodeRecord_t::PageDataEnd, page.position);
@@ -171,6 +177,76 @@ void Unpacker_t::TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffse
     if (!hunting_) {
         CutOpcodes();
     }
+}
+
+void Unpacker_t::CutBytes(uint64_t pagePosition, const uint8_t* bytes, uint64_t count, uint64_t bitOffset)
+{
+    // Cutting as it goes keeps fewer bits than an opcode's between bytes, so
+    // at most two bytes: they live in a ring of locals meanwhile, and each
+    // byte is taken as TakeByte would take it.
+    if (ByteCount() > 2) {
+        for (uint64_t i = 0; i < count; ++i) {
+            TakeByte(pagePosition, bytes[i], bitOffset + 8 * i);
+        }
+        return;
+    }
+    constexpr std::size_t kRing = 4;
+    ByteEntry kept[kRing]{};
+    std::size_t first = 0;
+    std::size_t keptCount = ByteCount();
+    for (std::size_t k = 0; k < keptCount; ++k) {
+        kept[k] = Byte(k);
+    }
+    const auto at = [&kept, &first](std::size_t k) -> const ByteEntry& { return kept[(first + k) % kRing]; };
+    uint64_t grid = gridStart_;
+    uint64_t matched = matchState_;
+    // Back into the members at the end, and when a record cannot be kept.
+    const auto keep = [&] {
+        gridStart_ = grid;
+        matchState_ = matched;
+        bytes_.clear();
+        head_ = 0;
+        for (std::size_t k = 0; k < keptCount; ++k) {
+            bytes_.push_back(at(k));
+        }
+    };
+    const ByteMatchTable& matches = ByteMatches();
+    try {
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t byte = bytes[i];
+            kept[(first + keptCount) % kRing] = {pagePosition, bitOffset + 8 * i, byte};
+            ++keptCount;
+            const ByteMatch match = matches[matched][byte];
+            matched = match.matched;
+            if (match.completedAt != kNoCompletion) {
+                // As PatternFound.
+                const uint64_t bitAfterPattern = 8 * (keptCount - 1) + match.completedAt + 1;
+                grid += (bitAfterPattern - grid) % kOpcodeBits;
+            }
+            // As CutOpcodes.
+            for (;;) {
+                while (grid >= 8 && keptCount > 0) {
+                    first = (first + 1) % kRing;
+                    --keptCount;
+                    grid -= 8;
+                }
+                if (8 * keptCount < grid + kOpcodeBits) {
+                    break;
+                }
+                uint32_t window = at(0).byte | uint32_t{at(1).byte} << 8;
+                if (keptCount > 2) {
+                    window |= uint32_t{at(2).byte} << 16;
+                }
+                const auto opcode = static_cast<uint16_t>((window >> grid) & kOpcodeMask);
+                PushRecord(OpcodeRecord_t::Opcode, at(0).pagePosition, at(0).bitOffset + grid, opcode);
+                grid += kOpcodeBits;
+            }
+        }
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
 }
 
 void Unpacker_t::PatternFound(uint32_t bitInByte)

@@ -54,6 +54,9 @@ private:
     void Run();
     void TakePage(const TracePage_t& page);
     void TakeByte(uint64_t pagePosition, uint8_t byte, uint64_t bitOffset);
+    // The `count` bytes from `bytes` on, as TakeByte takes them one by one,
+    // once the grid is found.
+    void CutBytes(uint64_t pagePosition, const uint8_t* bytes, uint64_t count, uint64_t bitOffset);
     // The pattern ended at bit `bitInByte` of the byte just kept.
     void PatternFound(uint32_t bitInByte);
     void CutOpcodes();

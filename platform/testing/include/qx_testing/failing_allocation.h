@@ -1,6 +1,7 @@
 // Memory that runs out when a test says so. Included in exactly one source
 // file of a test program of its own, it replaces the program's operator new
-// and delete, which the libraries the program loads call too:
+// and delete, also their nothrow forms (null where the plain one throws),
+// which the libraries the program loads call too:
 //
 //     QxTesting::FailingAllocations::made = 0;
 //     QxTesting::FailingAllocations::failing = 3;  // the third from now throws std::bad_alloc
@@ -49,6 +50,17 @@ void* operator new(std::size_t size)
     return block;
 }
 
+// Replaced too, since a sanitizer's runtime brings a nothrow form of its own
+// whose blocks the operator delete below would hand to free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void operator delete(void* block) noexcept
 {
     if (block != nullptr) {
@@ -57,6 +69,11 @@ void operator delete(void* block) noexcept
 }
 
 void operator delete(void* block, std::size_t) noexcept
+{
+    operator delete(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
 {
     operator delete(block);
 }

@@ -1,7 +1,7 @@
 // Memory that runs out when a test says so. Included in exactly one source
 // file of a test program of its own, it replaces the program's operator new
-// and delete, also their nothrow forms (null where the plain one throws),
-// which the libraries the program loads call too:
+// and delete with their array and nothrow forms (null where the plain one
+// throws), which the libraries the program loads call too:
 //
 //     QxTesting::FailingAllocations::made = 0;
 //     QxTesting::FailingAllocations::failing = 3;  // the third from now throws std::bad_alloc
@@ -50,8 +50,10 @@ void* operator new(std::size_t size)
     return block;
 }
 
-// Replaced too, since a sanitizer's runtime brings a nothrow form of its own
-// whose blocks the operator delete below would hand to free.
+// The other forms go through the plain operator new above and operator
+// delete below: a sanitizer's runtime brings forms of its own that would
+// neither count nor fail, and whose blocks the replaced delete would hand to
+// free.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
@@ -59,6 +61,16 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return operator new(size, std::nothrow);
 }
 
 void operator delete(void* block) noexcept
@@ -74,6 +86,21 @@ void operator delete(void* block, std::size_t) noexcept
 }
 
 void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    operator delete(block);
+}
+
+void operator delete[](void* block) noexcept
+{
+    operator delete(block);
+}
+
+void operator delete[](void* block, std::size_t) noexcept
+{
+    operator delete(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
     operator delete(block);
 }

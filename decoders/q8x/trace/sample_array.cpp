@@ -228,6 +228,10 @@ uint64_t RecodeStatus(uint64_t recordStatus)
 
 void BuildSample(const CycleRecord_t* records, std::size_t count, PackedSample_t& sample, SampleExtras_t& extras)
 {
+    // The line cleared first (a few vector stores), so that a field without
+    // a value is 0 and the expansion copies the line as it is.
+    static constexpr PackedSample_t kEmpty{};
+    std::memcpy(&sample, &kEmpty, sizeof sample);
     uint32_t present = FillFromFirstRecord(sample, extras, records[0]);
     for (std::size_t i = 0; i < count; ++i) {
         FillFromRecord(sample, extras, present, records[i]);
@@ -246,74 +250,47 @@ void BuildMark(uint64_t markStatus, PackedSample_t& sample, SampleExtras_t& extr
 void ExpandSample(const PackedSample_t& sample, const SampleExtras_t& extras, Sample_t& whole)
 {
     using namespace Qx::Kel::Trace;
-    // A copy of an empty sample, which the compiler makes a run of vector
-    // stores; then the values the sample carries.
-    static_assert(std::is_trivially_copyable_v<Sample_t>);
-    static constexpr Sample_t kEmpty{};
-    std::memcpy(&whole, &kEmpty, sizeof whole);
+    // The packed fields without a value are 0, as the whole sample's are:
+    // they are copied as they are. The fields of no vector-DSP sample are 0
+    // in `whole` already.
     const uint32_t present = sample.present;
+    const uint32_t before = whole.present;
     whole.position.sampleNumber = sample.sampleNumber;
     whole.position.sampleOffset = sample.sampleOffset;
     whole.present = present;
-    if ((present & kSampleProgramAddress) != 0) {
-        whole.programAddress = sample.programAddress;
-    }
-    if ((present & kSampleLoadAddress) != 0) {
-        whole.loadAddress = sample.loadAddress;
-    }
-    if ((present & kSampleProgramData) != 0) {
-        // The word's bytes from the low one on.
-        const uint64_t programData = sample.programData;
+    whole.programAddress = sample.programAddress;
+    whole.loadAddress = sample.loadAddress;
+    // The word's bytes from the low one on; the others stay 0.
+    const uint64_t programData = sample.programData;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        std::memcpy(whole.programData, &programData, sizeof(programData));
+    std::memcpy(whole.programData, &programData, sizeof(programData));
 #else
-        for (uint32_t i = 0; i < sizeof(programData); ++i) {
-            whole.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
-        }
+    for (uint32_t i = 0; i < sizeof(programData); ++i) {
+        whole.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
+    }
 #endif
-        whole.programDataLength = sample.programDataLength;
-    }
-    if ((present & kSampleCycles) != 0) {
-        whole.cycles = sample.cycles;
-    }
-    if ((present & kSampleStallCycles) != 0) {
-        whole.stallCycles = sample.stallCycles;
-    }
-    if ((present & kSampleTraceStatus) != 0) {
-        whole.traceStatus = sample.traceStatus;
-    }
-    if ((present & kSampleReadSize) != 0) {
-        whole.readSizeBits = sample.readSizeBits;
-    }
-    if ((present & kSampleReadType) != 0) {
-        whole.readType = sample.readType;
-    }
-    if ((present & kSampleWriteSize) != 0) {
-        whole.writeSizeBits = sample.writeSizeBits;
-    }
-    if ((present & kSampleWriteType) != 0) {
-        whole.writeType = sample.writeType;
-    }
-    if ((present & kSampleExtrasValues) == 0) {
+    whole.programDataLength = sample.programDataLength;
+    whole.cycles = sample.cycles;
+    whole.stallCycles = sample.stallCycles;
+    whole.traceStatus = sample.traceStatus;
+    whole.readSizeBits = sample.readSizeBits;
+    whole.readType = sample.readType;
+    whole.writeSizeBits = sample.writeSizeBits;
+    whole.writeType = sample.writeType;
+    if (((present | before) & kSampleExtrasValues) == 0) {
         return;
     }
-    if ((present & kSampleGlobalTimeStamp) != 0) {
-        whole.globalTimeStamp = extras.globalTimeStamp;
-    }
-    if ((present & kSampleReadAddress) != 0) {
-        whole.readAddress = extras.readAddress;
-    }
-    if ((present & kSampleReadData) != 0) {
-        whole.readData = extras.readData;
-    }
-    if ((present & kSampleWriteAddress) != 0) {
-        whole.writeAddress = extras.writeAddress;
-    }
-    if ((present & kSampleWriteData) != 0) {
-        whole.writeData = extras.writeData;
-    }
+    // The wide fields this sample or the one before it carries.
+    const auto wide = [present](SampleValue value, uint64_t word) { return (present & value) != 0 ? word : 0; };
+    whole.globalTimeStamp = wide(kSampleGlobalTimeStamp, extras.globalTimeStamp);
+    whole.readAddress = wide(kSampleReadAddress, extras.readAddress);
+    whole.readData = wide(kSampleReadData, extras.readData);
+    whole.writeAddress = wide(kSampleWriteAddress, extras.writeAddress);
+    whole.writeData = wide(kSampleWriteData, extras.writeData);
     if ((present & kSampleEngineEvent) != 0) {
         std::memcpy(whole.engineEvent, extras.engineEvent, sizeof(whole.engineEvent));
+    } else {
+        std::memset(whole.engineEvent, 0, sizeof(whole.engineEvent));
     }
 }
 

@@ -22,8 +22,7 @@
 namespace q8x {
 
 // The fields of a sample that a row of the vector-DSP trace may carry,
-// other than the wide ones. A field whose presence bit is clear holds no
-// value (it may hold anything).
+// other than the wide ones. A field whose presence bit is clear is 0.
 struct PackedSample_t {
     uint32_t sampleNumber;
     uint32_t sampleOffset;
@@ -43,8 +42,8 @@ struct PackedSample_t {
 };
 static_assert(sizeof(PackedSample_t) == 64, "a sample a cache line");
 
-// The wide fields of a sample; as in PackedSample_t, only those whose
-// presence bit is set hold a value.
+// The wide fields of a sample; only those whose presence bit is set hold a
+// value (the others may hold anything).
 struct SampleExtras_t {
     uint64_t globalTimeStamp;
     uint64_t readAddress;
@@ -77,7 +76,10 @@ void BuildSample(const CycleRecord_t* records, std::size_t count, PackedSample_t
 // A start- or end-of-trace mark: a sample of nothing but the trace status,
 // at trace position (0, 0, 0). `markStatus` is a cycle record's status word.
 void BuildMark(uint64_t markStatus, PackedSample_t& sample, SampleExtras_t& extras);
-// The sample whole, as the column table takes it.
+// Makes `whole` the sample whole, as the column table takes it. `whole`
+// holds an empty sample or one this made: only the fields a vector-DSP
+// sample may carry are written, the wide ones only when this sample or the
+// one before carries one.
 void ExpandSample(const PackedSample_t& sample, const SampleExtras_t& extras, Sample_t& whole);
 
 class SampleArray_t {
@@ -115,7 +117,8 @@ public:
     void Advance(uint64_t count) { readIndex_ += count < Unread() ? count : Unread(); }
     // The sample at `index`, whole.
     Sample_t At(uint64_t index) const;
-    // The samples from `first` on, `count` of them, whole.
+    // The samples from `first` on, `count` of them, whole, into samples
+    // that hold empty samples or ones CopyOut wrote.
     void CopyOut(uint64_t first, std::size_t count, Sample_t* samples) const;
     // As At(index).position.
     Qx::Kel::Trace::TracePosition Position(uint64_t index) const

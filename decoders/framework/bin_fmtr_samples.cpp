@@ -582,9 +582,16 @@ void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count,
                                     std::uint32_t* taken)
 {
     *taken = firstRow < requestedRows_ ? std::min(count, requestedRows_ - firstRow) : 0;
+    const auto ensureTextRoom = [this] {
+        if (text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
+            GrowTextBuffer(kTextGrowthBytes);
+        }
+    };
     // Without a text cell the text buffer does not grow while rows are
     // filled: its room is looked at once.
-    const std::uint32_t roomChecks = planHasText_ ? *taken : std::min(*taken, std::uint32_t{1});
+    if (!planHasText_ && *taken > 0) {
+        ensureTextRoom();
+    }
     // The plan and the buffers in locals: the cells are bytes, which may
     // alias anything, so a member read in the loop would be read again after
     // every store.
@@ -597,8 +604,8 @@ void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count,
     TracePosition* position = positions_ + firstRow;
     const std::uint32_t rows = *taken;
     for (std::uint32_t i = 0; i < rows; ++i) {
-        if (i < roomChecks && text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
-            GrowTextBuffer(kTextGrowthBytes);
+        if (planHasText_) {
+            ensureTextRoom();
         }
         const SampleRecord& sample = samples[i];
         *position = {sample.position.sampleNumber, sample.position.subPosition, sample.position.sampleOffset, 0};

@@ -213,12 +213,13 @@ void UnpackerPipeline(benchmark::State& state)
         const uint64_t allocationsBefore = allocations.load();
         unpacker.Start(true);
         FeedAndConsume(pages, capture, [&records, &opcodes] {
+            // Read in place, as the protocol decode reads them.
             for (;;) {
-                const std::unique_ptr<q8x::OpcodeRecord_t> record = records.Pop();
-                if (record->kind == q8x::OpcodeRecord_t::EndOfData) {
+                const q8x::OpcodeRecord_t& record = records.Next([] {});
+                if (record.kind == q8x::OpcodeRecord_t::EndOfData) {
                     return;
                 }
-                opcodes += record->kind == q8x::OpcodeRecord_t::Opcode ? 1 : 0;
+                opcodes += record.kind == q8x::OpcodeRecord_t::Opcode ? 1 : 0;
             }
         });
         allocationsDuring += allocations.load() - allocationsBefore;

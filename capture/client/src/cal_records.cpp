@@ -1,6 +1,7 @@
 #include "cal_records.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace QX_KEL {
 namespace RIVO {
@@ -43,6 +44,16 @@ void ProcCal::setManualDefaults()
     stretch = 0;
 }
 
+void ProcCal::fillUnset(const ProcCal& defaults)
+{
+    for (int32_t ProcCal::*setting :
+         {&ProcCal::filter, &ProcCal::plateau, &ProcCal::debounce, &ProcCal::delay, &ProcCal::stretch}) {
+        if (this->*setting == kUnset) {
+            this->*setting = defaults.*setting;
+        }
+    }
+}
+
 Cal::Cal(const Cal& other)
 {
     *this = other;
@@ -59,6 +70,13 @@ void Cal::setManualDefaults()
 {
     for (uint32_t line = 0; line < std::min(count, kMaxLines); ++line) {
         procs[line].setManualDefaults();
+    }
+}
+
+void Cal::fillUnset(const Cal& defaults)
+{
+    for (uint32_t line = 0; line < std::min(count, kMaxLines); ++line) {
+        procs[line].fillUnset(defaults.procs[line]);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace QX_KEL {
 namespace RIVO {
@@ -22,6 +23,9 @@ public:
     virtual ~ProcCal() = default;
     // filter 7, plateau 3, debounce 4, delay 0, stretch 0.
     void setManualDefaults();
+    // Each of filter, plateau, debounce, delay and stretch that is unset
+    // takes the value of defaults.
+    void fillUnset(const ProcCal& defaults);
 
     int32_t rcvrpin = 0;
     int32_t filter = kUnset;
@@ -41,6 +45,9 @@ public:
     Cal& operator=(const Cal& other);
     // The manual defaults for the first count entries.
     void setManualDefaults();
+    // ProcCal::fillUnset of the first count entries, each from the entry of
+    // the same line in defaults.
+    void fillUnset(const Cal& defaults);
 
     ProcCal procs[kMaxLines];
     uint32_t count = 0;
@@ -50,6 +57,15 @@ public:
 class ProcMetrics {
 public:
     virtual ~ProcMetrics() = default;
+
+    // The largest absolute correlation at the shifts -m to m (m at most 31),
+    // the first of the shifts that reach it giving delay = -shift; delay 0
+    // and 0.0 when no correlation exceeds 0 (a window without a change gives
+    // none).
+    double bestShift(int32_t m, int32_t& delay) const;
+    // "%.3f,%.3f" of the correlation in entry delay + 31, with the delay
+    // bestShift gives for shifts -31 to 31, and of entry 64.
+    std::string formatCorrelation() const;
 
     // The correlation at shift s (-31 to 31) in entry s + 31; entry 64 the
     // correlation with the reference line.

@@ -31,11 +31,6 @@ constexpr uint32_t kClockLowRegister = 0x08000030;
 constexpr uint32_t kClockHighRegister = 0x08000032;
 constexpr uint32_t kClockRatioRegister = 0x08000034;
 
-[[noreturn]] void Raise(int line, int status, const std::string& text)
-{
-    throw Exception(kFrontEndSource, line, status, text.c_str());
-}
-
 // The process's front end with its acquisitions, and the data-client
 // factory of the next one. Making and deleting the front end takes the
 // factory's lock inside the acquisitions' lock, never the other way round.

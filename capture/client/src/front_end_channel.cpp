@@ -10,6 +10,7 @@
 #include "capture_exception.h"
 #include "front_end_1.h"
 #include "front_end_log.h"
+#include "probe_registers.h"
 #include "property_parser.h"
 #include "transmitters.h"
 #include "uEnvironment.h"
@@ -22,7 +23,6 @@ namespace CLIENT {
 
 namespace {
 
-constexpr uint32_t kCaptureAccess = 1;
 constexpr uint32_t kWordsPerLine = 512;
 // The bytes the probe keeps back of a wrapping buffer.
 constexpr uint32_t kWrapReserve = 16384;
@@ -31,11 +31,6 @@ constexpr const char* kFileSuffixes[] = {".bin", ".ver", ".cap.txt", ".reg.txt",
 
 // The receiver pin wired to each EMU pin, by EMU pin.
 constexpr uint32_t kReceiverPinOfEmuPin[] = {4, 5, 2, 3, 6, 7};
-
-[[noreturn]] void Raise(int line, int status, const std::string& text)
-{
-    throw Exception(kFrontEndSource, line, status, text.c_str());
-}
 
 std::vector<std::string> List(const char* value)
 {
@@ -475,7 +470,8 @@ void FrontEndChannel_1::allocSelf()
         if (lineSamples[line] == nullptr || lineAccess[line] == nullptr) {
             Raise(__LINE__, Exception::eALLOC, "host buffer allocation failed");
         }
-        std::fill(lineAccess[line].get(), lineAccess[line].get() + wordsPerLine, RegisterAccess{kCaptureAccess, 0, 0});
+        std::fill(lineAccess[line].get(), lineAccess[line].get() + wordsPerLine,
+                  RegisterAccess{ProbeRegisters::kCaptureAccess, 0, 0});
     }
     Cal fresh;
     fresh.count = kMaxLines;
@@ -516,6 +512,15 @@ void FrontEndChannel_1::setupPins(Cal& cal)
 uint16_t* FrontEndChannel_1::lineSampleBuffer(uint32_t line)
 {
     return line < kMaxLines ? lineSamples[line].get() : nullptr;
+}
+
+uint16_t* FrontEndChannel_1::requireLineSamples(uint32_t line)
+{
+    uint16_t* words = lineSampleBuffer(line);
+    if (words == nullptr || lineAccess[line] == nullptr) {
+        Raise(__LINE__, Exception::eSEQUENCE, "channel is not open");
+    }
+    return words;
 }
 
 // Nothing starts the collection thread yet, so there is none to end.

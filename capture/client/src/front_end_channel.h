@@ -97,8 +97,129 @@ protected:
     void setupPins(Cal& cal);
     // The word array of a line; null for a line without one.
     uint16_t* lineSampleBuffer(uint32_t line);
+    // The word array of a line in use; eSEQUENCE "channel is not open" when
+    // the buffers are not there.
+    uint16_t* requireLineSamples(uint32_t line);
     // Ends the collection thread; it runs without the channel lock.
     void terminateThread();
+
+    // The calibration and oversampling registers (calibration_registers.cpp).
+    // Data-client failures pass through unchanged.
+    //
+    // The 3-bit code register B holds for a plateau: below 4 0, 4 2, 5 and 6
+    // 1, 7 and above 2.
+    static uint32_t plateauCode(int32_t plateau);
+    // assertCal, then registers A and B of all eight slots in one write of
+    // 16 records (line 0 first, A before B), then logRegs.
+    void writeCal(const Cal& cal);
+    // Registers A and B of the lines in use in one read, decoded into cal.
+    void readCal(Cal& cal);
+    // eCALIBRATE at the first line setting out of range, line by line:
+    // "invalid filter" (above 7), "invalid plateau" (not 3, 5 or 7),
+    // "invalid debounce" (above 8), "invalid delay" (above 31), "invalid
+    // stretch" (outside -5..5); filter, debounce and delay compared unsigned.
+    void assertCal(const Cal& cal);
+    // Unset settings of cal take the manual defaults; then writeCal.
+    void manualCal(Cal& cal);
+    // The oversampling control's sync sequence.
+    void sync();
+    // The oversampling control's trigger sequence: every FIFO fills anew.
+    void triggerOvs();
+    // Drains every line's FIFO; eFAIL "failed to clear ovs fifo" when a word
+    // still waits afterwards.
+    void clearOvs();
+    // The FIFO status of the lines in use, in one read.
+    void readOvsStats(OvsStats& stats);
+    // Waits for every FIFO to fill (100 rounds 1 ms apart; eFAIL "ovs fifo
+    // failed to fill") and reads each line's words into its sample buffer.
+    void readOvs();
+    // clearOvs, triggerOvs, readOvs.
+    void captureOvs();
+    // Bit 31 the channel's error flag, bits 0-15 the line errors of the
+    // lines in use.
+    uint32_t readOvsError();
+    void clearOvsError();
+    // Switches the clock line off; the clock's register A as it was.
+    uint32_t disableClock();
+    // Switches the STM decoder off, waits for the link to go idle and sends
+    // the second block's reset pulse when it asks for one.
+    void disableStm();
+    void resetIfFlagged();
+    // Reads the link status up to tries times, 1 ms apart, until it is idle;
+    // eFAIL "timeout waiting for rivo comms to go idle" when it never is.
+    void waitIdle(uint32_t tries);
+    // The register dump <file>.reg.txt: an empty line, then a line
+    // "0x%08x=0x%04x" for each of 51 registers.
+    void logRegs();
+    // The sample dump <file><suffix>: the frequency block, the line settings
+    // of cal, a header and a row for each sample of the capture.
+    void logOvs(const Cal& cal, const char* suffix = ".cap.txt");
+
+    // The export clock (frequency.cpp).
+    //
+    // One measurement of the frequency counter over cpi periods, kept as
+    // exportFrequency. eCONFIG when cpi does not fit the counter's 24 bits or
+    // is 0, or when the receiver's clock, multiplier or divider is 0.
+    double measureFreq();
+    // Measures with debounce 4 to 8 until two measurements agree within
+    // 0.5 % (10 tries each): no clock is eCALIBRATE after the sample and
+    // register dumps, an unstable or out-of-range one eXMTR with both last
+    // frequencies; then applyFrequencyChange.
+    void measureAndVerifyFreq();
+    // exportFrequency and the rates derived from it; without a frequency
+    // (0 or below) the oversampling is 0. eCONFIG as measureFreq for the
+    // receiver's clock.
+    void applyFrequencyChange(double frequency);
+    // frequencies: the measured frequency of each transmitter setting from
+    // the first, up to the first one the probe cannot follow (above 120 MHz
+    // or 960 Mbit/s) or the first that fails; eCALIBRATE, after the dumps,
+    // when there is none.
+    void findAllFrequencySettings(Metrics& metrics, Cal& cal);
+    // The setting below the first at or above frequencyLimit (the first when
+    // that is the first), or the last without a limit.
+    void findStartFrequencySetting(int32_t& index);
+    // Data words as timer ticks: max(n, minimum) words, at most maximum.
+    uint32_t toTimerTicks(uint32_t n, uint32_t minimum, uint32_t maximum) const;
+    // The four lines of the rates, for the calibration files.
+    void formatFrequencies(std::string& text) const;
+    // trunc(oversampling / divisor + 0.5): 0 without oversampling, at most
+    // the largest u32.
+    uint32_t roundedOvs(double divisor) const;
+
+    // The analysis of an oversampled capture (signal_analysis.cpp). Metrics
+    // are left as far as they were computed when one fails.
+    //
+    // samplingPos "center" or "edge" from where the data transitions lie
+    // between the clock's; eCALIBRATE "unable to detect sampling position"
+    // when neither clearly wins.
+    void detectSamplingPosition();
+    // Each data line's smallest distances from its transitions to the clock
+    // transitions before and after them.
+    void findMargin(Metrics& metrics);
+    // Each line's high-level stretch from its share of ones against the
+    // programmed pattern's.
+    void stretch(Metrics& metrics);
+    // Deskew by strategy (0 clock, 1 data; eFAIL "invalid software state"
+    // otherwise), half a bit more clock delay when sampling at the edge, and
+    // the delays made register values.
+    void align(Metrics& metrics, int32_t strategy);
+    void alignDataWithClock(Metrics& metrics);
+    void alignDataWithData(Metrics& metrics);
+    // Each data line's correlation with the reference line, unshifted.
+    void computeOvsDataCorrelation(Metrics& metrics);
+    // Centres the clock between the data's margins; eCALIBRATE "clock margin
+    // too low" when the margins together are below a third of a bit.
+    void adjustClockDelay(Metrics& metrics);
+    // Delays made 0 or more (the smallest taken off), at most 31.
+    void formatDelaysForFpga(Metrics& metrics);
+    void getCalFromMetrics(const Metrics& metrics, Cal& cal);
+    // Filter, plateau and debounce for the oversampling.
+    void computeFreqBasedCal(Cal& cal);
+    // The margin check of a recording's capture: eOVS, after the sample
+    // dump <file>.err.cap.txt, when a clock transition follows a data change
+    // by fewer than minimumClockTransitions, or two data changes come
+    // without a clock transition between.
+    void checkOvsMargins(const Cal& cal, uint32_t minimumClockTransitions);
 
     // The property table and its rows.
     struct PropertyRow;

@@ -3,11 +3,17 @@
 #include <cstdarg>
 #include <string>
 
+#include "capture_exception.h"
 #include "uLogManager.h"
 
 namespace QX_KEL {
 namespace RIVO {
 namespace CLIENT {
+
+void Raise(int line, int status, const std::string& text)
+{
+    throw Exception(kFrontEndSource, line, status, text.c_str());
+}
 
 void FrontEndLog(int flags, const char* function, int line, const char* format, ...)
 {

@@ -1,12 +1,18 @@
 // What the front end's sources share: the source name that their exceptions
-// and log lines carry, and their trace-log records.
+// and log lines carry, their raise point and their trace-log records.
 #pragma once
+
+#include <string>
 
 namespace QX_KEL {
 namespace RIVO {
 namespace CLIENT {
 
 constexpr const char* kFrontEndSource = "rivo_client_frontend";
+
+// Throws the capture client's Exception of the status and text, located at
+// the front end's source and the line.
+[[noreturn]] void Raise(int line, int status, const std::string& text);
 
 // "<function> (rivo_client_frontend:<line>) <message>" with the record flags,
 // from log level 1.

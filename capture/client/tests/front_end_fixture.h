@@ -67,6 +67,55 @@ public:
     using FrontEndChannel_1::setupPins;
     using FrontEndChannel_1::stmPeriodicSyncEnable;
     using FrontEndChannel_1::wordsPerLine;
+    // The calibration registers.
+    using FrontEndChannel_1::assertCal;
+    using FrontEndChannel_1::captureOvs;
+    using FrontEndChannel_1::clearOvs;
+    using FrontEndChannel_1::clearOvsError;
+    using FrontEndChannel_1::disableClock;
+    using FrontEndChannel_1::disableStm;
+    using FrontEndChannel_1::logOvs;
+    using FrontEndChannel_1::logRegs;
+    using FrontEndChannel_1::manualCal;
+    using FrontEndChannel_1::plateauCode;
+    using FrontEndChannel_1::readCal;
+    using FrontEndChannel_1::readOvs;
+    using FrontEndChannel_1::readOvsError;
+    using FrontEndChannel_1::readOvsStats;
+    using FrontEndChannel_1::resetIfFlagged;
+    using FrontEndChannel_1::sync;
+    using FrontEndChannel_1::triggerOvs;
+    using FrontEndChannel_1::waitIdle;
+    using FrontEndChannel_1::writeCal;
+    // The export clock.
+    using FrontEndChannel_1::applyFrequencyChange;
+    using FrontEndChannel_1::cpi;
+    using FrontEndChannel_1::dataFrequency;
+    using FrontEndChannel_1::dataRate;
+    using FrontEndChannel_1::exportFrequency;
+    using FrontEndChannel_1::findAllFrequencySettings;
+    using FrontEndChannel_1::findStartFrequencySetting;
+    using FrontEndChannel_1::formatFrequencies;
+    using FrontEndChannel_1::halfOvs;
+    using FrontEndChannel_1::measureAndVerifyFreq;
+    using FrontEndChannel_1::measureFreq;
+    using FrontEndChannel_1::oversampling;
+    using FrontEndChannel_1::timerClock;
+    using FrontEndChannel_1::toTimerTicks;
+    // The analysis.
+    using FrontEndChannel_1::adjustClockDelay;
+    using FrontEndChannel_1::align;
+    using FrontEndChannel_1::alignDataWithClock;
+    using FrontEndChannel_1::alignDataWithData;
+    using FrontEndChannel_1::checkOvsMargins;
+    using FrontEndChannel_1::computeFreqBasedCal;
+    using FrontEndChannel_1::computeOvsDataCorrelation;
+    using FrontEndChannel_1::detectSamplingPosition;
+    using FrontEndChannel_1::findMargin;
+    using FrontEndChannel_1::formatDelaysForFpga;
+    using FrontEndChannel_1::getCalFromMetrics;
+    using FrontEndChannel_1::samplingPos;
+    using FrontEndChannel_1::stretch;
 
     // The property's text.
     std::string Get(const char* name)

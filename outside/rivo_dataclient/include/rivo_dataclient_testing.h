@@ -27,9 +27,10 @@
 using rivo_createDataClient_t = QX_KEL::RIVO::DataClient* (*)(int);
 using rivo_destroyDataClient_t = void (*)(QX_KEL::RIVO::DataClient*);
 
-// Forgets the registers, the capture buffer, the faults, the pending
-// notifications and the access log (its file keeps what it has); the clock
-// registers go back to their defaults.
+// Forgets the registers, the capture hardware's signals and faults, the
+// capture buffer, the faults, the pending notifications and the access log
+// (its file keeps what it has); the clock registers go back to their
+// defaults and the link status registers to idle.
 QX_EXPORT_C void rivo_sim_Reset();
 using rivo_sim_Reset_t = void (*)();
 // The probe's reference clock in Hz, its multiplier and divider, in its
@@ -69,6 +70,28 @@ using rivo_sim_FailAs_t = bool (*)(const char*, const char*, const char*);
 QX_EXPORT_C bool rivo_sim_Notify(const char* operation, bool fromThread, const char* kind, int32_t value,
                                  const char* first, const char* second);
 using rivo_sim_Notify_t = bool (*)(const char*, bool, const char*, int32_t, const char*, const char*);
+
+// The capture hardware (README.md, "The probe model"). The export clock in
+// Hz, a square wave on line 0; 0 leaves every line constant.
+QX_EXPORT_C void rivo_sim_SetExportClock(double hz);
+using rivo_sim_SetExportClock_t = void (*)(double);
+// Each read of a frequency count is off by the percentage, up and down in
+// turn; 0 for none.
+QX_EXPORT_C void rivo_sim_SetFrequencyJitter(double percent);
+using rivo_sim_SetFrequencyJitter_t = void (*)(double);
+// A line (0 to 7) arrives skew samples late and its high level lasts stretch
+// samples longer (shorter when negative). False for another line.
+QX_EXPORT_C bool rivo_sim_SetLineSignal(uint32_t line, int32_t skew, int32_t stretch);
+using rivo_sim_SetLineSignal_t = bool (*)(uint32_t, int32_t, int32_t);
+// The bits ('0' and '1', one a clock edge, repeated) a data line carries
+// while the generator is off; null or empty: the pseudo-random stream. False
+// for another line or character.
+QX_EXPORT_C bool rivo_sim_SetDataBits(uint32_t line, const char* bits);
+using rivo_sim_SetDataBits_t = bool (*)(uint32_t, const char*);
+// A fault of a line's oversampling FIFO: "none", "never_fills", "stuck".
+// False for another line or name.
+QX_EXPORT_C bool rivo_sim_SetOvsFault(uint32_t line, const char* fault);
+using rivo_sim_SetOvsFault_t = bool (*)(uint32_t, const char*);
 
 namespace RivoDataClientTesting {
 
@@ -122,6 +145,27 @@ public:
     {
         return library_.Bind<rivo_sim_Notify_t>("rivo_sim_Notify")(operation, fromThread, kind, value, first,
                                                                     second);
+    }
+
+    void SetExportClock(double hz) const
+    {
+        library_.Bind<rivo_sim_SetExportClock_t>("rivo_sim_SetExportClock")(hz);
+    }
+    void SetFrequencyJitter(double percent) const
+    {
+        library_.Bind<rivo_sim_SetFrequencyJitter_t>("rivo_sim_SetFrequencyJitter")(percent);
+    }
+    bool SetLineSignal(uint32_t line, int32_t skew, int32_t stretch) const
+    {
+        return library_.Bind<rivo_sim_SetLineSignal_t>("rivo_sim_SetLineSignal")(line, skew, stretch);
+    }
+    bool SetDataBits(uint32_t line, const char* bits) const
+    {
+        return library_.Bind<rivo_sim_SetDataBits_t>("rivo_sim_SetDataBits")(line, bits);
+    }
+    bool SetOvsFault(uint32_t line, const char* fault) const
+    {
+        return library_.Bind<rivo_sim_SetOvsFault_t>("rivo_sim_SetOvsFault")(line, fault);
     }
 
 private:

@@ -278,3 +278,54 @@ QX_EXPORT_C bool rivo_sim_Notify(const char* operation, bool fromThread, const c
         return true;
     });
 }
+
+QX_EXPORT_C void rivo_sim_SetExportClock(double hz)
+{
+    Guarded(false, [=] {
+        SimulatedProbe::Instance().SetExportClock(hz);
+        return true;
+    });
+}
+
+QX_EXPORT_C void rivo_sim_SetFrequencyJitter(double percent)
+{
+    Guarded(false, [=] {
+        SimulatedProbe::Instance().SetJitter(percent);
+        return true;
+    });
+}
+
+QX_EXPORT_C bool rivo_sim_SetLineSignal(uint32_t line, int32_t skew, int32_t stretch)
+{
+    return Guarded(false, [=] {
+        if (line >= RivoSim::ProbeModel::kLines) {
+            return false;
+        }
+        SimulatedProbe::Instance().SetLineSignal(line, skew, stretch);
+        return true;
+    });
+}
+
+QX_EXPORT_C bool rivo_sim_SetDataBits(uint32_t line, const char* bits)
+{
+    return Guarded(false, [=] {
+        std::vector<uint8_t> written;
+        if (line >= RivoSim::ProbeModel::kLines || !RivoSim::BitsWritten(bits != nullptr ? bits : "", written)) {
+            return false;
+        }
+        SimulatedProbe::Instance().SetDataBits(line, std::move(written));
+        return true;
+    });
+}
+
+QX_EXPORT_C bool rivo_sim_SetOvsFault(uint32_t line, const char* fault)
+{
+    return Guarded(false, [=] {
+        RivoSim::ProbeModel::FifoFault named = RivoSim::ProbeModel::FifoFault::kNone;
+        if (line >= RivoSim::ProbeModel::kLines || fault == nullptr || !RivoSim::FifoFaultNamed(fault, named)) {
+            return false;
+        }
+        SimulatedProbe::Instance().SetFifoFault(line, named);
+        return true;
+    });
+}

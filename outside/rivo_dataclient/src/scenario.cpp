@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.h"
@@ -50,6 +51,17 @@ std::optional<int32_t> Signed32(const std::string& word)
         return std::nullopt;
     }
     return static_cast<int32_t>(value);
+}
+
+std::optional<double> Real(const std::string& word)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(word.c_str(), &end);
+    if (word.empty() || errno != 0 || *end != '\0') {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<std::vector<unsigned char>> HexBytes(const std::string& word)
@@ -100,6 +112,53 @@ std::string ApplyLine(const std::string& line)
             return "clock <hz> <multiplier> <divider> expected";
         }
         probe.SetClock(*hzValue, *multiplierValue, *dividerValue);
+        return "";
+    }
+    if (control == "export_clock" || control == "jitter") {
+        std::string value;
+        words >> value;
+        const std::optional<double> number = Real(value);
+        if (!number) {
+            return control + (control == "jitter" ? " <percent>" : " <hz>") + " expected";
+        }
+        if (control == "jitter") {
+            probe.SetJitter(*number);
+        } else {
+            probe.SetExportClock(*number);
+        }
+        return "";
+    }
+    if (control == "line_signal") {
+        std::string line, skew, stretch;
+        words >> line >> skew >> stretch;
+        const auto lineValue = Word32(line);
+        const auto skewValue = Signed32(skew), stretchValue = Signed32(stretch);
+        if (!lineValue || *lineValue >= ProbeModel::kLines || !skewValue || !stretchValue) {
+            return "line_signal <line> <skew> <stretch> expected";
+        }
+        probe.SetLineSignal(*lineValue, *skewValue, *stretchValue);
+        return "";
+    }
+    if (control == "data_bits") {
+        std::string line, text;
+        words >> line >> text;
+        const auto lineValue = Word32(line);
+        std::vector<uint8_t> bits;
+        if (!lineValue || *lineValue >= ProbeModel::kLines || !BitsWritten(text, bits)) {
+            return "data_bits <line> [<bits>] expected";
+        }
+        probe.SetDataBits(*lineValue, std::move(bits));
+        return "";
+    }
+    if (control == "ovs_fault") {
+        std::string line, name;
+        words >> line >> name;
+        const auto lineValue = Word32(line);
+        ProbeModel::FifoFault fault = ProbeModel::FifoFault::kNone;
+        if (!lineValue || *lineValue >= ProbeModel::kLines || !FifoFaultNamed(name, fault)) {
+            return "ovs_fault <line> none|never_fills|stuck expected";
+        }
+        probe.SetFifoFault(*lineValue, fault);
         return "";
     }
     if (control == "capture_bytes") {

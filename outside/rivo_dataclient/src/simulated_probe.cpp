@@ -16,10 +16,7 @@ namespace RivoSim {
 
 namespace {
 
-constexpr uint32_t kCaptureAccess = 1;
-constexpr uint32_t kClockLowRegister = 0x08000030;
-constexpr uint32_t kClockHighRegister = 0x08000032;
-constexpr uint32_t kClockRatioRegister = 0x08000034;
+using Registers::kCaptureAccess;
 // The reference clock of a probe as it comes: 50 MHz, multiplied by 21 and
 // divided by 3.
 constexpr uint32_t kDefaultClockHz = 50000000;
@@ -63,6 +60,7 @@ SimulatedProbe& SimulatedProbe::Instance()
 SimulatedProbe::SimulatedProbe()
 {
     SetClockLocked(kDefaultClockHz, kDefaultMultiplier, kDefaultDivider);
+    model_.Reset(registers_);
 }
 
 void SimulatedProbe::Reset()
@@ -71,6 +69,7 @@ void SimulatedProbe::Reset()
     std::lock_guard<std::mutex> lock(mutex_);
     registers_.clear();
     SetClockLocked(kDefaultClockHz, kDefaultMultiplier, kDefaultDivider);
+    model_.Reset(registers_);
     pattern_.clear();
     tile_.reset();
     position_ = 0;
@@ -88,9 +87,9 @@ void SimulatedProbe::SetClock(uint32_t hz, uint32_t multiplier, uint32_t divider
 
 void SimulatedProbe::SetClockLocked(uint32_t hz, uint32_t multiplier, uint32_t divider)
 {
-    registers_[{kCaptureAccess, kClockLowRegister}] = hz & 0xFFFF;
-    registers_[{kCaptureAccess, kClockHighRegister}] = hz >> 16;
-    registers_[{kCaptureAccess, kClockRatioRegister}] = (multiplier & 0xFF) << 8 | (divider & 0xFF);
+    registers_[{kCaptureAccess, Registers::kClockLow}] = hz & 0xFFFF;
+    registers_[{kCaptureAccess, Registers::kClockHigh}] = hz >> 16;
+    registers_[{kCaptureAccess, Registers::kClockRatio}] = (multiplier & 0xFF) << 8 | (divider & 0xFF);
 }
 
 void SimulatedProbe::SetRegister(uint32_t access, uint32_t address, uint32_t value)
@@ -105,8 +104,10 @@ void SimulatedProbe::Read(QX_KEL::RIVO::RegisterAccess* records, int32_t count)
     std::lock_guard<std::mutex> lock(mutex_);
     for (int32_t index = 0; index < count; ++index) {
         QX_KEL::RIVO::RegisterAccess& record = records[index];
-        const auto found = registers_.find({record.access, record.address});
-        record.value = found != registers_.end() ? found->second : 0;
+        if (!model_.Read(registers_, record.access, record.address, record.value)) {
+            const auto found = registers_.find({record.access, record.address});
+            record.value = found != registers_.end() ? found->second : 0;
+        }
         lines.push_back(RegisterLine("read", record));
     }
     LogLocked(lines);
@@ -119,9 +120,40 @@ void SimulatedProbe::Write(const QX_KEL::RIVO::RegisterAccess* records, int32_t 
     for (int32_t index = 0; index < count; ++index) {
         const QX_KEL::RIVO::RegisterAccess& record = records[index];
         registers_[{record.access, record.address}] = record.value;
+        model_.Wrote(registers_, record.access, record.address, record.value);
         lines.push_back(RegisterLine("write", record));
     }
     LogLocked(lines);
+}
+
+void SimulatedProbe::SetExportClock(double hz)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    model_.SetExportClock(hz);
+}
+
+void SimulatedProbe::SetJitter(double percent)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    model_.SetJitter(percent);
+}
+
+void SimulatedProbe::SetLineSignal(uint32_t line, int32_t skew, int32_t stretch)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    model_.SetLineSignal(line, skew, stretch);
+}
+
+void SimulatedProbe::SetDataBits(uint32_t line, std::vector<uint8_t> bits)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    model_.SetDataBits(line, std::move(bits));
+}
+
+void SimulatedProbe::SetFifoFault(uint32_t line, ProbeModel::FifoFault fault)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    model_.SetFifoFault(line, fault);
 }
 
 void SimulatedProbe::SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready)

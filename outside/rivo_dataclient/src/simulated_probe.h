@@ -1,5 +1,5 @@
 // The simulated capture probe behind every client of the stand-in: its
-// registers, its capture buffer, the faults and notifications tests arm, and
+// registers with the capture hardware behind them, its capture buffer, the faults and notifications tests arm, and
 // the access log. One per process, never destroyed (a host may give clients
 // back at exit); every member is safe from any thread.
 #pragma once
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "probe_model.h"
 #include "rivo_data_client.h"
 
 namespace RivoSim {
@@ -64,6 +65,13 @@ public:
     void Read(QX_KEL::RIVO::RegisterAccess* records, int32_t count);
     void Write(const QX_KEL::RIVO::RegisterAccess* records, int32_t count);
 
+    // The capture hardware's signals and faults (probe_model.h).
+    void SetExportClock(double hz);
+    void SetJitter(double percent);
+    void SetLineSignal(uint32_t line, int32_t skew, int32_t stretch);
+    void SetDataBits(uint32_t line, std::vector<uint8_t> bits);
+    void SetFifoFault(uint32_t line, ProbeModel::FifoFault fault);
+
     void SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready);
     // The bytes ready, as the 32-bit status can tell them.
     uint32_t BytesReady();
@@ -110,7 +118,8 @@ private:
     void LogLocked(const std::vector<std::string>& lines);
 
     std::mutex mutex_;
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> registers_;
+    RegisterMap registers_;
+    ProbeModel model_;
     // The capture buffer: `ready` bytes from `position` on in the repeated
     // pattern. The tile holds the pattern repeated past one delivery block
     // beyond any position, so that a block is one piece of it; a delivery

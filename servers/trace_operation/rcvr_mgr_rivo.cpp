@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
-#include <stdexcept>
 
 #include "capture_log.h"
 #include "channel_server.h"
 #include "device_numbers.h"
 #include "lumenToolsError.h"
+#include "receiver_channel.h"
 #include "receiver_option_tree.h"
-#include "receiver_plugin.h"
 #include "trace_operation.h"
 
 namespace TargetOperations {
@@ -251,18 +250,11 @@ bool RcvrMgrRIVO::ConfigureReceiver()
     const ReferenceCounting::Held<RcvrMgrRIVO> keepAlive(this);
 
     CaptureLog(uLogger::kMessage, "Trace Operation PYLHV2STM: calibrating pylhv2");
-    if (configured_ && operation_.GetCoreState() == Qx::Kel::Trace::traceChannelRecording) {
-        try {
-            Qx::Kel::Trace::CChannelDriver* driver = operation_.GetChannelDriver();
-            if (driver == nullptr) {
-                throw std::runtime_error("no channel driver");
-            }
-            driver->StopRecording();
-        } catch (...) {
-            operation_.SetError("could not halt the CPU");
-            RestoreSettings();
-            return false;
-        }
+    if (configured_ && operation_.GetCoreState() == Qx::Kel::Trace::traceChannelRecording &&
+        !StopCoreRecording(operation_)) {
+        operation_.SetError("could not halt the CPU");
+        RestoreSettings();
+        return false;
     }
     current_.pinMap.clear();
     CaptureLog(uLogger::kMessage, "Trace Operation PYLHV2STM: writing receiver settings file %s",
@@ -270,27 +262,10 @@ bool RcvrMgrRIVO::ConfigureReceiver()
     current_.Store(settingsPath_);
 
     configured_ = false;
-    const std::string core = operation_.GetCoreName();
-    CaptureLog(uLogger::kMessage, "Trace Operation PYLHV2STM: Configure channel for %s", core.c_str());
-    Qx::Kel::Trace::CChannelServer* channelServer = operation_.GetChannelServer();
-    if (channelServer == nullptr) {
+    if (!ConfigureCoreChannel(operation_, "Trace Operation PYLHV2STM", settingsPath_)) {
         RestoreSettings();
         return false;
     }
-    try {
-        channelServer->ConfigureChannel(core.c_str(), settingsPath_.c_str());
-    } catch (const Qx::Kel::Lumen::lumenToolsErrorIF& error) {
-        CaptureLog(uLogger::kError, "Trace Operation PYLHV2STM: failed to configure channel");
-        operation_.SetError(error.GetErrorText());
-        RestoreSettings();
-        return false;
-    } catch (...) {
-        CaptureLog(uLogger::kError, "Trace Operation PYLHV2STM: failed to configure channel");
-        operation_.SetError("failed to configure channel");
-        RestoreSettings();
-        return false;
-    }
-    CaptureLog(uLogger::kMessage, "Trace Operation PYLHV2STM: channel configured successfully");
     configured_ = true;
     applied_ = current_;
     return true;

@@ -9,7 +9,6 @@
 #include "capture_log.h"
 #include "lumenToolsError.h"
 #include "platform/filesystem.h"
-#include "property_tree_helpers.h"
 #include "rcvr_mgr_rivo.h"
 #include "rcvr_mgr_vanta_internal.h"
 #include "receiver_option_tree.h"
@@ -379,9 +378,7 @@ void RcvrMgrVANTA::AddRow(const VantaOptionRow& row, IAttachableProperty& parent
     }
     IAttachableProperty* target = &parent;
     if (row.group == kGlobalGroup) {
-        IProperty* group = EvxTrace::FindProperty(dynamic_cast<IProperty*>(&parent), kGlobalGroupName);
-        target = group != nullptr ? dynamic_cast<IAttachableProperty*>(group)
-                                  : AttachOptionGroup(operation_, parent, kGlobalGroupName);
+        target = FindOrAttachOptionGroup(operation_, parent, kGlobalGroupName);
         if (target == nullptr) {
             return;
         }

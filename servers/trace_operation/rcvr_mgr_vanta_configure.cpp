@@ -3,14 +3,12 @@
 // configuration and the way back when either is refused.
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "capture_log.h"
 #include "channel_server.h"
-#include "lumenToolsError.h"
 #include "rcvr_mgr_vanta.h"
 #include "rcvr_mgr_vanta_internal.h"
-#include "receiver_plugin.h"
+#include "receiver_channel.h"
 #include "trace_operation.h"
 #include "uEnvironment.h"
 #include "uString.h"
@@ -240,13 +238,7 @@ bool RcvrMgrVANTA::ConfigureReceiver()
             manager->operation_.GetCoreState() != Qx::Kel::Trace::traceChannelRecording) {
             continue;
         }
-        try {
-            Qx::Kel::Trace::CChannelDriver* driver = manager->operation_.GetChannelDriver();
-            if (driver == nullptr) {
-                throw std::runtime_error("no channel driver");
-            }
-            driver->StopRecording();
-        } catch (...) {
+        if (!StopCoreRecording(manager->operation_)) {
             return refuse("could not halt all running CPUs");
         }
     }
@@ -261,22 +253,10 @@ bool RcvrMgrVANTA::ConfigureReceiver()
     requested.Store(settingsPath_);
 
     configured_ = false;
-    CaptureLog(uLogger::kMessage, "Trace Operation VANTA: Configure channel for %s", coreName_.c_str());
-    Qx::Kel::Trace::CChannelServer* channelServer = operation_.GetChannelServer();
-    if (channelServer == nullptr) {
+    if (!ConfigureCoreChannel(operation_, "Trace Operation VANTA", settingsPath_)) {
         Revert(kept);
         return false;
     }
-    try {
-        channelServer->ConfigureChannel(coreName_.c_str(), settingsPath_.c_str());
-    } catch (const Qx::Kel::Lumen::lumenToolsErrorIF& error) {
-        CaptureLog(uLogger::kError, "Trace Operation VANTA: failed to configure channel");
-        return refuse(error.GetErrorText());
-    } catch (...) {
-        CaptureLog(uLogger::kError, "Trace Operation VANTA: failed to configure channel");
-        return refuse("failed to configure channel");
-    }
-    CaptureLog(uLogger::kMessage, "Trace Operation VANTA: channel configured successfully");
     ChannelOptions applied;
     applied.Load(settingsPath_);
     state.appliedOptions[coreName_] = applied;

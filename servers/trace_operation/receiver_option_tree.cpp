@@ -1,5 +1,7 @@
 #include "receiver_option_tree.h"
 
+#include <cstring>
+
 #include "capture_operation_server.h"
 #include "property_tree_helpers.h"
 
@@ -55,13 +57,14 @@ void AttachBooleanOption(TraceOperation& owner, IAttachableProperty& parent, con
     }
 }
 
-void AttachStringOption(TraceOperation& owner, IAttachableProperty& parent, const char* name,
-                        const char* description, const std::vector<std::string>& choices, const std::string& value)
+StringProperty* AttachStringOption(TraceOperation& owner, IAttachableProperty& parent, const char* name,
+                                   const char* description, const std::vector<std::string>& choices,
+                                   const std::string& value)
 {
     Held<IAttachableProperty> made(owner.GetPropertyServer()->CreateStringProperty(name, ""));
     auto* text = dynamic_cast<StringProperty*>(made.get());
     if (text == nullptr) {
-        return;
+        return nullptr;
     }
     for (const std::string& choice : choices) {
         text->AddAllowedValue(choice.c_str());
@@ -69,6 +72,8 @@ void AttachStringOption(TraceOperation& owner, IAttachableProperty& parent, cons
     }
     text->SetValue(value.c_str());
     Finish(std::move(made), parent, description);
+    // The parent's reference keeps it once ours goes.
+    return text;
 }
 
 IAttachableProperty* AttachOptionGroup(TraceOperation& owner, IAttachableProperty& parent, const char* name)
@@ -79,6 +84,36 @@ IAttachableProperty* AttachOptionGroup(TraceOperation& owner, IAttachablePropert
     }
     // The parent's reference keeps it once ours goes.
     return made.get();
+}
+
+IAttachableProperty* FindOrAttachOptionGroup(TraceOperation& owner, IAttachableProperty& parent, const char* name)
+{
+    if (auto* node = dynamic_cast<IProperty*>(&parent)) {
+        for (const Held<IProperty>& child : EvxTrace::SubPropertiesOf(*node)) {
+            if (std::strcmp(child->GetName(), name) == 0) {
+                // Borrowed: the parent's reference keeps it.
+                return dynamic_cast<IAttachableProperty*>(child.get());
+            }
+        }
+    }
+    return AttachOptionGroup(owner, parent, name);
+}
+
+bool OptionFileText(const PropertyValue& value, std::string& text)
+{
+    switch (value.kind) {
+    case PropertyValue::kBoolean:
+        text = value.boolean->GetValue() ? "1" : "0";
+        return true;
+    case PropertyValue::kInteger:
+        text = std::to_string(static_cast<unsigned long long>(value.integer->GetValue()));
+        return true;
+    case PropertyValue::kString:
+        text = value.string->GetValue();
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace TargetOperations

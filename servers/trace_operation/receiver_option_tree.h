@@ -32,12 +32,22 @@ void AttachBooleanOption(TraceOperation& owner, IAttachableProperty& parent, con
                          const char* description, bool value);
 
 // A string option offering the choices in order, each also as a value
-// attribute (the text, 0, 0, false, ""), with the description and the value.
-void AttachStringOption(TraceOperation& owner, IAttachableProperty& parent, const char* name,
-                        const char* description, const std::vector<std::string>& choices, const std::string& value);
+// attribute (the text, 0, 0, false, ""), with the description and the value;
+// borrowed from the tree, null when the kit refuses.
+StringProperty* AttachStringOption(TraceOperation& owner, IAttachableProperty& parent, const char* name,
+                                   const char* description, const std::vector<std::string>& choices,
+                                   const std::string& value);
 
 // A plain property that groups options, attached to the parent; borrowed from
 // the tree, null when the kit refuses.
 IAttachableProperty* AttachOptionGroup(TraceOperation& owner, IAttachableProperty& parent, const char* name);
+
+// The parent's first child of that name, else a new group of that name
+// attached to it; borrowed from the tree, null when the kit refuses.
+IAttachableProperty* FindOrAttachOptionGroup(TraceOperation& owner, IAttachableProperty& parent, const char* name);
+
+// A value as an options file holds it: a boolean "1" or "0", an integer in
+// decimal, a string as it is; false for the other kinds.
+bool OptionFileText(const PropertyValue& value, std::string& text);
 
 }  // namespace TargetOperations

@@ -4,7 +4,9 @@
 
 #include "capture_log.h"
 #include "lumenToolsError.h"
+#include "rcvr_mgr_etb.h"
 #include "rcvr_mgr_rivo.h"
+#include "rcvr_mgr_swo.h"
 #include "rcvr_mgr_vanta.h"
 #include "receiver_names.h"
 #include "trace_operation.h"
@@ -34,10 +36,14 @@ TraceReceiverManager* Make(TraceOperation& owner)
 const std::vector<ManagerRow>& ProductRows()
 {
     static const std::vector<ManagerRow>& rows = *new std::vector<ManagerRow>{
+        {EvxTrace::Trace::kEtbReceiverName, Make<RcvrMgrETB>, "An error occurred initializing ETB receiver settings",
+         "Trace Operation ETB"},
         {EvxTrace::Trace::kGen2ReceiverName, Make<RcvrMgrRIVO>,
          "An error occurred initializing PYLH V2 receiver settings", "Trace Operation PYLHV2STM"},
         {EvxTrace::Trace::kVantaTraceReceiverName, Make<RcvrMgrVANTA>,
          "An error occurred initializing VANTA receiver settings", "Trace Operation VANTA"},
+        {EvxTrace::Trace::kSwoTraceReceiverName, Make<RcvrMgrSWO>,
+         "An error occurred initializing SWO receiver settings", "Trace Operation SWO"},
     };
     return rows;
 }

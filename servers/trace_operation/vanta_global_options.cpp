@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "capture_log.h"
-#include "probe_caps4.h"
+#include "probe_setup_adapter.h"
 #include "uConfig.h"
-#include "uDll.h"
 #include "uString.h"
 
 namespace Qx {
@@ -147,53 +146,13 @@ void GlobalOptions::Store(const std::string& path) const
 
 bool CheckProbeConnection()
 {
-    constexpr const char* library = kProbeCaps4Library;
-    try {
-        QX_KEL::uDll probeCaps;
-        if (!probeCaps.FindAndLoad(library)) {
-            CaptureLog(uLogger::kError, "VantaRcvr: Unable to find and load %s", library);
-            return false;
-        }
-        const auto create = probeCaps.GetFunction<CreateSetupAdapterFunction>(kCreateSetupAdapter);
-        if (create == nullptr) {
-            CaptureLog(uLogger::kError, "VantaRcvr: Unable to find CreateSetupAdapter in %s", library);
-            return false;
-        }
-        SetupAdapter* adapter = nullptr;
-        bool separate = false;
-        try {
-            adapter = create();
-            if (adapter == nullptr) {
-                CaptureLog(uLogger::kError, "VantaRcvr: CreateSetupAdapter returned null in %s", library);
-                return false;
-            }
-            std::string error;
-            if (!adapter->Initialize(error)) {
-                CaptureLog(uLogger::kError, "VantaRcvr: Unable to initialize %s : %s", library, error.c_str());
-            } else {
-                const std::string board = adapter->GetBoardName();
-                CaptureLog(uLogger::kMessage, "VantaRcvr: %s GetBoardName returned %s", library, board.c_str());
-                separate = board.find(kBuiltInBoard) == std::string::npos;
-            }
-        } catch (...) {
-            CaptureLog(uLogger::kError, "VantaRcvr: exception using %s", library);
-            separate = false;
-        }
-        // The adapter is the library's to end, also after a failure.
-        if (adapter != nullptr) {
-            if (const auto destroy = probeCaps.GetFunction<DestroySetupAdapterFunction>(kDestroySetupAdapter)) {
-                try {
-                    destroy(adapter);
-                } catch (...) {
-                    // What the library does at the adapter's end is its own.
-                }
-            }
-        }
-        return separate;
-    } catch (...) {
-        CaptureLog(uLogger::kError, "VantaRcvr: exception using %s", library);
-        return false;
-    }
+    bool separate = false;
+    TargetOperations::UseSetupAdapter(kSource, [&separate](SetupAdapter& adapter) {
+        const std::string board = adapter.GetBoardName();
+        CaptureLog(uLogger::kMessage, "%s: %s GetBoardName returned %s", kSource, kProbeCaps4Library, board.c_str());
+        separate = board.find(kBuiltInBoard) == std::string::npos;
+    });
+    return separate;
 }
 
 }  // namespace VantaRcvr

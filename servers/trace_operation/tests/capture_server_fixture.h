@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,7 +23,9 @@
 #include "host_testing/test_target.h"
 #include "lumenToolsError.h"
 #include "property_tree_helpers.h"
+#include "qx_testing/run_program.h"
 #include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
 #include "trace_operation.h"
 #include "trace_receiver_manager.h"
 
@@ -285,11 +288,56 @@ struct CoreSession {
     {
         return Trace().FindProperty({"Receiver Settings", "Receiver"});
     }
+    // The option at the path of names below the "Receiver" property; null
+    // when a level has no match. Borrowed from the tree.
+    TargetOperations::IProperty* Option(const Texts& path)
+    {
+        Texts full{"Receiver Settings", "Receiver"};
+        full.insert(full.end(), path.begin(), path.end());
+        return Trace().FindProperty(full);
+    }
+    // The names below that path, in order; none when it is absent.
+    Texts NamesAt(const Texts& path)
+    {
+        TargetOperations::IProperty* node = Option(path);
+        return node != nullptr ? EvxPropertyKitTesting::SubPropertyNames(node) : Texts{};
+    }
 
     HostTesting::TestTarget target;
     Held<TargetOperations::CaptureOperationServer> server;
     Held<TargetOperations::IOperation> operation;
 };
+
+inline bool Holds(const Texts& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The options of a receiver options file, "<key>=<value>" each, in the
+// file's order; VERSION and RCVRNAME are no options.
+inline Texts OptionFileEntries(const std::string& path)
+{
+    Texts entries;
+    for (const std::string& line : QxTesting::ReadLines(path)) {
+        const std::size_t open = line.find("\t<");
+        const std::size_t close = line.find('>');
+        const std::size_t end = line.rfind("</");
+        if (open != 0 || close == std::string::npos || end == std::string::npos || end < close) {
+            continue;
+        }
+        const std::string key = line.substr(2, close - 2);
+        if (key.rfind("VERSION", 0) != 0 && key != "RCVRNAME") {
+            entries.push_back(key + "=" + line.substr(close + 1, end - close - 1));
+        }
+    }
+    return entries;
+}
+
+// Whether xmllint finds the file well-formed.
+inline bool WellFormed(const std::string& path)
+{
+    return QxTesting::RunProgram(std::string(XMLLINT) + " --noout --nonet '" + path + "'").exitStatus == 0;
+}
 
 // The value of the operation's receiver choice, and its choices.
 inline std::string ReceiverValue(TargetOperations::IOperation& operation)

@@ -27,11 +27,6 @@ constexpr std::uint32_t kSystemTrace = EvxTrace::CPU_SUBFAMILY_SYSTRACE;
 
 const Texts kAllWidths = {"1 pin", "2 pin", "4 pin"};
 
-bool Holds(const Texts& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class RivoManagerTest : public CaptureServerTest {
 protected:
     RivoManagerTest()

@@ -44,11 +44,6 @@ const Texts kDspAdvanced = {"Trace program flow", "Trace timing", "Trace memory 
 const Texts kArmAdvanced = {"Stall CPU to prevent data loss", "Monitor coprocessor register transfers",
                             "Suppress data trace on FIFO full", "Use cycle accurate tracing", "Use small frame size"};
 
-bool Holds(const Texts& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 std::string FileCore(std::string core)
 {
     std::replace(core.begin(), core.end(), '/', '-');

@@ -24,36 +24,6 @@ constexpr const char* kSectionMark = "$ ";
 // The longest section word and probe name that can match.
 constexpr std::size_t kWordLimit = 31;
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool StartsWith(const char* text, const std::string& prefix)
-{
-    return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
-}
-
-const char* SkipBlanks(const char* text)
-{
-    while (IsBlank(*text)) {
-        ++text;
-    }
-    return text;
-}
-
-class LineReader {
-public:
-    explicit LineReader(std::FILE* file) : file_(file) {}
-    // The next piece of at most kBoardLinePiece - 1 characters; null at the
-    // end of the file.
-    const char* Next() { return std::fgets(line_, sizeof line_, file_); }
-
-private:
-    std::FILE* file_;
-    char line_[kBoardLinePiece];
-};
-
 // The text after "$ " up to the next blank or line feed; empty for a line
 // that is no section line.
 std::string SectionWord(const char* line)
@@ -65,32 +35,17 @@ std::string SectionWord(const char* line)
     return std::string(word, std::strcspn(word, " \t\n"));
 }
 
-// The value after the first "=" of the line, blanks and double quotes
-// skipped, up to a blank, line feed or double quote.
-std::string NameValue(const char* line)
-{
-    const char* equals = std::strchr(line, '=');
-    if (equals == nullptr) {
-        return {};
-    }
-    const char* value = equals + 1;
-    while (IsBlank(*value) || *value == '"') {
-        ++value;
-    }
-    return std::string(value, std::strcspn(value, " \t\n\""));
-}
-
 }  // namespace
 
 uint32_t SearchProbeKind(std::FILE* boardFile, uint32_t kind)
 {
-    LineReader lines(boardFile);
+    BoardLineReader lines(boardFile);
     while (kind == kProbeNeither) {
         const char* line = lines.Next();
         if (line == nullptr) {
             break;
         }
-        if (line[0] == '#' || IsBlank(line[0]) || line[0] == '\n') {
+        if (line[0] == '#' || IsBoardBlank(line[0]) || line[0] == '\n') {
             continue;
         }
         const std::string word = SectionWord(line);
@@ -101,12 +56,12 @@ uint32_t SearchProbeKind(std::FILE* boardFile, uint32_t kind)
             kind = kProbeMidRange;
         } else if (word == "product") {
             const char* nameLine = nullptr;
-            while ((nameLine = lines.Next()) != nullptr && !StartsWith(SkipBlanks(nameLine), "name")) {
+            while ((nameLine = lines.Next()) != nullptr && !StartsWith(SkipBoardBlanks(nameLine), "name")) {
             }
             if (nameLine == nullptr) {
                 break;
             }
-            const std::string value = NameValue(nameLine);
+            const std::string value = BoardSettingValue(nameLine);
             if (value.size() <= kWordLimit && value == "PYLL") {
                 kind = kProbeLowCost;
             }
@@ -118,17 +73,17 @@ uint32_t SearchProbeKind(std::FILE* boardFile, uint32_t kind)
 bool SearchBoardSetting(std::FILE* boardFile, const std::string& section, const std::string& key,
                         const std::string& value)
 {
-    LineReader lines(boardFile);
+    BoardLineReader lines(boardFile);
     bool found = false;
     for (const char* line = lines.Next(); line != nullptr; line = lines.Next()) {
         if (!StartsWith(line, kSectionMark) || !StartsWith(line + 2, section)) {
             continue;
         }
         for (const char* setting = lines.Next(); setting != nullptr; setting = lines.Next()) {
-            if (!IsBlank(setting[0])) {
+            if (!IsBoardBlank(setting[0])) {
                 continue;
             }
-            const char* text = SkipBlanks(setting);
+            const char* text = SkipBoardBlanks(setting);
             if (StartsWith(text, key) && text[key.size()] == '=' && StartsWith(text + key.size() + 1, value)) {
                 found = true;
                 break;

@@ -4,8 +4,7 @@
 // searches the file from its start and unloads the library again; nothing is
 // kept between queries.
 //
-// The file is read line by line in pieces of at most kBoardLinePiece - 1
-// characters: a longer line is read as several lines.
+// The file is read line by line as board_file.h reads it.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "board_file.h"
+
 namespace Qx {
 namespace Kel {
 namespace Trace {
 namespace SerlineRcvr {
-
-constexpr std::size_t kBoardLinePiece = 16384;
 
 // The probe kinds.
 constexpr uint32_t kProbeMidRange = 0;  // the board file's first section is "pylnxx"

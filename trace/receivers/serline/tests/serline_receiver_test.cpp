@@ -4,7 +4,6 @@
 // notifications that start and stop a driver's recording.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,11 +34,6 @@ constexpr const char* kCjtagMessage =
     "with Aux COM port connected to target TDO or UART pin.\n 1. 4-pin CJTAG with Aux COM port connected to target "
     "UART pin.";
 constexpr const char* kNoAdapter = "Cannot get target adapter for SWO receiver. Bad installation or setup.";
-
-bool Contains(const Lines& lines, const std::string& text)
-{
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
 
 // With the CPU simulated and the ProbeCaps4 stand-in's counts.
 class SerlineReceiverTest : public SerlineReceiver {

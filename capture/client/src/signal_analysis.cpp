@@ -24,7 +24,8 @@ namespace CLIENT {
 
 namespace {
 
-constexpr uint32_t kNone = 2147483647;
+// No transition found: the unset value of the records.
+constexpr uint32_t kNone = static_cast<uint32_t>(kUnset);
 constexpr int32_t kMaxShift = 31;
 constexpr int32_t kMaxRegisterDelay = 31;
 constexpr int32_t kMaxStretch = 5;

@@ -137,6 +137,13 @@ TEST_F(FrequencyTest, TheSettingSearch)
             for (std::size_t index = 0; index < row.found.size(); ++index) {
                 EXPECT_NEAR(channel->frequencies[index], row.found[index], 1000);
             }
+            // The fastest setting kept, or the one below the limit.
+            int32_t start = -1;
+            channel->findStartFrequencySetting(start);
+            EXPECT_EQ(start, static_cast<int32_t>(row.found.size()) - 1);
+            channel->setProperty("frequencyLimit", "90000000");
+            channel->findStartFrequencySetting(start);
+            EXPECT_EQ(start, 0);
         } else {
             ExpectFailure([&] { channel->findAllFrequencySettings(metrics, cal); }, Exception::eCALIBRATE,
                           row.text);

@@ -4,6 +4,7 @@
 
 #include "disabled_item.h"
 #include "job_manager_interface.h"
+#include "job_setting_readers.h"
 
 namespace TargetOperations {
 
@@ -14,19 +15,6 @@ constexpr const char* kNoActions = "No Action(s) has been defined";
 bool IsTriggeredBy(JobManagerInterface& manager, IProperty* root, const char* triggerType)
 {
     return std::string_view(manager.PropertyGetString(root, "Trigger Type")) == triggerType;
-}
-
-// The counter width of "Counter Size"; 32 unless 16 or 64 is named.
-std::uint32_t CounterSize(JobManagerInterface& manager, IProperty* root)
-{
-    const std::string_view counterSize = manager.PropertyGetString(root, "Counter Size");
-    return counterSize == "16 Bit" ? 16 : counterSize == "64 Bit" ? 64 : 32;
-}
-
-std::uint32_t WatermarkMode(JobManagerInterface& manager, IProperty* root)
-{
-    const std::string_view mode = manager.PropertyGetString(root, "Watermark Mode");
-    return mode == "Max" ? 1 : mode == "Min" ? 2 : 0;
 }
 
 }  // namespace
@@ -106,36 +94,10 @@ std::int32_t JobManagerInterface::AddCountEventJob(IProperty* root, DisabledItem
     Condition& start = conditions[1];
     Condition& stop = conditions[2];
 
-    const std::uint32_t watermarkMode = WatermarkMode(*this, root);
+    const std::uint32_t watermarkMode = EvxTrace::ReadWatermarkMode(root);
     if (watermarkMode != 0) {
         for (Condition* entry : {&start, &stop}) {
-            IProperty* node = PropertyFind(root, entry->name);
-            if (node == nullptr) {
-                continue;
-            }
-            WatermarkCondition& condition = entry->condition;
-            const std::string_view locationType = PropertyGetString(node, "Location Type");
-            if (locationType.empty() || locationType == "Point") {
-                condition.startAddress = condition.endAddress = PropertyGetLocation(node, "Location", nullptr);
-            } else {
-                condition.startAddress = PropertyGetLocation(node, "Start Location", nullptr);
-                condition.endAddress = PropertyGetLocation(node, "End Location", nullptr);
-            }
-            const std::string_view trigger = PropertyGetString(root, entry->name);
-            if (trigger == "Data Memory") {
-                condition.isDataMemory = true;
-                condition.accessWidths = PropertyGetAccessWidths(node);
-                condition.dataSize = PropertyGetDataSize(node);
-                if (std::string_view(PropertyGetString(node, "With Data")) == "Yes") {
-                    condition.withData = true;
-                    condition.dataValue = PropertyGetDataValue(node);
-                    condition.dataMask = PropertyGetDataMask(node);
-                }
-                condition.readAccess = std::string_view(PropertyGetString(root, "Memory")) == "Read" ? 1 : 0;
-            } else if (trigger == "Event") {
-                condition.isEvent = true;
-                PropertyGetEventCodes(node, "Event Category", condition.events, entry->category);
-            }
+            ReadWatermarkCondition(root, entry->name, entry->condition, entry->category);
         }
     }
 
@@ -199,7 +161,7 @@ std::int32_t JobManagerInterface::AddDataAccessCountJob(IProperty* root, JobErro
     PropertyGetTriggerLocation(root, descriptor);
     ReadMemoryAccess(root, descriptor);
     PropertyGetContext(root, descriptor);
-    descriptor.counterSize = CounterSize(*this, root);
+    descriptor.counterSize = EvxTrace::ReadCounterSize(root, true);
     return jobDriver_->AddDataAccessCount(descriptor, callback);
 }
 

@@ -1,5 +1,6 @@
 // The readers that fill a job descriptor from a job's property tree.
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "EvxPropertyKit.h"
@@ -229,6 +230,16 @@ std::uint64_t JobManagerInterface::PropertyGetDataValue(IProperty* node)
 std::uint64_t JobManagerInterface::PropertyGetDataMask(IProperty* node)
 {
     return EvxTrace::ReadDataMask(node);
+}
+
+IProperty* JobManagerInterface::ReadWatermarkCondition(IProperty* root, const char* name,
+                                                       WatermarkCondition& condition, std::string& category)
+{
+    IProperty* node = EvxTrace::ReadWatermarkCondition(root, name, kWidthBooleans, kDataSizes, condition);
+    if (node != nullptr && condition.isEvent) {
+        PropertyGetEventCodes(node, "Event Category", condition.events, category);
+    }
+    return node;
 }
 
 }  // namespace TargetOperations

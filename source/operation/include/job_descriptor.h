@@ -3,13 +3,15 @@
 // the one that starts the watermark and the one that stops it).
 //
 // The members start at the defaults InitJobDescriptor and
-// InitWatermarkCondition restore.
+// InitWatermarkCondition restore; the conditions are the shared readers'
+// (job_setting_readers.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "job_codes.h"
+#include "job_setting_readers.h"
 
 namespace TargetOperations {
 
@@ -65,21 +67,6 @@ struct JobDescriptor {
     std::uint32_t watermarkMode = 0;
     std::uint64_t startWatermarkAddress = 0;
     std::uint64_t stopWatermarkAddress = 0;
-};
-
-struct WatermarkCondition {
-    bool isEvent = false;
-    std::vector<std::uint32_t> events;
-    bool isDataMemory = false;
-    std::uint64_t startAddress = 0;
-    std::uint64_t endAddress = 0;
-    std::uint32_t dataSize = 32;
-    std::uint32_t accessWidths = 15;
-    bool withData = false;
-    std::uint64_t dataValue = 0;
-    std::uint64_t dataMask = 0;
-    // 1 when only reads count.
-    std::uint32_t readAccess = 0;
 };
 
 void InitJobDescriptor(JobDescriptor& descriptor);

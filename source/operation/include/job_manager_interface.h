@@ -252,6 +252,11 @@ public:
     std::uint64_t PropertyGetDataValue(IProperty* node);
     // The complement of "Data Mask"; 0 when absent.
     std::uint64_t PropertyGetDataMask(IProperty* node);
+    // The watermark condition of the sub-tree of that name, with its events
+    // and their category; the sub-tree, or null with the condition left
+    // alone.
+    IProperty* ReadWatermarkCondition(IProperty* root, const char* name, WatermarkCondition& condition,
+                                      std::string& category);
 
     // Appends the trace item of each ticked trace-data boolean.
     void PropertyGetTraceData(IProperty* root, JobDescriptor& descriptor);

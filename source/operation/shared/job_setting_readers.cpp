@@ -164,6 +164,49 @@ bool ReadDataQualifier(IProperty* root, std::uint64_t& dataValue, std::uint64_t&
     return true;
 }
 
+std::uint32_t ReadCounterSize(IProperty* root, bool offers16Bit)
+{
+    const std::string_view counterSize = GetStringProperty(root, "Counter Size");
+    if (counterSize == "64 Bit") {
+        return 64;
+    }
+    return offers16Bit && counterSize == "16 Bit" ? 16 : 32;
+}
+
+std::uint32_t ReadWatermarkMode(IProperty* root)
+{
+    const std::string_view mode = GetStringProperty(root, "Watermark Mode");
+    return mode == "Max" ? 1 : mode == "Min" ? 2 : 0;
+}
+
+IProperty* ReadWatermarkCondition(IProperty* root, const char* name, NamedKindTable laneBooleans,
+                                  NamedKindTable sizes, TargetOperations::WatermarkCondition& condition)
+{
+    IProperty* node = FindProperty(root, name);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    const std::string_view locationType = GetStringProperty(node, "Location Type");
+    if (locationType.empty() || locationType == "Point") {
+        condition.startAddress = condition.endAddress = GetLocationValue(node, "Location", nullptr);
+    } else {
+        condition.startAddress = GetLocationValue(node, "Start Location", nullptr);
+        condition.endAddress = GetLocationValue(node, "End Location", nullptr);
+    }
+    // The choice is the sub-tree's own text.
+    const std::string_view trigger = GetStringProperty(root, name);
+    if (trigger == "Data Memory") {
+        condition.isDataMemory = true;
+        condition.accessWidths = ReadAccessWidths(node, laneBooleans);
+        condition.dataSize = ReadDataSize(node, sizes);
+        condition.withData = ReadDataQualifier(node, condition.dataValue, condition.dataMask);
+        condition.readAccess = std::string_view(GetStringProperty(root, "Memory")) == "Read" ? 1 : 0;
+    } else if (trigger == "Event") {
+        condition.isEvent = true;
+    }
+    return node;
+}
+
 std::uint64_t MacroblockId(std::uint64_t x, std::uint64_t y, std::uint64_t thread)
 {
     return (x & kMacroblockIndexBits) | (y & kMacroblockIndexBits) << 9 | (thread & kThreadBits) << 18;

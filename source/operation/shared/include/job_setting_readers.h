@@ -11,6 +11,28 @@
 #include "EvxPropertyKit.h"
 #include "named_kinds.h"
 
+namespace TargetOperations {
+
+// What starts or stops the watermark measurement of an event count: an
+// address or range, a data-memory access or events. The members start at
+// what a condition holds when its setting does not say.
+struct WatermarkCondition {
+    bool isEvent = false;
+    std::vector<std::uint32_t> events;
+    bool isDataMemory = false;
+    std::uint64_t startAddress = 0;
+    std::uint64_t endAddress = 0;
+    std::uint32_t dataSize = 32;
+    std::uint32_t accessWidths = 15;
+    bool withData = false;
+    std::uint64_t dataValue = 0;
+    std::uint64_t dataMask = 0;
+    // 1 when only reads count.
+    std::uint32_t readAccess = 0;
+};
+
+}  // namespace TargetOperations
+
 namespace EvxTrace {
 
 // The address of the named location property: its 64-bit view first, else
@@ -76,6 +98,26 @@ void AppendEmuPinAction(TargetOperations::IProperty* node, std::vector<std::uint
 // ReadDataMask into the outputs, and true; otherwise false with the outputs
 // left alone.
 bool ReadDataQualifier(TargetOperations::IProperty* root, std::uint64_t& dataValue, std::uint64_t& dataMask);
+
+// "Counter Size": "64 Bit" 64, "16 Bit" 16 for a kind that offers 16-bit
+// counters; 32 for any other text or none.
+std::uint32_t ReadCounterSize(TargetOperations::IProperty* root, bool offers16Bit);
+
+// "Watermark Mode": "Max" 1, "Min" 2; 0 (no watermark) otherwise.
+std::uint32_t ReadWatermarkMode(TargetOperations::IProperty* root);
+
+// The condition of the sub-tree of that name below the root ("Start WM On",
+// "Stop WM On"), whose own text chooses it: its location ("Location" for a
+// "Location Type" "Point" or none, else "Start Location" and "End
+// Location"), and for "Data Memory" the access widths and data size by the
+// tables, the data qualifier and, from the root's "Memory" "Read", read
+// accesses only; "Event" sets isEvent, and the caller reads the events below
+// the sub-tree. Answers the sub-tree, borrowed from the tree; null, with the
+// condition left alone, when there is none. The events are not touched.
+TargetOperations::IProperty* ReadWatermarkCondition(TargetOperations::IProperty* root, const char* name,
+                                                    TargetOperations::NamedKindTable laneBooleans,
+                                                    TargetOperations::NamedKindTable sizes,
+                                                    TargetOperations::WatermarkCondition& condition);
 
 // A macroblock's location: X and Y index, 9 bits each, then the thread, 4
 // bits.

@@ -36,7 +36,13 @@ TargetOperations::IPowerState* TestTarget::GetPowerState(int kind)
 int TestTarget::Descriptor::GetName(char* buffer, int size)
 {
     readSizes.push_back(size);
-    if (buffer == nullptr || size < 0 || name.size() >= static_cast<std::size_t>(size)) {
+    if (buffer == nullptr || size < 0) {
+        return -1;
+    }
+    if (name.size() >= static_cast<std::size_t>(size)) {
+        if (fillsBuffer) {
+            std::memcpy(buffer, name.data(), static_cast<std::size_t>(size));
+        }
         return -1;
     }
     std::memcpy(buffer, name.c_str(), name.size() + 1);

@@ -22,13 +22,6 @@ constexpr int kProgramAddressJobType = 1;
 // The chained breakpoint's mode.
 constexpr int kChainedMode = 1;
 
-void ClearError(const char** error)
-{
-    if (error != nullptr) {
-        *error = nullptr;
-    }
-}
-
 }  // namespace
 
 std::int32_t JobManagerInterface::CreateCrossTriggerJob(IProperty* jobProperty, const char** error)

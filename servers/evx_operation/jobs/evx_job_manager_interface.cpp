@@ -91,13 +91,6 @@ bool HoldsValue(IProperty& property, std::uint32_t valueType)
     }
 }
 
-void SetNull(const char** text)
-{
-    if (text != nullptr) {
-        *text = nullptr;
-    }
-}
-
 }  // namespace
 
 JobManagerInterface::JobManagerInterface(const char* cpuName) : cpuName_(cpuName != nullptr ? cpuName : "")
@@ -120,6 +113,13 @@ JobManagerInterface::JobManagerInterface(const char* cpuName) : cpuName_(cpuName
     client_.owner_ = this;
 }
 
+void JobManagerInterface::ClearError(const char** error)
+{
+    if (error != nullptr) {
+        *error = nullptr;
+    }
+}
+
 JobManagerInterface::~JobManagerInterface()
 {
     // Only a registered client is unregistered, with the job manager that
@@ -139,7 +139,7 @@ std::int32_t JobManagerInterface::CreateJob(IProperty* jobProperty, DisabledItem
     if (item != nullptr) {
         *item = nullptr;
     }
-    SetNull(error);
+    ClearError(error);
     if (jobProperty == nullptr) {
         if (error != nullptr) {
             *error = kNullPropertyText;
@@ -194,7 +194,7 @@ std::int32_t JobManagerInterface::CreateJob(IProperty* jobProperty, DisabledItem
 
 void JobManagerInterface::KillJob(std::int32_t job, const char** error, bool mode)
 {
-    SetNull(error);
+    ClearError(error);
     JobManagerCall(kKillJobFailure, lastError_, error).Run([job, mode](Qx::Kel::Lumen::JobMgrIF& jobManager) {
         if (mode) {
             jobManager.RemoveJob(job);
@@ -216,7 +216,7 @@ void JobManagerInterface::RemoveCallback(IOperationCallBack* callback)
 
 std::int32_t JobManagerInterface::GetWhatJobTriggered(std::int32_t job, IProperty* jobProperty, const char** error)
 {
-    SetNull(error);
+    ClearError(error);
     if (jobProperty == nullptr) {
         if (error != nullptr) {
             *error = kNullPropertyText;
@@ -235,7 +235,7 @@ std::int32_t JobManagerInterface::GetWhatJobTriggered(std::int32_t job, IPropert
 
 bool JobManagerInterface::IsPreciseBP(std::int32_t job, const char** error)
 {
-    SetNull(error);
+    ClearError(error);
     if (job < 0) {
         return false;
     }
@@ -245,7 +245,7 @@ bool JobManagerInterface::IsPreciseBP(std::int32_t job, const char** error)
 
 bool JobManagerInterface::HasPreciseBP(IProperty* jobProperty, const char** error)
 {
-    SetNull(error);
+    ClearError(error);
     const bool skipping = PropertyGetSkipCount(jobProperty) != 0;
     return JobManagerCall(kHasPreciseBPFailure, lastError_, error)
         .Run(false, [this, skipping](Qx::Kel::Lumen::JobMgrIF& jobManager) {
@@ -341,27 +341,7 @@ IProperty* JobManagerInterface::FindTypedProperty(IProperty* root, const char* n
 
 // The job kinds that make no job yet, each -1 without a text.
 
-std::int32_t JobManagerInterface::CreateEventProfileJob(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
 std::int32_t JobManagerInterface::CreateActionPointJob(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::CreateDataCountJob(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::CreateWatchdogJob(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::CreateProfileCyclesJob(IProperty*, const char**)
 {
     return -1;
 }
@@ -422,11 +402,6 @@ std::int32_t JobManagerInterface::DoInsertTraceMarker(IProperty*, DisabledItem**
 }
 
 std::int32_t JobManagerInterface::DoEndAllTrace(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::CreateXegEventJob(IProperty*, const char**)
 {
     return -1;
 }

@@ -1,5 +1,6 @@
 // The settings readers of the job kinds: what they read of a job tree into
 // lumen's job descriptor, and the counter values they carry back into it.
+#include <string>
 #include <string_view>
 
 #include "event_selection.h"
@@ -188,6 +189,29 @@ void JobManagerInterface::PropertyGetActions(IProperty* root, Qx::Kel::Lumen::Jo
 void JobManagerInterface::PropertyGetEmuPin(IProperty* property, Qx::Kel::Lumen::JobDescriptor& descriptor)
 {
     EvxTrace::AppendEmuPinAction(property, descriptor.actions, descriptor.pins, descriptor.pinValues);
+}
+
+void JobManagerInterface::ReadWatermarkPoint(IProperty* root, const char* name, Qx::Kel::Lumen::RangePoint& point)
+{
+    WatermarkCondition condition;
+    IProperty* node = EvxTrace::ReadWatermarkCondition(root, name, kLaneBooleans, kDataSizes, condition);
+    if (node == nullptr) {
+        return;
+    }
+    point.eventTriggered = condition.isEvent;
+    point.dataMemory = condition.isDataMemory;
+    point.startAddress = condition.startAddress;
+    point.endAddress = condition.endAddress;
+    point.dataSize = condition.dataSize;
+    point.accessWidth = condition.accessWidths;
+    point.withData = condition.withData;
+    point.dataValue = condition.dataValue;
+    point.dataMask = condition.dataMask;
+    point.readAccess = condition.readAccess;
+    if (condition.isEvent) {
+        std::string unusedCategory;
+        PropertyGetEvents(node, "Event Category", point.events, unusedCategory);
+    }
 }
 
 std::uint32_t JobManagerInterface::PropertyGetEvents(IProperty* root, const char* categoryName,

@@ -65,9 +65,7 @@ std::int32_t JobManagerInterface::SubmitEventTrigger(IProperty* root, const Qx::
 
 std::int32_t JobManagerInterface::CreateWatchpointJob(IProperty* jobProperty, DisabledItem** item, const char** error)
 {
-    if (error != nullptr) {
-        *error = nullptr;
-    }
+    ClearError(error);
     const Qx::Kel::Lumen::JobInfo info = KindJobInfo("Watch Point", kDataJobType);
     const std::string_view triggerType = PropertyGetString(jobProperty, "Trigger Type");
     Qx::Kel::Lumen::JobDescriptor descriptor;

@@ -109,7 +109,9 @@ void JobManagerCall::Failed(const char* libraryText) const noexcept
         if (error_ != nullptr) {
             *error_ = ownText ? text : kJobManagerFailureText;
         }
-        LogJobManagerError(format_, text);
+        if (format_ != nullptr) {
+            LogJobManagerError(format_, text);
+        }
     } catch (...) {
         // Out of memory for the text or the record: the call fails all the same.
     }

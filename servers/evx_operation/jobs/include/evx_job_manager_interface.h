@@ -6,15 +6,19 @@
 // The virtual operations are declared in the order of their slots: 0 to 22
 // are IJobManagerIF's, 23 to 54 follow here. The job kinds that make no job
 // yet answer -1 without a text; the readers that read nothing yet answer 0
-// and change nothing.
+// and change nothing. The Arm form (evx_arm_job_manager_interface.h)
+// replaces eight of them; the factory (evx_job_manager_factory.h) makes
+// either form.
 //
-// The job kinds (evx_watchpoint_job.cpp, evx_breakpoint_jobs.cpp) describe a
-// job by a JobInfo of the group "EVX" and a job descriptor
-// (evx_job_records.h) filled by the settings readers (evx_job_readers.cpp),
-// which find each setting anywhere below the node given and never fail on a
-// missing one. A job kind that fails answers -1 with a text; a job manager's
-// negative answer comes back unchanged. Only an event-triggered job that
-// lumen accepted hands out a category item.
+// The job kinds (evx_watchpoint_job.cpp, evx_breakpoint_jobs.cpp,
+// evx_event_profile_job.cpp, evx_counting_jobs.cpp, evx_xeg_event_job.cpp)
+// describe a job by a JobInfo of the group "EVX" and a job descriptor or
+// range points (evx_job_records.h) filled by the settings readers
+// (evx_job_readers.cpp), which find each setting anywhere below the node
+// given and never fail on a missing one. A job kind that fails answers -1
+// with a text; a job manager's negative answer comes back unchanged. Only
+// an event-triggered job or an event profile that lumen accepted hands out
+// a category item.
 //
 // Every call into the job manager is a guarded call (JobManagerCall): no
 // exception of lumen leaves the interface, except from QueryCpu, whose caller
@@ -137,11 +141,25 @@ public:
     virtual std::int32_t CreateWatchpointJob(IProperty* jobProperty, DisabledItem** item, const char** error);
     // "First Location" and "Second Location" ("ChainedBreakpoint").
     virtual std::int32_t CreateChainedBreakpointJob(IProperty* jobProperty, const char** error);
+    // The events of "Event Category" counted ("Event Profile"): the system
+    // event 0x2774 alone by CountSingleEvent, other events in the range of
+    // "Start Location" and "End Location" by ProfileEventInRange (the first
+    // event), or, with a "Watermark Mode" or a category, all of them with the
+    // range, start and stop points by ProfileEvents. Without an event: -1
+    // with kNoEventText, also logged. A job lumen made hands out its
+    // "Event Category" item, which shares.
     virtual std::int32_t CreateEventProfileJob(IProperty* jobProperty, DisabledItem** item, const char** error);
     // No job type leads to it; -1.
     virtual std::int32_t CreateActionPointJob(IProperty* jobProperty, const char** error);
+    // Accesses to the location or range of the job, counted 16, 32 or 64 bits
+    // wide ("Data Count").
     virtual std::int32_t CreateDataCountJob(IProperty* jobProperty, const char** error);
+    // A timer of the low 32 bits of "Expiration Time" between "Start
+    // Location" and "End Location" ("Watchdog Timer").
     virtual std::int32_t CreateWatchdogJob(IProperty* jobProperty, const char** error);
+    // Cycles between "Start Location" and "End Location", subroutines
+    // excluded only for "Range Type" "Exclude Subroutine" ("Profile
+    // Cycles").
     virtual std::int32_t CreateProfileCyclesJob(IProperty* jobProperty, const char** error);
     virtual std::int32_t DoTrace(IProperty* jobProperty, DisabledItem** item, const char** error);
     virtual std::int32_t DoDataTraceOn(IProperty* jobProperty, const char** error);
@@ -159,6 +177,11 @@ public:
     virtual std::int32_t DoEndAllTrace(IProperty* jobProperty, DisabledItem** item, const char** error);
     // "Global Breakpoint", always of job type 0.
     virtual std::int32_t CreateGlobalBreakpointJob(const char** error);
+    // The codes of the event generator's inputs 0 to 7 ("Set XEGEVTs"): the
+    // positive number of a text of kind 0x89000000 + i, else the input's
+    // number in bit 16 and up with the kind of the first leaf of the tree
+    // "XEGEVT/External i", whose absence ends the inputs. Sent also when
+    // empty; the error is set only by a failed call.
     virtual std::int32_t CreateXegEventJob(IProperty* jobProperty, const char** error);
     // The root's category property, or null; appends the codes of its
     // events.
@@ -228,6 +251,9 @@ protected:
     // Unregisters the client when it is registered, guarded.
     ~JobManagerInterface() override;
 
+    // Sets a given error out to null.
+    static void ClearError(const char** error);
+
     // The JobInfo of a job kind: the name, the group "EVX", the CPU and the
     // requested job, with job type 6 in place of the kind's own under
     // alternateJobType.
@@ -238,6 +264,15 @@ protected:
     bool StartActionJob(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor, const char** error);
     // Slots 51 to 54 in order.
     void ReadArmSettings(IProperty* root, Qx::Kel::Lumen::JobDescriptor& descriptor);
+    // A watermark's start or stop point from the sub-tree of that name, with
+    // the events of its "Event Category"; the point is left alone without
+    // one.
+    void ReadWatermarkPoint(IProperty* root, const char* name, Qx::Kel::Lumen::RangePoint& point);
+    // The "Event Category" item of an event profile lumen made: its
+    // category, which shares; for "System" the category of the first of
+    // "Start WM On" and "Stop WM On" that is an "Event" of another, and only
+    // when the job has a "Start WM On". Null for none.
+    DisabledItem* EventCategoryItem(IProperty* root, const std::string& category, std::int32_t job);
     // An event-triggered job: the events of its "Event Category" into the
     // descriptor, then SetEventTrigger, guarded with the format; a job lumen
     // accepted hands out its "Global Category" item, which does not share.

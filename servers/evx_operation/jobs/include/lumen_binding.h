@@ -40,7 +40,8 @@ void LogJobManagerError(const char* format, const char* text);
 // any other exception kJobManagerFailureText. The text becomes the
 // interface's last error, the error out-parameter (when given) points at it,
 // and when the module's log level is 1 or more one error record is written
-// with the format, whose one "%s" receives the text. No exception leaves.
+// with the format, whose one "%s" receives the text (a null format writes
+// none). No exception leaves.
 // Without a job manager nothing is called and nothing is reported, but for
 // a job request, which fails with kNoJobManagerText.
 class JobManagerCall {

@@ -33,37 +33,6 @@ protected:
     }
 };
 
-// What one call of a job kind left.
-struct Outcome {
-    std::int32_t result = 0;
-    std::string error;  // "" for none
-    bool item = false;
-    std::string itemValue;
-    std::string operation;  // of the job lumen made, "" for none
-    std::string jobName;
-};
-
-Outcome Attempt(const std::function<std::int32_t(DisabledItem**, const char**)>& call)
-{
-    const int before = LumenTest_JobCount();
-    Outcome outcome;
-    DisabledItem* item = nullptr;
-    const char* error = nullptr;
-    outcome.result = call(&item, &error);
-    outcome.error = error != nullptr ? error : "";
-    const ItemPointer held(item);
-    if (item != nullptr) {
-        outcome.item = true;
-        outcome.itemValue = item->GetPropertyValue();
-    }
-    if (LumenTest_JobCount() > before) {
-        const LumenTesting::SubmittedJob job = LumenTesting::Job(before);
-        outcome.operation = job.operation;
-        outcome.jobName = job.jobName;
-    }
-    return outcome;
-}
-
 TEST_F(BreakpointJobs, ADataMemoryTriggerIsTheWatchpointJobsWhole)
 {
     const std::function<Held<IProperty>()> trees[] = {
@@ -233,27 +202,49 @@ TEST_F(BreakpointJobs, AFailedSubmissionOfEachKind)
     const struct {
         const char* what;
         const char* operation;
-        const char* logName;
+        const char* record;  // what follows "EVXOperationServer: Exception in "
         std::function<Held<IProperty>()> tree;
         std::function<std::int32_t(JobManagerInterface&, IProperty*, DisabledItem**, const char**)> kind;
     } kinds[] = {
-        {"a watchpoint", "SetWatchpoint", "watchpoint", [&] { return DataJob("Watchpoint", "Data Memory", "No"); },
+        {"a watchpoint", "SetWatchpoint", "setting watchpoint", [&] { return DataJob("Watchpoint", "Data Memory", "No"); },
          [](auto& jobs, auto* root, auto** item, auto** error) { return jobs.CreateWatchpointJob(root, item, error); }},
-        {"a data watchpoint", "SetDataWatchpoint", "watchpoint",
+        {"a data watchpoint", "SetDataWatchpoint", "setting watchpoint",
          [&] { return DataJob("Watchpoint", "Data Memory", "Yes"); },
          [](auto& jobs, auto* root, auto** item, auto** error) { return jobs.CreateWatchpointJob(root, item, error); }},
-        {"an event watchpoint", "SetEventTrigger", "event watchpoint", [&] { return EventJob("Watchpoint"); },
+        {"an event watchpoint", "SetEventTrigger", "setting event watchpoint", [&] { return EventJob("Watchpoint"); },
          [](auto& jobs, auto* root, auto** item, auto** error) { return jobs.CreateWatchpointJob(root, item, error); }},
-        {"an event breakpoint", "SetEventTrigger", "event breakpoint", [&] { return EventJob("Breakpoint"); },
+        {"an event breakpoint", "SetEventTrigger", "setting event breakpoint", [&] { return EventJob("Breakpoint"); },
          [](auto& jobs, auto* root, auto** item, auto** error) { return jobs.CreateBreakpointJob(root, item, error); }},
-        {"a PC breakpoint", "SetActions", "PC breakpoint", [&] { return DataJob("Breakpoint", "PC", "No"); },
+        {"a PC breakpoint", "SetActions", "setting PC breakpoint", [&] { return DataJob("Breakpoint", "PC", "No"); },
          [](auto& jobs, auto* root, auto** item, auto** error) { return jobs.CreateBreakpointJob(root, item, error); }},
-        {"a chained breakpoint", "SetChainedBreakpoint", "chain breakpoint",
+        {"a chained breakpoint", "SetChainedBreakpoint", "setting chain breakpoint",
          [&] { return NewJob("Chained Breakpoint"); },
          [](auto& jobs, auto* root, auto**, auto** error) { return jobs.CreateChainedBreakpointJob(root, error); }},
-        {"a global breakpoint", "SetGlobalBreakpoint", "global breakpoint",
+        {"a global breakpoint", "SetGlobalBreakpoint", "setting global breakpoint",
          [&] { return CrossTriggerJob("Cross Trigger", "Global Breakpoint"); },
          [](auto& jobs, auto* root, auto**, auto** error) { return jobs.CreateCrossTriggerJob(root, error); }},
+        {"a single counted event", "CountSingleEvent", "event profiling", [&] { return SingleCountJob(); },
+         [](auto& jobs, auto* root, auto** item, auto** error) {
+             return jobs.CreateEventProfileJob(root, item, error);
+         }},
+        {"an event profile in a range", "ProfileEventInRange", "event profiling",
+         [&] { return SystemEventJob("Count Event"); },
+         [](auto& jobs, auto* root, auto** item, auto** error) {
+             return jobs.CreateEventProfileJob(root, item, error);
+         }},
+        {"an event profile", "ProfileEvents", "event profiling", [&] { return EventJob("Count Event"); },
+         [](auto& jobs, auto* root, auto** item, auto** error) {
+             return jobs.CreateEventProfileJob(root, item, error);
+         }},
+        {"a data count", "CountData", "counting data", [&] { return NewJob("Data Access Count"); },
+         [](auto& jobs, auto* root, auto**, auto** error) { return jobs.CreateDataCountJob(root, error); }},
+        {"a cycle profile", "ProfileCycles", "profiling cycles", [&] { return NewJob("Profile Cycles"); },
+         [](auto& jobs, auto* root, auto**, auto** error) { return jobs.CreateProfileCyclesJob(root, error); }},
+        {"a watchdog timer", "SetWatchdogTimer", "setting watchdog timer", [&] { return NewJob("Watchdog Timer"); },
+         [](auto& jobs, auto* root, auto**, auto** error) { return jobs.CreateWatchdogJob(root, error); }},
+        {"the event generator's events", "SetXegEvents", "setting XEG event",
+         [&] { return NewJob("Set XEGEVT/External(8)"); },
+         [](auto& jobs, auto* root, auto**, auto** error) { return jobs.CreateXegEventJob(root, error); }},
     };
     const struct {
         const char* what;
@@ -279,8 +270,8 @@ TEST_F(BreakpointJobs, AFailedSubmissionOfEachKind)
             EXPECT_EQ(error != nullptr ? std::string(error) : "", failure.error != nullptr ? failure.error : "");
             if (failure.logged) {
                 EXPECT_EQ(jobs_->GetLastError(), failure.error);
-                EXPECT_THAT(ErrorTexts(log), ElementsAre(std::string("EVXOperationServer: Exception in setting ") +
-                                                         kind.logName + ": " + failure.error));
+                EXPECT_THAT(ErrorTexts(log), ElementsAre(std::string("EVXOperationServer: Exception in ") +
+                                                         kind.record + ": " + failure.error));
             } else {
                 EXPECT_THAT(ErrorTexts(log), IsEmpty());
             }
@@ -307,6 +298,11 @@ TEST_F(BreakpointJobs, WithoutAJobManagerEveryKindFailsWithItsText)
         [&](auto** item, auto** error) { return jobs_->CreateBreakpointJob(data.get(), item, error); },
         [&](auto**, auto** error) { return jobs_->CreateChainedBreakpointJob(data.get(), error); },
         [&](auto**, auto** error) { return jobs_->CreateCrossTriggerJob(crossTrigger.get(), error); },
+        [&](auto** item, auto** error) { return jobs_->CreateEventProfileJob(event.get(), item, error); },
+        [&](auto**, auto** error) { return jobs_->CreateDataCountJob(data.get(), error); },
+        [&](auto**, auto** error) { return jobs_->CreateProfileCyclesJob(data.get(), error); },
+        [&](auto**, auto** error) { return jobs_->CreateWatchdogJob(data.get(), error); },
+        [&](auto**, auto** error) { return jobs_->CreateXegEventJob(data.get(), error); },
     };
     for (const auto& call : calls) {
         const Outcome outcome = Attempt(call);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,11 @@ constexpr std::uint32_t kCpuId = 9;
 constexpr const char* kJobsDatabase = "EVXT_evx_jobs_test.xml";
 // Settings with kind numbers for the job kinds, and a "Breakpoint" job.
 constexpr const char* kJobKindsDatabase = "EVXT_evx_job_kinds_test.xml";
+// The events an Arm core counts and traces, its system events and context
+// comparators.
+constexpr const char* kArmJobsDatabase = "EVXT_evx_arm_jobs_test.xml";
+// The event generator's numeric and named inputs.
+constexpr const char* kXegInputsDatabase = "EVXT_evx_xeg_inputs_test.xml";
 
 // One slot reached: its number, the job property and the outs it was handed.
 struct SlotCall {
@@ -178,13 +184,16 @@ protected:
         return Held<IProperty>(property);
     }
 
-    // The id of the job kinds' database.
-    static int JobKindsDatabase()
+    // The id of the test database of that file, found beside the kit.
+    static int OpenDatabase(const char* file)
     {
-        const int database = CreatePropertyDBByName(kJobKindsDatabase, 0);
+        const int database = CreatePropertyDBByName(file, 0);
         EXPECT_GE(database, 0) << EvxPropertyKitTest_LastDatabaseError();
         return database;
     }
+
+    // The id of the job kinds' database.
+    static int JobKindsDatabase() { return OpenDatabase(kJobKindsDatabase); }
 
     // The root of the test database's tree for the job-type text.
     static Held<IProperty> DatabaseJob(const char* jobTypeText)
@@ -213,6 +222,23 @@ protected:
     {
         jobs_ = nullptr;
         JobManagerTest::TearDown();
+    }
+
+    // A descriptor at its defaults, filled by the reader from a fresh tree
+    // built by the case; the reader keeps no reference of the tree's.
+    static Qx::Kel::Lumen::JobDescriptor Read(
+        const std::function<void(IProperty*)>& build,
+        const std::function<void(IProperty*, Qx::Kel::Lumen::JobDescriptor&)>& read)
+    {
+        Held<IProperty> root = OperationSharedTesting::NewJob("Breakpoint");
+        build(root.get());
+        Qx::Kel::Lumen::JobDescriptor descriptor;
+        TargetOperations::InitJobDescriptor(descriptor);
+        EvxPropertyKitTesting::Unchanged([&] {
+            read(root.get(), descriptor);
+            return 0;
+        });
+        return descriptor;
     }
 
     Held<JobManagerInterface> jobs_;

@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "disabled_item.h"
 #include "evx_jobs_fixture.h"
@@ -19,6 +21,41 @@ using ItemPointer = std::unique_ptr<DisabledItem>;
 
 // The code of the ticked "L1D miss" of the "Memory" category.
 constexpr std::uint32_t kMemoryEventCode = 0x100002;
+
+// What one call of a job kind left.
+struct Outcome {
+    std::int32_t result = 0;
+    std::string error;  // "" for none
+    bool item = false;
+    std::string itemName;
+    std::string itemValue;
+    bool itemShares = false;
+    std::string operation;  // of the job lumen made, "" for none
+    std::string jobName;
+};
+
+inline Outcome Attempt(const std::function<std::int32_t(DisabledItem**, const char**)>& call)
+{
+    const int before = LumenTest_JobCount();
+    Outcome outcome;
+    DisabledItem* item = nullptr;
+    const char* error = nullptr;
+    outcome.result = call(&item, &error);
+    outcome.error = error != nullptr ? error : "";
+    const ItemPointer held(item);
+    if (item != nullptr) {
+        outcome.item = true;
+        outcome.itemName = item->GetPropertyName();
+        outcome.itemValue = item->GetPropertyValue();
+        outcome.itemShares = item->IsMarked();
+    }
+    if (LumenTest_JobCount() > before) {
+        const LumenTesting::SubmittedJob job = LumenTesting::Job(before);
+        outcome.operation = job.operation;
+        outcome.jobName = job.jobName;
+    }
+    return outcome;
+}
 
 class JobKindTest : public InterfaceTest {
 protected:
@@ -59,6 +96,26 @@ protected:
         AddText(root.get(), "With Data", withData);
         AddInteger(root.get(), "Data Value", 0x42);
         AddInteger(root.get(), "Data Mask", 0xF0);
+        return root;
+    }
+
+    // A job of the type counting the job kinds' system event, which is not
+    // lumen's single counted event.
+    Held<IProperty> SystemEventJob(const char* jobType)
+    {
+        Held<IProperty> root = NewJob(jobType);
+        AddFromDatabase(database_, root.get(), "System Event");
+        return root;
+    }
+
+    // An event profile of the one system event whose low 28 bits are those
+    // lumen counts on its own.
+    static Held<IProperty> SingleCountJob()
+    {
+        Held<IProperty> root = NewJob("Count Event");
+        const int database = OpenDatabase(kArmJobsDatabase);
+        AddFromDatabase(database, root.get(), "System Event");
+        Choose(database, root.get(), "System Event", "Tagged trace event");
         return root;
     }
 

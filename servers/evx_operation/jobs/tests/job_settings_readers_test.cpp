@@ -19,24 +19,7 @@ using Codes = std::vector<std::uint32_t>;
 // Adds what a case needs below the job's root.
 using Build = std::function<void(IProperty* root)>;
 
-class JobSettingsReaders : public InterfaceTest {
-protected:
-    // A descriptor at its defaults, filled by the reader from a fresh tree
-    // built by the case; the reader keeps no reference of the tree's.
-    JobDescriptor Read(const Build& build, const std::function<void(IProperty*, JobDescriptor&)>& read)
-    {
-        Held<IProperty> root = NewJob("Breakpoint");
-        build(root.get());
-        JobDescriptor descriptor;
-        TargetOperations::InitJobDescriptor(descriptor);
-        EvxPropertyKitTesting::Unchanged([&] {
-            read(root.get(), descriptor);
-            return 0;
-        });
-        return descriptor;
-    }
-
-};
+class JobSettingsReaders : public InterfaceTest {};
 
 TEST_F(JobSettingsReaders, ValueReadersAndWhatAMissingSettingYields)
 {

@@ -2,6 +2,8 @@
 // server's export: a core with a processor descriptor of any name length (or
 // no descriptor at all) and a power state (or none). It records the buffer
 // sizes its name was read with, so a test sees the reader grow its buffer.
+// A name that does not fit is refused, or copied as far as it fits, without
+// a terminator.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,10 @@ public:
     // null.
     void SetPowerState(std::optional<int> state);
 
+    // From now on a name that does not fit the buffer fills all of it, with
+    // no terminator, and the read answers -1 all the same.
+    void FillBufferWithLongName() { descriptor_.fillsBuffer = true; }
+
     // The buffer sizes of the name reads, in order.
     const std::vector<int>& NameReadSizes() const { return descriptor_.readSizes; }
 
@@ -42,6 +48,7 @@ private:
 
         std::string name;
         std::uint32_t cpuId = 0;
+        bool fillsBuffer = false;
         std::vector<int> readSizes;
     };
 

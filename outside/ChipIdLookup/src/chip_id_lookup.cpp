@@ -162,6 +162,16 @@ QX_EXPORT_C void DestroyChipIdLookup(CChipIdLookup* lookup, int)
     Record("DestroyChipIdLookup");
 }
 
+// The same as DestroyChipIdLookup, under the name some users give it back to.
+QX_EXPORT_C void TmpDestroyChipIdLookup(CChipIdLookup* lookup, int)
+{
+    if (lookup == nullptr) {
+        return;
+    }
+    delete lookup;
+    Record("TmpDestroyChipIdLookup");
+}
+
 // Test control: every creation, failure, load, save, lookup text and
 // destruction of this library's objects since the last clear, one line each
 // ("LoadConfiguration <path> <kind>"). The text stays valid until the next call.

@@ -22,15 +22,16 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// "<key> = <value>": both trimmed, the key not empty.
-std::pair<std::string, std::string> KeyAndValue(const std::string& text)
+// "<key> = <value>": both trimmed, the key not empty unless an empty key is
+// allowed.
+std::pair<std::string, std::string> KeyAndValue(const std::string& text, bool emptyKeyAllowed = false)
 {
     const std::string::size_type equals = text.find('=');
     if (equals == std::string::npos) {
         throw std::runtime_error("\"=\" missing");
     }
     std::pair<std::string, std::string> pair{Trimmed(text.substr(0, equals)), Trimmed(text.substr(equals + 1))};
-    if (pair.first.empty()) {
+    if (pair.first.empty() && !emptyKeyAllowed) {
         throw std::runtime_error("key missing");
     }
     return pair;
@@ -175,7 +176,8 @@ void ReadStatement(const std::string& line, ChipIdDatabase& database, DatabaseEn
         if (nameEnd == std::string::npos) {
             throw std::runtime_error("property item missing");
         }
-        const auto [key, value] = KeyAndValue(rest.substr(nameEnd));
+        // An item may have an empty key ("property <name> = <value>").
+        const auto [key, value] = KeyAndValue(rest.substr(nameEnd), true);
         current->AddPropertyItem(rest.substr(0, nameEnd), key, value);
     } else {
         throw std::runtime_error("unknown statement \"" + keyword + "\"");

@@ -150,6 +150,24 @@ TEST(ChipIdDatabase, RefusesMalformedText)
     }
 }
 
+TEST(ChipIdDatabase, AnItemWithoutAKeyHasAnEmptyKey)
+{
+    std::istringstream text("device D\nmodule M\nproperty gbgroup.channels = 1^2\nproperty gbgroup.channels 3 =\n");
+    ChipIdDatabase database;
+    ChipIdLookupTesting::ReadDatabaseText(text, database);
+    std::vector<ChipIdItem*> items;
+    database.FindEntry("D")->FindModule("M")->GetPropertyItems(items, "gbgroup.channels");
+    std::vector<std::string> pairs;
+    for (ChipIdItem* item : items) {
+        std::string key;
+        std::string value;
+        item->GetKey(key);
+        item->GetValue(value);
+        pairs.push_back("[" + key + "]=[" + value + "]");
+    }
+    EXPECT_THAT(pairs, ElementsAre("[]=[1^2]", "[3]=[]"));
+}
+
 // "<name> memory <address> <page> <unit>" or "<name> debugger <name>" for
 // each register of the module.
 std::vector<std::string> Registers(ChipIdEntry& module)
@@ -259,6 +277,17 @@ TEST_F(ChipIdLookupLibrary, AnswersFromTheFileTheVariableNamesAndJournalsLoadsAn
     destroy_(nullptr, 0);
     EXPECT_EQ(Calls(), "CreateChipIdLookup\nLoadConfiguration /tmp/trace.tdf 0\nSaveConfiguration /tmp/trace.tdf 0\n"
                        "DestroyChipIdLookup\n");
+}
+
+TEST_F(ChipIdLookupLibrary, TheTemporaryDestroyExportFreesAnObjectToo)
+{
+    const auto tmpDestroy = library_.GetFunction<DestroyChipIdLookupFunction>("TmpDestroyChipIdLookup");
+    ASSERT_NE(tmpDestroy, nullptr);
+    CChipIdLookup* lookup = create_();
+    ASSERT_NE(lookup, nullptr);
+    tmpDestroy(lookup, 0);
+    tmpDestroy(nullptr, 0);
+    EXPECT_EQ(Calls(), "CreateChipIdLookup\nTmpDestroyChipIdLookup\n");
 }
 
 TEST_F(ChipIdLookupLibrary, WithoutTheVariableTheDatabaseIsEmpty)

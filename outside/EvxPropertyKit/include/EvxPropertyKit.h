@@ -8,7 +8,10 @@
 // operation's tree is the database's root template ("Type", whose values are
 // the job kinds). See property_db/README.md for the file format.
 //
-// No function throws. Reference rules: TargetOperationsProperty.h.
+// A CPU's database is the file that the table cpu_databases.txt names for the
+// CPU's id, with the files attached to it; its functions may throw (the
+// tests make them, EvxPropertyKitTesting.h), no other function does.
+// Reference rules: TargetOperationsProperty.h.
 #pragma once
 
 #include "ReferenceCount.h"
@@ -21,6 +24,25 @@
 // for a file already open; -1 when the file is missing or malformed. The second
 // argument is reserved.
 QX_EXPORT int CreatePropertyDBByName(const char* fileName, unsigned reserved);
+
+// The database of the CPU: the table cpu_databases.txt (in the folder named by
+// LUMEN_XMLDB, else in property_db beside the kit; lines "<cpu id> <file>
+// <entity name>") names its file, opened as by CreatePropertyDBByName, and
+// every call makes a database of its own over it. The entity name goes into
+// the buffer, terminated within the size; the flag becomes false; the version
+// is reserved. -1, with an empty name, for an id the table does not hold or a
+// file that is missing or malformed.
+QX_EXPORT int CreatePropertyDB(int cpuId, char* entityName, int size, bool* flag, int version);
+
+// Forgets a database of CreatePropertyDB; other ids are left alone. Trees
+// made from it stay whole.
+QX_EXPORT void ReleasePropertyDB(int databaseId);
+
+// The templates of the file (found as by CreatePropertyDBByName) join the CPU
+// database: its own top-level templates and variants keep their names, the
+// file's are added. False for an id that is no CPU database, or a file that is
+// missing or malformed.
+QX_EXPORT bool AttachPropertyDB(const char* fileName, int databaseId);
 
 // A new tree from the database's root template, with no reference taken yet;
 // null for an unknown id.

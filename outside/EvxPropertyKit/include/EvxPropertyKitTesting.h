@@ -12,8 +12,20 @@ QX_EXPORT_C void EvxPropertyKitTest_RefuseDatabase(const char* fileName, bool re
 // While set, GetRootProperty answers null for that database.
 QX_EXPORT_C void EvxPropertyKitTest_RefuseRoot(int databaseId, bool refused);
 
-// Clears every refusal.
+// Clears every refusal and every throw asked for.
 QX_EXPORT_C void EvxPropertyKitTest_Reset();
+
+// The journal of CreatePropertyDB, ReleasePropertyDB and AttachPropertyDB, a
+// line per call with its arguments ("CreatePropertyDB(5100, 128, 0)" with the
+// CPU id, size and version, "ReleasePropertyDB(3)", "AttachPropertyDB(<file>,
+// 3)"), each ended by a line feed. Valid until the next call.
+QX_EXPORT_C const char* EvxPropertyKitTest_Calls();
+QX_EXPORT_C void EvxPropertyKitTest_ClearCalls();
+
+// The next call of that function (one of the three above) throws, once
+// journaled: Qx::Kel::Lumen::lumenToolsError with the text, or an int for a
+// null text.
+QX_EXPORT_C void EvxPropertyKitTest_ThrowNext(const char* function, const char* text);
 
 // Why the last CreatePropertyDBByName answered -1 (file, line and problem for a
 // malformed file); "" after a success. Valid until the thread's next call.

@@ -23,6 +23,20 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
+// A database that owns no template: the lookups of the given one, over the
+// templates of the databases it joins.
+std::shared_ptr<PropertyDatabase> JoinedView(const PropertyDatabase& from)
+{
+    auto view = std::make_shared<PropertyDatabase>();
+    view->path = from.path;
+    view->root = from.root;
+    view->topLevel = from.topLevel;
+    view->inFileOrder = from.inFileOrder;
+    view->variants = from.variants;
+    view->joined = from.joined;
+    return view;
+}
+
 }  // namespace
 
 DatabaseRegistry& DatabaseRegistry::Instance()
@@ -52,6 +66,11 @@ std::vector<std::string> DatabaseRegistry::SearchFolders()
 int DatabaseRegistry::Open(const std::string& fileName)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    return OpenLocked(fileName);
+}
+
+int DatabaseRegistry::OpenLocked(const std::string& fileName)
+{
     lastError_.clear();
     if (refusedNames_.count(fileName) != 0) {
         lastError_ = fileName + ": refused for a test";
@@ -70,7 +89,7 @@ int DatabaseRegistry::Open(const std::string& fileName)
         return -1;
     }
     for (std::size_t id = 0; id < databases_.size(); ++id) {
-        if (databases_[id]->path == path) {
+        if (databases_[id] && cpuDatabases_.count(static_cast<int>(id)) == 0 && databases_[id]->path == path) {
             return static_cast<int>(id);
         }
     }
@@ -90,6 +109,51 @@ std::shared_ptr<const PropertyDatabase> DatabaseRegistry::Find(int id)
         return nullptr;
     }
     return databases_[static_cast<std::size_t>(id)];
+}
+
+int DatabaseRegistry::OpenCpuDatabase(const std::string& fileName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int fileId = OpenLocked(fileName);
+    if (fileId < 0) {
+        return -1;
+    }
+    const std::shared_ptr<const PropertyDatabase>& file = databases_[static_cast<std::size_t>(fileId)];
+    std::shared_ptr<PropertyDatabase> cpu = JoinedView(*file);
+    cpu->joined.push_back(file);
+    databases_.push_back(std::move(cpu));
+    const int id = static_cast<int>(databases_.size() - 1);
+    cpuDatabases_.insert(id);
+    return id;
+}
+
+bool DatabaseRegistry::Attach(const std::string& fileName, int id)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cpuDatabases_.count(id) == 0 || !databases_[static_cast<std::size_t>(id)]) {
+        return false;
+    }
+    const int fileId = OpenLocked(fileName);
+    if (fileId < 0) {
+        return false;
+    }
+    const std::shared_ptr<const PropertyDatabase>& file = databases_[static_cast<std::size_t>(fileId)];
+    // Properties made before keep the database they were made from.
+    std::shared_ptr<PropertyDatabase> joined = JoinedView(*databases_[static_cast<std::size_t>(id)]);
+    joined->topLevel.insert(file->topLevel.begin(), file->topLevel.end());
+    joined->inFileOrder.insert(joined->inFileOrder.end(), file->inFileOrder.begin(), file->inFileOrder.end());
+    joined->variants.insert(file->variants.begin(), file->variants.end());
+    joined->joined.push_back(file);
+    databases_[static_cast<std::size_t>(id)] = std::move(joined);
+    return true;
+}
+
+void DatabaseRegistry::Release(int id)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cpuDatabases_.count(id) != 0) {
+        databases_[static_cast<std::size_t>(id)].reset();
+    }
 }
 
 bool DatabaseRegistry::IsRootRefused(int id)
@@ -129,6 +193,12 @@ std::string DatabaseRegistry::LastError()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastError_;
+}
+
+void DatabaseRegistry::SetLastError(const std::string& error)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastError_ = error;
 }
 
 }  // namespace EvxPropertyKitDetail

@@ -60,6 +60,9 @@ struct PropertyDatabase {
     TemplateList inFileOrder;
     // Keyed by (variant name, name of the template it varies).
     std::map<std::pair<std::string, std::string>, const PropertyTemplate*> variants;
+    // The databases whose templates a CPU's database joins (its file's and
+    // the attached files'); they own those templates.
+    std::vector<std::shared_ptr<const PropertyDatabase>> joined;
 
     // A top-level template of that name, else the first of that name in the
     // file; null when none.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "call_journal.h"
 #include "database_registry.h"
 #include "node_access.h"
 
@@ -27,6 +28,26 @@ void EvxPropertyKitTest_RefuseRoot(int databaseId, bool refused)
 void EvxPropertyKitTest_Reset()
 {
     DatabaseRegistry::Instance().ClearRefusals();
+    EvxPropertyKitDetail::ClearThrows();
+}
+
+const char* EvxPropertyKitTest_Calls()
+{
+    thread_local std::string copy;
+    copy = EvxPropertyKitDetail::JournalText();
+    return copy.c_str();
+}
+
+void EvxPropertyKitTest_ClearCalls()
+{
+    EvxPropertyKitDetail::ClearJournal();
+}
+
+void EvxPropertyKitTest_ThrowNext(const char* function, const char* text)
+{
+    if (function != nullptr) {
+        EvxPropertyKitDetail::ThrowNext(function, text);
+    }
 }
 
 const char* EvxPropertyKitTest_LastDatabaseError()

@@ -8,6 +8,9 @@ symbols=$(nm -D --defined-only -C "$kit")
 status=0
 for expected in \
     'CreatePropertyDBByName(char const*, unsigned int)' \
+    'CreatePropertyDB(int, char*, int, bool*, int)' \
+    'ReleasePropertyDB(int)' \
+    'AttachPropertyDB(char const*, int)' \
     'GetRootProperty(int)' \
     'GetPropertyFromDB(int, char const*)' \
     'UpdateSubProperties(int, TargetOperations::IProperty*)' \
@@ -26,6 +29,9 @@ for expected in \
     'EvxPropertyKitTest_LiveObjects' \
     'EvxPropertyKitTest_RefuseDatabase' \
     'EvxPropertyKitTest_RefuseRoot' \
+    'EvxPropertyKitTest_Calls' \
+    'EvxPropertyKitTest_ClearCalls' \
+    'EvxPropertyKitTest_ThrowNext' \
     'TargetOperations::NameAndDescription::NameAndDescription(char const*, char const*)' \
     'TargetOperations::ValueAttribute::ValueAttribute(char const*, unsigned int, unsigned int, bool, char const*)' \
     'TargetOperations::Property::Construct(TargetOperations::NameAndDescription const&)' \

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "EvxPropertyKit.h"
 #include "EvxPropertyKitTesting.h"
+#include "lumenToolsError.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
@@ -409,6 +411,126 @@ TEST_F(PropertyDatabases, UpdateStmTypeOffersTheSystemTraceKind)
     EXPECT_FALSE(UpdateSTMType(halt, id)) << "no variant of that template";
     EXPECT_FALSE(UpdateSTMType(nullptr, id));
     EXPECT_FALSE(UpdateSTMType(root.get(), -1));
+}
+
+// A table of two CPUs over a database of "Type" and one over a second root,
+// in a folder of its own.
+class CpuDatabases : public KitTest {
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        QxTesting::WriteFile(folder_ / "cpu_databases.txt",
+                             "# cpu file entity\n\n5100 cpu_a.xml q5x_core\n0x190 cpu_a.xml lumenarm_api\n"
+                             "7 cpu_b.xml\nseven cpu_b.xml entity\n");
+        QxTesting::WriteFile(folder_ / "cpu_a.xml",
+                             "<propertydb root='Type'><property name='Type' kind='string' default='Breakpoint'>"
+                             "<choice value='Breakpoint'/></property>"
+                             "<property name='Shared' kind='boolean' default='true'/></propertydb>");
+        QxTesting::WriteFile(folder_ / "ocp.xml",
+                             "<propertydb root='Functions'><property name='Functions' kind='plain'/>"
+                             "<property name='Shared' kind='integer'/></propertydb>");
+        environment_.Set(kFolderVariable, folder_.Path().string());
+        EvxPropertyKitTest_ClearCalls();
+    }
+
+    void TearDown() override
+    {
+        EvxPropertyKitTest_Reset();
+        KitTest::TearDown();
+    }
+
+    TemporaryFolder folder_;
+    ScopedEnvironment environment_;
+};
+
+TEST_F(CpuDatabases, TheTableNamesTheFileAndTheEntityOfACpu)
+{
+    char name[8];
+    bool flag = true;
+    const int first = CreatePropertyDB(5100, name, sizeof name, &flag, 0x07000000);
+    ASSERT_GE(first, 0) << EvxPropertyKitTest_LastDatabaseError();
+    EXPECT_STREQ(name, "q5x_cor") << "cut to the size, terminated";
+    EXPECT_FALSE(flag);
+    const int second = CreatePropertyDB(400, name, sizeof name, &flag, -1);
+    EXPECT_GE(second, 0);
+    EXPECT_NE(second, first) << "a database of its own for each call";
+    EXPECT_STREQ(Adopt(GetRootProperty(second))->GetName(), "Type");
+
+    const struct {
+        int cpu;
+        const char* reason;
+    } unknown[] = {{7, "no database for CPU 7"}, {6, "no database for CPU 6"}};
+    for (const auto& row : unknown) {
+        std::memcpy(name, "xxxxxxx", sizeof name);
+        EXPECT_EQ(CreatePropertyDB(row.cpu, name, sizeof name, &flag, 0), -1) << row.cpu;
+        EXPECT_STREQ(name, "");
+        EXPECT_NE(std::string(EvxPropertyKitTest_LastDatabaseError()).find(row.reason), std::string::npos)
+            << EvxPropertyKitTest_LastDatabaseError();
+    }
+    environment_.Set(kFolderVariable, folder_ / "none");
+    EXPECT_EQ(CreatePropertyDB(7, name, sizeof name, &flag, 0), -1);
+    EXPECT_NE(std::string(EvxPropertyKitTest_LastDatabaseError()).find("property_db/cpu_databases.txt"),
+              std::string::npos)
+        << "the kit's own table then: " << EvxPropertyKitTest_LastDatabaseError();
+    EXPECT_EQ(std::string(EvxPropertyKitTest_Calls()),
+              "CreatePropertyDB(5100, 8, 117440512)\nCreatePropertyDB(400, 8, -1)\nCreatePropertyDB(7, 8, 0)\n"
+              "CreatePropertyDB(6, 8, 0)\nCreatePropertyDB(7, 8, 0)\n");
+}
+
+TEST_F(CpuDatabases, AnAttachedFileJoinsThatDatabaseAloneAndAReleasedOneIsGone)
+{
+    char name[32];
+    bool flag = false;
+    const int attached = CreatePropertyDB(5100, name, sizeof name, &flag, 0);
+    const int plain = CreatePropertyDB(5100, name, sizeof name, &flag, 0);
+    ASSERT_GE(plain, 0);
+    Held<IProperty> before = Adopt(GetRootProperty(attached));
+
+    EXPECT_TRUE(AttachPropertyDB("ocp.xml", attached));
+    Held<IProperty> functions(GetPropertyFromDB(attached, "Functions"));
+    ASSERT_TRUE(functions);
+    EXPECT_FALSE(Held<IProperty>(GetPropertyFromDB(plain, "Functions"))) << "the other database is left alone";
+    EXPECT_TRUE(Held<IBooleanProperty>(CastIBoolean(Held<IProperty>(GetPropertyFromDB(attached, "Shared")).get())))
+        << "its own template of a name stays";
+    EXPECT_STREQ(Adopt(GetRootProperty(attached))->GetName(), "Type");
+
+    EXPECT_FALSE(AttachPropertyDB("missing.xml", attached));
+    EXPECT_FALSE(AttachPropertyDB("ocp.xml", CreatePropertyDBByName("ocp.xml", 0))) << "no CPU database";
+    EXPECT_FALSE(AttachPropertyDB(nullptr, attached));
+
+    ReleasePropertyDB(attached);
+    EXPECT_EQ(GetRootProperty(attached), nullptr);
+    EXPECT_STREQ(before->GetName(), "Type") << "a tree made before stays whole";
+    ReleasePropertyDB(CreatePropertyDBByName("ocp.xml", 0));
+    EXPECT_GE(CreatePropertyDBByName("ocp.xml", 0), 0) << "a file's own database is not released";
+}
+
+TEST_F(CpuDatabases, AFunctionThrowsOnceWhenATestAsks)
+{
+    char name[32];
+    bool flag = false;
+    const int database = CreatePropertyDB(5100, name, sizeof name, &flag, 0);
+    EvxPropertyKitTest_ClearCalls();
+    EvxPropertyKitTest_ThrowNext("AttachPropertyDB", "attach refused");
+    try {
+        AttachPropertyDB("ocp.xml", database);
+        ADD_FAILURE() << "no throw";
+    } catch (const Qx::Kel::Lumen::lumenToolsError& error) {
+        EXPECT_STREQ(error.GetErrorText(), "attach refused");
+    }
+    EXPECT_TRUE(AttachPropertyDB("ocp.xml", database)) << "once";
+    EvxPropertyKitTest_ThrowNext("CreatePropertyDB", nullptr);
+    EXPECT_THROW(CreatePropertyDB(5100, name, sizeof name, &flag, 0), int);
+    EvxPropertyKitTest_ThrowNext("ReleasePropertyDB", "");
+    EXPECT_THROW(ReleasePropertyDB(database), Qx::Kel::Lumen::lumenToolsError);
+    EvxPropertyKitTest_ThrowNext("ReleasePropertyDB", "cleared");
+    EvxPropertyKitTest_Reset();
+    EXPECT_NO_THROW(ReleasePropertyDB(database));
+    EXPECT_EQ(std::string(EvxPropertyKitTest_Calls()),
+              "AttachPropertyDB(ocp.xml, " + std::to_string(database) + ")\nAttachPropertyDB(ocp.xml, " +
+                  std::to_string(database) + ")\nCreatePropertyDB(5100, 32, 0)\nReleasePropertyDB(" +
+                  std::to_string(database) + ")\nReleasePropertyDB(" + std::to_string(database) + ")\n");
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// What the channel driver's sources share: the component name its messages
+// begin with, its trace-log records and the handler its operations run
+// their work in.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+#include "front_end.h"
+#include "receiver_error.h"
+#include "uLogger.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+namespace RivoRcvr {
+namespace DriverInternal {
+
+constexpr const char* kComponent = "RIVO Receiver";
+
+// Target states 3 and 4: the target is not connected.
+inline bool Disconnected(uint32_t targetState)
+{
+    return targetState == 3 || targetState == 4;
+}
+
+// The channel's status record, read into a cleared one.
+inline void ReadStatus(QX_KEL::RIVO::CLIENT::FrontEndChannel* channel, QX_KEL::RIVO::CLIENT::CaptureStatus& status)
+{
+    status = QX_KEL::RIVO::CLIENT::CaptureStatus{};
+    status.errorText = "";
+    channel->getStatus(status);
+}
+
+// A record of the flags from the log level on.
+void Log(int level, int flags, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// "RIVO Receiver : <op> <what>" as a message.
+void LogStep(const char* op, const char* what);
+// A function-entry record of the operation, from level 3.
+void LogEntry(int line, const char* function);
+
+// Runs the work: a standard exception is logged (an error record, or the
+// flags given) and becomes the receiver's Error; any other exception is
+// logged and passed on unchanged.
+template <typename Work>
+auto Handled(const char* op, Work&& work, int standardFlags = QX_KEL::uLogger::kError)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const std::exception& exception) {
+        Log(1, standardFlags, "%s : %s std exception : %s", kComponent, op, exception.what());
+        throw Error(exception);
+    } catch (...) {
+        Log(1, QX_KEL::uLogger::kError, "%s : %s unknown exception", kComponent, op);
+        throw;
+    }
+}
+
+}  // namespace DriverInternal
+}  // namespace RivoRcvr
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx
+
+// The entry record of the calling operation.
+#define QX_RIVO_DRIVER_ENTRY(function) \
+    ::Qx::Kel::Trace::RivoRcvr::DriverInternal::LogEntry(__LINE__, "Qx::Kel::Trace::RivoRcvr::ChannelDriver::" function)

@@ -223,27 +223,9 @@ std::uint32_t JobManagerInterface::GetEventsForBit(IProperty* node, std::vector<
 std::uint32_t JobManagerInterface::GetExternalEventsForBit(IProperty* node, std::vector<std::uint32_t>& codes,
                                                            std::uint32_t bitIndex, bool flag)
 {
-    if (node == nullptr) {
-        return 0;
-    }
-    const Held<IBooleanProperty> event{CastIBoolean(node)};
-    if (node->GetNumSubProperties() != 0 || !event) {
-        std::uint32_t added = 0;
-        for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*node)) {
-            added += GetExternalEventsForBit(subProperty.get(), codes, bitIndex, flag);
-        }
-        return added;
-    }
-    std::int32_t id = 0;
-    if (!event->GetValue() || !EvxTrace::GetPropertyId(node, id) || id <= 0) {
-        return 0;
-    }
-    // The bit index goes in as given, not + 1, and the prioritized flag sits
-    // in the signal class.
-    using namespace QX_KEL::EventCode;
-    codes.push_back(static_cast<std::uint32_t>(id) | bitIndex << kBitIndex.shift |
-                    kCategory.Put(static_cast<std::uint32_t>(kExternalCategory)) | kSignalClass.Put(flag ? 1u : 0u));
-    return 1;
+    return EvxTrace::WalkExternalEvents(node, codes, bitIndex, flag, [&](IProperty* subProperty) {
+        return GetExternalEventsForBit(subProperty, codes, bitIndex, flag);
+    });
 }
 
 }  // namespace TargetOperations

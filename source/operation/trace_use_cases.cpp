@@ -13,31 +13,6 @@ using ReferenceCounting::Held;
 
 namespace {
 
-const NamedKind kTraceActions[] = {
-    {"Trace On", kTraceOn},
-    {"Start Trace", kStartTrace},
-    {"End Trace", kEndTrace},
-    {"Trace in Range", kTraceInRange},
-    {"Don't Trace in Range", kDontTraceInRange},
-    {"Trace Variable", kTraceVariable},
-    {"Insert Trace Marker", kInsertTraceMarker},
-    {"End All Trace", kEndAllTrace},
-    {"Store Sample", kStoreSample},
-    {"Don't Store Sample", kDontStoreSample},
-    {"User Script", kUserScript},
-    {"Import File", kImportFile},
-};
-
-const NamedKind kScriptKinds[] = {
-    {"Statistical Profile", kStatisticalProfile},
-    {"Pipeline Stall Analysis", kStallAnalysis},
-    {"Dynamic Thread Aware Call Graph", kThreadAwareCallGraph},
-    {"Interrupt Analysis", kInterruptAnalysis},
-    {"Thread Aware Profiling", kThreadAwareProfile},
-    {"Worst Case Interrupt Latency", kInterruptLatency},
-    {"Event Analysis", kEventAnalysis},
-};
-
 // The trace item each ticked boolean records, in the order they are appended.
 const NamedKind kTraceData[] = {
     {"Program Address", 60}, {"Time Stamp", 59}, {"Write Address", 64}, {"Write Data", 65},
@@ -53,11 +28,6 @@ constexpr std::uint32_t kTimeStampItem = 59;
 // trigger.
 constexpr std::uint32_t kEventTraceUnitId = QX_KEL::PropertyId::kEventTraceUnit;
 constexpr std::uint32_t kDataTraceTriggerId = QX_KEL::PropertyId::kDataTraceTrigger;
-
-// Where a script job names its trigger address, in order of preference; else
-// "Memory Write Address".
-const char* const kTriggerAddresses[] = {"PC Address", "Interrupt Vector Address", "PC to Start Profile",
-                                         "Address of ISR"};
 
 constexpr const char* kNoTraceDataSelected = "No trace data has been selected";
 constexpr const char* kUnknownException = "Exception error from JobMgr member function call";
@@ -261,14 +231,7 @@ void JobManagerInterface::PropertyGetTraceData(IProperty* root, JobDescriptor& d
 
 void JobManagerInterface::PropertyGetTriggerAddress(IProperty* root, JobDescriptor& descriptor)
 {
-    const char* name = "Memory Write Address";
-    for (const char* candidate : kTriggerAddresses) {
-        if (PropertyFind(root, candidate) != nullptr) {
-            name = candidate;
-            break;
-        }
-    }
-    descriptor.startAddress = descriptor.endAddress = PropertyGetLocation(root, name, nullptr);
+    descriptor.startAddress = descriptor.endAddress = EvxTrace::ReadTriggerAddress(root);
 }
 
 std::int32_t JobManagerInterface::DoUserScript(IProperty* root, DisabledItem** disabledItem,
@@ -337,12 +300,12 @@ std::int32_t JobManagerInterface::DoEventAnalysis(IProperty* root, DisabledItem*
 
 std::int32_t JobManagerInterface::GetTraceActionKind(const char* action)
 {
-    return KindOfName(kTraceActions, action);
+    return EvxTrace::TraceActionKindOf(action);
 }
 
 std::int32_t JobManagerInterface::GetScriptKind(const char* scriptType)
 {
-    return KindOfName(kScriptKinds, scriptType);
+    return EvxTrace::ScriptKindOf(scriptType);
 }
 
 std::int32_t JobManagerInterface::TraceByRange(IProperty* root, bool inside, JobErrorCallback* callback)

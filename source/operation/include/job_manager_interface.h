@@ -22,6 +22,7 @@
 #include "job_descriptor.h"
 #include "job_driver.h"
 #include "job_manager_if.h"
+#include "trace_job_kinds.h"
 
 namespace TargetOperations {
 
@@ -44,35 +45,6 @@ enum JobKind : std::int32_t {
     kMacroblockBreakpointJob = 14,
     kEventTraceJob = 15,
     kProfileCountersJob = 16,
-};
-
-// Kinds of a script job's "Script Type" text (GetScriptKind).
-enum ScriptKind : std::int32_t {
-    kNoScript = 0,
-    kStatisticalProfile = 1,
-    kStallAnalysis = 2,
-    kThreadAwareCallGraph = 3,
-    kInterruptAnalysis = 4,
-    kThreadAwareProfile = 5,
-    kInterruptLatency = 6,
-    kEventAnalysis = 7,
-};
-
-// Kinds of a trace job's "Actions" text (GetTraceActionKind).
-enum TraceActionKind : std::int32_t {
-    kNoTraceAction = 0,
-    kTraceOn = 1,
-    kStartTrace = 2,
-    kEndTrace = 3,
-    kTraceInRange = 4,
-    kDontTraceInRange = 5,
-    kTraceVariable = 6,
-    kInsertTraceMarker = 7,
-    kEndAllTrace = 8,
-    kStoreSample = 9,
-    kDontStoreSample = 10,
-    kUserScript = 11,
-    kImportFile = 12,
 };
 
 // What a job manager without a job driver reports on every driver path.

@@ -28,6 +28,7 @@ constexpr std::uint32_t kOtherSignalType = 2;
 
 constexpr std::int32_t kStallCategory = 2;
 constexpr std::int32_t kSystemCategory = 3;
+constexpr std::int32_t kExternalCategory = 4;
 // A stall of this number is counted as five codes: the stall and the four
 // stages it is made of.
 constexpr std::int64_t kCompositeStall = 15;
@@ -160,6 +161,32 @@ std::uint32_t WalkEventsForBit(const EventCodeForm& form, IProperty* parent, IPr
         }
     }
     return added;
+}
+
+std::uint32_t WalkExternalEvents(IProperty* node, std::vector<std::uint32_t>& codes, std::uint32_t bitIndex,
+                                 bool prioritized, const ExternalEventWalkStep& step)
+{
+    if (node == nullptr) {
+        return 0;
+    }
+    if (node->GetNumSubProperties() != 0 || !IsBoolean(node)) {
+        std::uint32_t added = 0;
+        for (const Held<IProperty>& subProperty : SubPropertiesOf(*node)) {
+            added += step(subProperty.get());
+        }
+        return added;
+    }
+    std::int32_t id = 0;
+    if (!IsTicked(node) || !GetPropertyId(node, id) || id <= 0) {
+        return 0;
+    }
+    // The id goes in whole, and the prioritized flag sits in the signal
+    // class.
+    using namespace QX_KEL::EventCode;
+    codes.push_back(static_cast<std::uint32_t>(id) | bitIndex << kBitIndex.shift |
+                    kCategory.Put(static_cast<std::uint32_t>(kExternalCategory)) |
+                    kSignalClass.Put(prioritized ? 1u : 0u));
+    return 1;
 }
 
 std::uint32_t CollectTriggerEvents(IProperty* root, const char* categoryName, std::vector<std::uint32_t>& codes,

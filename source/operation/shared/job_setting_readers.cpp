@@ -18,6 +18,10 @@ namespace {
 
 const NamedKind kAccessWidths[] = {{"8 Bit", 8}, {"16 Bit", 16}, {"32 Bit", 32}, {"64 Bit", 64}};
 
+// Where a script job names its trigger address, in order of preference.
+const char* const kTriggerAddresses[] = {"PC Address", "Interrupt Vector Address", "PC to Start Profile",
+                                         "Address of ISR"};
+
 const NamedKind kPcSizes[] = {{"16 Bit", 16}, {"32 Bit", 32}};
 
 // A data access of one size that allows none of the lanes at least that wide
@@ -68,6 +72,18 @@ std::uint64_t ReadDataMask(IProperty* root)
 {
     const Held<TargetOperations::IIntegerProperty> mask{CastIInteger(FindProperty(root, "Data Mask"))};
     return mask ? ~mask->GetValue() : 0;
+}
+
+std::uint64_t ReadTriggerAddress(IProperty* root)
+{
+    const char* name = "Memory Write Address";
+    for (const char* candidate : kTriggerAddresses) {
+        if (FindProperty(root, candidate) != nullptr) {
+            name = candidate;
+            break;
+        }
+    }
+    return GetLocationValue(root, name, nullptr);
 }
 
 std::uint32_t ReadPcSize(IProperty* root)

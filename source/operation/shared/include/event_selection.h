@@ -63,6 +63,20 @@ std::uint32_t WalkEventsForBit(const EventCodeForm& form, TargetOperations::IPro
                                std::uint32_t bitIndex, std::int32_t category, std::int32_t encoding, bool makeText,
                                std::string* text, bool* firstInGroup, const EventWalkStep& step);
 
+// One step of the external-event walk into a sub-property: the caller's own
+// walk (usually its virtual GetExternalEventsForBit) with the walk's codes,
+// bit and flag; the number of codes it appended.
+using ExternalEventWalkStep = std::function<std::uint32_t(TargetOperations::IProperty* subProperty)>;
+
+// One level of the walk of external events. A node with sub-properties, or
+// one that is no boolean, hands each sub-property to the step, in order. A
+// ticked boolean event with an id above 0 appends the id as it is, the bit
+// index as given (not + 1) in the bit field, the category 4 ("External(8)")
+// and, when prioritized, 1 in the signal class. Answers the number of codes
+// appended; 0 for a null node.
+std::uint32_t WalkExternalEvents(TargetOperations::IProperty* node, std::vector<std::uint32_t>& codes,
+                                 std::uint32_t bitIndex, bool prioritized, const ExternalEventWalkStep& step);
+
 // Sets a walk's parent for the level below and restores it when the level is
 // done, also when it throws.
 class EventWalkParentScope {

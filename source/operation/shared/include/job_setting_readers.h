@@ -40,6 +40,11 @@ namespace EvxTrace {
 // goes to the output when it is not null.
 std::uint64_t GetLocationValue(TargetOperations::IProperty* root, const char* name, unsigned* page);
 
+// The trigger address of a script job: the address of the first of "PC
+// Address", "Interrupt Vector Address", "PC to Start Profile" and "Address of
+// ISR" that the tree holds, else of "Memory Write Address"; 0 without any.
+std::uint64_t ReadTriggerAddress(TargetOperations::IProperty* root);
+
 // The bitwise complement of the integer "Data Mask"; 0 (not all ones) when it
 // is missing or not an integer.
 std::uint64_t ReadDataMask(TargetOperations::IProperty* root);

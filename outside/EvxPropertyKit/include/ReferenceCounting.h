@@ -16,11 +16,21 @@ namespace ReferenceCounting {
 // Interface ids. Other interfaces add their ids here.
 enum _ClassID {
     ClassID_IBooleanProperty = 1,
+    ClassID_IOperationServer = 3,
     ClassID_IIntegerProperty = 4,
     ClassID_ILocationProperty = 5,
+    // The framework's job manager answers 7 as itself, an event-triggering
+    // operation server as its IReferenceCount.
     ClassID_IJobManagerIF = 7,
+    ClassID_IReferenceCount = 7,
     ClassID_IStringProperty = 8,
+    // The host asks for the step and sync interfaces by either of two ids.
+    ClassID_IStepPastBp = 11,
+    ClassID_ISyncMode = 12,
     ClassID_ILocationProperty2 = 15,
+    ClassID_ISyncModeAlias = 16,
+    ClassID_IStepPastBpAlias = 17,
+    ClassID_ISyncMode2 = 18,
 };
 
 class QX_EXPORT IReferenceCount {

@@ -1,7 +1,8 @@
 // The debugger host's target object as the operation servers' exports
-// receive it: one core of the debug session, with its processor descriptor
-// and its power state. The host defines and owns these objects; the package
-// only calls them, so none has a destructor slot.
+// receive it: one core of the debug session, with its processor descriptor,
+// its debug reads and registers, and its power state. The host defines and
+// owns these objects; the package only calls them, so none has a destructor
+// slot.
 //
 // The members of each interface are declared in slot order. Reserved slots
 // keep the places of operations the package does not call yet; no slot ever
@@ -53,11 +54,18 @@ public:
     // 3: a value the package hands on without reading it.
     virtual std::int32_t GetValue() = 0;
 
+    // 4: reads count items of the access size from the debug address space
+    // into the buffer; 0 on success.
+    virtual int ReadDebug(std::uint32_t* buffer, std::uint32_t address, std::uint32_t count,
+                          std::uint32_t accessSize) = 0;
+    // 5: the register's value; 0 on success.
+    virtual int ReadRegister(std::uint32_t id, std::uint32_t* value) = 0;
+    // 6: the id of the register of that name; 0 when the register exists.
+    virtual int FindRegister(const char* name, std::uint32_t* id) = 0;
+    // 7: readies the debug port for the reads that follow.
+    virtual int PrepareDebugPort(std::uint32_t first, std::uint32_t second) = 0;
+
 private:
-    virtual void ReservedSlot4() {}
-    virtual void ReservedSlot5() {}
-    virtual void ReservedSlot6() {}
-    virtual void ReservedSlot7() {}
     virtual void ReservedSlot8() {}
     virtual void ReservedSlot9() {}
     virtual void ReservedSlot10() {}

@@ -84,7 +84,8 @@ QX_EXPORT_C void LumenTest_SetCpuObject(std::uint32_t cpuId, void* object, std::
 
 // From now on the operation of that name ("GetCpuID", "RemoveJob") fails in
 // the way of the kind (LumenTesting::FailureKind); kNoFailure lets it work
-// again. The call is logged all the same.
+// again. The call is logged all the same. "GetlumenToolsJobMgrIF" names the
+// export, which then throws (or answers -1 and stores nothing), unlogged.
 QX_EXPORT_C void LumenTest_Fail(const char* operation, int kind, const char* text);
 
 // The job manager's calls, one line each ended by a line feed, such as

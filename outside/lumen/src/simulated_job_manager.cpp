@@ -373,8 +373,23 @@ JobMgrIF& TheJobManager()
 
 QX_EXPORT_C int GetlumenToolsJobMgrIF(Qx::Kel::Lumen::JobMgrIF** jobManager)
 {
-    return LumenStandIn::Locked([jobManager](LumenStandIn::State& state) {
+    // A scripted failure of the export itself, thrown outside the lock.
+    const LumenStandIn::Failure failure = LumenStandIn::Locked([](LumenStandIn::State& state) {
         ++state.exportCalls;
+        const auto found = state.failures.find("GetlumenToolsJobMgrIF");
+        return found != state.failures.end() ? found->second : LumenStandIn::Failure();
+    });
+    switch (failure.kind) {
+    case LumenTesting::kLumenError:
+        throw Qx::Kel::Lumen::lumenToolsError(failure.text, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
+    case LumenTesting::kOtherError:
+        throw std::runtime_error(failure.text);
+    case LumenTesting::kNegativeAnswer:
+        return -1;
+    default:
+        break;
+    }
+    return LumenStandIn::Locked([jobManager](LumenStandIn::State& state) {
         if (jobManager == nullptr) {
             return -1;
         }

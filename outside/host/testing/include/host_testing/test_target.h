@@ -4,9 +4,17 @@
 // sizes its name was read with, so a test sees the reader grow its buffer.
 // A name that does not fit is refused, or copied as far as it fits, without
 // a terminator.
+//
+// Its debug reads and registers (slots 4 to 7) answer from tables a test
+// fills; each of those calls is logged in order ("ReadDebug(1542, 1, 2)",
+// "ReadRegister(3)", "FindRegister(GLAC_VERSION)", "PrepareDebugPort(1536,
+// 1558)") and can be made to fail or to throw. Released is a host release
+// callback that counts, on the target it is given, the cookies it was called
+// with.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +25,13 @@ namespace HostTesting {
 
 class TestTarget : public TargetOperations::IHostTarget {
 public:
+    // How a call of slots 4 to 7 answers.
+    enum class Outcome {
+        kAnswer,  // from the tables
+        kFail,    // -1, nothing written
+        kThrow,   // throws std::runtime_error
+    };
+
     // A core of that name; without a name the target has no descriptor.
     explicit TestTarget(std::optional<std::string> coreName, std::uint32_t cpuId = 0);
     TestTarget(const TestTarget&) = delete;
@@ -34,19 +49,43 @@ public:
     // The buffer sizes of the name reads, in order.
     const std::vector<int>& NameReadSizes() const { return descriptor_.readSizes; }
 
+    // The descriptor's identification word (0 until set).
+    void SetIdWord(std::uint32_t word) { descriptor_.idWord = word; }
+    // A register FindRegister finds by name and ReadRegister reads by id.
+    void AddRegister(const std::string& name, std::uint32_t id, std::uint32_t value);
+    // The word a debug read of the address gives (0 until set).
+    void SetDebugWord(std::uint32_t address, std::uint32_t value) { debugWords_[address] = value; }
+    // How the calls of that slot's name ("ReadDebug", "ReadRegister",
+    // "FindRegister", "PrepareDebugPort") answer from now on.
+    void SetOutcome(const std::string& call, Outcome outcome) { outcomes_[call] = outcome; }
+    // The calls of slots 4 to 7 so far, in order.
+    const std::vector<std::string>& Calls() const { return calls_; }
+
+    // A host release callback: records the cookie on the target, which must
+    // be a TestTarget.
+    static void Released(std::uint32_t cookie, TargetOperations::IHostTarget* target);
+    // The cookies Released was called with for this target, in order.
+    const std::vector<std::uint32_t>& ReleasedCookies() const { return releasedCookies_; }
+
     void GetProcessorDescriptor(TargetOperations::IProcessorDescriptor** descriptor) override;
     std::uint32_t GetCpuId() override { return cpuId_; }
     std::int32_t GetValue() override { return 0; }
+    int ReadDebug(std::uint32_t* buffer, std::uint32_t address, std::uint32_t count,
+                  std::uint32_t accessSize) override;
+    int ReadRegister(std::uint32_t id, std::uint32_t* value) override;
+    int FindRegister(const char* name, std::uint32_t* id) override;
+    int PrepareDebugPort(std::uint32_t first, std::uint32_t second) override;
     TargetOperations::IPowerState* GetPowerState(int kind) override;
 
 private:
     class Descriptor : public TargetOperations::IProcessorDescriptor {
     public:
-        std::uint32_t GetIdWord() override { return 0; }
+        std::uint32_t GetIdWord() override { return idWord; }
         std::uint32_t GetProcessorId() override { return cpuId; }
         int GetName(char* buffer, int size) override;
 
         std::string name;
+        std::uint32_t idWord = 0;
         std::uint32_t cpuId = 0;
         bool fillsBuffer = false;
         std::vector<int> readSizes;
@@ -59,10 +98,19 @@ private:
         int state = 0;
     };
 
+    // Logs the call; false when it is to fail, and throws when it is to throw.
+    bool Answers(const std::string& call, const std::string& line);
+
     const bool hasDescriptor_;
     const std::uint32_t cpuId_;
     Descriptor descriptor_;
     std::optional<PowerState> powerState_;
+    std::map<std::string, std::uint32_t> registerIds_;
+    std::map<std::uint32_t, std::uint32_t> registerValues_;
+    std::map<std::uint32_t, std::uint32_t> debugWords_;
+    std::map<std::string, Outcome> outcomes_;
+    std::vector<std::string> calls_;
+    std::vector<std::uint32_t> releasedCookies_;
 };
 
 }  // namespace HostTesting

@@ -1,0 +1,114 @@
+// What the event-triggering server's creation and teardown keep and use
+// process-wide: the first SMP partner target, the system-level target of the
+// system-profiling SoC, the live server count, the function table, the
+// targets of the sequencer blocks, the device identifier of the ChipIdLookup
+// library and the system-trace configuration managers of the
+// SystraceDeviceConfigManager library, both loaded by name, and the local log
+// file. One copy per loaded library, not locked: the host calls the servers
+// one call at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cpu_descriptor.h"
+#include "uDll.h"
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+class CChipIdLookup;
+class CDeviceConfigManager;
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx
+
+namespace TargetOperations {
+
+class IHostTarget;
+class OperationServer;
+
+// A system-profiling function of the device.
+struct FunctionRecord {
+    // Bit 31 for the built-in functions; bit 30 for those whose
+    // sub-operations are not shared.
+    std::uint32_t number = 0;
+    // Its property database file; may be empty.
+    std::string propertyFile;
+    std::string functionName;
+    std::string moduleName;
+    std::uint32_t baseAddress = 0;
+};
+
+// The function whose property file completes every database while a
+// system-profiling target is known.
+inline constexpr std::uint32_t kFunctionRoot = 0x80000000;
+inline constexpr std::size_t kSqsetDriverTargetCount = 20;
+
+struct SetupState {
+    // The first CPU of the first SMP pair; no server is made for it.
+    IHostTarget* firstSmpPartner = nullptr;
+    IHostTarget* systemProfilingTarget = nullptr;
+    // Servers handed out and not yet destroyed.
+    unsigned liveServers = 0;
+    std::vector<FunctionRecord> functionTable;
+    std::array<IHostTarget*, kSqsetDriverTargetCount> sqsetDriverTargets{};
+    QX_KEL::uDll chipIdLookupDll;
+    Qx::Kel::Trace::CChipIdLookup* chipIdLookup = nullptr;
+    // Loaded once and kept: managers hold the CPU record below.
+    QX_KEL::uDll configManagerDll;
+    // The system-profiling target's processor name, read once, and the CPU
+    // record every system-trace configuration manager is made with.
+    std::string cpuName;
+    Qx::Kel::Trace::CpuDescriptor cpuInfoRecord;
+    // The per-device local log file, once made.
+    std::string localLogPath;
+};
+
+// The state of the process, made on first use and never destroyed.
+SetupState& ServerSetupState();
+
+// The device identifier, made once through ChipIdLookup's CreateChipIdLookup
+// (the library loaded by name on first use) and prepared; null while the
+// library, its export or the object is missing, each call trying again.
+Qx::Kel::Trace::CChipIdLookup* GetChipIdLookup();
+// Gives the device identifier back to the library's TmpDestroyChipIdLookup,
+// loading the library again when needed; nothing without an identifier or
+// when the library or its export is missing.
+void ReleaseChipIdLookup();
+
+// A system-trace configuration manager for the system-profiling target's
+// CPU, made by SystraceDeviceConfigManager's CreateDeviceConfigManager (the
+// library loaded once by name). Null without a system-profiling target; null,
+// logged, without an identifier or the export. The server is not used.
+Qx::Kel::Trace::CDeviceConfigManager* CreateSystraceConfigManager(OperationServer* server,
+                                                                  Qx::Kel::Trace::CChipIdLookup* identifier);
+// Gives the manager back to the library; nothing when it is not loaded.
+void DestroySystraceConfigManager(OperationServer* server, Qx::Kel::Trace::CDeviceConfigManager* manager);
+
+// Whether the function table is filled; false without a system-profiling
+// target. The table comes from the device data later; until then it holds
+// what is put into it.
+bool SelectFunctionTable();
+// The property file of the first record of that number; null when it has
+// none or no record has the number.
+const char* GetFunctionPropertyFile(std::uint32_t number);
+// Completes the database with the device's cross-trigger units; nothing yet,
+// 0.
+std::uint32_t UpdateCrossTriggerDatabase(IHostTarget* target, std::int32_t database);
+// Completes the database with the device's XTM modules and answers their
+// number; none yet, -1.
+std::int32_t UpdateXtmDatabase(IHostTarget* target, std::int32_t database);
+// Releases the process-wide sub-operations; there are none yet.
+void ReleaseSubOperations();
+
+// While the module log level is not 0 and no local log is made yet, makes the
+// empty file "<device>-KEB_local_log.txt" in the folder QX_TRACE_LOGGING_DIR
+// names. The device name becomes one path component ("/" and "\" become
+// "-"); an empty name, "." or "..", a null name or an empty folder make no
+// file.
+void OpenLocalLogFile(const char* deviceName);
+
+}  // namespace TargetOperations

@@ -1,0 +1,100 @@
+// The host's side of the event-triggering server: EVXOperationServer loaded
+// by name, with the CPU roles installed beside it and the property kit's
+// installed table of CPU databases, and its export called for the CPUs of
+// the simulated vell2 as the debugger calls it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EvxPropertyKitTesting.h"
+#include "LumenTesting.h"
+#include "TargetOperationsHost.h"
+#include "config_manager_testing/test_profile.h"
+#include "corvane3_ids.h"
+#include "evx_property_kit_testing/kit_test.h"
+#include "host_testing/test_target.h"
+#include "platform/held_library.h"
+
+namespace {
+
+using HostTesting::TestTarget;
+using ReferenceCounting::Held;
+using TargetOperations::IOperationServer;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using GetOperationServerFunction = IOperationServer* (*)(TargetOperations::IHostTarget*, std::uint32_t,
+                                                         void (*)(std::uint32_t, TargetOperations::IHostTarget*));
+
+class ServerLibrary : public EvxPropertyKitTesting::KitTest {
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        // A profile of the program's own, with the trace-side log on: the
+        // library publishes its folders and writes its records there.
+        ConfigManagerTesting::TestProfile();
+        LumenTest_Reset();
+    }
+
+    void TearDown() override
+    {
+        LumenTest_Reset();
+        KitTest::TearDown();
+    }
+
+    const Platform::HeldLibrary library_{"EVXOperationServer", "EVXOperationServer"};
+    const GetOperationServerFunction getOperationServer_ =
+        library_.Bind<GetOperationServerFunction>("GetOperationServer");
+};
+
+TEST_F(ServerLibrary, EachCpuOfVell2GetsAServerButTheFirstSmpPartner)
+{
+    using namespace EvxTrace::Corvane3;
+    const ConfigManagerTesting::TraceLogCapture log;
+    EXPECT_EQ(getOperationServer_(nullptr, 1, &TestTarget::Released), nullptr);
+
+    const struct {
+        const char* cpu;
+        std::uint32_t idWord;
+        std::uint32_t cpuId;
+        std::optional<int> key;  // none: no server
+    } rows[] = {
+        {"vell2/Armv8a_0", kArmv8aProcessorId, 410000, std::nullopt},
+        {"vell2/Q5x_0", kQ5xProcessorId, 51000, 5100},
+        {"vell2/Q9x_0", kQ9xProcessorId, 52000, 5200},
+        {"vell2/Armv8a_0", kArmv8aProcessorId, 410000, 410},
+    };
+    std::deque<TestTarget> targets;
+    std::vector<Held<IOperationServer>> servers;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.cpu);
+        TestTarget& target = targets.emplace_back(std::string(row.cpu), row.cpuId);
+        target.SetIdWord(row.idWord);
+        LumenTest_AddCpu(row.cpu, 20 + static_cast<std::uint32_t>(targets.size()));
+        Held<IOperationServer> server(getOperationServer_(&target, row.cpuId, &TestTarget::Released));
+        if (!row.key) {
+            EXPECT_FALSE(server);
+            continue;
+        }
+        ASSERT_TRUE(server);
+        EXPECT_STREQ(server->GetServerName(), "EVX");
+        EXPECT_THAT(log.Messages(),
+                    Contains("M EVXOperationServer: Creating operation server for CPU " + std::to_string(*row.key)));
+        servers.push_back(std::move(server));
+    }
+
+    servers.clear();
+    EXPECT_THAT(targets[0].ReleasedCookies(), IsEmpty());
+    EXPECT_THAT(targets[1].ReleasedCookies(), ElementsAre(51000u));
+    EXPECT_THAT(targets[3].ReleasedCookies(), ElementsAre(410000u));
+    EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), 0u) << "the last Release leaves no kit object";
+}
+
+}  // namespace

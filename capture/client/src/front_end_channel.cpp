@@ -523,33 +523,8 @@ uint16_t* FrontEndChannel_1::requireLineSamples(uint32_t line)
     return words;
 }
 
-// Nothing starts the collection thread yet, so there is none to end.
-void FrontEndChannel_1::terminateThread() {}
-
-// The calibration and the capture run are not there yet: their operations
-// refuse, and the thread body and the data server's reports have nothing
-// to do.
+// The calibration is not there yet: its operations refuse.
 void FrontEndChannel_1::calibrate()
-{
-    Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
-}
-
-void FrontEndChannel_1::start()
-{
-    Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
-}
-
-void FrontEndChannel_1::stop()
-{
-    Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
-}
-
-void FrontEndChannel_1::endTransmission(bool)
-{
-    Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
-}
-
-void FrontEndChannel_1::getStatus(CaptureStatus&)
 {
     Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
 }
@@ -558,14 +533,6 @@ uint32_t FrontEndChannel_1::ovs(bool, bool)
 {
     Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
 }
-
-void FrontEndChannel_1::Run() {}
-
-void FrontEndChannel_1::onData(const unsigned char*, uint32_t) {}
-
-void FrontEndChannel_1::onMessage(int32_t, const char*, const char*) {}
-
-void FrontEndChannel_1::onStatus(int32_t) {}
 
 }  // namespace CLIENT
 }  // namespace RIVO

@@ -14,8 +14,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -59,15 +62,26 @@ public:
     // channel closed, its buffers freed.
     void applySettings() override;
     void calibrate() override;
+    // A recording run (front_end_channel_run.cpp): the probe records, and
+    // once it stops the collection thread uploads its capture to
+    // <file>.bin. Ignored while recording; eSEQUENCE before a calibration
+    // and while the previous run's thread still uploads; failures of the
+    // data client and the transmitter pass through.
     void start() override;
+    // Asks the run to stop as the user's stop.
     void stop() override;
+    // The transmitter's end, under the channel lock.
     void endTransmission(bool flag) override;
+    // Takes no channel lock. status.errorText stays valid until a later
+    // getStatus sees the text of another run's error.
     void getStatus(CaptureStatus& status) override;
     uint32_t ovs(bool capture, bool clear) override;
 
-    // The collection thread.
+    // The collection thread of a run: watches the recording, ends it and
+    // uploads the capture into captureFile (<file>.bin unless one is open).
     void Run() override;
-    // The data server's reports on the channel's data channel.
+    // The data server's reports on the channel's data channel, made while
+    // the collection thread is inside a data-client call.
     void onData(const unsigned char* bytes, uint32_t length) override;
     void onMessage(int32_t code, const char* first, const char* second) override;
     void onStatus(int32_t value) override;
@@ -100,8 +114,35 @@ protected:
     // The word array of a line in use; eSEQUENCE "channel is not open" when
     // the buffers are not there.
     uint16_t* requireLineSamples(uint32_t line);
-    // Ends the collection thread; it runs without the channel lock.
+
+    // The run (front_end_channel_run.cpp).
+    //
+    // The start sequence: with openData, the transmitter shut down and reset
+    // (restartTransmitter), the data channel opened anew in the mode
+    // ("stop" or "wrap"), the clock and the STM decoder off, the run's state
+    // initialised, the probe's capture started and the STM and clock
+    // registers programmed; with restartTransmitter, the transmitter
+    // programmed with the pattern at the frequency setting in use. testMode:
+    // a capture of the probe's own test data.
+    void beginTransmission(uint32_t bufferSize, const std::string& bufferMode, const std::string& pattern,
+                           bool openData, bool restartTransmitter, bool testMode);
+    // A stop request: 4 an error (text, "channel error" when null; the
+    // run's first error is kept and ends the thread's collection), 5 the
+    // probe's buffer full, 6 the user's stop. Only a recording changes state.
+    // Under the channel lock; nothing it meets leaves it.
+    void signalStop(int32_t request, const char* text = nullptr);
+    // The end of the recording: the transmitter ended, flushed and shut down
+    // (stopTransmitter; a failure is logged and ignored), then the clock and
+    // the STM decoder off and the probe's capture stopped (stopDataServer),
+    // its bytes ready read and its wrap seen.
+    void endCapture(bool stopDataServer, bool stopTransmitter);
+    // Ends the collection thread and waits for it; at once when none was
+    // started. Without the channel lock, which the thread takes every pass.
     void terminateThread();
+    // State 3 and a run's fields as new; <file>.trg.txt removed.
+    void initializeThreadState();
+    // <file>.trg.txt asks for the user's stop.
+    void checkTriggerFile();
 
     // The calibration and oversampling registers (calibration_registers.cpp).
     // Data-client failures pass through unchanged.
@@ -267,7 +308,7 @@ protected:
     Cal cal;
     Metrics metrics;
     bool verifyCal = true;
-    bool calibrating = false;
+    std::atomic<bool> calibrating{false};  // read by status polling
     bool keepFiles = false;
     uint32_t verifyPollLimit = 0;
     uint32_t cpi = 1000000;
@@ -283,11 +324,37 @@ protected:
     uint32_t bitsPerWord = 16;
     std::unique_ptr<uint16_t[]> lineSamples[kMaxLines];
     std::unique_ptr<RegisterAccess[]> lineAccess[kMaxLines];
+    // The run: the file the upload goes to, and its words, which status
+    // polling reads without the channel lock. The error text has a lock of
+    // its own, held only to copy it: the collection thread holds the channel
+    // lock across data-client calls, and polling must not wait for them.
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> captureFile;
+    std::atomic<bool> hasError{false};
+    std::string errorText;  // under errorTextLock
+    std::mutex errorTextLock;
+    std::atomic<bool> exitRequested{false};
+    std::atomic<bool> collectionDone{false};
+    std::atomic<uint32_t> bytesReady{0};
+    std::atomic<uint32_t> bytesPending{0};  // requested and not yet delivered
+    std::atomic<uint32_t> bytesWritten{0};
+    // getStatus's copy of the error text, under errorTextLock.
+    std::string statusErrorText;
+    // The pause between two passes of the collection thread, and the passes
+    // a pending request may see no byte arrive before the run ends ("no data
+    // received from rivo").
+    std::chrono::milliseconds passPause{5};
+    uint32_t silentPassLimit = 2000;
     bool isOpen = false;
     // Read without the lock by status polling.
     std::atomic<int32_t> channelState{0};
     std::unique_ptr<QX_KEL::uMutex> mutex;
+    // The collection thread of the last run started: a new one each run.
     std::unique_ptr<QX_KEL::uThread> thread;
+    // From the start of a run's thread to the end of its Run.
+    std::atomic<bool> collecting{false};
     const uint32_t channelIndex;
     PropertyParser_1* parser = nullptr;
     uint32_t stmTimeoutPeriod = 2147483647;  // that value: no period given
@@ -298,7 +365,8 @@ protected:
     bool stmDiagnosticTimingEnable = false;
     bool stm32BitDataLimit = false;
     std::string pinMap;
-    double calProgress = 0.0;
+    // Read without the lock by status polling, as calibrating is.
+    std::atomic<double> calProgress{0.0};
     std::vector<std::string> extraFileBases;
 };
 

@@ -7,8 +7,7 @@
 
 #include "deskew_loop.h"
 #include "front_end_1.h"
-#include "qx_testing/scoped_environment.h"
-#include "qx_testing/temporary_folder.h"
+#include "gateway_fixture.h"
 
 namespace {
 
@@ -16,23 +15,15 @@ using namespace QX_KEL::RIVO::CLIENT;
 
 TEST(CalibrationWithGateway, AlignedDelaysLineTheDataUp)
 {
-    QxTesting::TemporaryFolder folder;
-    QxTesting::ScopedEnvironment environment;
-    environment.Set("COMMON_SCANLIB", QX_BIN_DIR);
-    environment.Set("RIVO_SIM_SCENARIO", folder / "scenario");
-    environment.Unset("RIVO_SIM_LOG");
-    environment.Unset("QX_TRACE_LOGGING");
-    QxTesting::WriteFile(folder / "scenario",
-                         "export_clock 100000000\nline_signal 1 2 0\nline_signal 2 -1 0\nline_signal 3 3 0\n");
-    QxTesting::WriteFile(folder / "rivo.props", "[Global]\nrivo=usb:1\ndrmXmtr=pti\n[Channel 0]\npinMap=0,1,2,3\n");
+    const CaptureTesting::GatewayFiles files(
+        "export_clock 100000000\nline_signal 1 2 0\nline_signal 2 -1 0\nline_signal 3 3 0\n",
+        "[Global]\nrivo=usb:1\ndrmXmtr=pti\n[Channel 0]\npinMap=0,1,2,3\n");
 
     FrontEnd_1* frontEnd = acquireFrontEnd();
     {
         CaptureTesting::LoggingTransmitter transmitter;
         CaptureTesting::ChannelUnderTest channel(frontEnd, &transmitter);
-        channel.setProperty("file", (folder / "cap").c_str());
-        channel.setProperty("propsFile", (folder / "rivo.props").c_str());
-        channel.applySettings();
+        files.ApplyTo(channel);
         CaptureTesting::DeskewByDataAndCapture(channel);
     }
     releaseFrontEnd(frontEnd);

@@ -41,11 +41,12 @@ public:
     void shutdown() override { calls.push_back("shutdown"); }
     void reset() override {}
     int numFrequencySettings() override { return 1; }
-    bool hasTriggered() override { return false; }
+    bool hasTriggered() override { return triggered; }
     QX_KEL::RIVO::CLIENT::Pattern* getPattern() override { return nullptr; }
 
     std::vector<std::string> calls;
     std::string channelType = "pti";
+    bool triggered = false;
 };
 
 // A channel with its state and members open to the test.
@@ -116,6 +117,12 @@ public:
     using FrontEndChannel_1::getCalFromMetrics;
     using FrontEndChannel_1::samplingPos;
     using FrontEndChannel_1::stretch;
+    // The run.
+    using FrontEndChannel_1::archive;
+    using FrontEndChannel_1::beginTransmission;
+    using FrontEndChannel_1::channelState;
+    using FrontEndChannel_1::silentPassLimit;
+    using FrontEndChannel_1::terminateThread;
 
     // The property's text.
     std::string Get(const char* name)

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "front_end_1.h"
-#include "qx_testing/scoped_environment.h"
-#include "qx_testing/temporary_folder.h"
+#include "gateway_fixture.h"
 
 namespace {
 
@@ -18,17 +17,11 @@ using namespace QX_KEL::RIVO::CLIENT;
 
 TEST(FrontEndWithGateway, ConnectReadsTheProbesClockThroughTheGateway)
 {
-    QxTesting::TemporaryFolder folder;
-    QxTesting::ScopedEnvironment environment;
-    environment.Set("COMMON_SCANLIB", QX_BIN_DIR);
-    environment.Set("RIVO_SIM_SCENARIO", folder / "scenario");
-    environment.Set("RIVO_SIM_LOG", folder / "log");
-    environment.Unset("QX_TRACE_LOGGING");
-    QxTesting::WriteFile(folder / "scenario", "clock 100000000 16 2\n");
-    QxTesting::WriteFile(folder / "rivo.props", "[Global]\nrivo=usb:1\n[Channel 0]\nnumPins=1\n");
+    const CaptureTesting::GatewayFiles files("clock 100000000 16 2\n", "[Global]\nrivo=usb:1\n[Channel 0]\nnumPins=1\n",
+                                             true);
 
     FrontEnd_1* frontEnd = acquireFrontEnd();
-    frontEnd->setProperty("propsFile", (folder / "rivo.props").c_str());
+    frontEnd->setProperty("propsFile", (files.folder / "rivo.props").c_str());
     frontEnd->connect();
     EXPECT_EQ(frontEnd->clockHz(), 100000000.0);
     EXPECT_EQ(frontEnd->multiplier(), 16.0);
@@ -41,7 +34,7 @@ TEST(FrontEndWithGateway, ConnectReadsTheProbesClockThroughTheGateway)
         "connect(usb:1)",                "read(3)",
         "read 1 0x08000032 0x000005f5",  "read 1 0x08000030 0x0000e100",
         "read 1 0x08000034 0x00001002",  "disconnect()"};
-    const std::vector<std::string> calls = QxTesting::ReadLines(folder / "log");
+    const std::vector<std::string> calls = QxTesting::ReadLines(files.folder / "log");
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + expected.size()), expected);
 }

@@ -96,12 +96,7 @@ TEST_F(FrontEndTest, ChannelsInCreationOrder)
     ExpectFailure([&] { frontEnd_->releaseChannel(first); }, Exception::eFAIL, "failed to release unknown channel");
 
     // The operations still to come refuse.
-    CaptureStatus status{};
     ExpectFailure([&] { second->calibrate(); }, Exception::eSEQUENCE, "not built yet");
-    ExpectFailure([&] { second->start(); }, Exception::eSEQUENCE, "not built yet");
-    ExpectFailure([&] { second->stop(); }, Exception::eSEQUENCE, "not built yet");
-    ExpectFailure([&] { second->endTransmission(true); }, Exception::eSEQUENCE, "not built yet");
-    ExpectFailure([&] { second->getStatus(status); }, Exception::eSEQUENCE, "not built yet");
     ExpectFailure([&] { second->ovs(true, false); }, Exception::eSEQUENCE, "not built yet");
 }
 

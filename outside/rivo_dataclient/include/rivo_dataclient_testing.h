@@ -46,11 +46,25 @@ using rivo_sim_SetRegister_t = void (*)(uint32_t, uint32_t, uint32_t);
 // the next control.
 QX_EXPORT_C const char* rivo_sim_AccessLog();
 using rivo_sim_AccessLog_t = const char* (*)();
-// The capture buffer now holds `ready` bytes: the given bytes repeated
-// (zeros for none). `status` answers the bytes still ready, `request`
-// delivers them.
+// The bytes a recording takes: the given bytes repeated (zeros for none),
+// `ready` of them in all. Until a channel starts, the capture buffer holds
+// them at once: `status` answers the bytes still ready, `request` delivers
+// them. Without them (after rivo_sim_Reset) a recording takes the stream of
+// the probe model's data lines.
 QX_EXPORT_C void rivo_sim_SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready);
 using rivo_sim_SetCaptureBytes_t = void (*)(const unsigned char*, uint32_t, uint64_t);
+// The bytes per second a recording fills the capture buffer with; 0 fills
+// it at once.
+QX_EXPORT_C void rivo_sim_SetCaptureRate(double bytesPerSecond);
+using rivo_sim_SetCaptureRate_t = void (*)(double);
+// After a recording's stop, `status` keeps answering the bytes ready but
+// `request` delivers none.
+QX_EXPORT_C void rivo_sim_SetSilentUpload(bool silent);
+using rivo_sim_SetSilentUpload_t = void (*)(bool);
+// The error status (0x08008010) and line errors (0x08008020) of channel 0
+// that each recording sets as it starts; both 0: none.
+QX_EXPORT_C void rivo_sim_SetRecordingErrors(uint32_t errorStatus, uint32_t lineErrors);
+using rivo_sim_SetRecordingErrors_t = void (*)(uint32_t, uint32_t);
 // From now on the named operation ("connect", "start", ...) throws
 // std::runtime_error with the text after logging its call; a null text ends
 // that. "createDataClient" makes createDataClient answer null. False for a
@@ -64,9 +78,10 @@ QX_EXPORT_C bool rivo_sim_FailAs(const char* operation, const char* kind, const 
 using rivo_sim_FailAs_t = bool (*)(const char*, const char*, const char*);
 // The next call of the named operation notifies the open channel's callback:
 // kind "status" calls onStatus(value), "message" onMessage(value, first,
-// second). Made on the caller's thread while the operation runs, or, with
-// fromThread, on a thread of the stand-in once the operation has returned,
-// outside any operation. False for an unknown operation or kind.
+// second), "data" onData of value zero bytes. Made on the caller's thread
+// while the operation runs, or, with fromThread, on a thread of the stand-in
+// once the operation has returned, outside any operation. False for an
+// unknown operation or kind.
 QX_EXPORT_C bool rivo_sim_Notify(const char* operation, bool fromThread, const char* kind, int32_t value,
                                  const char* first, const char* second);
 using rivo_sim_Notify_t = bool (*)(const char*, bool, const char*, int32_t, const char*, const char*);
@@ -131,6 +146,18 @@ public:
     {
         library_.Bind<rivo_sim_SetCaptureBytes_t>("rivo_sim_SetCaptureBytes")(
             reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), ready);
+    }
+    void SetCaptureRate(double bytesPerSecond) const
+    {
+        library_.Bind<rivo_sim_SetCaptureRate_t>("rivo_sim_SetCaptureRate")(bytesPerSecond);
+    }
+    void SetSilentUpload(bool silent) const
+    {
+        library_.Bind<rivo_sim_SetSilentUpload_t>("rivo_sim_SetSilentUpload")(silent);
+    }
+    void SetRecordingErrors(uint32_t errorStatus, uint32_t lineErrors) const
+    {
+        library_.Bind<rivo_sim_SetRecordingErrors_t>("rivo_sim_SetRecordingErrors")(errorStatus, lineErrors);
     }
     bool Fail(const char* operation, const char* text) const
     {

@@ -27,6 +27,7 @@ constexpr uint32_t kCounterStride = 4;
 // Channel 0's calibration register A of each line: its delay (bits 0-7)
 // holds the line back.
 constexpr uint32_t kCalibrationA = 0x08008100;
+constexpr uint32_t kLineEnabled = 0x8000;
 constexpr uint32_t kTrigger[] = {0x001F, 0x801F, 0x0000};
 // A FIFO that never fills holds half of its words; a stuck one this many,
 // for ever.
@@ -83,6 +84,18 @@ uint32_t Get(const RegisterMap& registers, uint32_t address)
 {
     const auto found = registers.find({kCaptureAccess, address});
     return found != registers.end() ? found->second : 0;
+}
+
+// The generator's pattern that its register holds; null while it is off.
+const GeneratorPattern* Generating(const RegisterMap& registers)
+{
+    const uint32_t generator = Get(registers, kGenerator);
+    for (const GeneratorPattern& pattern : GeneratorPatterns()) {
+        if (generator != 0 && (generator & 0xF00) == pattern.code && (generator & 0xF0) == pattern.width) {
+            return &pattern;
+        }
+    }
+    return nullptr;
 }
 
 // The index of a register in a bank of count registers stride apart.
@@ -233,22 +246,35 @@ double ProbeModel::Oversampling(const RegisterMap& registers) const
 
 int ProbeModel::DataBit(const RegisterMap& registers, uint32_t line, int64_t edge) const
 {
-    const uint32_t generator = Get(registers, kGenerator);
-    for (const GeneratorPattern& pattern : GeneratorPatterns()) {
-        if (generator != 0 && (generator & 0xF00) == pattern.code && (generator & 0xF0) == pattern.width) {
-            if (line > pattern.pins) {
-                return 0;
-            }
-            const int64_t steps = 16 / pattern.pins;
-            const int64_t cycle = static_cast<int64_t>(pattern.words.size());
-            const uint16_t word =
-                pattern.words[static_cast<std::size_t>(Modulo(FloorDivision(edge, steps), cycle))];
-            const int64_t bit = Modulo(edge, steps) * pattern.pins + (line - 1);
-            return word >> bit & 1;
+    if (const GeneratorPattern* pattern = Generating(registers)) {
+        if (line > pattern->pins) {
+            return 0;
         }
+        const int64_t steps = 16 / pattern->pins;
+        const int64_t cycle = static_cast<int64_t>(pattern->words.size());
+        const uint16_t word = pattern->words[static_cast<std::size_t>(Modulo(FloorDivision(edge, steps), cycle))];
+        const int64_t bit = Modulo(edge, steps) * pattern->pins + (line - 1);
+        return word >> bit & 1;
     }
-    const std::vector<uint8_t>& bits = !lines_[line].bits.empty() ? lines_[line].bits : PseudoRandomBits();
+    const std::vector<uint8_t>& bits = LineSource(line);
     return bits[static_cast<std::size_t>(Modulo(edge, static_cast<int64_t>(bits.size())))] != 0 ? 1 : 0;
+}
+
+const std::vector<uint8_t>& ProbeModel::LineSource(uint32_t line) const
+{
+    return !lines_[line].bits.empty() ? lines_[line].bits : PseudoRandomBits();
+}
+
+std::vector<uint8_t> ProbeModel::LineBits(const RegisterMap& registers, uint32_t line) const
+{
+    const GeneratorPattern* pattern = Generating(registers);
+    const std::size_t period =
+        pattern != nullptr ? 16 / pattern->pins * pattern->words.size() : LineSource(line).size();
+    std::vector<uint8_t> bits(period);
+    for (std::size_t edge = 0; edge < period; ++edge) {
+        bits[edge] = static_cast<uint8_t>(DataBit(registers, line, static_cast<int64_t>(edge)));
+    }
+    return bits;
 }
 
 int ProbeModel::Level(const RegisterMap& registers, uint32_t line, double time, double halfPeriod) const
@@ -279,6 +305,50 @@ int ProbeModel::Sample(const RegisterMap& registers, uint32_t line, int64_t samp
         return level & Level(registers, line, time - stretch, halfPeriod);
     }
     return level;
+}
+
+void ProbeModel::CaptureBytes(const RegisterMap& registers, uint64_t first, uint32_t count,
+                              unsigned char* bytes) const
+{
+    std::vector<uint32_t> inUse;
+    for (uint32_t line = 1; line < kLines; ++line) {
+        if ((Get(registers, kCalibrationA + SlotOffset(line)) & kLineEnabled) != 0) {
+            inUse.push_back(line);
+        }
+    }
+    if (inUse.empty()) {
+        inUse.push_back(1);
+    }
+    // Each line's bits repeat: one period of them serves every edge.
+    std::vector<std::vector<uint8_t>> periods;
+    for (uint32_t line : inUse) {
+        periods.push_back(LineBits(registers, line));
+    }
+    // The stream's bit first * 8 is that of line in use `slot` at `edge`;
+    // each line's place in its period goes on from there.
+    const std::size_t width = inUse.size();
+    const uint64_t start = first * 8;
+    std::size_t slot = static_cast<std::size_t>(start % width);
+    const uint64_t edge = start / width;
+    std::vector<std::size_t> phases;
+    for (const std::vector<uint8_t>& period : periods) {
+        phases.push_back(static_cast<std::size_t>(edge % period.size()));
+    }
+    for (uint32_t index = 0; index < count; ++index) {
+        unsigned char byte = 0;
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+            byte = static_cast<unsigned char>(byte | periods[slot][phases[slot]] << bit);
+            if (++slot == width) {
+                slot = 0;
+                for (std::size_t line = 0; line < width; ++line) {
+                    if (++phases[line] == periods[line].size()) {
+                        phases[line] = 0;
+                    }
+                }
+            }
+        }
+        bytes[index] = byte;
+    }
 }
 
 void ProbeModel::Trigger(const RegisterMap& registers)

@@ -56,6 +56,11 @@ public:
 
     // Sample s of a line as the probe sees it now (1 or 0).
     int Sample(const RegisterMap& registers, uint32_t line, int64_t sample) const;
+    // Bytes first to first + count - 1 of the stream the data lines carry
+    // into a capture: at each clock edge one bit of each data line in use
+    // (those whose register A in channel 0 is enabled, line 1 when none
+    // is), from the lowest line up, packed from bit 0 of byte 0 on.
+    void CaptureBytes(const RegisterMap& registers, uint64_t first, uint32_t count, unsigned char* bytes) const;
 
 private:
     struct Line {
@@ -73,6 +78,10 @@ private:
     double Oversampling(const RegisterMap& registers) const;
     // The bit a data line carries at a clock edge.
     int DataBit(const RegisterMap& registers, uint32_t line, int64_t edge) const;
+    // The bits a data line carries from edge 0, one period of them.
+    std::vector<uint8_t> LineBits(const RegisterMap& registers, uint32_t line) const;
+    // The test's bits of a line, or the pseudo-random stream.
+    const std::vector<uint8_t>& LineSource(uint32_t line) const;
     // The line before skew and stretch, at a time in samples.
     int Level(const RegisterMap& registers, uint32_t line, double time, double halfPeriod) const;
     void Trigger(const RegisterMap& registers);

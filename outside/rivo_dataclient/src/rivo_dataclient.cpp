@@ -29,11 +29,20 @@ std::string Numbers(std::initializer_list<uint32_t> numbers)
     return text;
 }
 
+// A data channel: its capture buffer's size and mode, and the callback its
+// reports go to.
 class SimChannel : public DataClient::Channel {
 public:
-    explicit SimChannel(DataClient::Callback* callback) : callback_(callback) {}
+    SimChannel(uint32_t bufferSize, bool wrap, DataClient::Callback* callback)
+        : bufferSize_(bufferSize), wrap_(wrap), callback_(callback)
+    {
+    }
 
-    void start() override { Operation call("start", "start()"); }
+    void start() override
+    {
+        Operation call("start", "start()");
+        SimulatedProbe::Instance().StartRecording(bufferSize_, wrap_);
+    }
     void status(uint32_t* bytesReady) override
     {
         Operation call("status", "status()");
@@ -52,7 +61,11 @@ public:
             bytes[index] = static_cast<unsigned char>((first + index) & 0xFF);
         }
     }
-    void stop() override { Operation call("stop", "stop()"); }
+    void stop() override
+    {
+        Operation call("stop", "stop()");
+        SimulatedProbe::Instance().StopRecording();
+    }
     void request(uint32_t bytes) override
     {
         Operation call("request", "request(" + std::to_string(bytes) + ")");
@@ -64,6 +77,8 @@ public:
     DataClient::Callback* Callback() const { return callback_; }
 
 private:
+    const uint32_t bufferSize_;
+    const bool wrap_;
     DataClient::Callback* const callback_;
 };
 
@@ -100,7 +115,7 @@ public:
     Channel* openChannel(uint32_t bufferSize, uint32_t wrap, Callback* callback) override
     {
         Operation call("openChannel", "openChannel(" + Numbers({bufferSize, wrap}) + ")");
-        channels_.push_back(std::make_unique<SimChannel>(callback));
+        channels_.push_back(std::make_unique<SimChannel>(bufferSize, wrap != 0, callback));
         SimulatedProbe::Instance().SetCallback(callback);
         return channels_.back().get();
     }
@@ -112,6 +127,8 @@ public:
         if (found == channels_.end()) {
             return;
         }
+        // A closed channel records no more.
+        SimulatedProbe::Instance().StopRecording();
         SimulatedProbe::Instance().ForgetCallback((*found)->Callback());
         channels_.erase(found);
         channel = nullptr;
@@ -271,10 +288,36 @@ QX_EXPORT_C bool rivo_sim_Notify(const char* operation, bool fromThread, const c
             notification.kind = RivoSim::Notification::kMessage;
             notification.first = first != nullptr ? first : "";
             notification.second = second != nullptr ? second : "";
+        } else if (std::string(kind) == "data") {
+            notification.kind = RivoSim::Notification::kData;
         } else if (std::string(kind) != "status") {
             return false;
         }
         SimulatedProbe::Instance().Arm(notification);
+        return true;
+    });
+}
+
+QX_EXPORT_C void rivo_sim_SetCaptureRate(double bytesPerSecond)
+{
+    Guarded(false, [=] {
+        SimulatedProbe::Instance().SetCaptureRate(bytesPerSecond);
+        return true;
+    });
+}
+
+QX_EXPORT_C void rivo_sim_SetSilentUpload(bool silent)
+{
+    Guarded(false, [=] {
+        SimulatedProbe::Instance().SetSilentUpload(silent);
+        return true;
+    });
+}
+
+QX_EXPORT_C void rivo_sim_SetRecordingErrors(uint32_t errorStatus, uint32_t lineErrors)
+{
+    Guarded(false, [=] {
+        SimulatedProbe::Instance().SetRecordingErrors(errorStatus, lineErrors);
         return true;
     });
 }

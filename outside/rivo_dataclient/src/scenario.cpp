@@ -114,6 +114,30 @@ std::string ApplyLine(const std::string& line)
         probe.SetClock(*hzValue, *multiplierValue, *dividerValue);
         return "";
     }
+    if (control == "capture_rate") {
+        std::string value;
+        words >> value;
+        const std::optional<double> number = Real(value);
+        if (!number || *number < 0) {
+            return "capture_rate <bytes per second> expected";
+        }
+        probe.SetCaptureRate(*number);
+        return "";
+    }
+    if (control == "silent_upload") {
+        probe.SetSilentUpload(true);
+        return "";
+    }
+    if (control == "recording_errors") {
+        std::string status, lines;
+        words >> status >> lines;
+        const auto statusValue = Word32(status), linesValue = Word32(lines);
+        if (!statusValue || !linesValue) {
+            return "recording_errors <error status> <line errors> expected";
+        }
+        probe.SetRecordingErrors(*statusValue, *linesValue);
+        return "";
+    }
     if (control == "export_clock" || control == "jitter") {
         std::string value;
         words >> value;
@@ -188,13 +212,17 @@ std::string ApplyLine(const std::string& line)
         }
         words >> value;
         const std::optional<int32_t> number = Signed32(value);
-        if (!IsOperation(notification.operation) || !number || (kind != "status" && kind != "message")) {
-            return "notify <operation> [thread] status <value> | message <code> <first> <second> expected";
+        if (!IsOperation(notification.operation) || !number ||
+            (kind != "status" && kind != "message" && kind != "data")) {
+            return "notify <operation> [thread] status <value> | message <code> <first> <second> | data <length> "
+                   "expected";
         }
         notification.value = *number;
         if (kind == "message") {
             notification.kind = Notification::kMessage;
             words >> notification.first >> notification.second;
+        } else if (kind == "data") {
+            notification.kind = Notification::kData;
         }
         probe.Arm(notification);
         return "";

@@ -27,6 +27,15 @@ constexpr const char* kOperations[] = {
     "createDataClient", "connect", "disconnect", "read",    "write", "openChannel", "closeChannel",
     "start",            "status",  "peek",       "request", "stop",  "cancel",      "flush",
 };
+// The calls of a channel, at which a recording's fill is brought up to date.
+constexpr const char* kChannelOperations[] = {"start", "status", "peek", "request", "stop", "cancel", "flush"};
+
+// Channel 0's error status and line errors, and the capture status with its
+// wrap bit.
+constexpr uint32_t kErrorStatus = 0x08008010;
+constexpr uint32_t kLineErrors = 0x08008020;
+constexpr uint32_t kCaptureStatus = 0x0800100A;
+constexpr uint32_t kWrapped = 0x1000;
 
 std::string RegisterLine(const char* kind, const QX_KEL::RIVO::RegisterAccess& record)
 {
@@ -40,6 +49,9 @@ std::string NotificationLine(const Notification& notification)
 {
     if (notification.kind == Notification::kStatus) {
         return "onStatus " + std::to_string(notification.value);
+    }
+    if (notification.kind == Notification::kData) {
+        return "onData " + std::to_string(notification.value);
     }
     return "onMessage " + std::to_string(notification.value) + " " + notification.first + " " + notification.second;
 }
@@ -70,10 +82,9 @@ void SimulatedProbe::Reset()
     registers_.clear();
     SetClockLocked(kDefaultClockHz, kDefaultMultiplier, kDefaultDivider);
     model_.Reset(registers_);
-    pattern_.clear();
-    tile_.reset();
-    position_ = 0;
-    ready_ = 0;
+    capture_.Reset();
+    recordingErrorStatus_ = 0;
+    recordingLineErrors_ = 0;
     faults_.clear();
     armed_.clear();
     log_.clear();
@@ -159,47 +170,69 @@ void SimulatedProbe::SetFifoFault(uint32_t line, ProbeModel::FifoFault fault)
 void SimulatedProbe::SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready)
 {
     std::vector<unsigned char> pattern(bytes, bytes + (bytes != nullptr ? length : 0));
-    if (pattern.empty()) {
-        pattern.push_back(0);
-    }
-    auto tile = std::make_shared<std::vector<unsigned char>>();
-    tile->reserve(kDeliveryBlock + 2 * pattern.size());
-    while (tile->size() < kDeliveryBlock + pattern.size()) {
-        tile->insert(tile->end(), pattern.begin(), pattern.end());
-    }
     std::lock_guard<std::mutex> lock(mutex_);
-    pattern_ = std::move(pattern);
-    tile_ = std::move(tile);
-    position_ = 0;
-    ready_ = ready;
+    capture_.SetBytes(std::move(pattern), ready);
+}
+
+void SimulatedProbe::SetCaptureRate(double bytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    capture_.SetRate(bytesPerSecond);
+}
+
+void SimulatedProbe::SetSilentUpload(bool silent)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    capture_.SetSilentUpload(silent);
+}
+
+void SimulatedProbe::SetRecordingErrors(uint32_t errorStatus, uint32_t lineErrors)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    recordingErrorStatus_ = errorStatus;
+    recordingLineErrors_ = lineErrors;
+}
+
+void SimulatedProbe::StartRecording(uint32_t size, bool wrap)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    capture_.Start(size, wrap, CaptureBuffer::Clock::now());
+    registers_[{kCaptureAccess, kCaptureStatus}] &= ~kWrapped;
+    if (recordingErrorStatus_ != 0 || recordingLineErrors_ != 0) {
+        registers_[{kCaptureAccess, kErrorStatus}] = recordingErrorStatus_;
+        registers_[{kCaptureAccess, kLineErrors}] = recordingLineErrors_;
+    }
+}
+
+void SimulatedProbe::StopRecording()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    capture_.Stop();
 }
 
 uint32_t SimulatedProbe::BytesReady()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return static_cast<uint32_t>(std::min<uint64_t>(ready_, std::numeric_limits<uint32_t>::max()));
+    return static_cast<uint32_t>(std::min<uint64_t>(capture_.Ready(), std::numeric_limits<uint32_t>::max()));
 }
 
 void SimulatedProbe::Deliver(uint32_t n, Callback* callback)
 {
     for (uint32_t left = n; left != 0;) {
-        std::shared_ptr<const std::vector<unsigned char>> tile;
-        std::size_t start = 0;
-        uint32_t length = 0;
+        CaptureBuffer::Block block;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            length = static_cast<uint32_t>(std::min<uint64_t>({left, ready_, kDeliveryBlock}));
-            if (length == 0) {
+            if (!capture_.Delivers()) {
                 return;
             }
-            tile = tile_;
-            start = position_;
-            position_ = (position_ + length) % pattern_.size();
-            ready_ -= length;
+            block = capture_.Take(left);
         }
-        left -= length;
+        if (block.length == 0) {
+            return;
+        }
+        left -= block.length;
         if (callback != nullptr) {
-            callback->onData(tile->data() + start, length);
+            callback->onData(block.Bytes(), block.length);
         }
     }
 }
@@ -255,6 +288,17 @@ std::vector<Notification> SimulatedProbe::Enter(const std::string& operation, co
     {
         std::lock_guard<std::mutex> lock(mutex_);
         LogLocked(line);
+        if (std::find(std::begin(kChannelOperations), std::end(kChannelOperations), operation) !=
+            std::end(kChannelOperations)) {
+            if (capture_.Fill(model_, registers_, CaptureBuffer::Clock::now())) {
+                Notification full;
+                full.operation = operation;
+                now.push_back(full);
+            }
+            if (capture_.Wrapped()) {
+                registers_[{kCaptureAccess, kCaptureStatus}] |= kWrapped;
+            }
+        }
         for (auto armed = armed_.begin(); armed != armed_.end();) {
             if (armed->operation == operation) {
                 (armed->fromThread ? afterwards : now).push_back(*armed);
@@ -329,6 +373,9 @@ void SimulatedProbe::Make(Callback* callback, const Notification& notification)
     if (callback != nullptr) {
         if (notification.kind == Notification::kStatus) {
             callback->onStatus(notification.value);
+        } else if (notification.kind == Notification::kData) {
+            const std::vector<unsigned char> zeros(static_cast<std::size_t>(std::max(notification.value, 0)));
+            callback->onData(zeros.data(), static_cast<uint32_t>(zeros.size()));
         } else {
             callback->onMessage(notification.value, notification.first.c_str(), notification.second.c_str());
         }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture_buffer.h"
 #include "probe_model.h"
 #include "rivo_data_client.h"
 
@@ -21,9 +22,11 @@ namespace RivoSim {
 
 using Callback = QX_KEL::RIVO::DataClient::Callback;
 
-// A notification a test armed for the next call of an operation.
+// A notification a test armed for the next call of an operation: onStatus
+// of the value, onMessage of the value and texts, or onData of value zero
+// bytes.
 struct Notification {
-    enum Kind { kStatus, kMessage };
+    enum Kind { kStatus, kMessage, kData };
     std::string operation;
     bool fromThread = false;
     Kind kind = kStatus;
@@ -72,13 +75,22 @@ public:
     void SetDataBits(uint32_t line, std::vector<uint8_t> bits);
     void SetFifoFault(uint32_t line, ProbeModel::FifoFault fault);
 
+    // The capture buffer and its source (capture_buffer.h).
     void SetCaptureBytes(const unsigned char* bytes, uint32_t length, uint64_t ready);
+    void SetCaptureRate(double bytesPerSecond);
+    void SetSilentUpload(bool silent);
+    // The error status and line errors of channel 0 that each recording
+    // sets as it starts; both 0: none.
+    void SetRecordingErrors(uint32_t errorStatus, uint32_t lineErrors);
+    // A channel's recording into a buffer of its size and mode, and its end.
+    void StartRecording(uint32_t size, bool wrap);
+    void StopRecording();
     // The bytes ready, as the 32-bit status can tell them.
     uint32_t BytesReady();
     // Takes up to n of the bytes ready and hands them to the callback in
     // blocks of at most kDeliveryBlock bytes, on the calling thread.
     void Deliver(uint32_t n, Callback* callback);
-    static constexpr uint32_t kDeliveryBlock = 64 * 1024;
+    static constexpr uint32_t kDeliveryBlock = CaptureBuffer::kDeliveryBlock;
 
     // A null text ends the operation's fault.
     bool Fail(const std::string& operation, const char* text, Fault::Kind kind = Fault::kRuntimeError);
@@ -92,8 +104,10 @@ public:
     void ForgetCallback(Callback* callback);
 
     // The start of an operation: ends the notification threads that are
-    // done, logs the line, makes the notifications armed for the operation
-    // on this thread, then throws its fault. Answers the notifications to be
+    // done, logs the line, brings a recording's fill up to date (a channel
+    // operation), makes the notifications due for the operation on this
+    // thread (a stop-mode buffer that has come to be full first:
+    // onStatus(0)), then throws its fault. Answers the notifications to be
     // made from a thread once it has returned.
     std::vector<Notification> Enter(const std::string& operation, const std::string& line);
     // Makes the notifications on a thread of the stand-in.
@@ -120,14 +134,9 @@ private:
     std::mutex mutex_;
     RegisterMap registers_;
     ProbeModel model_;
-    // The capture buffer: `ready` bytes from `position` on in the repeated
-    // pattern. The tile holds the pattern repeated past one delivery block
-    // beyond any position, so that a block is one piece of it; a delivery
-    // holds it while it hands the block over.
-    std::vector<unsigned char> pattern_;
-    std::shared_ptr<const std::vector<unsigned char>> tile_;
-    std::size_t position_ = 0;
-    uint64_t ready_ = 0;
+    CaptureBuffer capture_;
+    uint32_t recordingErrorStatus_ = 0;
+    uint32_t recordingLineErrors_ = 0;
     std::map<std::string, Fault> faults_;
     std::vector<Notification> armed_;
     Callback* callback_ = nullptr;

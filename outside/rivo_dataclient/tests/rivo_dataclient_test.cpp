@@ -6,40 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "qx_testing/eventually.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "recording_callback.h"
 
 namespace {
 
 using QX_KEL::RIVO::DataClient;
 using QX_KEL::RIVO::RegisterAccess;
-
-class RecordingCallback : public DataClient::Callback {
-public:
-    void onData(const unsigned char* bytes, uint32_t length) override
-    {
-        blocks.emplace_back(reinterpret_cast<const char*>(bytes), length);
-    }
-    void onMessage(int32_t code, const char* first, const char* second) override
-    {
-        events.push_back("message " + std::to_string(code) + " " + first + " " + second);
-        fromOtherThread = std::this_thread::get_id() != caller;
-        made = true;
-    }
-    void onStatus(int32_t value) override { events.push_back("status " + std::to_string(value)); }
-
-    std::vector<std::string> blocks;
-    std::vector<std::string> events;
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<bool> made{false};
-    std::atomic<bool> fromOtherThread{false};
-};
+using RivoDataClientTests::RecordingCallback;
 
 class RivoDataClient : public ::testing::Test {
 protected:

@@ -1,0 +1,205 @@
+// A capture channel's run uploading a 128 MiB capture into <file>.bin, from
+// the probe stand-in loaded in-process and from the stand-in inside the
+// data-server gateway of build/bin, beside the floor: a raw loopback copy of
+// the same bytes through QX_KEL::uSocket into a file. Each iteration is one
+// run: started, stopped by the user, and timed until its collection ends.
+// The files go to a folder of the temporary folder, removed afterwards.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "front_end_1.h"
+#include "front_end_channel.h"
+#include "front_end_testing/data_client.h"
+#include "loopback_exchange.h"
+#include "rivo_dataclient_testing.h"
+#include "transmitters.h"
+#include "uSocket.h"
+
+namespace {
+
+using namespace QX_KEL::RIVO::CLIENT;
+
+constexpr uint32_t kCaptureBytes = 128u << 20;
+constexpr uint32_t kBlockBytes = 64u << 10;
+constexpr uint32_t kPatternBytes = 251;
+
+std::string Pattern()
+{
+    std::string bytes;
+    for (uint32_t index = 0; index < kPatternBytes; ++index) {
+        bytes += static_cast<char>(index);
+    }
+    return bytes;
+}
+
+// A folder of the temporary folder for the run's files, removed at the end.
+class Folder {
+public:
+    Folder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("capture_upload_benchmark_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A channel as a calibration leaves it, ready to record.
+class ReadyChannel : public FrontEndChannel_1 {
+public:
+    using FrontEndChannel_1::FrontEndChannel_1;
+    void MarkCalibrated() { channelState = 2; }
+};
+
+// One run after another on a channel of the front end: each a recording
+// of 128 MiB that fills the probe's buffer, stopped by the full buffer or
+// the user, whichever comes first, and its upload.
+void UploadRuns(benchmark::State& state, FrontEnd_1* frontEnd, const Folder& folder)
+{
+    {
+        std::ofstream props(folder / "rivo.props");
+        props << "[Global]\nrivo=usb:1\ndrmXmtr=pti\n[Channel 0]\npinMap=0,1\n";
+    }
+    Transmitter* transmitter = AcquireTransmitter(frontEnd, "external", nullptr, 0, 0, 0, nullptr);
+    {
+        ReadyChannel channel(frontEnd, transmitter);
+        channel.setProperty("file", (folder / "cap").c_str());
+        channel.setProperty("propsFile", (folder / "rivo.props").c_str());
+        channel.setProperty("rivoBufSize", std::to_string(kCaptureBytes).c_str());
+        channel.applySettings();
+        channel.MarkCalibrated();
+        for (auto _ : state) {
+            channel.start();
+            channel.stop();
+            CaptureStatus status{};
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            for (channel.getStatus(status); !status.collectionDone && std::chrono::steady_clock::now() < deadline;
+                 channel.getStatus(status)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            if (!status.collectionDone || status.hasError || status.bytesWritten != kCaptureBytes) {
+                state.SkipWithError(status.hasError ? status.errorText : "the upload did not complete");
+                break;
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCaptureBytes);
+}
+
+void InProcessUpload(benchmark::State& state)
+{
+    Folder folder;
+    RivoDataClientTesting::Controls probe;
+    ::unsetenv("RIVO_SIM_SCENARIO");
+    ::unsetenv("RIVO_SIM_LOG");
+    probe.Reset();
+    probe.SetCaptureBytes(Pattern(), kCaptureBytes);
+    FrontEndTesting::UseDataClient([&probe] { return probe.Create(1); },
+                                   [&probe](QX_KEL::RIVO::DataClient* client) { probe.Destroy(client); });
+    FrontEnd_1* frontEnd = acquireFrontEnd();
+    UploadRuns(state, frontEnd, folder);
+    releaseFrontEnd(frontEnd);
+}
+
+void GatewayUpload(benchmark::State& state)
+{
+    Folder folder;
+    std::string hex;
+    for (unsigned char byte : Pattern()) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    std::ofstream(folder / "scenario") << "capture_bytes " << kCaptureBytes << " " << hex << "\n";
+    ::setenv("COMMON_SCANLIB", QX_BIN_DIR, 1);
+    ::setenv("RIVO_SIM_SCENARIO", (folder / "scenario").c_str(), 1);
+    ::unsetenv("RIVO_SIM_LOG");
+    FrontEnd_1* frontEnd = nullptr;
+    try {
+        frontEnd = acquireFrontEnd();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    UploadRuns(state, frontEnd, folder);
+    releaseFrontEnd(frontEnd);
+}
+
+// The same bytes sent over loopback in 64 KiB blocks and written to a file
+// as they arrive.
+void RawLoopbackCopy(benchmark::State& state)
+{
+    Folder folder;
+    std::string tile;
+    while (tile.size() < kBlockBytes + kPatternBytes) {
+        tile += Pattern();
+    }
+    QX_KEL::uSocket server;
+    if (server.Listen(0, "127.0.0.1") != QX_KEL::uSocket::kSuccess) {
+        state.SkipWithError("no listening socket");
+        return;
+    }
+    std::thread sender([&server, &tile] {
+        std::unique_ptr<QX_KEL::uSocket> connection = server.AcceptClient();
+        char go = 0;
+        while (connection && GatewayBench::ReceiveAll(*connection, &go, 1)) {
+            for (uint32_t sent = 0; sent < kCaptureBytes; sent += kBlockBytes) {
+                if (!GatewayBench::SendAll(*connection, tile.data() + sent % kPatternBytes, kBlockBytes)) {
+                    return;
+                }
+            }
+        }
+    });
+    QX_KEL::uSocket client;
+    const bool connected = client.Connect("127.0.0.1", server.GetLocalPort()) == QX_KEL::uSocket::kSuccess;
+    std::vector<char> block(kBlockBytes);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen((folder / "cap.bin").c_str(), "wb");
+        const char go = 'g';
+        bool complete = connected && file != nullptr && GatewayBench::SendAll(client, &go, 1);
+        for (uint32_t got = 0; complete && got < kCaptureBytes;) {
+            uint32_t received = 0;
+            complete = client.Receive(block.data(), kBlockBytes, 0, received) == QX_KEL::uSocket::kSuccess &&
+                       received != 0 && std::fwrite(block.data(), 1, received, file) == received;
+            got += received;
+        }
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        if (!complete) {
+            state.SkipWithError("the loopback copy failed");
+            break;
+        }
+    }
+    client.Close();
+    sender.join();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCaptureBytes);
+}
+
+}  // namespace
+
+BENCHMARK(RawLoopbackCopy)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(InProcessUpload)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GatewayUpload)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -87,31 +87,112 @@ private:
     std::vector<std::unique_ptr<T>> recycled_;
 };
 
-template <typename T, bool ByValue>
-class PipelineQueue_t {
+// What both kinds of queue share: the lock and its two conditions, the
+// items queued and the ones the consumer took, the producer's wait for room
+// and the consumer's take, for a queue of T that holds Item. Queue gives
+// TakeQueued, which under the lock makes the queued items the consumer's.
+template <typename T, typename Item, typename Queue>
+class PipelineQueueCore_t {
 public:
     static constexpr std::size_t kMostQueuedItems = 16 * PipelineBatch_t<T>::kBatchItems;
 
-    // Appends one item, handed over at once.
-    void Push(std::unique_ptr<T> item)
+    // Items queued and not yet popped. The consumer's own view: call it from
+    // the consumer thread, or when no thread uses the queue.
+    std::size_t Count() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queued_.size() + (taken_.size() - next_);
+    }
+
+protected:
+    // Waits for room, calls `put` under the lock to add to queued_, and
+    // wakes the consumer.
+    template <typename Put>
+    void PutWhenRoom(Put put)
     {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            WaitForRoom(lock);
-            queued_.push_back(std::move(item));
+            room_.wait(lock, [this] { return queued_.size() < kMostQueuedItems; });
+            put();
         }
         // Signalled after unlocking, so that the woken consumer does not
         // block at once on the mutex the producer still holds.
         ready_.notify_one();
     }
 
+    // When the consumer has used up what it took: waits until an item is
+    // queued, calling `beforeWaiting` first when none is, and takes what is
+    // queued.
+    template <typename BeforeWaiting>
+    void TakeWhenNeeded(BeforeWaiting& beforeWaiting)
+    {
+        if (next_ != taken_.size()) {
+            return;
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (queued_.empty()) {
+                lock.unlock();
+                beforeWaiting();
+                lock.lock();
+                ready_.wait(lock, [this] { return !queued_.empty(); });
+            }
+            static_cast<Queue&>(*this).TakeQueued();
+        }
+        room_.notify_one();
+    }
+
+    // The same without waiting: false when the consumer has used up what it
+    // took and nothing is queued.
+    bool TakeIfQueued()
+    {
+        if (next_ != taken_.size()) {
+            return true;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queued_.empty()) {
+                return false;
+            }
+            static_cast<Queue&>(*this).TakeQueued();
+        }
+        room_.notify_one();
+        return true;
+    }
+
+    std::vector<Item> queued_;  // handed over, not yet taken
+    // The consumer's own: taken items from next_ on.
+    std::vector<Item> taken_;
+    std::size_t next_ = 0;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+};
+
+template <typename T, bool ByValue>
+class PipelineQueue_t : public PipelineQueueCore_t<T, std::unique_ptr<T>, PipelineQueue_t<T, ByValue>> {
+    using Core = PipelineQueueCore_t<T, std::unique_ptr<T>, PipelineQueue_t>;
+    friend Core;
+    using Core::next_;
+    using Core::queued_;
+    using Core::taken_;
+
+public:
+    using Core::kMostQueuedItems;
+
+    // Appends one item, handed over at once.
+    void Push(std::unique_ptr<T> item)
+    {
+        this->PutWhenRoom([&] { queued_.push_back(std::move(item)); });
+    }
+
     // Appends every item of `items`, which is left empty, and moves the
     // items the consumer gave back into `recycled`.
     void PushBatch(std::vector<std::unique_ptr<T>>& items, std::vector<std::unique_ptr<T>>& recycled)
     {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            WaitForRoom(lock);
+        this->PutWhenRoom([&] {
             if (queued_.empty()) {
                 queued_.swap(items);
             } else {
@@ -123,9 +204,8 @@ public:
                 recycled.push_back(std::move(item));
             }
             returned_.clear();
-        }
+        });
         items.clear();
-        ready_.notify_one();
     }
 
     // Waits until an item is queued, then hands over the front item.
@@ -139,23 +219,14 @@ public:
     template <typename BeforeWaiting>
     std::unique_ptr<T> Pop(BeforeWaiting beforeWaiting)
     {
-        if (next_ == taken_.size()) {
-            Take(beforeWaiting);
-        }
+        this->TakeWhenNeeded(beforeWaiting);
         return std::move(taken_[next_++]);
     }
 
     // The front item if one is queued, else null; never waits.
     std::unique_ptr<T> TryPop()
     {
-        if (next_ == taken_.size()) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (queued_.empty()) {
-                return nullptr;
-            }
-            TakeQueued();
-        }
-        return std::move(taken_[next_++]);
+        return this->TakeIfQueued() ? std::move(taken_[next_++]) : nullptr;
     }
 
     // Gives a popped item back to the producer for reuse. Consumer only.
@@ -166,35 +237,7 @@ public:
         }
     }
 
-    // Items queued and not yet popped. The consumer's own view: call it from
-    // the consumer thread, or when no thread uses the queue.
-    std::size_t Count() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return queued_.size() + (taken_.size() - next_);
-    }
-
 private:
-    void WaitForRoom(std::unique_lock<std::mutex>& lock)
-    {
-        room_.wait(lock, [this] { return queued_.size() < kMostQueuedItems; });
-    }
-
-    template <typename BeforeWaiting>
-    void Take(BeforeWaiting& beforeWaiting)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (queued_.empty()) {
-            lock.unlock();
-            beforeWaiting();
-            lock.lock();
-            ready_.wait(lock, [this] { return !queued_.empty(); });
-        }
-        TakeQueued();
-        lock.unlock();
-        room_.notify_one();
-    }
-
     // Under the lock: the queued items become the consumer's, and the items
     // it gave back go to the producer's side.
     void TakeQueued()
@@ -210,17 +253,10 @@ private:
             }
             recycling_.clear();
         }
-        room_.notify_one();
     }
 
-    mutable std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable room_;
-    std::vector<std::unique_ptr<T>> queued_;    // handed over, not yet taken
     std::vector<std::unique_ptr<T>> returned_;  // given back, not yet reused
-    // The consumer's own: taken items from next_ on, and items it gives back.
-    std::vector<std::unique_ptr<T>> taken_;
-    std::size_t next_ = 0;
+    // The consumer's own: items it gives back.
     std::vector<std::unique_ptr<T>> recycling_;
 };
 
@@ -268,27 +304,24 @@ private:
 // that a steady stream allocates nothing. The item-by-item operations of the
 // other queues are there too, for markers and tests: they copy the record.
 template <typename T>
-class PipelineQueue_t<T, true> {
-public:
-    static constexpr std::size_t kMostQueuedItems = 16 * PipelineBatch_t<T>::kBatchItems;
+class PipelineQueue_t<T, true> : public PipelineQueueCore_t<T, T, PipelineQueue_t<T, true>> {
+    using Core = PipelineQueueCore_t<T, T, PipelineQueue_t>;
+    friend Core;
+    using Core::next_;
+    using Core::queued_;
+    using Core::taken_;
 
+public:
     void Push(std::unique_ptr<T> item)
     {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            WaitForRoom(lock);
-            queued_.push_back(*item);
-        }
-        ready_.notify_one();
+        this->PutWhenRoom([&] { queued_.push_back(*item); });
     }
 
     // Appends the records of `items`, which is left empty (with the room of
     // a buffer the consumer has read, when it is larger).
     void PushValues(std::vector<T>& items)
     {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            WaitForRoom(lock);
+        this->PutWhenRoom([&] {
             if (queued_.empty()) {
                 queued_.swap(items);
             } else {
@@ -297,9 +330,8 @@ public:
             if (spare_.capacity() > items.capacity()) {
                 items.swap(spare_);
             }
-        }
+        });
         items.clear();
-        ready_.notify_one();
     }
 
     // The next record, waiting until one is queued and calling
@@ -307,9 +339,7 @@ public:
     template <typename BeforeWaiting>
     const T& Next(BeforeWaiting beforeWaiting)
     {
-        if (next_ == taken_.size()) {
-            Take(beforeWaiting);
-        }
+        this->TakeWhenNeeded(beforeWaiting);
         return taken_[next_++];
     }
 
@@ -326,47 +356,13 @@ public:
 
     std::unique_ptr<T> TryPop()
     {
-        if (next_ == taken_.size()) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (queued_.empty()) {
-                return nullptr;
-            }
-            TakeQueued();
-        }
-        return std::make_unique<T>(taken_[next_++]);
+        return this->TakeIfQueued() ? std::make_unique<T>(taken_[next_++]) : nullptr;
     }
 
     // A popped copy needs no giving back: it is freed.
     void Recycle(std::unique_ptr<T>) {}
 
-    // As the other queues' Count.
-    std::size_t Count() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return queued_.size() + (taken_.size() - next_);
-    }
-
 private:
-    void WaitForRoom(std::unique_lock<std::mutex>& lock)
-    {
-        room_.wait(lock, [this] { return queued_.size() < kMostQueuedItems; });
-    }
-
-    template <typename BeforeWaiting>
-    void Take(BeforeWaiting& beforeWaiting)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (queued_.empty()) {
-            lock.unlock();
-            beforeWaiting();
-            lock.lock();
-            ready_.wait(lock, [this] { return !queued_.empty(); });
-        }
-        TakeQueued();
-        lock.unlock();
-        room_.notify_one();
-    }
-
     // Under the lock: the queued records become the consumer's; the buffer
     // it has read goes back to the producer's side, empty.
     void TakeQueued()
@@ -379,14 +375,7 @@ private:
         }
     }
 
-    mutable std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable room_;
-    std::vector<T> queued_;  // handed over, not yet taken
-    std::vector<T> spare_;   // an empty buffer with room, for the producer
-    // The consumer's own: taken records from next_ on.
-    std::vector<T> taken_;
-    std::size_t next_ = 0;
+    std::vector<T> spare_;  // an empty buffer with room, for the producer
 };
 
 }  // namespace q8x

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline_queue.h"
+#include "pipeline_records.h"
 #include "trace_events.h"
 
 namespace {
@@ -117,6 +118,32 @@ TEST(PipelineQueue, AProducerWaitsWhileTheQueueIsFull)
     queue.Pop();
     EXPECT_EQ(producer.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(queue.Count(), PipelineQueue_t<int>::kMostQueuedItems);
+}
+
+// Any take, waiting or not, makes room for a producer that waits for it, in
+// either kind of queue.
+template <typename T>
+void ExpectATakeWakesAWaitingProducer(bool waitingTake, const T& item)
+{
+    PipelineQueue_t<T> queue;
+    for (std::size_t i = 0; i < PipelineQueue_t<T>::kMostQueuedItems; ++i) {
+        queue.Push(std::make_unique<T>(item));
+    }
+    auto producer = std::async(std::launch::async, [&] { queue.Push(std::make_unique<T>(item)); });
+    EXPECT_EQ(producer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_NE(waitingTake ? queue.Pop() : queue.TryPop(), nullptr);
+    EXPECT_EQ(producer.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(queue.Count(), PipelineQueue_t<T>::kMostQueuedItems);
+}
+
+TEST(PipelineQueue, AnyTakeWakesAProducerWaitingForRoom)
+{
+    static_assert(q8x::QueuedByValue<q8x::OpcodeRecord_t>::value, "a queue of records held by value");
+    for (const bool waitingTake : {true, false}) {
+        SCOPED_TRACE(waitingTake ? "Pop" : "TryPop");
+        ExpectATakeWakesAWaitingProducer(waitingTake, 0);
+        ExpectATakeWakesAWaitingProducer(waitingTake, q8x::OpcodeRecord_t(q8x::OpcodeRecord_t::Opcode, 0));
+    }
 }
 
 struct Counted {

@@ -100,6 +100,35 @@ public:
     virtual void UnregisterClient(LMClientBaseIF* client, std::uint32_t cpuId) = 0;
     // The client hears of the CPU's jobs until it is unregistered.
     virtual void RegisterClient(LMClientBaseIF* client, std::uint32_t cpuId) = 0;
+    // The trace jobs. A trace-data list holds one code per kind of trace
+    // data to record; an action is an action code of the descriptor's kind.
+    virtual std::int32_t TraceOnOff(const JobInfo& info, const std::vector<std::uint32_t>* traceData) = 0;
+    virtual std::int32_t TraceInRange(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                                      std::uint64_t start, std::uint64_t end, std::uint32_t pcSize) = 0;
+    virtual std::int32_t NotTraceInRange(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                                         std::uint64_t start, std::uint64_t end, std::uint32_t pcSize) = 0;
+    virtual std::int32_t TraceVariable(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                                       const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t ActionOnPc(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t ActionOnDataValue(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t TraceOnPc(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                                   const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t TraceOnDataAccess(const JobInfo& info, std::uint32_t action,
+                                           const std::vector<std::uint32_t>* traceData,
+                                           const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t TraceOnDataValue(const JobInfo& info, std::uint32_t action,
+                                          const std::vector<std::uint32_t>* traceData,
+                                          const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t ActionOnDataAccess(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t TraceOnEvent(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                                      const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t ActionOnEvent(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    // The analysis jobs.
+    virtual std::int32_t TraceProfile(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t ThreadAwareCallGraph(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t InterruptAnalysis(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t ThreadAwareProfile(const JobInfo& info, const JobDescriptor* descriptor) = 0;
+    virtual std::int32_t InterruptLatency(const JobInfo& info, const JobDescriptor* descriptor) = 0;
     virtual void RemoveJob(std::int32_t job) = 0;
     virtual std::int32_t CountData(const JobInfo& info, std::uint32_t counterSize, const JobDescriptor* descriptor) = 0;
     virtual std::int32_t SetActions(const JobInfo& info, const JobDescriptor* descriptor) = 0;

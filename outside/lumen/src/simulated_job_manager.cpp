@@ -255,6 +255,100 @@ public:
         Locked([client, cpuId](State& state) { state.clients[cpuId].push_back(client); });
     }
 
+    std::int32_t TraceOnOff(const JobInfo& info, const std::vector<std::uint32_t>* traceData) override
+    {
+        return Submission("TraceOnOff", info).Codes(traceData).Submit();
+    }
+
+    std::int32_t TraceInRange(const JobInfo& info, const std::vector<std::uint32_t>* traceData, std::uint64_t start,
+                              std::uint64_t end, std::uint32_t pcSize) override
+    {
+        return Submission("TraceInRange", info).Codes(traceData).Scalars(start, end, pcSize).Submit();
+    }
+
+    std::int32_t NotTraceInRange(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                                 std::uint64_t start, std::uint64_t end, std::uint32_t pcSize) override
+    {
+        return Submission("NotTraceInRange", info).Codes(traceData).Scalars(start, end, pcSize).Submit();
+    }
+
+    std::int32_t TraceVariable(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                               const JobDescriptor* descriptor) override
+    {
+        return Submission("TraceVariable", info).Descriptor(descriptor).Codes(traceData).Submit();
+    }
+
+    std::int32_t ActionOnPc(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("ActionOnPc", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t ActionOnDataValue(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("ActionOnDataValue", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t TraceOnPc(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                           const JobDescriptor* descriptor) override
+    {
+        return Submission("TraceOnPc", info).Descriptor(descriptor).Codes(traceData).Submit();
+    }
+
+    std::int32_t TraceOnDataAccess(const JobInfo& info, std::uint32_t action,
+                                   const std::vector<std::uint32_t>* traceData,
+                                   const JobDescriptor* descriptor) override
+    {
+        return Submission("TraceOnDataAccess", info).Descriptor(descriptor).Codes(traceData).Scalars(action).Submit();
+    }
+
+    std::int32_t TraceOnDataValue(const JobInfo& info, std::uint32_t action,
+                                  const std::vector<std::uint32_t>* traceData,
+                                  const JobDescriptor* descriptor) override
+    {
+        return Submission("TraceOnDataValue", info).Descriptor(descriptor).Codes(traceData).Scalars(action).Submit();
+    }
+
+    std::int32_t ActionOnDataAccess(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("ActionOnDataAccess", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t TraceOnEvent(const JobInfo& info, const std::vector<std::uint32_t>* traceData,
+                              const JobDescriptor* descriptor) override
+    {
+        return Submission("TraceOnEvent", info).Descriptor(descriptor).Codes(traceData).Submit();
+    }
+
+    std::int32_t ActionOnEvent(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("ActionOnEvent", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t TraceProfile(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("TraceProfile", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t ThreadAwareCallGraph(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("ThreadAwareCallGraph", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t InterruptAnalysis(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("InterruptAnalysis", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t ThreadAwareProfile(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("ThreadAwareProfile", info).Descriptor(descriptor).Submit();
+    }
+
+    std::int32_t InterruptLatency(const JobInfo& info, const JobDescriptor* descriptor) override
+    {
+        return Submission("InterruptLatency", info).Descriptor(descriptor).Submit();
+    }
+
     void RemoveJob(std::int32_t job) override { Called("RemoveJob", CallLine("RemoveJob", job)); }
 
     std::int32_t CountData(const JobInfo& info, std::uint32_t counterSize, const JobDescriptor* descriptor) override

@@ -339,84 +339,14 @@ IProperty* JobManagerInterface::FindTypedProperty(IProperty* root, const char* n
     });
 }
 
-// The job kinds that make no job yet, each -1 without a text.
+// No job type leads to it.
 
 std::int32_t JobManagerInterface::CreateActionPointJob(IProperty*, const char**)
 {
     return -1;
 }
 
-std::int32_t JobManagerInterface::DoTrace(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoDataTraceOn(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoDataTraceByTrigger(IProperty*, std::int32_t, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoDataTraceInRange(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoDataNotTraceInRange(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventTraceOn(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventTraceByTrigger(IProperty*, std::int32_t, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventTraceInRange(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEventNotTraceInRange(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoTraceVariable(IProperty*, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoInsertTraceMarker(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-std::int32_t JobManagerInterface::DoEndAllTrace(IProperty*, DisabledItem**, const char**)
-{
-    return -1;
-}
-
-// The readers that read nothing yet.
-
-IStringProperty* JobManagerInterface::ConfigureSystemEvents(IProperty*, std::vector<std::uint32_t>&, const char**)
-{
-    return nullptr;
-}
-
-std::uint32_t JobManagerInterface::GetExternalEventsForBit(IProperty*, std::vector<std::uint32_t>&, std::uint32_t, bool)
-{
-    return 0;
-}
+// The Arm form's settings, which read nothing here.
 
 void JobManagerInterface::PropertyGetAccessMode(IProperty*, Qx::Kel::Lumen::JobDescriptor&) {}
 

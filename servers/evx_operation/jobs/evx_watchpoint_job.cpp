@@ -3,7 +3,6 @@
 // occur.
 #include <string_view>
 
-#include "disabled_item.h"
 #include "evx_job_manager_interface.h"
 #include "lumen_binding.h"
 
@@ -57,9 +56,7 @@ std::int32_t JobManagerInterface::SubmitEventTrigger(IProperty* root, const Qx::
                                  .Run(-1, [&info, &descriptor](Qx::Kel::Lumen::JobMgrIF& jobManager) {
                                      return jobManager.SetEventTrigger(info, &descriptor);
                                  });
-    if (job >= 0 && item != nullptr) {
-        *item = new DisabledItem("Global Category", category.c_str(), job, false);
-    }
+    HandOutCategoryItem(item, category.c_str(), job);
     return job;
 }
 

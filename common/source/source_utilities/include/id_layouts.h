@@ -20,8 +20,9 @@ struct BitField {
 
 // Ids the property database gives the properties that are looked for by id.
 namespace PropertyId {
-// Makes a trace job an event trace.
+// Makes a trace job an event trace; so does the second, looked for after it.
 constexpr std::uint32_t kEventTraceUnit = 0x90000000;
+constexpr std::uint32_t kEventTraceUnitAlternate = 0xB0000000;
 // A data trace trigger, or the sub-tree of a hardware watchpoint.
 constexpr std::uint32_t kDataTraceTrigger = 0xA0000000;
 // Either makes a job a cross-trigger job; the first is looked for first.

@@ -131,6 +131,10 @@ protected:
     // probe's buffer full, 6 the user's stop. Only a recording changes state.
     // Under the channel lock; nothing it meets leaves it.
     void signalStop(int32_t request, const char* text = nullptr);
+    // An error that ends the run also after the stop (state 4 in any case):
+    // a data server that delivers nothing, a capture file that cannot be
+    // written.
+    void endRunWithError(const std::string& text);
     // The end of the recording: the transmitter ended, flushed and shut down
     // (stopTransmitter; a failure is logged and ignored), then the clock and
     // the STM decoder off and the probe's capture stopped (stopDataServer),

@@ -255,6 +255,13 @@ void FrontEndChannel_1::signalStop(int32_t request, const char* text)
     }
 }
 
+void FrontEndChannel_1::endRunWithError(const std::string& text)
+{
+    signalStop(kStoppedByError, text.c_str());
+    QX_KEL::uMutexLock hold(*mutex);
+    channelState = kStoppedByError;
+}
+
 void FrontEndChannel_1::checkTriggerFile()
 {
     if (std::FILE* trigger = std::fopen((file + ".trg.txt").c_str(), "rb")) {
@@ -272,7 +279,7 @@ void FrontEndChannel_1::endCapture(bool stopDataServer, bool stopTransmitter)
             transmitter->flush();
             transmitter->shutdown();
             QX_FRONT_END_LOG(uLogger::kMessage, "shutdown transmitter");
-        } catch (const std::exception&) {
+        } catch (...) {
             QX_FRONT_END_LOG(uLogger::kError, "failed shutting down port");
         }
     }
@@ -363,8 +370,7 @@ void FrontEndChannel_1::Run()
                     // thread for ever.
                     silentPasses = bytesPending != 0 && bytesWritten == writtenBefore ? silentPasses + 1 : 0;
                     if (silentPasses >= silentPassLimit) {
-                        signalStop(kStoppedByError, "no data received from rivo");
-                        channelState = kStoppedByError;
+                        endRunWithError("no data received from rivo");
                     }
                 }
                 if (verifyPollLimit != 0) {
@@ -387,8 +393,11 @@ void FrontEndChannel_1::Run()
         std::this_thread::sleep_for(passPause);
     }
     if (captureFile != nullptr) {
-        std::fflush(captureFile.get());
-        captureFile.reset();
+        // What the file kept in its buffer may fail to reach the disk only now.
+        const bool flushed = std::fflush(captureFile.get()) == 0;
+        if (std::fclose(captureFile.release()) != 0 || !flushed) {
+            endRunWithError("failed to write " + file + ".bin");
+        }
         QX_FRONT_END_LOG(uLogger::kMessage, "closed data file");
     }
     collectionDone = true;
@@ -402,7 +411,9 @@ void FrontEndChannel_1::onData(const unsigned char* bytes, uint32_t length)
         bytesWritten += length;
         QX_FRONT_END_LOG(uLogger::kMessage, "writing %u bytes, %u pending, %u total", length, bytesPending.load(),
                          bytesWritten.load());
-        std::fwrite(bytes, 1, length, captureFile.get());
+        if (std::fwrite(bytes, 1, length, captureFile.get()) != length) {
+            endRunWithError("failed to write " + file + ".bin");
+        }
         return;
     }
     signalStop(kStoppedByError, ("software error : data received from rivo before host storage was ready : " +

@@ -287,6 +287,12 @@ TEST_F(CaptureRunTest, RunsToTheirEnd)
              ::mkdir((Base() + ".bin").c_str(), 0700);
          },
          none, false, 4, "failed to open " + Base() + ".bin", std::nullopt, {}, false},
+        {"a capture file that cannot be written",
+         [this](RivoDataClientTesting::Controls& probe, ChannelUnderTest&) {
+             probe.SetCaptureBytes(CaptureBytes(0, 251), 40000);
+             std::filesystem::create_symlink("/dev/full", Base() + ".bin");
+         },
+         none, true, 4, "failed to write " + Base() + ".bin", std::nullopt, {32768}, true},
         {"a data server that delivers nothing",
          [](RivoDataClientTesting::Controls& probe, ChannelUnderTest& channel) {
              probe.SetCaptureBytes("x", 40000);

@@ -2,19 +2,16 @@
 
 #include <cstdarg>
 
+#include "uLogLine.h"
 #include "uLogManager.h"
 
 namespace TargetOperations {
 
 void CaptureLog(int flags, const char* format, ...)
 {
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() < 1) {
-        return;
-    }
     va_list arguments;
     va_start(arguments, format);
-    manager.VPrintLine(flags, format, arguments);
+    QX_KEL::VLogLineAt(1, flags, format, arguments);
     va_end(arguments);
 }
 

@@ -3,7 +3,8 @@
 #include <cstdarg>
 
 #include "lumenToolsError.h"
-#include "uLogManager.h"
+#include "uLogLine.h"
+#include "uLogger.h"
 
 namespace Qx {
 namespace Kel {
@@ -17,13 +18,9 @@ constexpr const char* kErrorTitle = "ETB Receiver";
 
 void LogOnchipRecord(int level, int flags, const char* format, ...)
 {
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() < level) {
-        return;
-    }
     va_list arguments;
     va_start(arguments, format);
-    manager.VPrintLine(flags, format, arguments);
+    QX_KEL::VLogLineAt(level, flags, format, arguments);
     va_end(arguments);
 }
 

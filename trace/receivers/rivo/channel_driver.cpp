@@ -15,6 +15,7 @@
 #include "receiver_access.h"
 #include "rivo_rcvr_utilities.h"
 #include "uDll.h"
+#include "uLogLine.h"
 #include "uLogManager.h"
 #include "uString.h"
 
@@ -27,13 +28,9 @@ namespace DriverInternal {
 
 void Log(int level, int flags, const char* format, ...)
 {
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() < level) {
-        return;
-    }
     va_list arguments;
     va_start(arguments, format);
-    manager.VPrintLine(flags, format, arguments);
+    QX_KEL::VLogLineAt(level, flags, format, arguments);
     va_end(arguments);
 }
 
@@ -42,15 +39,15 @@ void LogStep(const char* op, const char* what)
     Log(1, QX_KEL::uLogger::kMessage, "%s : %s %s", kComponent, op, what);
 }
 
-void LogEntry(int line, const char* function)
+void LogEntry(const char* source, int line, const char* function)
 {
     QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
     if (manager.Level() < 3) {
         return;
     }
     if (QX_KEL::uLogger* logger = manager.CurrentLogger()) {
-        logger->Print(QX_KEL::uLogger::kFunction, QX_KEL::uLogger::kNoTime, "%s #%d  %s(...)\n",
-                      kChannelDriverSource, line, function);
+        logger->Print(QX_KEL::uLogger::kFunction, QX_KEL::uLogger::kNoTime, "%s #%d  %s(...)\n", source,
+                      line, function);
     }
 }
 

@@ -11,7 +11,8 @@
 #include "SetUpTraceLogging.h"
 #include "lumenToolsError.h"
 #include "platform/filesystem.h"
-#include "uLogManager.h"
+#include "uLogLine.h"
+#include "uLogger.h"
 
 namespace Qx {
 namespace Kel {
@@ -47,13 +48,9 @@ void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void LogError(const char* format, ...)
 {
-    QX_KEL::uLogManager& manager = QX_KEL::uLogManager::Instance();
-    if (manager.Level() < 1) {
-        return;
-    }
     va_list arguments;
     va_start(arguments, format);
-    manager.VPrintLine(QX_KEL::uLogger::kError, format, arguments);
+    QX_KEL::VLogLineAt(1, QX_KEL::uLogger::kError, format, arguments);
     va_end(arguments);
 }
 

@@ -1,4 +1,5 @@
 #include "uLogManager.h"
+#include "uLogLine.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,20 @@ TEST_F(uLogManagerTest, NewLogStartsWithTheTwoFolderLines)
                   "\n");
     EXPECT_TRUE(std::filesystem::is_directory(profile_ / ".QX-trace/settings"));
     EXPECT_TRUE(std::filesystem::is_directory(profile_ / ".QX-trace/data"));
+}
+
+TEST_F(uLogManagerTest, LineAtLevelWrittenOnlyFromItsLevelOn)
+{
+    // "3" is level 2: lines of levels 1 and 2 go to the module's log, level 3 does not.
+    environment_.Set("QX_TRACE_LOGGING", "3");
+    ASSERT_TRUE(Create(uLogManager::Instance(), "trace.txt", true));
+    QX_KEL::LogLineAt(1, uLogger::kError, "level %d", 1);
+    QX_KEL::LogLineAt(2, uLogger::kMessage, "level %d", 2);
+    QX_KEL::LogLineAt(3, uLogger::kMessage, "level %d", 3);
+    const std::string log = ReadFile(logPath_);
+    EXPECT_NE(log.find("    E 16:45:37:042 | level 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("M     16:45:37:042 | level 2\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("level 3"), std::string::npos) << log;
 }
 
 TEST_F(uLogManagerTest, SharingGivesOneLoggerPerFileName)

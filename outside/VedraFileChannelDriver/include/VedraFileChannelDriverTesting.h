@@ -3,8 +3,13 @@
 // CreateChannelDriver makes a driver that records the text it was made with
 // (null kept apart from empty) and answers GetAttribute("DUMMY") with the
 // unsupported error of a driver over a saved file (title "Vedra file channel
-// driver", text "Vedra file channel driver doesn't support", Information);
-// its other operations do nothing. DestroyChannelDriver deletes a driver of
+// driver", text "Vedra file channel driver doesn't support", Information).
+// LoadFile(path, _, type) reads a raw file whole, or the "BinTraceData"
+// section of version 1 of a trace data file; GetNumSamples and
+// SeekReadTraceData then serve its 8-byte samples, a partial last one padded
+// with zeros. A missing file or section throws "Could not load <path>"
+// (severity Error) and keeps the samples loaded before. Its other operations
+// do nothing. DestroyChannelDriver deletes a driver of
 // this library and ignores any other pointer.
 #pragma once
 

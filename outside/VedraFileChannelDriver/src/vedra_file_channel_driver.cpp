@@ -1,11 +1,17 @@
 // The stand-in of the file channel driver library: drivers that record what
-// they were made with and identify themselves as drivers over saved files.
+// they were made with, identify themselves as drivers over saved files and
+// serve the 8-byte samples of the file they loaded.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "TdfFile.h"
 #include "VedraFileChannelDriverTesting.h"
 #include "lumenToolsError.h"
 #include "platform/export.h"
@@ -33,10 +39,65 @@ public:
         ScriptedChannelDriver::GetAttribute(name, attribute);
     }
 
+    // A raw file whole, or the samples section of a trace data file; the
+    // type is not looked at.
+    void LoadFile(std::string fileName, std::uint32_t, std::int32_t) override
+    {
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        std::ifstream file(fileName, std::ios::binary);
+        if (TdfFile::IsTdfFile(fileName.c_str())) {
+            std::uint32_t sectionSize = 0;
+            try {
+                TdfFile::LocateSection(fileName.c_str(), kSampleSection, kSampleSectionVersion, offset, sectionSize);
+            } catch (const lumenToolsError&) {
+                CouldNotLoad(fileName);
+            }
+            size = sectionSize;
+        } else if (file && file.seekg(0, std::ios::end)) {
+            size = static_cast<std::uint64_t>(file.tellg());
+        } else {
+            CouldNotLoad(fileName);
+        }
+        // A partial last sample keeps zeros in its missing bytes.
+        std::vector<std::uint64_t> samples((size + kSampleBytes - 1) / kSampleBytes, 0);
+        file.seekg(static_cast<std::streamoff>(offset));
+        if (!file.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(size))) {
+            CouldNotLoad(fileName);
+        }
+        samples_ = std::move(samples);
+    }
+
+    std::uint32_t GetNumSamples() override
+    {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(samples_.size(), UINT32_MAX));
+    }
+
+    void SeekReadTraceData(std::uint32_t firstSample, std::uint32_t sampleCount, std::uint64_t* buffer,
+                           std::uint32_t* samplesRead) override
+    {
+        const std::size_t first = std::min<std::size_t>(firstSample, samples_.size());
+        const std::size_t count = buffer != nullptr ? std::min<std::size_t>(sampleCount, samples_.size() - first) : 0;
+        std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(first), count, buffer);
+        if (samplesRead != nullptr) {
+            *samplesRead = static_cast<std::uint32_t>(count);
+        }
+    }
+
     const std::string& CreatedWith() const { return createdWith_; }
 
 private:
+    static constexpr const char* kSampleSection = "BinTraceData";
+    static constexpr std::uint32_t kSampleSectionVersion = 1;
+    static constexpr std::uint64_t kSampleBytes = sizeof(std::uint64_t);
+
+    [[noreturn]] static void CouldNotLoad(const std::string& fileName)
+    {
+        throw lumenToolsError("Vedra file channel driver", "Could not load " + fileName, lumenToolsError::Error);
+    }
+
     std::string createdWith_;
+    std::vector<std::uint64_t> samples_;
 };
 
 struct Simulation {

@@ -54,6 +54,9 @@ public:
         return last;
     }
 
+    // The references held.
+    static std::uint32_t References() { return TheState().references; }
+
 private:
     struct State {
         Receiver* receiver = nullptr;

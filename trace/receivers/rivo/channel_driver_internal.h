@@ -1,6 +1,6 @@
-// What the channel driver's sources share: the component name its messages
-// begin with, its trace-log records and the handler its operations run
-// their work in.
+// What the channel driver's and the receiver's sources share: the component
+// name their messages begin with, their trace-log records and the handler
+// the driver's operations run their work in.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,9 @@ inline void ReadStatus(QX_KEL::RIVO::CLIENT::FrontEndChannel* channel, QX_KEL::R
 void Log(int level, int flags, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // "RIVO Receiver : <op> <what>" as a message.
 void LogStep(const char* op, const char* what);
-// A function-entry record of the operation, from level 3.
-void LogEntry(int line, const char* function);
+// A function-entry record of the operation, from level 3, with the source
+// word of its file.
+void LogEntry(const char* source, int line, const char* function);
 
 // Runs the work: a standard exception is logged (an error record, or the
 // flags given) and becomes the receiver's Error; any other exception is
@@ -65,4 +66,5 @@ auto Handled(const char* op, Work&& work, int standardFlags = QX_KEL::uLogger::k
 
 // The entry record of the calling operation.
 #define QX_RIVO_DRIVER_ENTRY(function) \
-    ::Qx::Kel::Trace::RivoRcvr::DriverInternal::LogEntry(__LINE__, "Qx::Kel::Trace::RivoRcvr::ChannelDriver::" function)
+    ::Qx::Kel::Trace::RivoRcvr::DriverInternal::LogEntry(::Qx::Kel::Trace::RivoRcvr::kChannelDriverSource, __LINE__, \
+                                                         "Qx::Kel::Trace::RivoRcvr::ChannelDriver::" function)

@@ -44,9 +44,26 @@ QX_EXPORT void ReleasePropertyDB(int databaseId);
 // missing or malformed.
 QX_EXPORT bool AttachPropertyDB(const char* fileName, int databaseId);
 
+// The device's cross-trigger and XTM descriptions for a CPU database. Those
+// with a file join its templates to the database as AttachPropertyDB does (a
+// file that is missing or malformed, or an id that is no CPU database,
+// changes nothing); UpdateDBForCTIEx only records its arguments. Each goes
+// into the journal with its arguments and may be made to throw
+// (EvxPropertyKitTesting.h). True when the database changed.
+QX_EXPORT bool UpdateDBForCTI(const char* fileName, int databaseId);
+QX_EXPORT bool UpdateDBForCTI_XTRIG(const char* fileName, const char* functionName, const char* kind,
+                                    int databaseId);
+QX_EXPORT bool UpdateDBForCTIEx(const char* functionName, unsigned functionNumber, int databaseId);
+QX_EXPORT bool UpdateAllDBsForXTM(const char* fileName, int databaseId);
+
 // A new tree from the database's root template, with no reference taken yet;
-// null for an unknown id.
+// null for an unknown id. A test may make it throw (EvxPropertyKitTesting.h).
 QX_EXPORT TargetOperations::IProperty* GetRootProperty(int databaseId);
+
+// A new tree, with no reference taken yet, from the root template of the
+// database file, found and kept open as by CreatePropertyDBByName; null when
+// the file is missing or malformed. A test may make it throw.
+QX_EXPORT TargetOperations::IProperty* GetRootPropertyByFile(const char* fileName);
 
 // A new property, with one reference, from the template of that name: a
 // top-level template first, else the first one in the file; null when none.

@@ -15,16 +15,21 @@ QX_EXPORT_C void EvxPropertyKitTest_RefuseRoot(int databaseId, bool refused);
 // Clears every refusal and every throw asked for.
 QX_EXPORT_C void EvxPropertyKitTest_Reset();
 
-// The journal of CreatePropertyDB, ReleasePropertyDB and AttachPropertyDB, a
-// line per call with its arguments ("CreatePropertyDB(5100, 128, 0)" with the
-// CPU id, size and version, "ReleasePropertyDB(3)", "AttachPropertyDB(<file>,
-// 3)"), each ended by a line feed. Valid until the next call.
+// The journal of CreatePropertyDB, ReleasePropertyDB, AttachPropertyDB and the
+// four cross-trigger and XTM updates, a line per call with its arguments
+// ("CreatePropertyDB(5100, 128, 0)" with the CPU id, size and version,
+// "ReleasePropertyDB(3)", "AttachPropertyDB(<file>, 3)",
+// "UpdateDBForCTI(<file>, 3)", "UpdateDBForCTI_XTRIG(<file>, <name>, <kind>,
+// 3)", "UpdateDBForCTIEx(<name>, 0x90001000, 3)" with the number in
+// hexadecimal, "UpdateAllDBsForXTM(<file>, 3)"; a null text is empty), each
+// ended by a line feed. Valid until the next call.
 QX_EXPORT_C const char* EvxPropertyKitTest_Calls();
 QX_EXPORT_C void EvxPropertyKitTest_ClearCalls();
 
-// The next call of that function (one of the three above) throws, once
+// The next call of that function (one of those above) throws, once
 // journaled: Qx::Kel::Lumen::lumenToolsError with the text, or an int for a
-// null text.
+// null text. GetRootProperty and GetRootPropertyByFile, which are not
+// journaled, throw the same way.
 QX_EXPORT_C void EvxPropertyKitTest_ThrowNext(const char* function, const char* text);
 
 // Why the last CreatePropertyDBByName answered -1 (file, line and problem for a

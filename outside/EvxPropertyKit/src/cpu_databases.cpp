@@ -1,7 +1,9 @@
 // The kit's CPU databases: a CPU's property database by its id, named by the
-// table cpu_databases.txt, the files attached to it, and its release. Each
-// call goes into the tests' journal first, where a test may make it throw.
+// table cpu_databases.txt, the files attached to it (also those of the
+// device's cross-trigger and XTM descriptions), and its release. Each call
+// goes into the tests' journal first, where a test may make it throw.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -97,13 +99,60 @@ void ReleasePropertyDB(int databaseId)
     DatabaseRegistry::Instance().Release(databaseId);
 }
 
-bool AttachPropertyDB(const char* fileName, int databaseId)
+namespace {
+
+std::string Text(const char* text)
 {
-    const std::string file = fileName != nullptr ? fileName : "";
-    Journal("AttachPropertyDB", "AttachPropertyDB(" + file + ", " + std::to_string(databaseId) + ")");
+    return text != nullptr ? text : "";
+}
+
+// The file's templates join the CPU database; false, with nothing changed,
+// when they cannot.
+bool AttachFile(const std::string& file, int databaseId)
+{
     try {
         return !file.empty() && DatabaseRegistry::Instance().Attach(file, databaseId);
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool AttachPropertyDB(const char* fileName, int databaseId)
+{
+    const std::string file = Text(fileName);
+    Journal("AttachPropertyDB", "AttachPropertyDB(" + file + ", " + std::to_string(databaseId) + ")");
+    return AttachFile(file, databaseId);
+}
+
+bool UpdateDBForCTI(const char* fileName, int databaseId)
+{
+    const std::string file = Text(fileName);
+    Journal("UpdateDBForCTI", "UpdateDBForCTI(" + file + ", " + std::to_string(databaseId) + ")");
+    return AttachFile(file, databaseId);
+}
+
+bool UpdateDBForCTI_XTRIG(const char* fileName, const char* functionName, const char* kind, int databaseId)
+{
+    const std::string file = Text(fileName);
+    Journal("UpdateDBForCTI_XTRIG", "UpdateDBForCTI_XTRIG(" + file + ", " + Text(functionName) + ", " + Text(kind) +
+                                        ", " + std::to_string(databaseId) + ")");
+    return AttachFile(file, databaseId);
+}
+
+bool UpdateDBForCTIEx(const char* functionName, unsigned functionNumber, int databaseId)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%X", functionNumber);
+    Journal("UpdateDBForCTIEx",
+            "UpdateDBForCTIEx(" + Text(functionName) + ", " + number + ", " + std::to_string(databaseId) + ")");
+    return false;
+}
+
+bool UpdateAllDBsForXTM(const char* fileName, int databaseId)
+{
+    const std::string file = Text(fileName);
+    Journal("UpdateAllDBsForXTM", "UpdateAllDBsForXTM(" + file + ", " + std::to_string(databaseId) + ")");
+    return AttachFile(file, databaseId);
 }

@@ -11,7 +11,12 @@ for expected in \
     'CreatePropertyDB(int, char*, int, bool*, int)' \
     'ReleasePropertyDB(int)' \
     'AttachPropertyDB(char const*, int)' \
+    'UpdateDBForCTI(char const*, int)' \
+    'UpdateDBForCTI_XTRIG(char const*, char const*, char const*, int)' \
+    'UpdateDBForCTIEx(char const*, unsigned int, int)' \
+    'UpdateAllDBsForXTM(char const*, int)' \
     'GetRootProperty(int)' \
+    'GetRootPropertyByFile(char const*)' \
     'GetPropertyFromDB(int, char const*)' \
     'UpdateSubProperties(int, TargetOperations::IProperty*)' \
     'UpdateSTMType(TargetOperations::IProperty*, int)' \

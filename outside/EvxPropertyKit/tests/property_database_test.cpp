@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,44 @@ TEST_F(CpuDatabases, AnAttachedFileJoinsThatDatabaseAloneAndAReleasedOneIsGone)
     EXPECT_STREQ(before->GetName(), "Type") << "a tree made before stays whole";
     ReleasePropertyDB(CreatePropertyDBByName("ocp.xml", 0));
     EXPECT_GE(CreatePropertyDBByName("ocp.xml", 0), 0) << "a file's own database is not released";
+}
+
+TEST_F(CpuDatabases, TheCrossTriggerAndXtmUpdatesAttachTheirFilesAndAreJournaled)
+{
+    char name[32];
+    bool flag = false;
+    const int other = CreatePropertyDB(5100, name, sizeof name, &flag, 0);
+    const struct {
+        const char* call;  // before ", <database>)"
+        std::function<bool(int)> update;
+        bool attaches;
+    } rows[] = {
+        {"UpdateDBForCTI(ocp.xml", [](int id) { return UpdateDBForCTI("ocp.xml", id); }, true},
+        {"UpdateDBForCTI_XTRIG(ocp.xml, CTI Function, Global Breakpoint",
+         [](int id) { return UpdateDBForCTI_XTRIG("ocp.xml", "CTI Function", "Global Breakpoint", id); }, true},
+        {"UpdateAllDBsForXTM(ocp.xml", [](int id) { return UpdateAllDBsForXTM("ocp.xml", id); }, true},
+        {"UpdateDBForCTIEx(CTI Function, 0x90001000",
+         [](int id) { return UpdateDBForCTIEx("CTI Function", 0x90001000, id); }, false},
+        {"UpdateDBForCTIEx(, 0x0", [](int id) { return UpdateDBForCTIEx(nullptr, 0, id); }, false},
+        {"UpdateAllDBsForXTM(missing.xml", [](int id) { return UpdateAllDBsForXTM("missing.xml", id); }, false},
+        {"UpdateDBForCTI(", [](int id) { return UpdateDBForCTI(nullptr, id); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.call);
+        const int database = CreatePropertyDB(5100, name, sizeof name, &flag, 0);
+        ASSERT_GE(database, 0);
+        EvxPropertyKitTest_ClearCalls();
+        EXPECT_EQ(row.update(database), row.attaches);
+        EXPECT_EQ(static_cast<bool>(Held<IProperty>(GetPropertyFromDB(database, "Functions"))), row.attaches);
+        EXPECT_EQ(std::string(EvxPropertyKitTest_Calls()),
+                  std::string(row.call) + ", " + std::to_string(database) + ")\n");
+    }
+    EXPECT_FALSE(UpdateDBForCTI("ocp.xml", CreatePropertyDBByName("ocp.xml", 0))) << "no CPU database";
+    EXPECT_FALSE(Held<IProperty>(GetPropertyFromDB(other, "Functions"))) << "the other database is left alone";
+
+    EvxPropertyKitTest_ThrowNext("UpdateAllDBsForXTM", "xtm refused");
+    EXPECT_THROW(UpdateAllDBsForXTM("ocp.xml", other), Qx::Kel::Lumen::lumenToolsError);
+    EXPECT_FALSE(Held<IProperty>(GetPropertyFromDB(other, "Functions"))) << "a thrown call changes nothing";
 }
 
 TEST_F(CpuDatabases, AFunctionThrowsOnceWhenATestAsks)

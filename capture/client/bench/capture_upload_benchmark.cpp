@@ -3,17 +3,22 @@
 // data-server gateway of build/bin, beside the floor: a raw loopback copy of
 // the same bytes through QX_KEL::uSocket into a file. Each iteration is one
 // run: started, stopped by the user, and timed until its collection ends.
-// The files go to a folder of the temporary folder, removed afterwards.
+// Beside them one automatic calibration with its verification, in-process
+// and through the gateway, with the data-client calls it makes. The files
+// go to a folder of the temporary folder, removed afterwards.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,22 +78,29 @@ public:
     void MarkCalibrated() { channelState = 2; }
 };
 
+// The channel's files "cap..." in the folder, the settings of its property
+// file "rivo.props" (channel 0 on the pins of the map) applied.
+void ApplyFolderSettings(FrontEndChannel_1& channel, const Folder& folder, const std::string& pinMap)
+{
+    {
+        std::ofstream props(folder / "rivo.props");
+        props << "[Global]\nrivo=usb:1\ndrmXmtr=pti\n[Channel 0]\npinMap=" << pinMap << "\n";
+    }
+    channel.setProperty("file", (folder / "cap").c_str());
+    channel.setProperty("propsFile", (folder / "rivo.props").c_str());
+    channel.applySettings();
+}
+
 // One run after another on a channel of the front end: each a recording
 // of 128 MiB that fills the probe's buffer, stopped by the full buffer or
 // the user, whichever comes first, and its upload.
 void UploadRuns(benchmark::State& state, FrontEnd_1* frontEnd, const Folder& folder)
 {
-    {
-        std::ofstream props(folder / "rivo.props");
-        props << "[Global]\nrivo=usb:1\ndrmXmtr=pti\n[Channel 0]\npinMap=0,1\n";
-    }
     Transmitter* transmitter = AcquireTransmitter(frontEnd, "external", nullptr, 0, 0, 0, nullptr);
     {
         ReadyChannel channel(frontEnd, transmitter);
-        channel.setProperty("file", (folder / "cap").c_str());
-        channel.setProperty("propsFile", (folder / "rivo.props").c_str());
         channel.setProperty("rivoBufSize", std::to_string(kCaptureBytes).c_str());
-        channel.applySettings();
+        ApplyFolderSettings(channel, folder, "0,1");
         channel.MarkCalibrated();
         for (auto _ : state) {
             channel.start();
@@ -147,6 +159,87 @@ void GatewayUpload(benchmark::State& state)
     releaseFrontEnd(frontEnd);
 }
 
+// The data-client calls among the stand-in's log lines: each one request
+// through the gateway.
+int64_t DataClientCalls(const std::vector<std::string>& lines)
+{
+    static const std::regex kCall(
+        "(connect|disconnect|read|write|openChannel|closeChannel|start|status|peek|request|stop|cancel|flush)\\(.*");
+    int64_t calls = 0;
+    for (const std::string& line : lines) {
+        calls += std::regex_match(line, kCall) ? 1 : 0;
+    }
+    return calls;
+}
+
+std::vector<std::string> FileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// One automatic calibration after another of a channel of two data lines on
+// the probe's generator at the model's 100 MHz, each verified; the calls
+// counted by the log lines before and after.
+void Calibrations(benchmark::State& state, FrontEnd_1* frontEnd, const Folder& folder,
+                  const std::function<std::vector<std::string>()>& log)
+{
+    Transmitter* transmitter = AcquireTransmitter(frontEnd, "fpga", nullptr, 0, 0, 0, nullptr);
+    {
+        FrontEndChannel_1 channel(frontEnd, transmitter);
+        ApplyFolderSettings(channel, folder, "0,1,2");
+        const int64_t before = DataClientCalls(log());
+        for (auto _ : state) {
+            try {
+                channel.calibrate();
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+                break;
+            }
+        }
+        const int64_t calls = DataClientCalls(log()) - before;
+        state.counters["requests"] = static_cast<double>(calls) / std::max<int64_t>(state.iterations(), 1);
+    }
+}
+
+void InProcessCalibration(benchmark::State& state)
+{
+    Folder folder;
+    RivoDataClientTesting::Controls probe;
+    ::unsetenv("RIVO_SIM_SCENARIO");
+    ::unsetenv("RIVO_SIM_LOG");
+    probe.Reset();
+    probe.SetExportClock(100e6);
+    FrontEndTesting::UseDataClient([&probe] { return probe.Create(1); },
+                                   [&probe](QX_KEL::RIVO::DataClient* client) { probe.Destroy(client); });
+    FrontEnd_1* frontEnd = acquireFrontEnd();
+    Calibrations(state, frontEnd, folder, [&probe] { return probe.AccessLog(); });
+    releaseFrontEnd(frontEnd);
+}
+
+void GatewayCalibration(benchmark::State& state)
+{
+    Folder folder;
+    std::ofstream(folder / "scenario") << "export_clock 100000000\n";
+    ::setenv("COMMON_SCANLIB", QX_BIN_DIR, 1);
+    ::setenv("RIVO_SIM_SCENARIO", (folder / "scenario").c_str(), 1);
+    ::setenv("RIVO_SIM_LOG", (folder / "log").c_str(), 1);
+    FrontEnd_1* frontEnd = nullptr;
+    try {
+        frontEnd = acquireFrontEnd();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    Calibrations(state, frontEnd, folder, [&folder] { return FileLines(folder / "log"); });
+    releaseFrontEnd(frontEnd);
+    ::unsetenv("RIVO_SIM_LOG");
+}
+
 // The same bytes sent over loopback in 64 KiB blocks and written to a file
 // as they arrive.
 void RawLoopbackCopy(benchmark::State& state)
@@ -203,3 +296,5 @@ void RawLoopbackCopy(benchmark::State& state)
 BENCHMARK(RawLoopbackCopy)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(InProcessUpload)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(GatewayUpload)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(InProcessCalibration)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GatewayCalibration)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);

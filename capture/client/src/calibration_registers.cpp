@@ -102,14 +102,6 @@ std::vector<uint32_t> DumpedRegisters(uint32_t channel)
     return addresses;
 }
 
-template <typename... Arguments>
-void AppendFormatted(std::string& text, const char* format, Arguments... arguments)
-{
-    char piece[160];
-    const int length = std::snprintf(piece, sizeof piece, format, arguments...);
-    text.append(piece, static_cast<std::size_t>(std::min<int>(std::max(length, 0), sizeof piece - 1)));
-}
-
 }  // namespace
 
 uint32_t FrontEndChannel_1::plateauCode(int32_t plateau)

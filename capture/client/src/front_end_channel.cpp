@@ -189,8 +189,8 @@ const FrontEndChannel_1::PropertyRow* FrontEndChannel_1::findProperty(const char
              c.calMode = Choice(v, {"automatic", "manual"}, "calMode must be automatic|manual");
          },
          [](C& c) { return c.calMode.c_str(); }},
-        {"verifyCal", [](C& c, const char* v) { c.verifyCal = Flag(v, "verifyCal must be true|false"); },
-         [](C& c) { return FlagText(c.verifyCal); }},
+        {"verifyCal", [](C& c, const char* v) { c.verifyCalibration = Flag(v, "verifyCal must be true|false"); },
+         [](C& c) { return FlagText(c.verifyCalibration); }},
         {"verifyPattern",
          [](C& c, const char* v) {
              c.verifyPattern =
@@ -521,17 +521,6 @@ uint16_t* FrontEndChannel_1::requireLineSamples(uint32_t line)
         Raise(__LINE__, Exception::eSEQUENCE, "channel is not open");
     }
     return words;
-}
-
-// The calibration is not there yet: its operations refuse.
-void FrontEndChannel_1::calibrate()
-{
-    Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
-}
-
-uint32_t FrontEndChannel_1::ovs(bool, bool)
-{
-    Raise(__LINE__, Exception::eSEQUENCE, "not built yet");
 }
 
 }  // namespace CLIENT

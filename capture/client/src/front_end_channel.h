@@ -266,6 +266,26 @@ protected:
     // without a clock transition between.
     void checkOvsMargins(const Cal& cal, uint32_t minimumClockTransitions);
 
+    // The calibration (calibration.cpp). Failures of the calibration
+    // registers, the frequency search and the analysis pass through.
+    //
+    // From the start setting down: each setting calibrated anew under
+    // <savedFile>.freq<n>, its files written, verified when verifyCal is set;
+    // an eCALIBRATE failure tries the next lower setting, down to 0, any
+    // other ends the search. cal takes the setting's calibration.
+    void autoCal(Metrics& metrics, Cal& cal, int32_t start);
+    // A capture of the transmitter's verification pattern into <file>.ver on
+    // the calling thread, checked against the programmed pattern (a "tpiu"
+    // channel only records) and, on a "pti" channel, its side-band counts:
+    // eCALIBRATE with the run's error or "failed calibration pattern test",
+    // eFAIL "failed side-band verification", eFILE when the file cannot be
+    // made. verifyPollLimit is 0 and the file closed afterwards.
+    void verifyCal();
+    // The calibration log <file>.cal.txt: the frequency block, each line's
+    // counts and margins, the properties. eFILE with the path when it cannot
+    // be made, eFAIL "logging metrics" when it cannot be written.
+    void logCal(const Metrics& metrics, const Cal& cal);
+
     // The property table and its rows.
     struct PropertyRow;
     static const PropertyRow* findProperty(const char* name);
@@ -311,7 +331,8 @@ protected:
     int32_t deskewStrategy = 1;  // 0 clock, 1 data
     Cal cal;
     Metrics metrics;
-    bool verifyCal = true;
+    // The property verifyCal: an automatic calibration verifies each setting.
+    bool verifyCalibration = true;
     std::atomic<bool> calibrating{false};  // read by status polling
     bool keepFiles = false;
     uint32_t verifyPollLimit = 0;

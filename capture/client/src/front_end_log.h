@@ -1,7 +1,10 @@
 // What the front end's sources share: the source name that their exceptions
-// and log lines carry, their raise point and their trace-log records.
+// and log lines carry, their raise point, their trace-log records and the
+// formatting of their diagnostic files.
 #pragma once
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace QX_KEL {
@@ -20,6 +23,16 @@ void FrontEndLog(int flags, const char* function, int line, const char* format, 
     __attribute__((format(printf, 4, 5)));
 // A function-entry record, from log level 3.
 void LogEntry(const char* function);
+
+// Appends the printf form of the arguments, cut at 159 characters, to the
+// text of a diagnostic file.
+template <typename... Arguments>
+void AppendFormatted(std::string& text, const char* format, Arguments... arguments)
+{
+    char piece[160];
+    const int length = std::snprintf(piece, sizeof piece, format, arguments...);
+    text.append(piece, static_cast<std::size_t>(std::min<int>(std::max(length, 0), sizeof piece - 1)));
+}
 
 }  // namespace CLIENT
 }  // namespace RIVO

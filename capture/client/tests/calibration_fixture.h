@@ -18,7 +18,9 @@ namespace CaptureTesting {
 
 // A transmitter with one setting a clock of the table: program(k) sets the
 // stand-in's export clock to entry k, or refuses with eXMTR at refusedSetting.
-// Its pattern is "f0" on two data pins (ones density 0.5) unless told.
+// Its pattern is "f0" on two data pins (ones density 0.5) unless told; the
+// programs "calibration" and "f0" make it "f0", "verification" "ramp0", on
+// dataPins pins.
 class ClockTableTransmitter : public LoggingTransmitter {
 public:
     explicit ClockTableTransmitter(const RivoDataClientTesting::Controls& probe) : probe_(probe) {}
@@ -26,17 +28,36 @@ public:
     void program(const char* name, int setting) override
     {
         calls.push_back(std::string("program ") + name + " " + std::to_string(setting));
+        if (onProgram) {
+            onProgram();
+        }
+        if (++programs == failingProgram) {
+            throw QX_KEL::RIVO::CLIENT::Exception(__FILE__, __LINE__, failingStatus, "program failed");
+        }
         if (setting == refusedSetting || setting < 0 || static_cast<std::size_t>(setting) >= clocks.size()) {
             throw QX_KEL::RIVO::CLIENT::Exception(__FILE__, __LINE__, QX_KEL::RIVO::CLIENT::Exception::eXMTR,
                                                   "setting refused");
         }
         probe_.SetExportClock(clocks[static_cast<std::size_t>(setting)]);
+        const std::string program = name;
+        if (program == "calibration" || program == "f0") {
+            pattern = QX_KEL::RIVO::CLIENT::CreatePattern("f0", dataPins);
+        } else if (program == "verification") {
+            pattern = QX_KEL::RIVO::CLIENT::CreatePattern("ramp0", dataPins);
+        }
     }
     int numFrequencySettings() override { return static_cast<int>(clocks.size()); }
     QX_KEL::RIVO::CLIENT::Pattern* getPattern() override { return pattern.get(); }
 
     std::vector<double> clocks = {100e6};
     int refusedSetting = -1;
+    int dataPins = 2;
+    // The program call (counted from 1) that fails with failingStatus.
+    int failingProgram = 0;
+    int failingStatus = QX_KEL::RIVO::CLIENT::Exception::eXMTR;
+    int programs = 0;
+    // Called at every program, before it acts.
+    std::function<void()> onProgram;
     std::unique_ptr<QX_KEL::RIVO::CLIENT::Pattern> pattern = QX_KEL::RIVO::CLIENT::CreatePattern("f0", 2);
 
 private:
@@ -47,7 +68,10 @@ class CalibrationTest : public FrontEndTest {
 protected:
     // A channel of that many lines (clock and data), applied from a
     // property file and open, its files under "cap" in the folder.
-    std::unique_ptr<ChannelUnderTest> OpenChannel(uint32_t lines)
+    std::unique_ptr<ChannelUnderTest> OpenChannel(uint32_t lines) { return OpenChannel(lines, &transmitter_); }
+    // The same on a transmitter of the process's registry, whose reference
+    // the channel takes.
+    std::unique_ptr<ChannelUnderTest> OpenChannel(uint32_t lines, QX_KEL::RIVO::CLIENT::Transmitter* transmitter)
     {
         static const char* const kEmuPins[] = {"0", "1", "2", "3", "4", "5", "0", "1"};
         std::string pinMap;
@@ -56,7 +80,7 @@ protected:
         }
         const std::string props = folder_ / "rivo.props";
         QxTesting::WriteFile(props, "[Global]\nrivo=usb:1\ndrmXmtr=pti\n[Channel 0]\npinMap=" + pinMap + "\n");
-        auto channel = std::make_unique<ChannelUnderTest>(frontEnd_, &transmitter_);
+        auto channel = std::make_unique<ChannelUnderTest>(frontEnd_, transmitter);
         channel->setProperty("file", Base().c_str());
         channel->setProperty("propsFile", props.c_str());
         channel->applySettings();

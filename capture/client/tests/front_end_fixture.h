@@ -20,7 +20,8 @@
 namespace CaptureTesting {
 
 // Records each call as "name=value" for a property, "update" and "shutdown";
-// answers "drmXmtr" with channelType and refuses other names with eNAME.
+// answers "drmXmtr" with channelType and "xmtrType" with "external", and
+// refuses other names with eNAME.
 class LoggingTransmitter : public QX_KEL::RIVO::CLIENT::Transmitter {
 public:
     void setProperty(const char* name, const char* value) override
@@ -29,6 +30,10 @@ public:
     }
     void getProperty(const char* name, const char** value) override
     {
+        if (std::string(name) == "xmtrType") {
+            *value = "external";
+            return;
+        }
         if (std::string(name) != "drmXmtr") {
             throw QX_KEL::RIVO::CLIENT::Exception(__FILE__, __LINE__, QX_KEL::RIVO::CLIENT::Exception::eNAME, name);
         }
@@ -117,6 +122,14 @@ public:
     using FrontEndChannel_1::getCalFromMetrics;
     using FrontEndChannel_1::samplingPos;
     using FrontEndChannel_1::stretch;
+    // The calibration.
+    using FrontEndChannel_1::autoCal;
+    using FrontEndChannel_1::calProgress;
+    using FrontEndChannel_1::captureFile;
+    using FrontEndChannel_1::freqIndex;
+    using FrontEndChannel_1::logCal;
+    using FrontEndChannel_1::verifyCal;
+    using FrontEndChannel_1::verifyPollLimit;
     // The run.
     using FrontEndChannel_1::archive;
     using FrontEndChannel_1::beginTransmission;

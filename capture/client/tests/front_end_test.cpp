@@ -95,9 +95,11 @@ TEST_F(FrontEndTest, ChannelsInCreationOrder)
     EXPECT_EQ(frontEnd_->getChannel(0), second);
     ExpectFailure([&] { frontEnd_->releaseChannel(first); }, Exception::eFAIL, "failed to release unknown channel");
 
-    // The operations still to come refuse.
-    ExpectFailure([&] { second->calibrate(); }, Exception::eSEQUENCE, "not built yet");
-    ExpectFailure([&] { second->ovs(true, false); }, Exception::eSEQUENCE, "not built yet");
+    // A channel whose settings were never applied has no pins to calibrate
+    // and no property file to open with.
+    ExpectFailure([&] { second->calibrate(); }, Exception::eCONFIG,
+                  "invalid pin settings, at least 1 clock and 1 data pin are required");
+    ExpectFailure([&] { second->ovs(true, false); }, Exception::eSEQUENCE, "must call readFile first");
 }
 
 // The name, the interface, the numbers and the settings reach the registry

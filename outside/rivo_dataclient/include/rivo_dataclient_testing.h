@@ -107,6 +107,18 @@ using rivo_sim_SetDataBits_t = bool (*)(uint32_t, const char*);
 // False for another line or name.
 QX_EXPORT_C bool rivo_sim_SetOvsFault(uint32_t line, const char* fault);
 using rivo_sim_SetOvsFault_t = bool (*)(uint32_t, const char*);
+// While a pattern source is set a recording takes framed 512-byte packets of
+// the pattern instead of its bytes (README.md, "Verification captures"):
+// the on-board generator programmed, or, for the next count recordings, the
+// pattern a target-side transmitter sends ("f0", "a5", "ramp0", "ramp1" on
+// 1, 2 or 4 pins). False for another pattern or pin count.
+QX_EXPORT_C bool rivo_sim_SetTargetPattern(const char* name, uint32_t pins, uint32_t count);
+using rivo_sim_SetTargetPattern_t = bool (*)(const char*, uint32_t, uint32_t);
+// The fault of the next recording of pattern packets: "none", "corrupt_word"
+// (one word of the packet given), "idle" (every payload word zero),
+// "no_data" (nothing recorded). False for another name.
+QX_EXPORT_C bool rivo_sim_SetVerificationFault(const char* fault, uint32_t packet);
+using rivo_sim_SetVerificationFault_t = bool (*)(const char*, uint32_t);
 
 namespace RivoDataClientTesting {
 
@@ -193,6 +205,15 @@ public:
     bool SetOvsFault(uint32_t line, const char* fault) const
     {
         return library_.Bind<rivo_sim_SetOvsFault_t>("rivo_sim_SetOvsFault")(line, fault);
+    }
+
+    bool SetTargetPattern(const char* name, uint32_t pins, uint32_t count = 1) const
+    {
+        return library_.Bind<rivo_sim_SetTargetPattern_t>("rivo_sim_SetTargetPattern")(name, pins, count);
+    }
+    bool SetVerificationFault(const char* fault, uint32_t packet = 0) const
+    {
+        return library_.Bind<rivo_sim_SetVerificationFault_t>("rivo_sim_SetVerificationFault")(fault, packet);
     }
 
 private:

@@ -40,6 +40,14 @@ void CaptureBuffer::Start(uint32_t size, bool wrap, Clock::time_point now)
     produced_ = 0;
     next_ = 0;
     ring_.clear();
+    packetsSet_ = false;
+    packets_.clear();
+}
+
+void CaptureBuffer::UsePackets(std::vector<unsigned char> packets)
+{
+    packetsSet_ = true;
+    packets_ = std::move(packets);
 }
 
 bool CaptureBuffer::Fill(const ProbeModel& model, const RegisterMap& registers, Clock::time_point now)
@@ -48,7 +56,7 @@ bool CaptureBuffer::Fill(const ProbeModel& model, const RegisterMap& registers, 
         return false;
     }
     // The stream never ends: at once it fills the buffer once.
-    const uint64_t limit = testBytes_ ? total_ : rate_ > 0 ? UINT64_MAX : size_;
+    const uint64_t limit = packetsSet_ ? packets_.size() : testBytes_ ? total_ : rate_ > 0 ? UINT64_MAX : size_;
     uint64_t target = limit;
     if (rate_ > 0) {
         const double seconds = std::chrono::duration<double>(now - startedAt_).count();
@@ -58,14 +66,19 @@ bool CaptureBuffer::Fill(const ProbeModel& model, const RegisterMap& registers, 
     if (!wrap_) {
         target = std::min(target, size_);
     }
-    if (target > produced_ && !testBytes_) {
+    if (target > produced_ && (packetsSet_ || !testBytes_)) {
         // Only the last size bytes stay.
         const uint64_t first = std::max(produced_, target > size_ ? target - size_ : 0);
         ring_.resize(static_cast<std::size_t>(std::min<uint64_t>(size_, std::max<uint64_t>(ring_.size(), target))));
         for (uint64_t offset = first; offset < target;) {
             const uint64_t slot = offset % size_;
             const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(target - offset, size_ - slot));
-            model.CaptureBytes(registers, offset, count, ring_.data() + slot);
+            if (packetsSet_) {
+                std::copy_n(packets_.begin() + static_cast<std::ptrdiff_t>(offset), count,
+                            ring_.begin() + static_cast<std::ptrdiff_t>(slot));
+            } else {
+                model.CaptureBytes(registers, offset, count, ring_.data() + slot);
+            }
             offset += count;
         }
     }
@@ -90,7 +103,7 @@ CaptureBuffer::Block CaptureBuffer::Take(uint32_t maximum)
     if (block.length == 0) {
         return block;
     }
-    if (testBytes_) {
+    if (testBytes_ && !packetsSet_) {
         block.storage = tile_;
         block.offset = static_cast<std::size_t>(first % pattern_.size());
     } else {

@@ -47,6 +47,16 @@ public:
     // source's first byte.
     void Start(uint32_t size, bool wrap, Clock::time_point now);
     void Stop() { recording_ = false; }
+    // Whether a recording runs that has recorded nothing yet: its source
+    // can still be chosen.
+    bool AwaitsFirstByte() const { return recording_ && produced_ == 0 && !packetsSet_; }
+    // The size of the recording's buffer.
+    uint64_t Size() const { return size_; }
+    // The recording's bytes, in place of the source's (a verification
+    // capture); the recording ends when they are all recorded. For the
+    // recording running only.
+    void UsePackets(std::vector<unsigned char> packets);
+
     // The fill brought up to now, the stream's bytes taken from the model.
     // True once a recording, when a stop-mode buffer has come to be full.
     bool Fill(const ProbeModel& model, const RegisterMap& registers, Clock::time_point now);
@@ -72,6 +82,9 @@ private:
     uint64_t total_ = 0;
     // The stream's bytes as recorded, at their offset modulo the size.
     std::vector<unsigned char> ring_;
+    // The recording's own bytes, when it has them.
+    bool packetsSet_ = false;
+    std::vector<unsigned char> packets_;
 
     double rate_ = 0.0;
     bool silentUpload_ = false;

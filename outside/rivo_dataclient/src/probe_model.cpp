@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "verification_capture.h"
+
 namespace RivoSim {
 
 namespace {
@@ -35,20 +37,29 @@ constexpr uint32_t kStuckWords = 100;
 
 // The generator's patterns by code and width (data pins): each a cycle of
 // capture words, 16 / pins steps of all pins a word, bit step * pins + pin.
-struct GeneratorPattern {
+struct GeneratorCycle {
     uint32_t code;
     uint32_t width;
     uint32_t pins;
+    const char* name;
     std::vector<uint16_t> words;
 };
 
-const std::vector<GeneratorPattern>& GeneratorPatterns()
+const std::vector<GeneratorCycle>& GeneratorPatterns()
 {
-    static const std::vector<GeneratorPattern> patterns = {
-        {0x500, 0x10, 1, {0x5555}}, {0x500, 0x20, 2, {0x3333}}, {0x500, 0x30, 4, {0x0F0F}},
-        {0x600, 0x10, 1, {0x5555}}, {0x600, 0x20, 2, {0x6666}}, {0x600, 0x30, 4, {0x5A5A}},
-        {0x700, 0x10, 1, {0xAAAA}}, {0x700, 0x20, 2, {0x6C6C}}, {0x700, 0x30, 4, {0x1234, 0x5678, 0x9ABC, 0xDEF0}},
-    };
+    static const std::vector<GeneratorCycle> patterns = [] {
+        const std::pair<uint32_t, const char*> kCodes[] = {{0x500, "f0"}, {0x600, "a5"}, {0x700, "ramp1"}};
+        const std::pair<uint32_t, uint32_t> kWidths[] = {{0x10, 1}, {0x20, 2}, {0x30, 4}};
+        std::vector<GeneratorCycle> all;
+        for (const auto& [code, name] : kCodes) {
+            for (const auto& [width, pins] : kWidths) {
+                GeneratorCycle pattern{code, width, pins, name, {}};
+                PatternCycle(name, pins, pattern.words);
+                all.push_back(std::move(pattern));
+            }
+        }
+        return all;
+    }();
     return patterns;
 }
 
@@ -87,10 +98,10 @@ uint32_t Get(const RegisterMap& registers, uint32_t address)
 }
 
 // The generator's pattern that its register holds; null while it is off.
-const GeneratorPattern* Generating(const RegisterMap& registers)
+const GeneratorCycle* Generating(const RegisterMap& registers)
 {
     const uint32_t generator = Get(registers, kGenerator);
-    for (const GeneratorPattern& pattern : GeneratorPatterns()) {
+    for (const GeneratorCycle& pattern : GeneratorPatterns()) {
         if (generator != 0 && (generator & 0xF00) == pattern.code && (generator & 0xF0) == pattern.width) {
             return &pattern;
         }
@@ -141,6 +152,17 @@ bool BitsWritten(const std::string& text, std::vector<uint8_t>& bits)
         written.push_back(digit == '1' ? 1 : 0);
     }
     bits = std::move(written);
+    return true;
+}
+
+bool ProbeModel::GeneratorPattern(const RegisterMap& registers, std::string& name, uint32_t& pins)
+{
+    const auto* pattern = Generating(registers);
+    if (pattern == nullptr) {
+        return false;
+    }
+    name = pattern->name;
+    pins = pattern->pins;
     return true;
 }
 
@@ -246,7 +268,7 @@ double ProbeModel::Oversampling(const RegisterMap& registers) const
 
 int ProbeModel::DataBit(const RegisterMap& registers, uint32_t line, int64_t edge) const
 {
-    if (const GeneratorPattern* pattern = Generating(registers)) {
+    if (const GeneratorCycle* pattern = Generating(registers)) {
         if (line > pattern->pins) {
             return 0;
         }
@@ -267,7 +289,7 @@ const std::vector<uint8_t>& ProbeModel::LineSource(uint32_t line) const
 
 std::vector<uint8_t> ProbeModel::LineBits(const RegisterMap& registers, uint32_t line) const
 {
-    const GeneratorPattern* pattern = Generating(registers);
+    const GeneratorCycle* pattern = Generating(registers);
     const std::size_t period =
         pattern != nullptr ? 16 / pattern->pins * pattern->words.size() : LineSource(line).size();
     std::vector<uint8_t> bits(period);

@@ -47,6 +47,11 @@ public:
     void SetDataBits(uint32_t line, std::vector<uint8_t> bits);
     void SetFifoFault(uint32_t line, FifoFault fault);
 
+    // The pattern the on-board generator sends now (its name as
+    // verification_capture.h knows it, and its data pins); false while it is
+    // off.
+    static bool GeneratorPattern(const RegisterMap& registers, std::string& name, uint32_t& pins);
+
     // The value a register answers when the model owns it; false for a
     // register of the plain map.
     bool Read(const RegisterMap& registers, uint32_t access, uint32_t address, uint32_t& value);

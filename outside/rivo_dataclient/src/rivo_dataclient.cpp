@@ -372,3 +372,22 @@ QX_EXPORT_C bool rivo_sim_SetOvsFault(uint32_t line, const char* fault)
         return true;
     });
 }
+
+QX_EXPORT_C bool rivo_sim_SetTargetPattern(const char* name, uint32_t pins, uint32_t count)
+{
+    return Guarded(false,
+                   [=] { return name != nullptr && SimulatedProbe::Instance().SetTargetPattern(name, pins, count); });
+}
+
+QX_EXPORT_C bool rivo_sim_SetVerificationFault(const char* fault, uint32_t packet)
+{
+    return Guarded(false, [=] {
+        RivoSim::VerificationFault armed;
+        if (fault == nullptr || !RivoSim::VerificationFaultNamed(fault, armed.kind)) {
+            return false;
+        }
+        armed.packet = packet;
+        SimulatedProbe::Instance().SetVerificationFault(armed);
+        return true;
+    });
+}

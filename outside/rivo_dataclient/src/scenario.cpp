@@ -185,6 +185,28 @@ std::string ApplyLine(const std::string& line)
         probe.SetFifoFault(*lineValue, fault);
         return "";
     }
+    if (control == "target_pattern") {
+        std::string name, pins, count;
+        words >> name >> pins >> count;
+        const auto pinsValue = Word32(pins);
+        const auto countValue = count.empty() ? std::optional<uint32_t>(1) : Word32(count);
+        if (!pinsValue || !countValue || !probe.SetTargetPattern(name, *pinsValue, *countValue)) {
+            return "target_pattern <name> <pins> [<count>] expected";
+        }
+        return "";
+    }
+    if (control == "verification_fault") {
+        std::string name, packet;
+        words >> name >> packet;
+        VerificationFault fault;
+        const auto packetValue = packet.empty() ? std::optional<uint32_t>(0) : Word32(packet);
+        if (!VerificationFaultNamed(name, fault.kind) || !packetValue) {
+            return "verification_fault none|corrupt_word <packet>|idle|no_data expected";
+        }
+        fault.packet = *packetValue;
+        probe.SetVerificationFault(fault);
+        return "";
+    }
     if (control == "capture_bytes") {
         std::string ready, hex;
         words >> ready >> hex;

@@ -83,6 +83,8 @@ void SimulatedProbe::Reset()
     SetClockLocked(kDefaultClockHz, kDefaultMultiplier, kDefaultDivider);
     model_.Reset(registers_);
     capture_.Reset();
+    targetCaptures_ = 0;
+    verificationFault_ = VerificationFault();
     recordingErrorStatus_ = 0;
     recordingLineErrors_ = 0;
     faults_.clear();
@@ -193,10 +195,42 @@ void SimulatedProbe::SetRecordingErrors(uint32_t errorStatus, uint32_t lineError
     recordingLineErrors_ = lineErrors;
 }
 
+bool SimulatedProbe::SetTargetPattern(const std::string& name, uint32_t pins, uint32_t count)
+{
+    std::vector<uint16_t> cycle;
+    if (!PatternCycle(name, pins, cycle)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    targetPattern_ = name;
+    targetPins_ = pins;
+    targetCaptures_ = count;
+    return true;
+}
+
+void SimulatedProbe::SetVerificationFault(const VerificationFault& fault)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    verificationFault_ = fault;
+}
+
+void SimulatedProbe::RecordPatternLocked(const std::string& name, uint32_t pins)
+{
+    std::vector<uint16_t> cycle;
+    PatternCycle(name, pins, cycle);
+    capture_.UsePackets(VerificationPackets(cycle, capture_.Size(), verificationFault_));
+    verificationFault_ = VerificationFault();
+    LogLocked("pattern capture " + name + " " + std::to_string(pins));
+}
+
 void SimulatedProbe::StartRecording(uint32_t size, bool wrap)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     capture_.Start(size, wrap, CaptureBuffer::Clock::now());
+    if (targetCaptures_ != 0) {
+        --targetCaptures_;
+        RecordPatternLocked(targetPattern_, targetPins_);
+    }
     registers_[{kCaptureAccess, kCaptureStatus}] &= ~kWrapped;
     if (recordingErrorStatus_ != 0 || recordingLineErrors_ != 0) {
         registers_[{kCaptureAccess, kErrorStatus}] = recordingErrorStatus_;
@@ -290,6 +324,12 @@ std::vector<Notification> SimulatedProbe::Enter(const std::string& operation, co
         LogLocked(line);
         if (std::find(std::begin(kChannelOperations), std::end(kChannelOperations), operation) !=
             std::end(kChannelOperations)) {
+            // The generator is programmed once the recording has started.
+            std::string pattern;
+            uint32_t pins = 0;
+            if (capture_.AwaitsFirstByte() && ProbeModel::GeneratorPattern(registers_, pattern, pins)) {
+                RecordPatternLocked(pattern, pins);
+            }
             if (capture_.Fill(model_, registers_, CaptureBuffer::Clock::now())) {
                 Notification full;
                 full.operation = operation;

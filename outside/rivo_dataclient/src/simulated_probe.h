@@ -16,6 +16,7 @@
 
 #include "capture_buffer.h"
 #include "probe_model.h"
+#include "verification_capture.h"
 #include "rivo_data_client.h"
 
 namespace RivoSim {
@@ -82,6 +83,12 @@ public:
     // The error status and line errors of channel 0 that each recording
     // sets as it starts; both 0: none.
     void SetRecordingErrors(uint32_t errorStatus, uint32_t lineErrors);
+    // The pattern a target-side transmitter sends for the next count
+    // recordings, which then take framed packets of it; false for a pattern
+    // or pin count verification_capture.h does not know.
+    bool SetTargetPattern(const std::string& name, uint32_t pins, uint32_t count);
+    // The fault of the next recording that takes framed pattern packets.
+    void SetVerificationFault(const VerificationFault& fault);
     // A channel's recording into a buffer of its size and mode, and its end.
     void StartRecording(uint32_t size, bool wrap);
     void StopRecording();
@@ -125,6 +132,9 @@ public:
 private:
     SimulatedProbe();
     void SetClockLocked(uint32_t hz, uint32_t multiplier, uint32_t divider);
+    // The running recording takes framed packets of the pattern, with the
+    // armed verification fault, which it uses up.
+    void RecordPatternLocked(const std::string& name, uint32_t pins);
 
     // Calls the callback (none: dropped) and logs the notification.
     void Make(Callback* callback, const Notification& notification);
@@ -135,6 +145,10 @@ private:
     RegisterMap registers_;
     ProbeModel model_;
     CaptureBuffer capture_;
+    std::string targetPattern_;
+    uint32_t targetPins_ = 0;
+    uint32_t targetCaptures_ = 0;
+    VerificationFault verificationFault_;
     uint32_t recordingErrorStatus_ = 0;
     uint32_t recordingLineErrors_ = 0;
     std::map<std::string, Fault> faults_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -130,31 +131,31 @@ TEST_F(CaptureChannel, WithoutTestBytesTheDataLinesStreamIsRecorded)
 {
     const struct {
         const char* what;
-        uint32_t generator;
+        const char* bits;  // of each line enabled, or of line 1
         std::vector<uint32_t> enabledLines;
         unsigned char byte;
     } rows[] = {
-        // "f0" on 2 pins, 0x3333: both pins 1 1 0 0 ...
-        {"generator f0 on two lines", 0x0520, {1, 2}, 0x33},
-        {"generator f0 on four lines", 0x0530, {1, 2, 3, 4}, 0x0F},
+        // Both lines 1 0 1 0 ...: 1 1 0 0 in each byte's bit pairs.
+        {"two lines", "10", {1, 2}, 0x33},
+        {"four lines", "10", {1, 2, 3, 4}, 0x0F},
         // Line 1 alone, no line enabled: its bits 0 1 1 0.
-        {"test bits of line 1", 0, {}, 0x66},
+        {"test bits of line 1", "0110", {}, 0x66},
     };
     for (const auto& row : rows) {
         controls.Reset();
         reports.blocks.clear();
         reports.events.clear();
-        ASSERT_TRUE(controls.SetDataBits(1, "0110"));
+        ASSERT_TRUE(controls.SetDataBits(1, row.bits));
         controls.SetExportClock(100e6);
-        Write(0x08000010, row.generator);
         for (uint32_t line : row.enabledLines) {
+            ASSERT_TRUE(controls.SetDataBits(line, row.bits));
             Write(0x08008100 + 2 * (line - 1), 0x8000);
         }
         DataClient::Channel* channel = Open(1024, false);
         channel->start();
         EXPECT_EQ(Ready(channel), 1024u) << row.what;
         // What the lines carried while recording, whatever follows.
-        Write(0x08000010, 0);
+        ASSERT_TRUE(controls.SetDataBits(1, "1"));
         channel->request(1024);
         EXPECT_EQ(reports.Data(), std::string(1024, static_cast<char>(row.byte))) << row.what;
         client->closeChannel(channel);
@@ -220,6 +221,87 @@ TEST_F(CaptureChannel, RecordingErrorsAndDataNotifications)
     EXPECT_EQ(controls.AccessLog().back(), "onData 100");
 }
 
+// The words of a capture, little-endian.
+std::vector<uint16_t> Words(const std::string& bytes)
+{
+    std::vector<uint16_t> words;
+    for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
+        words.push_back(static_cast<uint16_t>(static_cast<unsigned char>(bytes[index]) |
+                                              static_cast<unsigned char>(bytes[index + 1]) << 8));
+    }
+    return words;
+}
+
+// While a pattern source is set, a recording takes framed packets of it: a
+// sync marker, the cycle's words going on across packets, the data trailer;
+// the faults change the next such recording only.
+TEST_F(CaptureChannel, VerificationCapturesArePatternPackets)
+{
+    const struct {
+        const char* name;
+        const char* fault;
+        uint32_t packet;
+        bool generator;  // else the target's pattern
+    } kCases[] = {
+        {"target ramp0", "none", 0, false},
+        {"generator ramp1", "none", 0, true},
+        {"a corrupted word", "corrupt_word", 1, false},
+        {"idle packets", "idle", 0, false},
+        {"no data", "no_data", 0, false},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.name);
+        controls.Reset();
+        if (row.generator) {
+            Write(0x08000010, 0x720);
+        } else {
+            ASSERT_TRUE(controls.SetTargetPattern("ramp0", 2));
+        }
+        ASSERT_TRUE(controls.SetVerificationFault(row.fault, row.packet));
+        RecordingCallback seen;
+        DataClient::Channel* channel = client->openChannel(2048, 0, &seen);
+        channel->start();
+        const uint32_t ready = Ready(channel);
+        channel->request(ready);
+        client->closeChannel(channel);
+        const std::vector<uint16_t> words = Words(seen.Data());
+        if (std::string(row.fault) == "no_data") {
+            EXPECT_EQ(ready, 0u);
+            continue;
+        }
+        ASSERT_EQ(words.size(), 1024u);
+        const std::vector<uint16_t> cycle =
+            row.generator ? std::vector<uint16_t>{0x6C6C} : std::vector<uint16_t>{0x1B1B};
+        for (std::size_t packet = 0; packet < 4; ++packet) {
+            const uint16_t* words0 = words.data() + 256 * packet;
+            EXPECT_EQ(words0[255], 0x08FF);
+            const bool idle = std::string(row.fault) == "idle";
+            EXPECT_EQ(words0[5], idle ? 0 : 0x0FF0);
+            for (std::size_t word = 7; word < 255; ++word) {
+                const bool corrupted = std::string(row.fault) == "corrupt_word" && packet == 1 && word == 128;
+                const uint16_t expected = idle ? 0 : cycle[0] ^ (corrupted ? 0x0100 : 0);
+                ASSERT_EQ(words0[word], expected) << packet << " " << word;
+            }
+        }
+        // The next recording is a clean one.
+        if (!row.generator) {
+            ASSERT_TRUE(controls.SetTargetPattern("ramp0", 4));
+            channel = client->openChannel(512, 0, &seen);
+            seen.blocks.clear();
+            channel->start();
+            channel->request(Ready(channel));
+            client->closeChannel(channel);
+            const std::vector<uint16_t> clean = Words(seen.Data());
+            ASSERT_EQ(clean.size(), 256u);
+            EXPECT_EQ(std::vector<uint16_t>(clean.begin() + 7, clean.begin() + 11),
+                      (std::vector<uint16_t>{0x0123, 0x4567, 0x89AB, 0xCDEF}));
+        }
+    }
+    EXPECT_FALSE(controls.SetTargetPattern("ramp0", 3));
+    EXPECT_FALSE(controls.SetTargetPattern("walk", 2));
+    EXPECT_FALSE(controls.SetVerificationFault("late", 0));
+}
+
 // The scenario lines of the capture channel.
 TEST_F(CaptureChannel, ScenarioLines)
 {
@@ -227,7 +309,7 @@ TEST_F(CaptureChannel, ScenarioLines)
     environment.Set("RIVO_SIM_SCENARIO", folder / "scenario");
     QxTesting::WriteFile(folder / "scenario",
                          "capture_bytes 5000 61\ncapture_rate 0\nsilent_upload\nrecording_errors 0 0x4000\n"
-                         "notify start data 3\n");
+                         "notify start data 3\ntarget_pattern f0 1 2\nverification_fault corrupt_word 3\n");
     DataClient* gateway = controls.Create();
     ASSERT_NE(gateway, nullptr);
     RecordingCallback seen;
@@ -241,6 +323,8 @@ TEST_F(CaptureChannel, ScenarioLines)
     channel->request(4096);
     EXPECT_EQ(seen.Data().size(), 3u);
     EXPECT_EQ(Read(0x08008020), 0x4000u);
+    const std::vector<std::string> log = controls.AccessLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "pattern capture f0 1"), 1);
     controls.Destroy(gateway);
 
     const struct {
@@ -248,6 +332,8 @@ TEST_F(CaptureChannel, ScenarioLines)
         const char* fault;
     } rows[] = {
         {"capture_rate fast", "capture_rate <bytes per second> expected"},
+        {"target_pattern ramp0 3", "target_pattern <name> <pins> [<count>] expected"},
+        {"verification_fault late", "verification_fault none|corrupt_word <packet>|idle|no_data expected"},
         {"capture_rate -1", "capture_rate <bytes per second> expected"},
         {"recording_errors 1", "recording_errors <error status> <line errors> expected"},
         {"notify status data x",

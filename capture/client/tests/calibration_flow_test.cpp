@@ -11,6 +11,7 @@
 
 #include "calibration_fixture.h"
 #include "capture_failure.h"
+#include "qx_testing/eventually.h"
 #include "qx_testing/file_size_limit.h"
 
 namespace {
@@ -324,6 +325,30 @@ TEST_F(CalibrationFlowTest, FailuresLeaveTheFileAndTheState)
         EXPECT_EQ(channel->calProgress, 0.0);
         ExpectCalibrationOver(*channel);
     }
+}
+
+// The verification would take the data channel and the capture file of an
+// upload still running.
+TEST_F(CalibrationFlowTest, NoCalibrationWhileTheLastRunUploads)
+{
+    auto channel = OpenChannel(3);
+    channel->channelState = 2;
+    probe_.SetSilentUpload(true);
+    probe_.SetCaptureBytes("x", 40000);
+    channel->silentPassLimit = 1000000;
+    channel->start();
+    const std::size_t mark = Mark();
+    channel->stop();
+    ASSERT_TRUE(QxTesting::Eventually([&] {
+        const Lines log = Since(mark);
+        return std::any_of(log.begin(), log.end(),
+                           [](const std::string& line) { return line.rfind("request(", 0) == 0; });
+    }));
+    ExpectFailure([&] { channel->calibrate(); }, Exception::eSEQUENCE,
+                  "cannot calibrate while the previous capture is still uploading");
+    EXPECT_EQ(channel->channelState, 6);
+    EXPECT_EQ(channel->Get("file"), Base());
+    channel->terminateThread();
 }
 
 TEST_F(CalibrationFlowTest, EndToEndWithTheGenerator)

@@ -15,7 +15,10 @@ namespace ReferenceCounting {
 
 // Interface ids. Other interfaces add their ids here.
 enum _ClassID {
+    // A property's attachable face, found by a run-time check.
+    ClassID_IAttachableProperty = 0,
     ClassID_IBooleanProperty = 1,
+    ClassID_IOperation = 2,
     ClassID_IOperationServer = 3,
     ClassID_IIntegerProperty = 4,
     ClassID_ILocationProperty = 5,
@@ -24,13 +27,21 @@ enum _ClassID {
     ClassID_IJobManagerIF = 7,
     ClassID_IReferenceCount = 7,
     ClassID_IStringProperty = 8,
+    ClassID_IPropertyDescribed = 10,
     // The host asks for the step and sync interfaces by either of two ids.
+    // An operation answers 11 to 14 as its extensions.
     ClassID_IStepPastBp = 11,
+    ClassID_IOperation2 = 11,
     ClassID_ISyncMode = 12,
+    ClassID_IOperation3 = 12,
+    ClassID_IOperation4 = 13,
+    ClassID_IOperation5 = 14,
     ClassID_ILocationProperty2 = 15,
     ClassID_ISyncModeAlias = 16,
     ClassID_IStepPastBpAlias = 17,
     ClassID_ISyncMode2 = 18,
+    // An event-triggering operation's primary face, IOperation6.
+    ClassID_IOperation6 = 19,
 };
 
 class QX_EXPORT IReferenceCount {

@@ -24,6 +24,29 @@ JournalState& State()
     return state;
 }
 
+// The throw a test asked for the function, taken; none when it asked none.
+std::optional<std::optional<std::string>> TakeThrow(JournalState& state, const std::string& function)
+{
+    const auto found = state.throws.find(function);
+    if (found == state.throws.end()) {
+        return std::nullopt;
+    }
+    std::optional<std::optional<std::string>> thrown = found->second;
+    state.throws.erase(found);
+    return thrown;
+}
+
+void Throw(const std::optional<std::optional<std::string>>& thrown)
+{
+    if (!thrown) {
+        return;
+    }
+    if (!*thrown) {
+        throw 0;
+    }
+    throw Qx::Kel::Lumen::lumenToolsError(**thrown, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
+}
+
 }  // namespace
 
 void Journal(const std::string& function, const std::string& line)
@@ -33,19 +56,20 @@ void Journal(const std::string& function, const std::string& line)
         JournalState& state = State();
         const std::lock_guard<std::mutex> lock(state.mutex);
         state.lines += line + "\n";
-        const auto found = state.throws.find(function);
-        if (found != state.throws.end()) {
-            thrown = found->second;
-            state.throws.erase(found);
-        }
+        thrown = TakeThrow(state, function);
     }
-    if (!thrown) {
-        return;
+    Throw(thrown);
+}
+
+void ThrowIfAsked(const std::string& function)
+{
+    std::optional<std::optional<std::string>> thrown;
+    {
+        JournalState& state = State();
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        thrown = TakeThrow(state, function);
     }
-    if (!*thrown) {
-        throw 0;
-    }
-    throw Qx::Kel::Lumen::lumenToolsError(**thrown, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
+    Throw(thrown);
 }
 
 std::string JournalText()

@@ -10,6 +10,8 @@ namespace EvxPropertyKitDetail {
 // next call to throw, throws lumenToolsError with the text, or an int for a
 // null text.
 void Journal(const std::string& function, const std::string& line);
+// Throws as Journal does for a function the journal does not list.
+void ThrowIfAsked(const std::string& function);
 
 // The journal's lines since the last clear, each ended by a line feed.
 std::string JournalText();

@@ -1,5 +1,7 @@
-// The kit's exported database functions. Nothing leaves them as an exception.
+// The kit's exported database functions. Nothing leaves them as an exception
+// but the throws a test asks of the two root functions.
 #include "EvxPropertyKit.h"
+#include "call_journal.h"
 #include "database_registry.h"
 #include "database_trees.h"
 #include "node_access.h"
@@ -21,14 +23,40 @@ int CreatePropertyDBByName(const char* fileName, unsigned /*reserved*/)
     }
 }
 
+namespace {
+
+// A new tree from the root template of the database, no reference taken; null
+// for an unknown or refused id.
+IProperty* RootOf(int databaseId)
+{
+    const auto database = DatabaseRegistry::Instance().Find(databaseId);
+    if (!database || DatabaseRegistry::Instance().IsRootRefused(databaseId)) {
+        return nullptr;
+    }
+    return EvxPropertyKitDetail::MakeProperty(TemplatePointer(database, database->root));
+}
+
+}  // namespace
+
 IProperty* GetRootProperty(int databaseId)
 {
+    EvxPropertyKitDetail::ThrowIfAsked("GetRootProperty");
     try {
-        const auto database = DatabaseRegistry::Instance().Find(databaseId);
-        if (!database || DatabaseRegistry::Instance().IsRootRefused(databaseId)) {
-            return nullptr;
-        }
-        return EvxPropertyKitDetail::MakeProperty(TemplatePointer(database, database->root));
+        return RootOf(databaseId);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+IProperty* GetRootPropertyByFile(const char* fileName)
+{
+    EvxPropertyKitDetail::ThrowIfAsked("GetRootPropertyByFile");
+    if (fileName == nullptr || *fileName == '\0') {
+        return nullptr;
+    }
+    try {
+        const int database = DatabaseRegistry::Instance().Open(fileName);
+        return database < 0 ? nullptr : RootOf(database);
     } catch (...) {
         return nullptr;
     }

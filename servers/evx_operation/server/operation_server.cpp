@@ -1,15 +1,19 @@
 #include "operation_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "arm_operation.h"
+#include "attachable_property.h"
 #include "chip_id_lookup.h"
 #include "cpu_roles.h"
 #include "disabled_item.h"
 #include "evx_job_manager_factory.h"
 #include "lumen_binding.h"
+#include "operation.h"
 #include "setup_services.h"
 #include "systrace_device_config_manager.h"
 #include "uLogManager.h"
@@ -469,51 +473,55 @@ const char* OperationServer::GetServerName()
 
 IOperation* OperationServer::CreateOperation()
 {
-    return nullptr;
+    IOperation* made = Operation::Create(this);
+    auto* operation = dynamic_cast<Operation*>(made);
+    if (operation == nullptr) {
+        return nullptr;
+    }
+    operation->ConstructRootProperty();
+    if (ServerSetupState().systemProfilingTarget != nullptr) {
+        operation->SetSystemTraceTypeRefreshed(true);
+    }
+    return made;
 }
 
-unsigned OperationServer::GetNumOperations()
+IOperation* OperationServer::CreateOperationFromFile(const char* fileName)
 {
-    return 0;
+    IOperation* made = Operation::Create(this);
+    if (auto* operation = dynamic_cast<Operation*>(made)) {
+        operation->ConstructRootPropertyFromFile(fileName);
+    }
+    return made;
 }
 
-void OperationServer::GetOperations(IOperation**) {}
-
-unsigned OperationServer::GetNumHaltingOperations()
+IAttachableProperty* OperationServer::CreateLocationProperty2(const char* name, std::uint64_t location, unsigned)
 {
-    return 0;
+    return EvxTrace::MakeLocation2Property(name, location);
 }
 
-void OperationServer::GetHaltingOperations(IOperation**) {}
-
-IAttachableProperty* OperationServer::CreateLocationProperty2(const char*, std::uint64_t, unsigned)
+IAttachableProperty* OperationServer::CreateLocationProperty(const char* name, unsigned location, unsigned)
 {
-    return nullptr;
+    return EvxTrace::MakeLocationProperty(name, location);
 }
 
-IAttachableProperty* OperationServer::CreateLocationProperty(const char*, unsigned, unsigned)
+IAttachableProperty* OperationServer::CreateStringProperty(const char* name, const char* value)
 {
-    return nullptr;
+    return EvxTrace::MakeStringProperty(name, value);
 }
 
-IAttachableProperty* OperationServer::CreateStringProperty(const char*, const char*)
+IAttachableProperty* OperationServer::CreateIntegerProperty(const char* name, std::uint64_t value)
 {
-    return nullptr;
+    return EvxTrace::MakeIntegerProperty(name, value);
 }
 
-IAttachableProperty* OperationServer::CreateIntegerProperty(const char*, std::uint64_t)
+IAttachableProperty* OperationServer::CreateBooleanProperty(const char* name, bool value)
 {
-    return nullptr;
+    return EvxTrace::MakeBooleanProperty(name, value);
 }
 
-IAttachableProperty* OperationServer::CreateBooleanProperty(const char*, bool)
+IAttachableProperty* OperationServer::CreateProperty(const char* name)
 {
-    return nullptr;
-}
-
-IAttachableProperty* OperationServer::CreateProperty(const char*)
-{
-    return nullptr;
+    return EvxTrace::MakePlainProperty(name);
 }
 
 unsigned OperationServer::GetNumSyncGroups()
@@ -575,6 +583,15 @@ unsigned OperationServer::GetNumSyncRunGroups()
 unsigned OperationServer::GetSyncRunGroup(unsigned index)
 {
     return index < syncGroups_.size() ? static_cast<unsigned>(syncGroups_[index].group) : kNoGroup;
+}
+
+IOperation* ARMOperationServer::CreateOperation()
+{
+    ARMOperation* operation = MakeOrNull<ARMOperation>(this);
+    if (operation != nullptr) {
+        operation->ConstructRootProperty();
+    }
+    return operation;
 }
 
 }  // namespace TargetOperations

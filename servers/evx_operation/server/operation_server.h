@@ -6,10 +6,17 @@
 // device data. The last server to go forgets the process-wide targets and
 // tables (setup_services.h).
 //
-// The host's faces: TargetOperations::IOperationServer (its operations come
-// later: the name "EVX", no operation, no property), SyncSetup::ISyncMode2
-// (the global-breakpoint groups; the rest answers "The target device does
-// not support sync mode") and SyncSetup::IStepPastBp (the same text).
+// The host's faces: TargetOperations::IOperationServer (the name "EVX", new
+// operations and loose properties, the enabled and the triggered operations),
+// SyncSetup::ISyncMode2 (the global-breakpoint groups; the rest answers "The
+// target device does not support sync mode") and SyncSetup::IStepPastBp (the
+// same text).
+//
+// The operations keep the server's lists through its internal operations:
+// the enabled operations (by job number, in enabling order, not owned), the
+// category items the jobs hand out (owned), the trace jobs, the shared trace
+// type and event category texts with their users, and the watch points
+// suspended while another is added.
 #pragma once
 
 #include <cstdint>
@@ -77,11 +84,23 @@ public:
     void* QueryInterface(ReferenceCounting::_ClassID id) override;
 
     const char* GetServerName() override;
+    // An operation with its job tree from the server's database (also when
+    // the database gives none), with the maker's reference for the host;
+    // while a system-profiling target is known its system-trace types count
+    // as refreshed. Null when it cannot be allocated.
     IOperation* CreateOperation() override;
+    // The enabled operations: their number, and the operations in enabling
+    // order, each with one reference. The host sizes the array by the count:
+    // no more entries are written than the count call last answered.
     unsigned GetNumOperations() override;
     void GetOperations(IOperation** operations) override;
+    // The same for the enabled operations whose job triggered, packed from
+    // the first entry.
     unsigned GetNumHaltingOperations() override;
     void GetHaltingOperations(IOperation** operations) override;
+    // Loose properties of the kit named as given, description "", as their
+    // attachable face with one reference; null when the kit's property is
+    // none. The page is not used; what the kit throws passes.
     IAttachableProperty* CreateLocationProperty2(const char* name, std::uint64_t location, unsigned page) override;
     IAttachableProperty* CreateLocationProperty(const char* name, unsigned location, unsigned page) override;
     IAttachableProperty* CreateStringProperty(const char* name, const char* value) override;
@@ -102,9 +121,60 @@ public:
     const char* BeginStepPastBp() override;
     const char* EndStepPastBp() override;
 
+    // A plain operation (on either server kind) with its job tree from the
+    // root template of a property file, the maker's reference for the host;
+    // null when it cannot be allocated.
+    virtual IOperation* CreateOperationFromFile(const char* fileName);
     // The sync groups: their number, and a group's number (0xFFFFFFFF past
     // the count).
     virtual unsigned GetNumSyncRunGroups();
+
+    // The job manager with one more reference, which the caller keeps; null
+    // without one.
+    JobManagerInterface* GetJobManager();
+    // Puts the operation at the end of the enabled list, in place of an entry
+    // of the same job number; true when it is then the only entry. False for
+    // null, and when it replaced an entry.
+    bool AddEnabledOperation(Operation* operation);
+    // Removes the first entry of the operation's job number; always false.
+    bool RemoveEnabledOperation(Operation* operation);
+    // Takes the item a job handed out. An item of the same property name and
+    // value takes over its first job (and its mark) instead, and the new item
+    // goes. The number of items.
+    std::uint32_t AddDisabledItem(DisabledItem* item);
+    // Takes the job off every item; an item left without a job is gone.
+    void RemoveJobFromDisabledItems(std::int32_t job);
+    // The items that name a job other than this one, but for a "Global
+    // Category" "System" item of one job: their number, and the items, into
+    // an array of that size; the number written.
+    std::uint32_t GetNumDisabledItems(std::int32_t job);
+    std::uint32_t GetDisabledItems(DisabledItem** items, std::int32_t job);
+    void AddTraceJob(std::int32_t job);
+    // Removes the first entry of the job; nothing when it is absent.
+    void RemoveTraceJob(std::int32_t job);
+    std::uint32_t GetNumTraceJobs() const;
+    bool IsTraceJob(std::int32_t job) const;
+    // The shared texts: setting one stores it and adds a user; releasing
+    // takes a user off (never below 0) and empties the text when none is
+    // left.
+    void SetTraceTypeText(const char* text);
+    void ReleaseTraceTypeText();
+    void SetEventCategoryText(const char* text);
+    void ReleaseEventCategoryText();
+    const std::string& TraceTypeText() const { return traceTypeText_; }
+    std::uint32_t TraceTypeUsers() const { return traceTypeUsers_; }
+    const std::string& GlobalEventCategoryText() const { return globalEventCategoryText_; }
+    std::uint32_t EventCategoryUsers() const { return eventCategoryUsers_; }
+    // Whether an enabled operation of another job number traces with data.
+    bool IsWithDataInUse(std::int32_t job);
+    // Takes the jobs of the other enabled watch points off (resume false) and
+    // gives them back with the numbers they had (resume true), around the
+    // addition of the job's own. Core kind 1 suspends only the first watch
+    // point without data; other kinds every other enabled operation. The
+    // numbers are kept for the process.
+    void SuspendOtherWatchpoints(std::int32_t job, bool resume);
+    const std::vector<Operation*>& EnabledOperations() const { return enabledOperations_; }
+    const std::vector<DisabledItem*>& DisabledItems() const { return disabledItems_; }
     virtual unsigned GetSyncRunGroup(unsigned index);
 
     IHostTarget* HostTarget() const { return target_; }
@@ -138,7 +208,7 @@ private:
     std::vector<DisabledItem*> disabledItems_;
     std::uint32_t enableSequence_ = 0xFFFFFFFF;
     std::int32_t coreKind_ = 0;
-    std::vector<std::uint32_t> traceJobs_;
+    std::vector<std::int32_t> traceJobs_;
     std::string traceTypeText_;
     std::uint32_t traceTypeUsers_ = 0;
     const std::uint32_t cookie_;
@@ -155,12 +225,21 @@ private:
     std::string globalEventCategoryText_;
     std::string claimedGlobalCategoryText_;
     std::uint32_t eventCategoryUsers_ = 0;
+    // What GetNumOperations and GetNumHaltingOperations last answered: the
+    // sizes of the host's arrays.
+    std::uint32_t reportedOperations_ = 0;
+    std::uint32_t reportedHaltingOperations_ = 0;
 };
 
 // The server of an Arm core; it differs in the operations it makes.
 class ARMOperationServer : public OperationServer {
 public:
     using OperationServer::OperationServer;
+
+    // An ARMOperation with its job tree from the server's database, the
+    // maker's reference for the host; its system-trace types are not marked
+    // refreshed. Null when it cannot be allocated.
+    IOperation* CreateOperation() override;
 
 protected:
     ~ARMOperationServer() override = default;

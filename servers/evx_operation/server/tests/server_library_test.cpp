@@ -97,4 +97,36 @@ TEST_F(ServerLibrary, EachCpuOfVell2GetsAServerButTheFirstSmpPartner)
     EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), 0u) << "the last Release leaves no kit object";
 }
 
+TEST_F(ServerLibrary, TheHostMakesCopiesAndReleasesOperationsAndNoKitObjectIsLeft)
+{
+    using namespace EvxTrace::Corvane3;
+    const unsigned liveBefore = EvxPropertyKitTest_LiveObjects();
+    TestTarget target(std::string("vell2/Q5x_0"), 51000);
+    target.SetIdWord(kQ5xProcessorId);
+    LumenTest_AddCpu("vell2/Q5x_0", 21);
+    Held<IOperationServer> server(getOperationServer_(&target, 51000, &TestTarget::Released));
+    ASSERT_TRUE(server);
+    std::vector<Held<TargetOperations::IOperation>> operations;
+    for (int made = 0; made < 3; ++made) {
+        operations.emplace_back(server->CreateOperation());
+        ASSERT_TRUE(operations.back());
+    }
+    EXPECT_GT(EvxPropertyKitTest_LiveObjects(), liveBefore) << "each holds its job tree";
+    EXPECT_EQ(server->GetNumOperations(), 0u) << "none enabled";
+
+    auto* primary = static_cast<TargetOperations::IOperation6*>(
+        operations[1]->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19)));
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->GetNumProperties(), 1u);
+    Held<TargetOperations::IOperation> copy(primary->Clone());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), operations[1].get());
+    primary->Release();
+
+    copy.reset();
+    operations.clear();
+    server.reset();
+    EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), liveBefore) << "the last Release leaves no kit object";
+}
+
 }  // namespace

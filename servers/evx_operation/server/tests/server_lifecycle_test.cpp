@@ -83,7 +83,7 @@ TEST_F(ServerLifecycle, WithoutTheDeviceIdentifierEachListHoldsOneEmptyGroup)
 
 TEST_F(ServerLifecycle, TheCoreKindComesFromTheRawCpuIdsBlock)
 {
-    const std::pair<std::uint32_t, std::int32_t> rows[] = {{64000, 1}, {1000, 0}};
+    const std::pair<std::uint32_t, std::int32_t> rows[] = {{64000, 1}, {65000, 2}, {1000, 0}};
     for (const auto& [cpuId, kind] : rows) {
         SCOPED_TRACE(cpuId);
         TestTarget target(std::string("Soc/Other"), cpuId);
@@ -138,10 +138,8 @@ TEST_F(ServerLifecycle, TheServerAnswersItsInterfacesAndTheGroupSlots)
         EXPECT_STREQ(text, "The target device does not support sync mode");
     }
     EXPECT_FALSE(sync->QuerySyncFlag());
-    EXPECT_EQ(face->CreateOperation(), nullptr);
     EXPECT_EQ(face->GetNumOperations(), 0u);
     EXPECT_EQ(face->GetNumHaltingOperations(), 0u);
-    EXPECT_EQ(face->CreateBooleanProperty("Flag", true), nullptr);
 }
 
 TEST_F(ServerLifecycle, TheLastServerToGoGivesTheProcessWideStateBack)

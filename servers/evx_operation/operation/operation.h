@@ -1,0 +1,218 @@
+// One debug job of a CPU as the host sees it (a breakpoint, a watch point, a
+// counter, a trace job, a system-trace function): its job tree, the number
+// under which the job manager knows it once it is enabled, the last error for
+// the host and the system-trace sub-operations of its own.
+//
+// The server makes operations (OperationServer::CreateOperation and
+// CreateOperationFromFile); the host holds them through its interfaces,
+// IOperation to IOperation6 and IPropertyDescribed, which share the one
+// reference count of the kit's ReferenceCount: a new operation holds one
+// reference, its maker's, which goes to the host. The job manager calls
+// HaltUpdate of each operation registered with it (IOperationCallBack):
+// enabling and copying an enabled operation register it, construction does
+// not.
+//
+// The virtual operations of the class follow IOperation6's in the order of
+// their slots; ARMOperation and the sub-operations override them. The host
+// faces of the property tree, the enabling and the counter types answer as an
+// operation without a tree until they are filled (false, 0, null), and
+// GetProperties hands out the root.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EvxPropertyKit.h"
+#include "TargetOperationsHost.h"
+#include "operation_callback.h"
+
+namespace TargetOperations {
+
+class JobManagerInterface;
+class OperationServer;
+class SubOperation;
+
+// What a property-kit call that throws leaves as an operation's last error
+// when the exception is no lumenToolsError.
+inline constexpr const char* kKitFailureText = "Exception in calling Helper";
+
+// A new object, or null when it cannot be allocated.
+template <typename Made, typename... Arguments>
+Made* MakeOrNull(Arguments&&... arguments)
+{
+    try {
+        return new Made(std::forward<Arguments>(arguments)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+class Operation : public ReferenceCount, public IOperation6, public IOperationCallBack {
+public:
+    // No server, no job manager, every field at its default.
+    Operation();
+    // For the server, with its job manager and one more reference to it (none
+    // for a null server).
+    explicit Operation(OperationServer* server);
+    // A copy that holds its own trees: the same server and job manager, a
+    // clone of the job tree and of the enabled snapshot (registered for halts
+    // when it has one), the job number and the flags that describe the job,
+    // and a copy of each sub-operation of its own class. Never in the
+    // server's enabled list, without an error.
+    Operation(const Operation& other);
+    Operation& operator=(const Operation&) = delete;
+
+    // A new operation for the server with its maker's reference; null when it
+    // cannot be allocated.
+    static IOperation* Create(OperationServer* server);
+
+    // 0 null (an operation is no attachable property), 2 IOperation, 7
+    // IReferenceCount, 10 IPropertyDescribed, 11 to 14 IOperation2 to
+    // IOperation5, 19 the primary face IOperation6; one reference added.
+    // Null for any other id, the count unchanged.
+    void* QueryInterface(ReferenceCounting::_ClassID id) override;
+
+    // IPropertyDescribed. One tree; GetProperties hands out the root (null
+    // without one) with one reference.
+    unsigned GetNumProperties() override;
+    void GetProperties(IProperty** properties) override;
+    void SetProperties(IProperty** properties, int count) override;
+    bool IsEqual(IPropertyDescribed* other) override;
+
+    // IOperation.
+    bool Enable(bool enable) override;
+    // False without a tree; true for chained breakpoints and watchdog
+    // timers; else the boolean "Halt CPU" (false when it is no boolean), and
+    // without one true for breakpoints and watch points alone.
+    bool HaltsTarget() override;
+    // A copy (see the copy constructor) with its maker's reference; null when
+    // it cannot be allocated.
+    IOperation* Clone() override;
+    bool IsPrecisePCBreak(std::uint32_t* address) override;
+    bool SetPrecisePCBreak(std::uint32_t address) override;
+    bool IsStillPresent() override;
+    // The last error, once: the text stays valid until the next call, the
+    // next call answers "" unless a new error came. Clears the error flag.
+    const char* GetLastError() override;
+
+    // IOperation2. GetCounter writes the integer "Current Count" (false
+    // without a job manager or one); HasSkipCount: a job manager and a
+    // "Skip Count".
+    bool IsCounter() override;
+    bool GetCounter(std::uint64_t* value) override;
+    bool SetCounter(std::uint64_t value) override;
+    bool HasSkipCount() override;
+
+    // IOperation3.
+    bool CanDetectHalt() override;
+    bool IsModifiableWhileRunning() override;
+    bool IsWatchpoint(bool* read, bool* write) override;
+
+    // IOperation4. The last error as GetLastError gives it, with the error
+    // flag to the output when it is not null.
+    const char* GetLastError(bool* flag) override;
+    bool IsModifiableRegardlessOfExecution() override;
+
+    // IOperation5.
+    bool IsPrecisePCBreak(std::uint64_t* address) override;
+    bool SetPrecisePCBreak(std::uint64_t address) override;
+
+    // IOperation6.
+    bool ChangeToCounter() override;
+    unsigned NumAvailableCounterTypes() override;
+    void GetAvailableCounterTypes(const char** types) override;
+    void SetCounterType(const char* type) override;
+    const char* GetCounterType() override;
+
+    // The job tree from the root template of a property file, or of the
+    // server's database (false without a server); the job type text becomes
+    // the root's value. False when the kit gives no tree or one whose root is
+    // no string property (none kept then); a kit exception leaves its text,
+    // or kKitFailureText, as the last error.
+    virtual bool ConstructRootPropertyFromFile(const char* fileName);
+    virtual bool ConstructRootProperty();
+    virtual const char* GetJobTypeText();
+    virtual void ApplyLocationToTree(IProperty* node, std::uint32_t address, std::uint32_t second);
+    virtual void ChangeJobType(const char* jobType);
+    virtual std::int32_t GetPropertyStatus(const char* name);
+    virtual bool SetStringValue(const char* name, const char* text);
+    virtual bool SetLocationValue(const char* name, std::uint32_t address);
+    virtual bool SetIntegerValue(const char* name, std::uint64_t value);
+    virtual bool SetBooleanValue(const char* name, bool value);
+    // Adds (add) or removes the job with the job manager; the number passes
+    // on to a new job.
+    virtual bool SubmitJob(bool add, bool jobFlag, std::int32_t jobNumber);
+    virtual bool IsWithData();
+    virtual bool IsWatchpointWithoutData();
+    virtual bool IsPreciseBreak();
+    virtual std::int32_t GetPropertyValueText(const char* name, std::string& text);
+    // The resource check of the job tree: an empty hook.
+    virtual void CheckResources(bool first, bool second);
+
+    // The target halted. Until the job's triggering is read, the calls are
+    // only counted. 0.
+    int HaltUpdate() override;
+
+    OperationServer* Server() const { return server_; }
+    IProperty* RootProperty() const { return rootProperty_; }
+    IProperty* EnabledSnapshot() const { return enabledSnapshot_; }
+    JobManagerInterface* JobManager() const { return jobManager_; }
+    std::int32_t JobNumber() const { return jobNumber_; }
+    bool IsTriggered() const { return triggered_; }
+    bool IsRegistered() const { return registered_; }
+    const std::string& EnabledJobTypeText() const { return enabledJobTypeText_; }
+    const std::string& JobNameText() const { return jobNameText_; }
+    bool IsJobNameEdited() const { return jobNameEdited_; }
+    bool IsSystemTraceTypeRefreshed() const { return systemTraceTypeRefreshed_; }
+    void SetSystemTraceTypeRefreshed(bool refreshed) { systemTraceTypeRefreshed_ = refreshed; }
+    const std::vector<SubOperation*>& SubOperations() const { return subOperations_; }
+    unsigned HaltUpdateCalls() const { return haltUpdates_; }
+
+protected:
+    // Off the job manager's list and its reference given back; the trees
+    // released; out of the server's enabled list while registered; each
+    // sub-operation released.
+    ~Operation() override;
+
+    // Runs a call into the property kit: a lumenToolsError leaves its text as
+    // the last error, anything else kKitFailureText. False when it threw.
+    bool KitCall(const std::function<void()>& call);
+    // The job type code of the job type text; 0 without a job manager.
+    std::int32_t JobType() const;
+    // Keeps the tree the kit made (no reference yet) as the job tree with its
+    // value as the job type text; a tree whose root is no string property is
+    // ended and false answered.
+    bool AdoptRoot(IProperty* made);
+
+    OperationServer* server_ = nullptr;
+    IProperty* rootProperty_ = nullptr;
+    IProperty* enabledSnapshot_ = nullptr;
+    std::string lastError_;
+    std::string handedOutError_;
+    std::string jobTypeText_;
+    std::string enabledJobTypeText_;
+    std::uint64_t precisePcAddress_ = 0;
+    bool triggered_ = false;
+    // -1 no job, -2 removed, else the job manager's number.
+    std::int32_t jobNumber_ = -1;
+    // In the server's enabled list.
+    bool registered_ = false;
+    JobManagerInterface* jobManager_ = nullptr;
+    bool isCounter_ = false;
+    bool preciseAnswer_ = false;
+    bool jobNameEdited_ = false;
+    std::string jobNameText_;
+    bool systemTraceTypeRefreshed_ = false;
+    // Each held with one reference.
+    std::vector<SubOperation*> subOperations_;
+    bool errorFlag_ = false;
+    std::vector<std::string> counterTypes_;
+    std::string selectedCounterType_;
+    unsigned haltUpdates_ = 0;
+};
+
+}  // namespace TargetOperations

@@ -1,10 +1,13 @@
 // The channel driver on the process's capture front end, whose data client
 // is the probe stand-in in-process: the channel it makes on the CPU's
-// transmitter, and a properties file it writes that the channel applies.
+// transmitter, a properties file it writes that the channel applies, and the
+// real channel configured and calibrated on the probe model, recorded, read
+// back and saved, with its attributes and status.
 #include <gtest/gtest.h>
 
 #include "capture_exception.h"
 #include "channel_driver_fixture.h"
+#include "channel_driver_road.h"
 #include "front_end_1.h"
 #include "front_end_testing/data_client.h"
 #include "rivo_dataclient_testing.h"
@@ -70,6 +73,18 @@ TEST_F(RivoDriverOnFrontEnd, TheDriversChannelAppliesThePropertiesFileItWrote)
 
     driver.reset();
     EXPECT_EQ(captureFrontEnd_->numChannels(), 0u);
+}
+
+TEST_F(RivoDriverOnFrontEnd, TheRealChannelCalibratesRecordsAndServesItsCapture)
+{
+    transmitter_.SetClockSteps(1);
+    transmitter_.SetTraceType(Qx::Kel::Trace::TRACE_TYPE_PTI);
+    probe_.SetExportClock(100e6);
+    // The target's transmitter sends its verification pattern on two pins.
+    ASSERT_TRUE(probe_.SetTargetPattern("ramp0", 2));
+    probe_.SetCaptureBytes(RoadCaptureBytes(), 1u << 20);
+    Qx::Kel::Trace::RivoRcvr::ChannelDriver driver(&receiver_, captureFrontEnd_, kCpu, &transmitter_, 3, 0);
+    CalibrateRecordAndServe(driver, SettingsFile(RoadSettings()), folder_ / "saved.bin");
 }
 
 }  // namespace

@@ -10,11 +10,8 @@
 #include "VedraFileChannelDriverTesting.h"
 #include "data_source_testing.h"
 #include "front_end.h"
-#include "front_end_testing/data_client.h"
 #include "platform/dynamic_library.h"
-#include "receiver.h"
-#include "receiver_fixture.h"
-#include "rivo_dataclient_testing.h"
+#include "receiver_in_process.h"
 
 namespace RivoReceiverTesting {
 namespace {
@@ -22,21 +19,6 @@ namespace {
 using Qx::Kel::Trace::CChannelDriver;
 using Qx::Kel::Trace::kReceiverCpuNameSize;
 using Qx::Kel::Trace::RivoRcvr::Receiver;
-
-class ReceiverInProcess : public ReceiverTest {
-protected:
-    ReceiverInProcess() { probe_.Reset(); }
-
-    // A receiver whose front end takes the stand-in in-process.
-    std::unique_ptr<Receiver> MakeReceiver()
-    {
-        FrontEndTesting::UseDataClient([this] { return probe_.Create(1); },
-                                       [this](QX_KEL::RIVO::DataClient* client) { probe_.Destroy(client); });
-        return std::make_unique<Receiver>();
-    }
-
-    RivoDataClientTesting::Controls probe_;
-};
 
 TEST_F(ReceiverInProcess, QueriesAndTheDriverOfACpu)
 {

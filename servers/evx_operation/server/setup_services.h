@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,18 +89,37 @@ Qx::Kel::Trace::CDeviceConfigManager* CreateSystraceConfigManager(OperationServe
 // Gives the manager back to the library; nothing when it is not loaded.
 void DestroySystraceConfigManager(OperationServer* server, Qx::Kel::Trace::CDeviceConfigManager* manager);
 
-// Whether the function table is filled; false without a system-profiling
-// target. The table comes from the device data later; until then it holds
-// what is put into it.
+// Numbers of the device data's texts: leading blanks skipped, then digits up
+// to the first other character. Hexadecimal takes an optional 0x or 0X (0
+// without a digit, 0xFFFFFFFF past 32 bits); decimal an optional sign (none
+// without a digit, held to the 32-bit range).
+std::uint32_t ReadDeviceHexadecimal(const std::string& text);
+std::optional<std::int32_t> ReadDeviceDecimal(const std::string& text);
+
+// Fills the function table for the system-profiling target's device and
+// answers true; false without a system-profiling target. A table that holds
+// a record of another form than 0x9nnnn000 (the cross-trigger function's)
+// is kept as it is. Otherwise the device's MOD_CONFIGINFO lists add their
+// functions behind the records there (nothing when the file names are not
+// as many as the function names; none at all when a function or module name
+// matches no file's number), and an empty table then takes the built-in
+// functions, those of the second software-master form when the device's
+// MOD_SWMASTER0 value is above 1.
 bool SelectFunctionTable();
 // The property file of the first record of that number; null when it has
 // none or no record has the number.
 const char* GetFunctionPropertyFile(std::uint32_t number);
-// Completes the database with the device's cross-trigger units; nothing yet,
-// 0.
+// Completes the database with the cross-trigger units of the target's device:
+// a DEV_CHAR_CTI of decimal 0 (or without digits) names their property file
+// (DEV_CHAR_CTIFILE, with DEV_CHAR_CTIFUNNAME the cross-triggering function);
+// otherwise DEV_CHAR_CTIFUNNAME and DEV_CHAR_CTIFUNNUM give a function of the
+// table, added once by its number. The number of records of the function
+// table; 0 after a property file.
 std::uint32_t UpdateCrossTriggerDatabase(IHostTarget* target, std::int32_t database);
-// Completes the database with the device's XTM modules and answers their
-// number; none yet, -1.
+// Records the target as the driver of the sequencer block DEV_CHAR_SQSETDRIVER
+// names (0 to 19), completes the database with DEV_CHAR_XTMFILE and answers
+// DEV_CHAR_XTMMODULENUM; -1 without it or without a known device. A device
+// name "board/cpu" the device data does not know is looked up as "cpu".
 std::int32_t UpdateXtmDatabase(IHostTarget* target, std::int32_t database);
 // Releases the process-wide sub-operations; there are none yet.
 void ReleaseSubOperations();

@@ -154,7 +154,8 @@ TEST_F(ServerLifecycle, TheLastServerToGoGivesTheProcessWideStateBack)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(state.liveServers, 2u);
     state.sqsetDriverTargets[19] = &dsp;
-    state.functionTable.push_back({TargetOperations::kFunctionRoot, "OCPType_test.xml", "Functions", "", 0});
+    const std::size_t functions = state.functionTable.size();
+    ASSERT_NE(functions, 0u) << "the built-in functions";
     ASSERT_NE(state.chipIdLookup, nullptr);
     EvxPropertyKitTest_ClearCalls();
 
@@ -164,7 +165,7 @@ TEST_F(ServerLifecycle, TheLastServerToGoGivesTheProcessWideStateBack)
     EXPECT_EQ(state.firstSmpPartner, &partner);
     EXPECT_EQ(state.systemProfilingTarget, &systemProfiling);
     EXPECT_EQ(state.sqsetDriverTargets[19], &dsp);
-    EXPECT_EQ(state.functionTable.size(), 1u);
+    EXPECT_EQ(state.functionTable.size(), functions);
     EXPECT_THAT(ChipIdLookupCalls(), Not(Contains("TmpDestroyChipIdLookup")));
 
     second.reset();
@@ -193,7 +194,8 @@ TEST_F(ServerLifecycle, ASystemProfilingTargetCompletesEveryLaterDatabase)
     TestTarget dsp(std::string("Soc/Xtrig"), 1000);
     Held<IOperationServer> first = Create(systemProfiling);
     ASSERT_TRUE(first);
-    EXPECT_THAT(KitCalls(), Not(Contains(::testing::StartsWith("AttachPropertyDB")))) << "no function table yet";
+    EXPECT_THAT(KitCalls(), Contains(::testing::StartsWith("AttachPropertyDB(OCPType_Pike.xml, ")))
+        << "the root of the built-in functions";
 
     const struct {
         const char* what;

@@ -161,11 +161,6 @@ void Operation::GetProperties(IProperty** properties)
 
 void Operation::SetProperties(IProperty**, int) {}
 
-bool Operation::IsEqual(IPropertyDescribed*)
-{
-    return false;
-}
-
 bool Operation::Enable(bool)
 {
     return false;
@@ -190,11 +185,6 @@ bool Operation::HaltsTarget()
 IOperation* Operation::Clone()
 {
     return MakeOrNull<Operation>(*this);
-}
-
-bool Operation::IsPrecisePCBreak(std::uint32_t*)
-{
-    return false;
 }
 
 bool Operation::SetPrecisePCBreak(std::uint32_t)
@@ -233,29 +223,9 @@ bool Operation::GetCounter(std::uint64_t* value)
     return true;
 }
 
-bool Operation::SetCounter(std::uint64_t)
-{
-    return false;
-}
-
 bool Operation::HasSkipCount()
 {
     return jobManager_ != nullptr && EvxTrace::FindProperty(rootProperty_, "Skip Count") != nullptr;
-}
-
-bool Operation::CanDetectHalt()
-{
-    return false;
-}
-
-bool Operation::IsModifiableWhileRunning()
-{
-    return false;
-}
-
-bool Operation::IsWatchpoint(bool*, bool*)
-{
-    return false;
 }
 
 const char* Operation::GetLastError(bool* flag)
@@ -267,16 +237,6 @@ const char* Operation::GetLastError(bool* flag)
     }
     errorFlag_ = false;
     return handedOutError_.c_str();
-}
-
-bool Operation::IsModifiableRegardlessOfExecution()
-{
-    return false;
-}
-
-bool Operation::IsPrecisePCBreak(std::uint64_t*)
-{
-    return false;
 }
 
 bool Operation::SetPrecisePCBreak(std::uint64_t)
@@ -329,8 +289,6 @@ const char* Operation::GetJobTypeText()
     return jobTypeText_.c_str();
 }
 
-void Operation::ApplyLocationToTree(IProperty*, std::uint32_t, std::uint32_t) {}
-
 void Operation::ChangeJobType(const char*) {}
 
 std::int32_t Operation::GetPropertyStatus(const char*)
@@ -338,49 +296,9 @@ std::int32_t Operation::GetPropertyStatus(const char*)
     return -1;
 }
 
-bool Operation::SetStringValue(const char*, const char*)
-{
-    return false;
-}
-
-bool Operation::SetLocationValue(const char*, std::uint32_t)
-{
-    return false;
-}
-
-bool Operation::SetIntegerValue(const char*, std::uint64_t)
-{
-    return false;
-}
-
-bool Operation::SetBooleanValue(const char*, bool)
-{
-    return false;
-}
-
-bool Operation::SubmitJob(bool, bool, std::int32_t)
-{
-    return false;
-}
-
-bool Operation::IsWithData()
-{
-    return false;
-}
-
-bool Operation::IsWatchpointWithoutData()
-{
-    return false;
-}
-
 bool Operation::IsPreciseBreak()
 {
     return false;
-}
-
-std::int32_t Operation::GetPropertyValueText(const char*, std::string&)
-{
-    return 1;
 }
 
 void Operation::CheckResources(bool, bool) {}

@@ -51,6 +51,11 @@ Made* MakeOrNull(Arguments&&... arguments)
     }
 }
 
+// Two trees of equal names, values (by b's kind: boolean, integer, location
+// with its second value, string; none compared for a plain property) and
+// sub-properties pair by pair; two null trees too.
+bool PropertyTreesEqual(IProperty* a, IProperty* b);
+
 class Operation : public ReferenceCount, public IOperation6, public IOperationCallBack {
 public:
     // No server, no job manager, every field at its default.
@@ -77,7 +82,8 @@ public:
     void* QueryInterface(ReferenceCounting::_ClassID id) override;
 
     // IPropertyDescribed. One tree; GetProperties hands out the root (null
-    // without one) with one reference.
+    // without one) with one reference. IsEqual: the other's one tree (or
+    // none) equal to the own; false for null or two trees or more.
     unsigned GetNumProperties() override;
     void GetProperties(IProperty** properties) override;
     void SetProperties(IProperty** properties, int count) override;
@@ -92,8 +98,12 @@ public:
     // A copy (see the copy constructor) with its maker's reference; null when
     // it cannot be allocated.
     IOperation* Clone() override;
+    // A breakpoint whose halt drives no pin and (32-bit form) makes no
+    // output trigger, or that has no "Halt CPU": its "Location" address goes
+    // to the output when the location offers that width.
     bool IsPrecisePCBreak(std::uint32_t* address) override;
     bool SetPrecisePCBreak(std::uint32_t address) override;
+    // True.
     bool IsStillPresent() override;
     // The last error, once: the text stays valid until the next call, the
     // next call answers "" unless a new error came. Clears the error flag.
@@ -101,13 +111,19 @@ public:
 
     // IOperation2. GetCounter writes the integer "Current Count" (false
     // without a job manager or one); HasSkipCount: a job manager and a
-    // "Skip Count".
+    // "Skip Count". SetCounter takes 0 alone (another value is an error):
+    // a counting job's job is made again and "Current Count" becomes 0.
     bool IsCounter() override;
     bool GetCounter(std::uint64_t* value) override;
     bool SetCounter(std::uint64_t value) override;
     bool HasSkipCount() override;
 
-    // IOperation3.
+    // IOperation3. CanDetectHalt: breakpoints, chained breakpoints and watch
+    // points of a server whose host target is of the debug tools' families.
+    // IsModifiableWhileRunning: a tree with "STM Trace Type", else the job
+    // manager's answer. IsWatchpoint sets the flags of a watch point's
+    // "Memory" (or its "Memory Read" and "Memory Write") to true, never
+    // clears them.
     bool CanDetectHalt() override;
     bool IsModifiableWhileRunning() override;
     bool IsWatchpoint(bool* read, bool* write) override;
@@ -136,19 +152,32 @@ public:
     virtual bool ConstructRootPropertyFromFile(const char* fileName);
     virtual bool ConstructRootProperty();
     virtual const char* GetJobTypeText();
+    // Every 32-bit location of the node's subtree gets the address and the
+    // second value.
     virtual void ApplyLocationToTree(IProperty* node, std::uint32_t address, std::uint32_t second);
     virtual void ChangeJobType(const char* jobType);
     virtual std::int32_t GetPropertyStatus(const char* name);
+    // The value of the named property: false, with nothing set, when it is
+    // missing, of another kind or refuses it. A location keeps its second
+    // value.
     virtual bool SetStringValue(const char* name, const char* text);
     virtual bool SetLocationValue(const char* name, std::uint32_t address);
     virtual bool SetIntegerValue(const char* name, std::uint64_t value);
     virtual bool SetBooleanValue(const char* name, bool value);
-    // Adds (add) or removes the job with the job manager; the number passes
-    // on to a new job.
+    // Adds (add) or removes the job with the job manager; true without one.
+    // A removal leaves job number -2 and, when the job manager reports an
+    // error, drops the enabled snapshot and job type text. An addition
+    // passes the number on, keeps the new job's number (-1 on failure and
+    // under the job flag) and keeps no category item.
     virtual bool SubmitJob(bool add, bool jobFlag, std::int32_t jobNumber);
+    // "With Data" reads "Yes" (false without a job manager); an enabled
+    // watch point whose "With Data" reads "No".
     virtual bool IsWithData();
     virtual bool IsWatchpointWithoutData();
     virtual bool IsPreciseBreak();
+    // The named value as text after the halts and the jobs are brought up to
+    // date: 0 when written, 1 without a job manager, a property or a value
+    // (a location's address signed, in decimal).
     virtual std::int32_t GetPropertyValueText(const char* name, std::string& text);
     // The resource check of the job tree: an empty hook.
     virtual void CheckResources(bool first, bool second);
@@ -172,6 +201,11 @@ public:
     const std::vector<SubOperation*>& SubOperations() const { return subOperations_; }
     unsigned HaltUpdateCalls() const { return haltUpdates_; }
 
+    // A counting job's type (false without a job manager or a string root).
+    bool IsCounterJobType();
+    // The first own sub-operation of the module code; null for none.
+    SubOperation* FindOwnSubOperation(std::uint32_t moduleCode);
+
 protected:
     // Off the job manager's list and its reference given back; the trees
     // released; out of the server's enabled list while registered; each
@@ -187,6 +221,12 @@ protected:
     // value as the job type text; a tree whose root is no string property is
     // ended and false answered.
     bool AdoptRoot(IProperty* made);
+    // The precise-breakpoint test, with or without the output trigger.
+    bool IsPreciseProgramBreak(bool outputTrigger) const;
+    // The address of "Location" through the kit's cast of that width, when
+    // it offers it and the output is not null.
+    template <typename Location, typename Address>
+    void ReadLocation(Location* (*cast)(IProperty*), Address* address) const;
 
     OperationServer* server_ = nullptr;
     IProperty* rootProperty_ = nullptr;

@@ -1,16 +1,19 @@
 // The fixture of the operation tests: a server made as Create makes one but
 // without a host target (the CPU roles and the device data stay out of it),
 // over the operation tests' database and a job manager interface of the
-// lumen stand-in's CPU "DummyCPU", and job trees built from the kit's
-// classes.
+// lumen stand-in's CPU "DummyCPU" that a test may script, and job trees
+// built from the kit's classes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "LumenTesting.h"
 #include "evx_job_manager_factory.h"
+#include "evx_job_manager_interface.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "evx_server_testing/test_operations.h"
 #include "lumen_binding.h"
@@ -42,6 +45,48 @@ IProperty* Child(IProperty* parent, Interface* made)
     return EvxPropertyKitTesting::AddChild(parent, made);
 }
 
+// The job manager interface of the tests: the real one, or, while scripted,
+// one that records the jobs asked for and answers as set.
+class ScriptedJobManager : public TargetOperations::JobManagerInterface {
+public:
+    ScriptedJobManager() : JobManagerInterface(TargetOperations::kDummyCpuName) {}
+
+    std::int32_t CreateJob(IProperty* root, TargetOperations::DisabledItem** item, const char** error,
+                           bool alternateJobType, std::int32_t requestedJob) override
+    {
+        created.push_back({alternateJobType, requestedJob});
+        if (!scripted) {
+            return JobManagerInterface::CreateJob(root, item, error, alternateJobType, requestedJob);
+        }
+        *item = nextItem;
+        nextItem = nullptr;
+        *error = nextError;
+        return nextJob;
+    }
+
+    void KillJob(std::int32_t job, const char** error, bool mode) override
+    {
+        killed.push_back(job);
+        if (!scripted) {
+            JobManagerInterface::KillJob(job, error, mode);
+            return;
+        }
+        *error = killError;
+    }
+
+    bool scripted = false;
+    std::int32_t nextJob = 0;
+    TargetOperations::DisabledItem* nextItem = nullptr;
+    const char* nextError = nullptr;
+    const char* killError = nullptr;
+    // Each CreateJob's job flag and requested job.
+    std::vector<std::pair<bool, std::int32_t>> created;
+    std::vector<std::int32_t> killed;
+
+protected:
+    ~ScriptedJobManager() override = default;
+};
+
 class OperationTest : public EvxPropertyKitTesting::KitTest {
 protected:
     void SetUp() override
@@ -52,8 +97,8 @@ protected:
         LumenTest_AddCpu(TargetOperations::kDummyCpuName, kCpuId);
         database_ = CreatePropertyDBByName(kOperationDatabase, 0);
         ASSERT_GE(database_, 0) << EvxPropertyKitTest_LastDatabaseError();
-        server_.reset(new TargetOperations::OperationServer(
-            nullptr, database_, 0, nullptr, TargetOperations::CreateJobManagerInterface(nullptr, false), -1));
+        jobManager_ = new ScriptedJobManager();
+        server_.reset(new TargetOperations::OperationServer(nullptr, database_, 0, nullptr, jobManager_, -1));
     }
 
     void TearDown() override
@@ -76,6 +121,8 @@ protected:
     Held<TestOperation> OperationOfType(const char* jobType) { return MakeOperation(JobTree(jobType), jobType); }
 
     int database_ = -1;
+    // The server's, which holds its reference.
+    ScriptedJobManager* jobManager_ = nullptr;
     Held<TargetOperations::OperationServer> server_;
 };
 

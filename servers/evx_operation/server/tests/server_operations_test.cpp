@@ -140,6 +140,33 @@ TEST_F(ServerOperations, EachPropertyCreatorMakesALoosePropertyOfItsKind)
     }
 }
 
+TEST_F(ServerOperations, AHaltIsDetectedForBreakpointsAndWatchPointsOfTheToolsFamilies)
+{
+    const struct {
+        const char* what;
+        std::uint32_t idWord;
+        bool detected;
+    } targets[] = {
+        // Its database key becomes 70064.
+        {"tools family", IdWord(700, 0x40), true},
+        {"Arm debug family", IdWord(321, 0x50), false},
+    };
+    for (const auto& row : targets) {
+        SCOPED_TRACE(row.what);
+        TestTarget target(std::string("Soc/Other"), 1000);
+        target.SetIdWord(row.idWord);
+        Held<IOperationServer> face = Create(target);
+        ASSERT_TRUE(face);
+        for (const char* jobType : {"Breakpoint", "Chained Breakpoint", "Watch Point", "Trace"}) {
+            SCOPED_TRACE(jobType);
+            Held<TestOperation> operation(new TestOperation(&Server(face)));
+            operation->SetTree(dynamic_cast<IProperty*>(StringProperty::Construct(NameAndDescription("Type", ""), jobType)),
+                               jobType);
+            EXPECT_EQ(operation->CanDetectHalt(), row.detected && std::string(jobType) != "Trace");
+        }
+    }
+}
+
 class EnabledOperations : public OperationsOnServer {
 protected:
     std::vector<Operation*> Listed() const { return server().EnabledOperations(); }

@@ -1,8 +1,8 @@
 // The debugger host's target object as the operation servers' exports
 // receive it: one core of the debug session, with its processor descriptor,
-// its debug reads and registers, and its power state. The host defines and
-// owns these objects; the package only calls them, so none has a destructor
-// slot.
+// its debug reads and registers, its memory and its power state. The host
+// defines and owns these objects; the package only calls them, so none has a
+// destructor slot.
 //
 // The members of each interface are declared in slot order. Reserved slots
 // keep the places of operations the package does not call yet; no slot ever
@@ -65,10 +65,20 @@ public:
     // 7: readies the debug port for the reads that follow.
     virtual int PrepareDebugPort(std::uint32_t first, std::uint32_t second) = 0;
 
+    // 8: writes data to the memory page at address, address + 4, ...; the
+    // length counts the target's address units (bytes, or 32-bit words on a
+    // word-addressed target). 0 on success; a write may also throw.
+    virtual int WriteMemory(const std::uint32_t* data, std::uint32_t address, std::uint32_t length,
+                            std::uint16_t page) = 0;
+    // 9: reads the memory page into data, the length as for WriteMemory; 0
+    // on success.
+    virtual int ReadMemory(std::uint32_t* data, std::uint32_t address, std::uint32_t length,
+                           std::uint16_t page) = 0;
+    // 10: admits the memory window at address to the target's accesses
+    // (callers pass its end or its size); 0 on success.
+    virtual int ModifyMemoryMap(std::uint32_t address, std::uint32_t length) = 0;
+
 private:
-    virtual void ReservedSlot8() {}
-    virtual void ReservedSlot9() {}
-    virtual void ReservedSlot10() {}
     virtual void ReservedSlot11() {}
     virtual void ReservedSlot12() {}
     virtual void ReservedSlot13() {}

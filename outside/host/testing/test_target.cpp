@@ -99,6 +99,41 @@ int TestTarget::PrepareDebugPort(std::uint32_t first, std::uint32_t second)
     return Answers("PrepareDebugPort", std::to_string(first) + ", " + std::to_string(second)) ? 0 : -1;
 }
 
+namespace {
+
+std::string MemoryLine(std::uint32_t address, std::uint32_t length, std::uint16_t page)
+{
+    return std::to_string(address) + ", " + std::to_string(length) + ", " + std::to_string(page);
+}
+
+}  // namespace
+
+int TestTarget::WriteMemory(const std::uint32_t* data, std::uint32_t address, std::uint32_t length,
+                            std::uint16_t page)
+{
+    if (!Answers("WriteMemory", MemoryLine(address, length, page)) || adapter_ == nullptr) {
+        return -1;
+    }
+    return adapter_->WriteMemory(data, address, length, page);
+}
+
+int TestTarget::ReadMemory(std::uint32_t* data, std::uint32_t address, std::uint32_t length, std::uint16_t page)
+{
+    if (!Answers("ReadMemory", MemoryLine(address, length, page)) || adapter_ == nullptr) {
+        return -1;
+    }
+    return adapter_->ReadMemory(data, address, length, page);
+}
+
+int TestTarget::ModifyMemoryMap(std::uint32_t address, std::uint32_t length)
+{
+    if (!Answers("ModifyMemoryMap", std::to_string(address) + ", " + std::to_string(length)) ||
+        adapter_ == nullptr) {
+        return -1;
+    }
+    return adapter_->ModifyMemoryMap(address, length);
+}
+
 TargetOperations::IPowerState* TestTarget::GetPowerState(int kind)
 {
     return kind == 1 && powerState_ ? &*powerState_ : nullptr;

@@ -6,9 +6,12 @@
 // a terminator.
 //
 // Its debug reads and registers (slots 4 to 7) answer from tables a test
-// fills; each of those calls is logged in order ("ReadDebug(1542, 1, 2)",
-// "ReadRegister(3)", "FindRegister(GLAC_VERSION)", "PrepareDebugPort(1536,
-// 1558)") and can be made to fail or to throw. Released is a host release
+// fills; its memory calls (slots 8 to 10) go to the simulated processor's
+// adapter a test hands it (UseAdapter), and answer -1 without one. Each of
+// those calls is logged in order ("ReadDebug(1542, 1, 2)", "ReadRegister(3)",
+// "FindRegister(GLAC_VERSION)", "PrepareDebugPort(1536, 1558)",
+// "WriteMemory(1157627912, 1, 1)", "ModifyMemoryMap(4096, 256)") and can be
+// made to fail or to throw. Released is a host release
 // callback that counts, on the target it is given, the cookies it was called
 // with.
 #pragma once
@@ -19,15 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "EmuTgtLink.h"
 #include "HostTarget.h"
 
 namespace HostTesting {
 
 class TestTarget : public TargetOperations::IHostTarget {
 public:
-    // How a call of slots 4 to 7 answers.
+    // How a call of slots 4 to 10 answers.
     enum class Outcome {
-        kAnswer,  // from the tables
+        kAnswer,  // from the tables, or the adapter's answer
         kFail,    // -1, nothing written
         kThrow,   // throws std::runtime_error
     };
@@ -55,10 +59,14 @@ public:
     void AddRegister(const std::string& name, std::uint32_t id, std::uint32_t value);
     // The word a debug read of the address gives (0 until set).
     void SetDebugWord(std::uint32_t address, std::uint32_t value) { debugWords_[address] = value; }
+    // The adapter the memory calls go to from now on (the test's, which
+    // outlives its use here); null for none.
+    void UseAdapter(Qx::Kel::Lumen::TargetAdapter* adapter) { adapter_ = adapter; }
     // How the calls of that slot's name ("ReadDebug", "ReadRegister",
-    // "FindRegister", "PrepareDebugPort") answer from now on.
+    // "FindRegister", "PrepareDebugPort", "WriteMemory", "ReadMemory",
+    // "ModifyMemoryMap") answer from now on.
     void SetOutcome(const std::string& call, Outcome outcome) { outcomes_[call] = outcome; }
-    // The calls of slots 4 to 7 so far, in order.
+    // The calls of slots 4 to 10 so far, in order.
     const std::vector<std::string>& Calls() const { return calls_; }
 
     // A host release callback: records the cookie on the target, which must
@@ -75,6 +83,10 @@ public:
     int ReadRegister(std::uint32_t id, std::uint32_t* value) override;
     int FindRegister(const char* name, std::uint32_t* id) override;
     int PrepareDebugPort(std::uint32_t first, std::uint32_t second) override;
+    int WriteMemory(const std::uint32_t* data, std::uint32_t address, std::uint32_t length,
+                    std::uint16_t page) override;
+    int ReadMemory(std::uint32_t* data, std::uint32_t address, std::uint32_t length, std::uint16_t page) override;
+    int ModifyMemoryMap(std::uint32_t address, std::uint32_t length) override;
     TargetOperations::IPowerState* GetPowerState(int kind) override;
 
 private:
@@ -110,6 +122,7 @@ private:
     std::map<std::uint32_t, std::uint32_t> debugWords_;
     std::map<std::string, Outcome> outcomes_;
     std::vector<std::string> calls_;
+    Qx::Kel::Lumen::TargetAdapter* adapter_ = nullptr;
     std::vector<std::uint32_t> releasedCookies_;
 };
 

@@ -203,6 +203,23 @@ public:
 
     // A counting job's type (false without a job manager or a string root).
     bool IsCounterJobType();
+    // The module code of the first record of the function table (but the
+    // root record 0x80000000) whose number a property of the tree carries;
+    // 0 for none or without a job manager.
+    std::uint32_t FindSystemTraceModule(IProperty* tree);
+    // The number of the first record whose function name is the text of the
+    // tree's "STM Trace Type" (else "Type"); -1 for none.
+    std::int32_t GetSystemTraceModuleCode(IProperty* tree);
+    // Of a system-trace root of two sub-properties or more, only the string
+    // sub-properties whose value is "System" stay.
+    static void KeepSystemChoicesOnly(IProperty* root);
+    // Marks the event levels "Event 2" to "Event 4" below "Global Category"
+    // open while every level above has a ticked choice, else closed (MarkEventLevel).
+    void UpdateEventLevels();
+    // Open: a description's trailing "=..." goes; closed: "=x" is appended
+    // to a description without "=". Nothing for a property of another
+    // library.
+    static void MarkEventLevel(IProperty* level, bool open);
     // The first own sub-operation of the module code; null for none.
     SubOperation* FindOwnSubOperation(std::uint32_t moduleCode);
 

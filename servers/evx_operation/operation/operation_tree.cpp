@@ -1,11 +1,13 @@
 // Reading an operation's job tree: the comparison of two trees, a named
-// value as text, whether the tree is a counting job, and the operation's own
-// sub-operation of a module.
+// value as text, whether the tree is a counting job, the system-trace module
+// it names and the operation's own sub-operation of a module, and the marks
+// of the trace event levels.
 #include <string>
 
 #include "evx_job_manager_interface.h"
 #include "operation.h"
 #include "property_tree_helpers.h"
+#include "setup_services.h"
 #include "sub_operation.h"
 
 namespace TargetOperations {
@@ -105,6 +107,108 @@ bool Operation::IsCounterJobType()
     }
     const std::int32_t code = jobManager_->GetJobType(type->GetValue());
     return code == kCountEventJobType || code == kDataCountJobType;
+}
+
+std::uint32_t Operation::FindSystemTraceModule(IProperty* tree)
+{
+    if (tree == nullptr || jobManager_ == nullptr) {
+        return 0;
+    }
+    SelectFunctionTable();
+    for (const FunctionRecord& record : ServerSetupState().functionTable) {
+        if (record.number != kFunctionRoot && jobManager_->FindPropertyByKind(tree, record.number) != nullptr) {
+            return record.number;
+        }
+    }
+    return 0;
+}
+
+std::int32_t Operation::GetSystemTraceModuleCode(IProperty* tree)
+{
+    constexpr std::int32_t kNoModule = -1;
+    IProperty* named = EvxTrace::FindProperty(tree, "STM Trace Type");
+    if (named == nullptr) {
+        named = EvxTrace::FindProperty(tree, "Type");
+    }
+    const Held<IStringProperty> text(CastIString(named));
+    if (text == nullptr) {
+        return kNoModule;
+    }
+    SelectFunctionTable();
+    for (const FunctionRecord& record : ServerSetupState().functionTable) {
+        if (record.functionName == text->GetValue()) {
+            return static_cast<std::int32_t>(record.number);
+        }
+    }
+    return kNoModule;
+}
+
+void Operation::KeepSystemChoicesOnly(IProperty* root)
+{
+    auto* node = dynamic_cast<Property*>(root);
+    if (node == nullptr || node->GetNumSubProperties() < 2) {
+        return;
+    }
+    // Held while the root lets go of them.
+    const auto subProperties = EvxTrace::SubPropertiesOf(*node);
+    node->RemoveAllSubProperties();
+    for (const Held<IProperty>& subProperty : subProperties) {
+        const Held<IStringProperty> text(CastIString(subProperty.get()));
+        if (text != nullptr && std::string(text->GetValue()) == "System") {
+            node->AttachSubProperty(dynamic_cast<IAttachableProperty*>(subProperty.get()));
+        }
+    }
+}
+
+namespace {
+
+// A boolean sub-property of the level is ticked.
+bool AnyChoiceSelected(IProperty& level)
+{
+    for (const Held<IProperty>& choice : EvxTrace::SubPropertiesOf(level)) {
+        const Held<IBooleanProperty> value(CastIBoolean(choice.get()));
+        if (value != nullptr && value->GetValue()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void Operation::UpdateEventLevels()
+{
+    IProperty* category = EvxTrace::FindProperty(rootProperty_, "Global Category");
+    IProperty* first = EvxTrace::FindProperty(category, "Event 1");
+    if (first == nullptr) {
+        return;
+    }
+    bool selected = AnyChoiceSelected(*first);
+    for (const char* name : {"Event 2", "Event 3", "Event 4"}) {
+        IProperty* level = EvxTrace::FindProperty(category, name);
+        if (level == nullptr) {
+            return;
+        }
+        MarkEventLevel(level, selected);
+        if (selected && std::string(name) != "Event 4") {
+            selected = AnyChoiceSelected(*level);
+        }
+    }
+}
+
+void Operation::MarkEventLevel(IProperty* level, bool open)
+{
+    auto* property = dynamic_cast<Property*>(level);
+    if (property == nullptr) {
+        return;
+    }
+    const std::string description = property->GetDescription();
+    const std::string::size_type mark = description.rfind('=');
+    if (mark != std::string::npos && open) {
+        property->SetDescription(description.substr(0, mark).c_str());
+    } else if (mark == std::string::npos && !open) {
+        property->SetDescription((description + "=x").c_str());
+    }
 }
 
 SubOperation* Operation::FindOwnSubOperation(std::uint32_t moduleCode)

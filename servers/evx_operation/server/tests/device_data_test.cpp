@@ -368,6 +368,23 @@ TEST_F(DeviceData, TheXtmUpdateRecordsTheSequencerDriverAndCountsTheModules)
     }
 }
 
+TEST_F(DeviceData, ANameThatDoesNotFitIsCutWithinTheBuffer)
+{
+    UseDeviceData("cross_trigger_xtm.txt");
+    TestTarget target(std::string(300, 'n'));
+    target.FillBufferWithLongName();
+    ServerSetupState().systemProfilingTarget = &target;
+    const QxTesting::TraceLogCapture log;
+    EXPECT_EQ(TargetOperations::UpdateXtmDatabase(&target, kDatabase), -1);
+    EXPECT_EQ(TargetOperations::UpdateCrossTriggerDatabase(&target, kDatabase), 0u);
+    EXPECT_TRUE(TargetOperations::SelectFunctionTable());
+    EXPECT_THAT(FunctionTable(), ElementsAreArray(kBuiltInRows));
+    EXPECT_THAT(LogRecords(log),
+                ElementsAre("OperationServer: To Get DEV_CHAR_SQSETDRIVER value for CPU =" + std::string(259, 'n')));
+    EXPECT_THAT(target.NameReadSizes(), ::testing::Each(260));
+    EXPECT_THAT(KitCalls(), IsEmpty());
+}
+
 TEST_F(DeviceData, Vell2GivesTheSystemTraceFunctionsTheCrossTriggerFunctionAndTheXtmFile)
 {
     UseDeviceData("vell2_devices.txt");

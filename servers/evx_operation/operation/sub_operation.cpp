@@ -13,7 +13,8 @@ SubOperation::SubOperation(const SubOperation& other)
       propertyDb_(other.propertyDb_),
       moduleId_(other.moduleId_),
       adapter_(other.adapter_),
-      active_(other.active_)
+      active_(other.active_),
+      registeredId_(other.registeredId_)
 {
 }
 

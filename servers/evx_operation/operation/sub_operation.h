@@ -72,6 +72,9 @@ public:
     bool IsActive() const { return active_; }
     void SetActive(bool active) { active_ = active; }
     IHostTarget* Adapter() const { return adapter_; }
+    // The function number the process-wide cache made it for.
+    void SetRegisteredId(std::uint32_t registeredId) { registeredId_ = registeredId; }
+    std::uint32_t GetRegisteredId() const { return registeredId_; }
     std::int32_t PropertyDatabase() const { return propertyDb_; }
 
 protected:
@@ -83,6 +86,7 @@ protected:
     // The target the registers are reached through; not owned.
     IHostTarget* adapter_ = nullptr;
     bool active_ = false;
+    std::uint32_t registeredId_ = 0;
 };
 
 }  // namespace TargetOperations

@@ -437,8 +437,6 @@ std::int32_t UpdateXtmDatabase(IHostTarget* target, std::int32_t database)
     return modules;
 }
 
-void ReleaseSubOperations() {}
-
 void OpenLocalLogFile(const char* deviceName)
 {
     SetupState& state = ServerSetupState();

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "ReferenceCounting.h"
 #include "cpu_descriptor.h"
 #include "uDll.h"
 
@@ -29,7 +31,33 @@ class CDeviceConfigManager;
 namespace TargetOperations {
 
 class IHostTarget;
+class IProperty;
+class JobManagerInterface;
 class OperationServer;
+class SubOperation;
+
+// The XTM module's sub-operation as the operations use it: it marks the XTM
+// functions no free counter is left for, takes and programs a counter for a
+// job (its number, negative on failure with the error), stops and frees it,
+// and reads its value into the tree.
+class IXtmOperation : public virtual ReferenceCounting::IReferenceCount {
+public:
+    virtual void MarkUnavailableFunctions(IProperty* root) = 0;
+    virtual std::int32_t XTMEnable(IProperty* root, std::string& error) = 0;
+    virtual bool XTMDisable(IProperty* root, std::string& error, std::int32_t& counter) = 0;
+    virtual void UpdateCounterValue(IProperty* root, std::int32_t counter) = 0;
+
+protected:
+    ~IXtmOperation() override = default;
+};
+
+// The makers of the system-trace sub-operations: a new object with one
+// reference, or null for a number they know no sub-operation for.
+using SubOperationFactory = SubOperation* (*)(std::uint32_t number, IHostTarget* target, OperationServer* server);
+using XtmOperationMaker = IXtmOperation* (*)(OperationServer* server, JobManagerInterface* jobManager, bool flag);
+
+// Function numbers with this bit have sub-operations of one operation alone.
+inline constexpr std::uint32_t kOwnSubOperationBit = 0x40000000;
 
 // A system-profiling function of the device.
 struct FunctionRecord {
@@ -66,6 +94,13 @@ struct SetupState {
     Qx::Kel::Trace::CpuDescriptor cpuInfoRecord;
     // The per-device local log file, once made.
     std::string localLogPath;
+    // The makers of the sub-operations; none makes anything while null.
+    SubOperationFactory subOperationFactory = nullptr;
+    XtmOperationMaker xtmOperationMaker = nullptr;
+    // The shared sub-operation of each function number without the own bit,
+    // and those made for one operation alone, each holding one reference.
+    std::vector<std::pair<std::uint32_t, SubOperation*>> subOperationCache;
+    std::vector<SubOperation*> uncachedSubOperations;
 };
 
 // The state of the process, made on first use and never destroyed.
@@ -121,7 +156,17 @@ std::uint32_t UpdateCrossTriggerDatabase(IHostTarget* target, std::int32_t datab
 // DEV_CHAR_XTMMODULENUM; -1 without it or without a known device. A device
 // name "board/cpu" the device data does not know is looked up as "cpu".
 std::int32_t UpdateXtmDatabase(IHostTarget* target, std::int32_t database);
-// Releases the process-wide sub-operations; there are none yet.
+// A sub-operation of the function number from the factory (with the number
+// as its registered id): a new one for each number with the own bit, kept in
+// the uncached list; otherwise the shared one of the number, made once. Null
+// when the factory makes none (or is not set): the next call tries again.
+SubOperation* ObtainSubOperation(std::uint32_t number, IHostTarget* target, OperationServer* server);
+// The shared sub-operation of the number; null for none and for a number
+// with the own bit.
+SubOperation* FindSubOperation(std::uint32_t number);
+// While shared sub-operations exist: each gives its job manager back and is
+// released, then every uncached one is released; both lists empty after.
+// Nothing while no shared one exists.
 void ReleaseSubOperations();
 
 // While the module log level is not 0 and no local log is made yet, makes the

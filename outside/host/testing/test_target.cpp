@@ -24,6 +24,10 @@ void TestTarget::SetPowerState(std::optional<int> state)
 
 void TestTarget::GetProcessorDescriptor(TargetOperations::IProcessorDescriptor** descriptor)
 {
+    const auto outcome = outcomes_.find("GetProcessorDescriptor");
+    if (outcome != outcomes_.end() && outcome->second == Outcome::kThrow) {
+        throw std::runtime_error("TestTarget: GetProcessorDescriptor throws");
+    }
     if (descriptor != nullptr) {
         *descriptor = hasDescriptor_ ? &descriptor_ : nullptr;
     }

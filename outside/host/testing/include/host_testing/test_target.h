@@ -64,7 +64,8 @@ public:
     void UseAdapter(Qx::Kel::Lumen::TargetAdapter* adapter) { adapter_ = adapter; }
     // How the calls of that slot's name ("ReadDebug", "ReadRegister",
     // "FindRegister", "PrepareDebugPort", "WriteMemory", "ReadMemory",
-    // "ModifyMemoryMap") answer from now on.
+    // "ModifyMemoryMap") answer from now on; "GetProcessorDescriptor" takes
+    // kThrow alone, and is not logged.
     void SetOutcome(const std::string& call, Outcome outcome) { outcomes_[call] = outcome; }
     // The calls of slots 4 to 10 so far, in order.
     const std::vector<std::string>& Calls() const { return calls_; }

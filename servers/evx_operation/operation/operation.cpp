@@ -8,10 +8,6 @@
 
 namespace TargetOperations {
 
-namespace {
-
-// A clone of a tree of the kit, with its one reference; null for null or a
-// tree of another library.
 IProperty* CloneTree(IProperty* tree)
 {
     auto* property = dynamic_cast<Property*>(tree);
@@ -25,8 +21,6 @@ void ReleaseTree(IProperty*& tree)
         tree = nullptr;
     }
 }
-
-}  // namespace
 
 Operation::Operation() = default;
 
@@ -158,8 +152,6 @@ void Operation::GetProperties(IProperty** properties)
     }
     properties[0] = rootProperty_;
 }
-
-void Operation::SetProperties(IProperty**, int) {}
 
 bool Operation::Enable(bool)
 {

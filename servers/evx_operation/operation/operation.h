@@ -51,6 +51,12 @@ Made* MakeOrNull(Arguments&&... arguments)
     }
 }
 
+// A clone of a tree of the kit, with its one reference; null for null or a
+// tree of another library.
+IProperty* CloneTree(IProperty* tree);
+// Releases the tree, when there is one, and forgets it.
+void ReleaseTree(IProperty*& tree);
+
 // Two trees of equal names, values (by b's kind: boolean, integer, location
 // with its second value, string; none compared for a plain property) and
 // sub-properties pair by pair; two null trees too.
@@ -82,8 +88,16 @@ public:
     void* QueryInterface(ReferenceCounting::_ClassID id) override;
 
     // IPropertyDescribed. One tree; GetProperties hands out the root (null
-    // without one) with one reference. IsEqual: the other's one tree (or
-    // none) equal to the own; false for null or two trees or more.
+    // without one) with one reference. SetProperties takes one handed-back
+    // tree: a system-trace function's goes to its sub-operation; otherwise a
+    // new job type rebuilds the tree for it (back to the enabled type: the
+    // enabled tree again), the values are taken (a kit exception is the last
+    // error), the job name follows the type until the user edits it, an
+    // "XTM Function" marks its unavailable functions, a trace marks its
+    // event levels and a counting job locks "Signal Type" for cycles. No
+    // tree: "Internal error: null property pointer". IsEqual: the other's
+    // one tree (or none) equal to the own; false for null or two trees or
+    // more.
     unsigned GetNumProperties() override;
     void GetProperties(IProperty** properties) override;
     void SetProperties(IProperty** properties, int count) override;
@@ -238,6 +252,16 @@ protected:
     // value as the job type text; a tree whose root is no string property is
     // ended and false answered.
     bool AdoptRoot(IProperty* made);
+    // The handed-back tree of a system-trace function goes to its
+    // sub-operation (found, or made by the cache: an own one joins the
+    // list); false when it names none or none is made.
+    bool SetSystemTraceProperties(IProperty* handedBack);
+    // An edited "Job Name" is the user's from then on; an unedited one
+    // follows a change of the job type.
+    void UpdateJobName(bool typeChanged);
+    // A counting job's "Signal Type": "Level High" and locked while "CPU
+    // execution clock cycles" or "CPU Cycles" is ticked, else unlocked.
+    void LockSignalTypeForCycles();
     // The precise-breakpoint test, with or without the output trigger.
     bool IsPreciseProgramBreak(bool outputTrigger) const;
     // The address of "Location" through the kit's cast of that width, when

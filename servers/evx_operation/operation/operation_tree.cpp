@@ -6,6 +6,7 @@
 
 #include "evx_job_manager_interface.h"
 #include "operation.h"
+#include "operation_server.h"
 #include "property_tree_helpers.h"
 #include "setup_services.h"
 #include "sub_operation.h"
@@ -66,6 +67,144 @@ bool PropertyTreesEqual(IProperty* a, IProperty* b)
         }
     }
     return true;
+}
+
+bool Operation::SetSystemTraceProperties(IProperty* handedBack)
+{
+    const std::int32_t found = GetSystemTraceModuleCode(handedBack);
+    if (found == -1) {
+        return false;
+    }
+    const auto code = static_cast<std::uint32_t>(found);
+    const bool own = (code & kOwnSubOperationBit) != 0;
+    // The cross-trigger family is reached through the server's own target.
+    const bool crossTrigger = (code & 0xF000F000) == 0x90001000;
+    IHostTarget* target = crossTrigger ? (server_ != nullptr ? server_->HostTarget() : nullptr)
+                                       : ServerSetupState().systemProfilingTarget;
+    SubOperation* subOperation = own ? FindOwnSubOperation(code) : FindSubOperation(code);
+    if (subOperation == nullptr) {
+        subOperation = ObtainSubOperation(code, target, server_);
+        if (subOperation != nullptr && own) {
+            subOperation->AddRef();
+            subOperations_.push_back(subOperation);
+        }
+    }
+    if (subOperation == nullptr) {
+        return false;
+    }
+    subOperation->SetOperationServer(server_);
+    subOperation->AttachAdapter(target);
+    const std::int32_t database = server_ != nullptr ? server_->PropertyDatabase() : -1;
+    if (!KitCall([&] { ConvertBack(database, handedBack, rootProperty_, nullptr, nullptr); })) {
+        return true;
+    }
+    subOperation->ApplyProperties(handedBack, rootProperty_);
+    if (!crossTrigger) {
+        KeepSystemChoicesOnly(rootProperty_);
+    }
+    if (const Held<IStringProperty> type{CastIString(rootProperty_)}) {
+        jobTypeText_ = type->GetValue();
+    }
+    return true;
+}
+
+void Operation::SetProperties(IProperty** properties, int count)
+{
+    if (count != 1 || properties == nullptr) {
+        return;
+    }
+    IProperty* handedBack = properties[0];
+    if (SetSystemTraceProperties(handedBack) || server_ == nullptr) {
+        return;
+    }
+    bool typeChanged = false;
+    if (const Held<IStringProperty> handedType{CastIString(handedBack)}) {
+        const std::string type = handedType->GetValue();
+        if (type != jobTypeText_) {
+            typeChanged = !jobTypeText_.empty();
+            jobTypeText_ = type;
+            // Back to the type it is enabled as: the enabled tree again.
+            if (type == enabledJobTypeText_ && enabledSnapshot_ != nullptr) {
+                IProperty* restored = CloneTree(enabledSnapshot_);
+                if (restored != nullptr) {
+                    ReleaseTree(rootProperty_);
+                    rootProperty_ = restored;
+                    return;
+                }
+            }
+            // The root takes the new type and is made again for it, so that
+            // the values handed back find their settings (the kit leaves the
+            // roots' own values to the caller).
+            if (const Held<IStringProperty> rootType{CastIString(rootProperty_)}) {
+                rootType->SetValue(type.c_str());
+            }
+            if (auto* root = dynamic_cast<Property*>(rootProperty_)) {
+                root->RemoveAllSubProperties();
+                if (!KitCall([&] { UpdateSubProperties(server_->PropertyDatabase(), root); })) {
+                    return;
+                }
+            }
+        }
+    }
+    isCounter_ = IsCounterJobType();
+    const std::int32_t type = JobType();
+    if (rootProperty_ == nullptr) {
+        lastError_ = kNullPropertyText;
+        return;
+    }
+    const std::int32_t database = server_->PropertyDatabase();
+    if (!KitCall([&] { ConvertBack(database, handedBack, rootProperty_, nullptr, nullptr); }) ||
+        !KitCall([&] { UpdateSubProperties(database, rootProperty_); })) {
+        return;
+    }
+    if (const Held<IStringProperty> rootType{CastIString(rootProperty_)}) {
+        jobTypeText_ = rootType->GetValue();
+    }
+    UpdateJobName(typeChanged);
+    if (std::string(EvxTrace::GetStringProperty(rootProperty_, "Type")) == "XTM Function") {
+        XtmOperationMaker maker = ServerSetupState().xtmOperationMaker;
+        if (IXtmOperation* xtm = maker != nullptr ? maker(server_, jobManager_, true) : nullptr) {
+            xtm->MarkUnavailableFunctions(rootProperty_);
+            xtm->Release();
+        }
+        return;
+    }
+    if (type == kTraceJobType) {
+        UpdateEventLevels();
+    } else if (type == kCountEventJobType) {
+        LockSignalTypeForCycles();
+    }
+}
+
+void Operation::UpdateJobName(bool typeChanged)
+{
+    const std::string name = EvxTrace::GetStringProperty(rootProperty_, "Job Name");
+    if (!jobNameText_.empty() && jobNameText_ != name) {
+        jobNameEdited_ = true;
+        jobNameText_ = name;
+    }
+    if (!jobNameEdited_ && typeChanged) {
+        const Held<IStringProperty> jobName(CastIString(EvxTrace::FindProperty(rootProperty_, "Job Name")));
+        if (jobName != nullptr) {
+            jobName->SetValue(jobTypeText_.c_str());
+            jobNameText_ = jobTypeText_;
+        }
+    }
+}
+
+void Operation::LockSignalTypeForCycles()
+{
+    const Held<StringProperty> signalType(CastString(EvxTrace::FindProperty(rootProperty_, "Signal Type")));
+    if (signalType == nullptr) {
+        return;
+    }
+    const bool cycles = EvxTrace::GetBooleanProperty(rootProperty_, "CPU execution clock cycles") ||
+                        EvxTrace::GetBooleanProperty(rootProperty_, "CPU Cycles");
+    signalType->SetReadOnly(false);
+    if (cycles) {
+        signalType->SetValue("Level High");
+        signalType->SetReadOnly(true);
+    }
 }
 
 std::int32_t Operation::GetPropertyValueText(const char* name, std::string& text)

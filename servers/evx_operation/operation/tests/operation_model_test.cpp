@@ -81,7 +81,7 @@ TEST_F(OperationModel, TheJobTreeComesFromTheServersDatabaseOrAFile)
         EXPECT_STREQ(operation->GetJobTypeText(), "Breakpoint");
         EXPECT_EQ(References(operation->RootProperty()), 1u);
         EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(operation->RootProperty()),
-                    ElementsAre("Location", "Halt CPU"));
+                    ElementsAre("Location", "Halt CPU", "Job Name"));
         IProperty* handedOut = nullptr;
         operation->GetProperties(&handedOut);
         EXPECT_EQ(handedOut, operation->RootProperty());

@@ -6,7 +6,7 @@
 #include "capture_log.h"
 #include "probe_setup_adapter.h"
 #include "uConfig.h"
-#include "uString.h"
+#include "uConfigReader.h"
 
 namespace Qx {
 namespace Kel {
@@ -39,21 +39,6 @@ std::string Joined(const std::vector<std::string>& entries)
     return text;
 }
 
-class Reader {
-public:
-    explicit Reader(const QX_KEL::uConfig& config) : config_(config) {}
-
-    const std::string& Text(const char* key) const { return config_.GetVariable(key).value; }
-    bool Bool(const char* key) const { return QX_KEL::uString::ToBool(Text(key).c_str()); }
-    void List(const char* key, std::vector<std::string>& entries) const
-    {
-        QX_KEL::uString::Split(entries, Text(key).c_str(), ",");
-    }
-
-private:
-    const QX_KEL::uConfig& config_;
-};
-
 }  // namespace
 
 void GlobalOptions::SetDefaults()
@@ -83,7 +68,7 @@ void GlobalOptions::Load(const std::string& path)
         QX_KEL::uConfig config(QX_KEL::uConfig::kXml);
         config.SetPath(path.c_str());
         config.Read();
-        const Reader file(config);
+        const QX_KEL::uConfigReader file(config);
         // Each value is taken as it is read: what a failure leaves of the
         // EMU flags survives the defaults.
         noEmu0 = file.Bool("NO_EMU0");

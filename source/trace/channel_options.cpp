@@ -7,6 +7,7 @@
 
 #include "platform/filesystem.h"
 #include "uConfig.h"
+#include "uConfigReader.h"
 #include "uEnvironment.h"
 #include "uLogManager.h"
 #include "uString.h"
@@ -29,22 +30,6 @@ std::string Reason(const char* text)
 {
     return (text != nullptr && *text != '\0') ? std::string(" : ") + text : std::string();
 }
-
-class Reader {
-public:
-    explicit Reader(const QX_KEL::uConfig& config) : config_(config) {}
-
-    const std::string& Text(const char* key) const { return config_.GetVariable(key).value; }
-    bool Bool(const char* key) const { return QX_KEL::uString::ToBool(Text(key).c_str()); }
-    template <typename Number>
-    Number Read(const char* key) const
-    {
-        return QX_KEL::uString::ToNumber<Number>(Text(key).c_str());
-    }
-
-private:
-    const QX_KEL::uConfig& config_;
-};
 
 std::string ToText(bool value)
 {
@@ -160,7 +145,7 @@ void ChannelOptions::Read(const std::string& path)
     QX_KEL::uConfig config(QX_KEL::uConfig::kXml);
     config.SetPath(path.c_str());
     config.Read();
-    const Reader file(config);
+    const QX_KEL::uConfigReader file(config);
 
     globalOptsPath = file.Text("GLOBAL_OPTS_PATH");
     calibrationPath = file.Text("CALIBRATION_PATH");

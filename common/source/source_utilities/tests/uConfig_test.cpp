@@ -9,6 +9,7 @@
 
 #include "qx_testing/file_size_limit.h"
 #include "qx_testing/temporary_folder.h"
+#include "uConfigReader.h"
 
 namespace {
 
@@ -281,6 +282,27 @@ TEST(uConfig, StoreVariablesUpdatesTheFileInPlaceOrWritesItAfresh)
     EXPECT_THROW(uConfig::StoreVariables(folder / "missing/settings.ini", uConfig::kIni, "S", values,
                                          nullptr),
                  uConfig::error);
+}
+
+TEST(uConfigReader, ReadsTypedValuesFromAnySection)
+{
+    uConfig config;
+    config.SetVariable("FLAG", "True", "S");
+    config.SetVariable("COUNT", "0x10", "T");
+    config.SetVariable("RATIO", "2.5");
+    config.SetVariable("LIST", "a,b");
+    config.SetVariable("BAD", "yes");
+    const QX_KEL::uConfigReader file(config);
+    EXPECT_EQ(file.Text("COUNT"), "0x10");
+    EXPECT_TRUE(file.Bool("FLAG"));
+    EXPECT_EQ(file.Read<uint32_t>("COUNT"), 16u);
+    EXPECT_EQ(file.Read<double>("RATIO"), 2.5);
+    std::vector<std::string> entries = {"kept"};
+    file.List("LIST", entries);
+    EXPECT_EQ(entries, (std::vector<std::string>{"kept", "a", "b"}));
+    EXPECT_THROW(file.Text("MISSING"), uConfig::name_error);
+    EXPECT_THROW(file.Bool("MISSING"), uConfig::name_error);
+    EXPECT_THROW(file.Bool("BAD"), QX_KEL::uString::error);
 }
 
 TEST(uConfigExternalCheck, XmlOutputInOneRootElementIsWellFormed)

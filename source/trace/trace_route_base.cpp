@@ -10,6 +10,7 @@
 #include "platform/filesystem.h"
 #include "platform_log.h"
 #include "property_tree_helpers.h"
+#include "receiver_plugin.h"
 #include "target_base.h"
 #include "trace_faces.h"
 #include "trace_option_tables.h"
@@ -30,11 +31,6 @@ constexpr std::chrono::milliseconds kIdlePeriod{500};
 constexpr int32_t kProgressJumpFrom = 90;
 constexpr int32_t kProgressLimit = 99;
 constexpr int32_t kProgressDone = 100;
-
-// The host's run states that start and stop a synchronised route.
-constexpr int32_t kTargetRunning = 5;
-constexpr int32_t kTargetHalted = 7;
-constexpr int32_t kTargetHaltedAgain = 8;
 
 // Value types of trace attributes.
 constexpr int32_t kBooleanValue = 0;
@@ -591,12 +587,13 @@ void TraceRouteBase_t::OnTargetStateChange(const std::string& cpuLocalName, int3
     }
     const int32_t code = CopyStatus().code;
     std::string error;
-    if (state == kTargetRunning && code == TraceStatusCode::Stopped) {
+    if (state == Qx::Kel::Trace::kTargetPreRun && code == TraceStatusCode::Stopped) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s", "Target running.  Automatically start trace");
         if (!Enable(true, error)) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "Failed to start trace: %s", error.c_str());
         }
-    } else if ((state == kTargetHalted || state == kTargetHaltedAgain) && code == TraceStatusCode::Recording) {
+    } else if ((state == Qx::Kel::Trace::kTargetHalted || state == Qx::Kel::Trace::kTargetHaltedToo) &&
+               code == TraceStatusCode::Recording) {
         PLATFORM_LOG(PLATFORM_LOG_PLATFORM, kFunction, "%s", "Target halted.  Automatically stop trace");
         if (!Disable(error)) {
             PLATFORM_LOG(PLATFORM_LOG_ERROR, kFunction, "Failed to stop trace: %s", error.c_str());

@@ -54,10 +54,28 @@ struct ChannelStatus {
     bool flags[5] = {false, false, false, false, false};
 };
 
+// The target-state codes of OnTargetStateChange: two of each kind.
+constexpr uint32_t kTargetNotConnected = 3;
+constexpr uint32_t kTargetNotConnectedToo = 4;
+constexpr uint32_t kTargetPreRun = 5;
+constexpr uint32_t kTargetRunning = 6;
+constexpr uint32_t kTargetHalted = 7;
+constexpr uint32_t kTargetHaltedToo = 8;
+
+constexpr bool IsTargetNotConnected(uint32_t state)
+{
+    return state == kTargetNotConnected || state == kTargetNotConnectedToo;
+}
+
+// The one trace-system state code of OnTraceSystemStateChange the receivers
+// act on: a trace job was modified, and cannot be resumed.
+constexpr uint32_t kJobModifiedDisableResume = 0;
+
 // Notifications of the debugger about its CPUs and the trace system.
 class CTargetStateNotification {
 public:
-    // Target-state codes: 3, 4 not connected; 5, 6 running; 7, 8 halted.
+    // Target-state codes: 3, 4 not connected; 5 pre-run and 6 running; 7, 8
+    // halted.
     virtual void OnTargetStateChange(const char* /*cpuName*/, uint32_t /*state*/) {}
     virtual void OnTraceSystemStateChange(const char* /*cpuName*/, uint32_t /*state*/) {}
     // The program file now loaded on the CPU; receivers ignore it.

@@ -116,7 +116,7 @@ CXmtrBase& ETBChannelDriver::Transmitter()
 
 bool ETBChannelDriver::Unusable() const
 {
-    return !initialised_ || targetState_ == kTargetDisconnected || targetState_ == kTargetUnavailable;
+    return !initialised_ || IsTargetNotConnected(targetState_);
 }
 
 void ETBChannelDriver::InitializeChannel()
@@ -381,7 +381,7 @@ void ETBChannelDriver::SetTargetState(const char* cpuName, int state)
         if (start) {
             StartByTarget();
         }
-    } else if (state == kTargetHalted || state == kTargetHaltedAgain) {
+    } else if (state == kTargetHalted || state == kTargetHaltedToo) {
         bool stop = false;
         if (systemTrace_) {
             LogOnchipRecord(1, uLogger::kMessage, "ETB receiver: Status is Halt, cpuname is %s", cpuName);

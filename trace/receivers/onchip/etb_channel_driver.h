@@ -40,14 +40,6 @@ class CETBReceiver;
 class ETBModule;
 class ModuleFactory;
 
-// The target-state codes the driver acts on.
-constexpr int kTargetDisconnected = 3;
-constexpr int kTargetUnavailable = 4;
-constexpr int kTargetPreRun = 5;
-constexpr int kTargetRunning = 6;
-constexpr int kTargetHalted = 7;
-constexpr int kTargetHaltedAgain = 8;
-
 class ETBChannelDriver : public CChannelDriver {
 public:
     // Stop-status codes beside ChannelStatus's own.

@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kIdentifierLibrary = "ChipIdLookup";
 constexpr uint32_t kMaxChannels = 1000;
-constexpr uint32_t kJobModified = 0;
 
 }  // namespace
 
@@ -65,7 +64,7 @@ void CETBReceiver::OnTargetStateChange(const char* cpuName, uint32_t state)
 
 void CETBReceiver::OnTraceSystemStateChange(const char* cpuName, uint32_t state)
 {
-    if (state != kJobModified) {
+    if (state != kJobModifiedDisableResume) {
         return;
     }
     try {

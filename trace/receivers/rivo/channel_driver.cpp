@@ -303,7 +303,7 @@ const char* ChannelDriver::CpuName()
 
 void ChannelDriver::GetChannelStatus(ChannelStatus& record)
 {
-    if (Disconnected(targetState_)) {
+    if (IsTargetNotConnected(targetState_)) {
         return;
     }
     record.code = ChannelStatus::kNothing;

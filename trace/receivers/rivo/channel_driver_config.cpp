@@ -73,7 +73,7 @@ void ChannelDriver::SetConfiguration(const char* settingsPath)
 void ChannelDriver::StartRecording(uint8_t /*flag*/)
 {
     QX_RIVO_DRIVER_ENTRY("StartRecording");
-    if (Disconnected(targetState_)) {
+    if (IsTargetNotConnected(targetState_)) {
         throw Error(kChannelDriverSource, __LINE__, Error::kTargetState, "StartRecording bad state - disconnected");
     }
     // The next read opens the new capture.
@@ -90,7 +90,7 @@ void ChannelDriver::StartRecording(uint8_t /*flag*/)
 void ChannelDriver::StopRecording()
 {
     QX_RIVO_DRIVER_ENTRY("StopRecording");
-    if (Disconnected(targetState_)) {
+    if (IsTargetNotConnected(targetState_)) {
         throw Error(kChannelDriverSource, __LINE__, Error::kTargetState, "StopRecording bad state - disconnected");
     }
     QX_KEL::uMutexLock hold(lock_);
@@ -101,7 +101,7 @@ void ChannelDriver::StopRecording()
 void ChannelDriver::NotifySystemStateChange(uint32_t state)
 {
     QX_RIVO_DRIVER_ENTRY("NotifySystemStateChange");
-    if (state != 0) {
+    if (state != kJobModifiedDisableResume) {
         return;
     }
     ChannelStatus status;

@@ -19,12 +19,6 @@ namespace DriverInternal {
 
 constexpr const char* kComponent = "RIVO Receiver";
 
-// Target states 3 and 4: the target is not connected.
-inline bool Disconnected(uint32_t targetState)
-{
-    return targetState == 3 || targetState == 4;
-}
-
 // The channel's status record, read into a cleared one.
 inline void ReadStatus(QX_KEL::RIVO::CLIENT::FrontEndChannel* channel, QX_KEL::RIVO::CLIENT::CaptureStatus& status)
 {

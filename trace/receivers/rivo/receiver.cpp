@@ -23,15 +23,6 @@ using DriverInternal::kComponent;
 using DriverInternal::Log;
 using QX_KEL::uLogger;
 
-// The host's target-state codes.
-constexpr uint32_t kNotConnected = 3;
-constexpr uint32_t kNotConnectedToo = 4;
-constexpr uint32_t kRunning = 5;
-constexpr uint32_t kRunningToo = 6;
-constexpr uint32_t kHalted = 7;
-constexpr uint32_t kHaltedToo = 8;
-constexpr uint32_t kJobModified = 0;
-
 #define QX_RIVO_RECEIVER_ENTRY(function) \
     DriverInternal::LogEntry(kReceiverSource, __LINE__, "Qx::Kel::Trace::RivoRcvr::Receiver::" function)
 
@@ -198,22 +189,22 @@ void Receiver::OnTargetStateChange(const char* cpuName, uint32_t state)
     driver->GetChannelStatus(status);
     const bool recording = status.code == ChannelStatus::kRecording;
     switch (state) {
-    case kNotConnected:
-    case kNotConnectedToo:
+    case kTargetNotConnected:
+    case kTargetNotConnectedToo:
         driver->UnregisterCPU(cpuName);
         if (targetSync && recording && driver->AreAllCpusHalted()) {
             driver->StopRecording();
         }
         break;
-    case kRunning:
-    case kRunningToo:
+    case kTargetPreRun:
+    case kTargetRunning:
         driver->RegisterCpuHalt(cpuName, false);
         if (targetSync && !recording) {
             driver->StartRecording(0);
         }
         break;
-    case kHalted:
-    case kHaltedToo:
+    case kTargetHalted:
+    case kTargetHaltedToo:
         driver->RegisterCpuHalt(cpuName, true);
         if (targetSync && recording && driver->AreAllCpusHalted()) {
             driver->StopRecording();
@@ -227,12 +218,12 @@ void Receiver::OnTargetStateChange(const char* cpuName, uint32_t state)
 void Receiver::OnTraceSystemStateChange(const char* cpuName, uint32_t state)
 {
     QX_RIVO_RECEIVER_ENTRY("OnTraceSystemStateChange");
-    if (state != kJobModified) {
+    if (state != kJobModifiedDisableResume) {
         return;
     }
     try {
         if (ChannelDriver* driver = FindChannelDriver(cpuName)) {
-            driver->NotifySystemStateChange(kJobModified);
+            driver->NotifySystemStateChange(kJobModifiedDisableResume);
         }
     } catch (...) {
         // A notification is no request: nothing to answer.

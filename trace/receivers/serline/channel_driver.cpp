@@ -266,7 +266,7 @@ uint32_t ChannelDriver::ReadDwtComparator(uint32_t index)
 void ChannelDriver::GetChannelStatus(ChannelStatus& status)
 {
     const uint32_t targetState = targetState_.load();
-    if (targetState == 3 || targetState == 4) {
+    if (IsTargetNotConnected(targetState)) {
         return;
     }
     status.code = ChannelStatus::kNothing;

@@ -30,14 +30,6 @@ constexpr const char* kThreadNotCreated = "Internal error creating UART data col
 // The first firmware of the mid-range probes that takes a break at the end
 // of a recording.
 constexpr uint32_t kFirstBreakFirmware = 0x01000008;
-// The host's state code of a change that disables the resumption of a job.
-constexpr uint32_t kJobModifiedDisableResume = 0;
-constexpr uint32_t kTargetRunning = 6;
-
-bool NotConnected(uint32_t targetState)
-{
-    return targetState == 3 || targetState == 4;
-}
 
 // A transmitter step that answers other than 0 is logged and fails.
 void Require(eResult result, const char* message, const char* failure)
@@ -52,7 +44,7 @@ void Require(eResult result, const char* message, const char* failure)
 
 void ChannelDriver::StartRecording(uint8_t /*flag*/)
 {
-    if (NotConnected(targetState_.load())) {
+    if (IsTargetNotConnected(targetState_.load())) {
         Log().PrintLine(uLogger::kMessage, "%s: Cannot start recording unless target is connected", kComponent);
         return;
     }
@@ -193,7 +185,7 @@ void ChannelDriver::CheckTransmitterStatus()
 void ChannelDriver::StopRecording()
 {
     const uint32_t targetState = targetState_.load();
-    if (NotConnected(targetState)) {
+    if (IsTargetNotConnected(targetState)) {
         Log().PrintLine(uLogger::kMessage, "%s: Cannot stop recording unless target is connected", kComponent);
         return;
     }

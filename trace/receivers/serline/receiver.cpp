@@ -22,15 +22,6 @@ using DriverInternal::Log;
 using QX_KEL::uLogger;
 using ReceiverInternal::kComponent;
 
-// The host's target-state codes.
-constexpr uint32_t kNotConnected = 3;
-constexpr uint32_t kNotConnectedToo = 4;
-constexpr uint32_t kRunning = 5;
-constexpr uint32_t kRunningToo = 6;
-constexpr uint32_t kHalted = 7;
-constexpr uint32_t kHaltedToo = 8;
-constexpr uint32_t kJobModified = 0;
-
 struct BoardSetting {
     const char* section;
     const char* key;
@@ -126,22 +117,22 @@ void Receiver::OnTargetStateChange(const char* cpuName, uint32_t state)
     driver->GetChannelStatus(status);
     const bool recording = status.code == ChannelStatus::kRecording;
     switch (state) {
-        case kNotConnected:
-        case kNotConnectedToo:
+        case kTargetNotConnected:
+        case kTargetNotConnectedToo:
             driver->UnregisterCPU(cpuName);
             if (recording) {
                 driver->StopRecording();
             }
             break;
-        case kRunning:
-        case kRunningToo:
+        case kTargetPreRun:
+        case kTargetRunning:
             driver->RegisterCpuHalt(cpuName, false);
             if (!recording) {
                 driver->StartRecording(0);
             }
             break;
-        case kHalted:
-        case kHaltedToo:
+        case kTargetHalted:
+        case kTargetHaltedToo:
             driver->RegisterCpuHalt(cpuName, true);
             if (recording) {
                 driver->StopRecording();
@@ -153,12 +144,12 @@ void Receiver::OnTargetStateChange(const char* cpuName, uint32_t state)
 
 void Receiver::OnTraceSystemStateChange(const char* cpuName, uint32_t state)
 {
-    if (state != kJobModified) {
+    if (state != kJobModifiedDisableResume) {
         return;
     }
     try {
         if (ChannelDriver* driver = GetChannelDriverForCpuName(cpuName)) {
-            driver->NotifySystemStateChange(kJobModified);
+            driver->NotifySystemStateChange(kJobModifiedDisableResume);
         }
     } catch (...) {
         // A notification is no request: nothing to answer.

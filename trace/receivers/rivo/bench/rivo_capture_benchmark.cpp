@@ -131,9 +131,9 @@ void ReceiverCapture(benchmark::State& state)
             driver->SetConfiguration((folder / "TraceCntrl-rivo.xml").c_str());
             calibration += Seconds(start);
 
-            receiver->OnTargetStateChange(kCpu, 6);
+            receiver->OnTargetStateChange(kCpu, kTargetRunning);
             start = Clock::now();
-            receiver->OnTargetStateChange(kCpu, 8);
+            receiver->OnTargetStateChange(kCpu, kTargetHaltedToo);
             const auto deadline = Clock::now() + std::chrono::minutes(2);
             while (StatusOf(*driver).text.find("upload complete") == std::string::npos && Clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::microseconds(500));

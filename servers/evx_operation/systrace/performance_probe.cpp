@@ -421,6 +421,9 @@ bool PerformanceProbe::EnableSequence(IHostTarget* access, std::uint32_t owner, 
 bool PerformanceProbe::Disable(std::uint32_t owner, std::uint32_t page)
 {
     IHostTarget* access = Access();
+    if (access == nullptr) {
+        return false;
+    }
     bool owned = false;
     for (PPFCounter& counter : Counters) {
         if (counter.owner == owner) {

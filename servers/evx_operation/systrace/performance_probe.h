@@ -112,7 +112,8 @@ public:
     // log is used during the call only.
     bool Enable(std::uint32_t owner, std::uint32_t page, RegisterLog* log);
     // Releases the owner's counters; the last one stops the collector and
-    // resets the probe's settings. False when the owner had no counter.
+    // resets the probe's settings. False when the owner had no counter, and
+    // without a target, changing nothing.
     bool Disable(std::uint32_t owner, std::uint32_t page);
     // Frees the owner's counters without register access; how many.
     std::uint32_t ForgetOwner(std::uint32_t owner);

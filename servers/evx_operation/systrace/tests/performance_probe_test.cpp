@@ -404,6 +404,8 @@ TEST_F(PerformanceProbeTest, WithoutATargetTheSystemProfilingTargetIsUsed)
     PerformanceProbe probe(0, nullptr, database);
     Take(probe, 1, 2);
     EXPECT_FALSE(probe.Enable(1, kPage, nullptr));
+    EXPECT_FALSE(probe.Disable(1, kPage));
+    EXPECT_TRUE(probe.Counters[0].taken);
     EXPECT_THAT(WritesSoFar(), IsEmpty());
     TargetOperations::ServerSetupState().systemProfilingTarget = &target;
     EXPECT_TRUE(probe.Enable(1, kPage, nullptr));

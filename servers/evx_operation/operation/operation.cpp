@@ -281,8 +281,6 @@ const char* Operation::GetJobTypeText()
     return jobTypeText_.c_str();
 }
 
-void Operation::ChangeJobType(const char*) {}
-
 std::int32_t Operation::GetPropertyStatus(const char*)
 {
     return -1;

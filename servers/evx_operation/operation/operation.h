@@ -169,6 +169,8 @@ public:
     // Every 32-bit location of the node's subtree gets the address and the
     // second value.
     virtual void ApplyLocationToTree(IProperty* node, std::uint32_t address, std::uint32_t second);
+    // The root's text becomes the job type and the root is handed to
+    // SetProperties, which rebuilds the job; nothing without a string root.
     virtual void ChangeJobType(const char* jobType);
     virtual std::int32_t GetPropertyStatus(const char* name);
     // The value of the named property: false, with nothing set, when it is

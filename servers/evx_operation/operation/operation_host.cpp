@@ -186,6 +186,17 @@ void Operation::ApplyLocationToTree(IProperty* node, std::uint32_t address, std:
     }
 }
 
+void Operation::ChangeJobType(const char* jobType)
+{
+    const Held<IStringProperty> type(CastIString(rootProperty_));
+    if (type == nullptr || jobType == nullptr) {
+        return;
+    }
+    type->SetValue(jobType);
+    IProperty* root = rootProperty_;
+    SetProperties(&root, 1);
+}
+
 bool Operation::SetStringValue(const char* name, const char* text)
 {
     const Held<IStringProperty> value(CastIString(EvxTrace::FindProperty(rootProperty_, name)));

@@ -77,6 +77,22 @@ TEST_F(OperationProperties, TheJobNameFollowsTheTypeUntilTheUserGivesItOne)
     EXPECT_STREQ(operation->GetLastError(), "");
 }
 
+TEST_F(OperationProperties, AChangedJobTypeRebuildsTheJobFromItsOwnTree)
+{
+    Held<TestOperation> operation = FromDatabase("Breakpoint");
+    IProperty* before = operation->RootProperty();
+    operation->ChangeJobType("Count Event");
+    EXPECT_EQ(operation->RootProperty(), before) << "the same tree, made again";
+    EXPECT_STREQ(operation->GetJobTypeText(), "Count Event");
+    EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(operation->RootProperty()),
+                ElementsAre("CPU Cycles", "Signal Type", "Current Count", "Job Name"));
+    EXPECT_EQ(JobName(*operation), "Count Event");
+    EXPECT_TRUE(operation->IsCounter());
+    Held<TestOperation> empty = MakeOperation(nullptr, "Breakpoint");
+    empty->ChangeJobType("Count Event");
+    EXPECT_STREQ(empty->GetJobTypeText(), "Breakpoint");
+}
+
 TEST_F(OperationProperties, BackToTheEnabledTypeTheEnabledTreeReturns)
 {
     Held<TestOperation> operation = FromDatabase("Breakpoint");

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace TargetOperations {
+class IHostTarget;
+}
+
 class XTMResource {
 public:
     XTMResource() = default;
@@ -17,6 +21,31 @@ public:
     // The record of the module number 0 to 9; record 0 for any other number
     // (a server without XTM modules has -1).
     static XTMResource* Get(std::int32_t index);
+
+    // Function kinds: a timer runs on the counter of its number, below
+    // timerCount.
+    static constexpr std::int32_t kCounter = 0;
+    static constexpr std::int32_t kTimer = 1;
+
+    // The first free counter (kind kCounter) or timer (kTimer) index, -1 for
+    // none. A 64-bit counter is an even index whose next index is free too.
+    std::int32_t FindFree(std::int32_t kind, std::uint32_t width) const;
+    // FindFree's index, taken (with the next one for 64 bits); -1 for none.
+    std::int32_t Allocate(std::int32_t kind, std::uint32_t width);
+    // Gives the counter back (with the next one for 64 bits); an index
+    // outside 0 to 31 changes nothing.
+    void Release(std::int32_t index, std::uint32_t width);
+    // The first free debug-signal router, -1 for none; AllocateRouter takes
+    // it.
+    std::int32_t FindFreeRouter() const;
+    std::int32_t AllocateRouter();
+    // Gives the router back; an index outside 0 to 31 changes nothing.
+    void ReleaseRouter(std::int32_t index);
+    // Until it has succeeded once: reads the counter and timer counts from
+    // the module's control register at base (bits 7-12 and 13-17) and the
+    // router count from base + 0x7C, and is configured when both reads
+    // succeed. A target that throws counts as a failed read.
+    void ReadConfiguration(TargetOperations::IHostTarget* target, std::uint32_t base, std::uint32_t page);
 
     // The module's counts, as the hardware is assumed to have them until they
     // are read from it.

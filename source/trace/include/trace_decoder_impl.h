@@ -35,8 +35,9 @@ class DeviceConfigManager_t;
 
 // A data source of a receiver type: the data-source library of the format,
 // loaded by name, and the source its CreateDataSource made; every operation
-// goes to that source.
-class TraceDataSource_t : public Qx::Kel::Trace::CDataSourceBillow {
+// goes to that source. Final, so that a source deleted through its own type
+// is destroyed whole.
+class TraceDataSource_t final : public Qx::Kel::Trace::CDataSourceBillow {
 public:
     // The library name of a data format, null for an unsupported one.
     static const char* LibraryOf(std::int32_t dataFormat);

@@ -59,24 +59,6 @@ const FunctionRecord kSecondMasterFunctions[] = {
     {0x80000002, "EVX_PropertyOCP_VELL5.xml", "OCP Traffic Monitoring", "", 0},
 };
 
-// The device name of the target's processor descriptor, read into a buffer of
-// the device data's size and terminated within it; none without a
-// descriptor.
-std::optional<std::string> DeviceName(IHostTarget* target)
-{
-    IProcessorDescriptor* descriptor = nullptr;
-    if (target != nullptr) {
-        target->GetProcessorDescriptor(&descriptor);
-    }
-    if (descriptor == nullptr) {
-        return std::nullopt;
-    }
-    char name[kDeviceNameSize] = {};
-    descriptor->GetName(name, kDeviceNameSize);
-    name[kDeviceNameSize - 1] = '\0';
-    return std::string(name);
-}
-
 std::string::size_type SkipBlanks(const std::string& text)
 {
     std::string::size_type at = 0;
@@ -277,6 +259,21 @@ void DestroySystraceConfigManager(OperationServer*, CDeviceConfigManager* manage
             Qx::Kel::Trace::kDestroyDeviceConfigManager)) {
         destroy(manager);
     }
+}
+
+std::optional<std::string> DeviceName(IHostTarget* target)
+{
+    IProcessorDescriptor* descriptor = nullptr;
+    if (target != nullptr) {
+        target->GetProcessorDescriptor(&descriptor);
+    }
+    if (descriptor == nullptr) {
+        return std::nullopt;
+    }
+    char name[kDeviceNameSize] = {};
+    descriptor->GetName(name, kDeviceNameSize);
+    name[kDeviceNameSize - 1] = '\0';
+    return std::string(name);
 }
 
 std::uint32_t ReadDeviceHexadecimal(const std::string& text)

@@ -124,6 +124,11 @@ Qx::Kel::Trace::CDeviceConfigManager* CreateSystraceConfigManager(OperationServe
 // Gives the manager back to the library; nothing when it is not loaded.
 void DestroySystraceConfigManager(OperationServer* server, Qx::Kel::Trace::CDeviceConfigManager* manager);
 
+// The device name of the target's processor descriptor, read into a buffer of
+// the device data's size (260) and terminated within it; none without a
+// target or a descriptor.
+std::optional<std::string> DeviceName(IHostTarget* target);
+
 // Numbers of the device data's texts: leading blanks skipped, then digits up
 // to the first other character. Hexadecimal takes an optional 0x or 0X (0
 // without a digit, 0xFFFFFFFF past 32 bits); decimal an optional sign (none

@@ -93,6 +93,11 @@ QX_EXPORT bool UpdateSTMType(TargetOperations::IProperty* typeProperty, int data
 QX_EXPORT bool ConvertBack(int databaseId, TargetOperations::IProperty* incoming, TargetOperations::IProperty* own,
                            void* reserved1, void* reserved2);
 
+// With true the property's sub-properties become unavailable (IsUnavailable),
+// with false available again; the property itself is left. Journaled. False
+// for a property of another library.
+QX_EXPORT bool DisableChildForDisabledAllowed(TargetOperations::IProperty* property, bool flag);
+
 // Typed views of a property, each with one reference; null for null or a
 // property of another kind. The five without "I" answer the kit's own class,
 // also with one reference, and null for a view of another library's class

@@ -21,15 +21,17 @@ QX_EXPORT_C void EvxPropertyKitTest_Reset();
 // "ReleasePropertyDB(3)", "AttachPropertyDB(<file>, 3)",
 // "UpdateDBForCTI(<file>, 3)", "UpdateDBForCTI_XTRIG(<file>, <name>, <kind>,
 // 3)", "UpdateDBForCTIEx(<name>, 0x90001000, 3)" with the number in
-// hexadecimal, "UpdateAllDBsForXTM(<file>, 3)"; a null text is empty), each
-// ended by a line feed. Valid until the next call.
+// hexadecimal, "UpdateAllDBsForXTM(<file>, 3)"; a null text is empty) and
+// DisableChildForDisabledAllowed ("DisableChildForDisabledAllowed(<property's
+// name>, 1)"), each ended by a line feed. Valid until the next call.
 QX_EXPORT_C const char* EvxPropertyKitTest_Calls();
 QX_EXPORT_C void EvxPropertyKitTest_ClearCalls();
 
 // The next call of that function (one of those above) throws, once
 // journaled: Qx::Kel::Lumen::lumenToolsError with the text, or an int for a
-// null text. GetRootProperty and GetRootPropertyByFile, which are not
-// journaled, throw the same way.
+// null text. GetRootProperty, GetRootPropertyByFile, GetPropertyFromDB,
+// ConvertBack, UpdateSubProperties, UpdateSTMType and StringProperty's
+// LockValue ("LockValue"), which are not journaled, throw the same way.
 QX_EXPORT_C void EvxPropertyKitTest_ThrowNext(const char* function, const char* text);
 
 // Why the last CreatePropertyDBByName answered -1 (file, line and problem for a

@@ -79,10 +79,14 @@ public:
 
 private:
     virtual void ReservedIProperty1();
-    virtual void ReservedIProperty2();
-    virtual void ReservedIProperty3();
 
 public:
+    // The two status queries; a property of another library answers false.
+    // Unavailable: its parent disabled it (DisableChildForDisabledAllowed).
+    virtual bool IsUnavailable();
+    // Locked: it refuses new values (the kit's lock switch, SetReadOnly).
+    virtual bool IsLocked();
+
     virtual unsigned GetNumSubProperties() = 0;
     // Fills an array of GetNumSubProperties entries; each entry carries one
     // reference.
@@ -172,6 +176,8 @@ public:
     void* QueryInterface(ReferenceCounting::_ClassID id) override;
 
     const char* GetName() override;
+    bool IsUnavailable() override;
+    bool IsLocked() override;
     unsigned GetNumSubProperties() override;
     void GetSubProperties(IProperty** subProperties) override;
 
@@ -243,9 +249,14 @@ private:
     virtual void ReservedProperty26();
 
 public:
+    // Tells the kit that the value was changed from outside; counted.
+    virtual void NotifyChanged();
+
     const char* GetDescription() const;
     bool GetFlag() const;
     bool IsReadOnly() const;
+    // How many times NotifyChanged was called on this object (0 for a copy).
+    unsigned GetChangeCount() const;
 
 protected:
     explicit Property(const NameAndDescription& nameAndDescription);
@@ -265,6 +276,8 @@ private:
     std::int32_t id_;
     bool flag_;
     bool readOnly_;
+    bool unavailable_;
+    unsigned changes_;
     std::vector<Property*> subProperties_;
     // The database template the property was made from; it chooses the
     // sub-properties for each value.
@@ -334,6 +347,9 @@ public:
     virtual void AddAllowedValue(const char* value);
     // Keeps the attribute and adds its text to the allowed values.
     virtual void AddValueAttribute(const ValueAttribute& attribute);
+    // Sets the value (a null text keeps it); allowChange false then locks
+    // the property, true frees it.
+    virtual void LockValue(const char* value, bool allowChange);
 
     const std::vector<ValueAttribute>& GetValueAttributes() const;
 

@@ -86,6 +86,11 @@ void NodeAccess::SetTemplate(Property& node, std::shared_ptr<const PropertyTempl
     node.template_ = std::move(from);
 }
 
+void NodeAccess::SetUnavailable(Property& node, bool unavailable)
+{
+    node.unavailable_ = unavailable;
+}
+
 void NodeAccess::ApplyChoices(Property& node, const PropertyTemplate& from)
 {
     if (auto* string = dynamic_cast<StringProperty*>(&node)) {

@@ -29,6 +29,8 @@ public:
     static const std::shared_ptr<const PropertyTemplate>& Template(const TargetOperations::Property& node);
     static void SetTemplate(TargetOperations::Property& node, std::shared_ptr<const PropertyTemplate> from);
 
+    static void SetUnavailable(TargetOperations::Property& node, bool unavailable);
+
     // Sets the allowed values of a string or integer property to the
     // template's choices; a value they do not allow becomes the default.
     static void ApplyChoices(TargetOperations::Property& node, const PropertyTemplate& from);

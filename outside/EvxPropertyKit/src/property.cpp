@@ -37,8 +37,16 @@ ILocationProperty::~ILocationProperty() = default;
 ILocationProperty2::~ILocationProperty2() = default;
 
 void IProperty::ReservedIProperty1() {}
-void IProperty::ReservedIProperty2() {}
-void IProperty::ReservedIProperty3() {}
+
+bool IProperty::IsUnavailable()
+{
+    return false;
+}
+
+bool IProperty::IsLocked()
+{
+    return false;
+}
 
 void Property::ReservedProperty0() {}
 void Property::ReservedProperty2() {}
@@ -65,7 +73,9 @@ Property::Property(const NameAndDescription& nameAndDescription)
       description_(nameAndDescription.GetDescription()),
       id_(0),
       flag_(true),
-      readOnly_(false)
+      readOnly_(false),
+      unavailable_(false),
+      changes_(0)
 {
     ++liveObjects;
 }
@@ -81,6 +91,8 @@ Property::Property(const Property& other)
       id_(other.id_),
       flag_(other.flag_),
       readOnly_(other.readOnly_),
+      unavailable_(other.unavailable_),
+      changes_(0),
       template_(other.template_)
 {
     ++liveObjects;
@@ -221,6 +233,16 @@ void Property::SetReadOnly(bool readOnly)
     readOnly_ = readOnly;
 }
 
+bool Property::IsUnavailable()
+{
+    return unavailable_;
+}
+
+bool Property::IsLocked()
+{
+    return readOnly_;
+}
+
 std::int32_t Property::GetId()
 {
     return id_;
@@ -277,6 +299,16 @@ bool Property::GetFlag() const
 bool Property::IsReadOnly() const
 {
     return readOnly_;
+}
+
+void Property::NotifyChanged()
+{
+    ++changes_;
+}
+
+unsigned Property::GetChangeCount() const
+{
+    return changes_;
 }
 
 }  // namespace TargetOperations

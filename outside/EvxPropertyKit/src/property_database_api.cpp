@@ -1,6 +1,9 @@
 // The kit's exported database functions. Nothing leaves them as an exception
-// but the throws a test asks of the two root functions.
+// but the throws a test asks for (EvxPropertyKitTesting.h).
 #include "EvxPropertyKit.h"
+
+#include <string>
+
 #include "call_journal.h"
 #include "database_registry.h"
 #include "database_trees.h"
@@ -64,6 +67,7 @@ IProperty* GetRootPropertyByFile(const char* fileName)
 
 IProperty* GetPropertyFromDB(int databaseId, const char* name)
 {
+    EvxPropertyKitDetail::ThrowIfAsked("GetPropertyFromDB");
     try {
         const auto database = DatabaseRegistry::Instance().Find(databaseId);
         const EvxPropertyKitDetail::PropertyTemplate* from =
@@ -81,6 +85,7 @@ IProperty* GetPropertyFromDB(int databaseId, const char* name)
 
 bool UpdateSubProperties(int databaseId, IProperty* property)
 {
+    EvxPropertyKitDetail::ThrowIfAsked("UpdateSubProperties");
     try {
         Property* node = dynamic_cast<Property*>(property);
         return node != nullptr && DatabaseRegistry::Instance().Find(databaseId) &&
@@ -92,6 +97,7 @@ bool UpdateSubProperties(int databaseId, IProperty* property)
 
 bool UpdateSTMType(IProperty* typeProperty, int databaseId)
 {
+    EvxPropertyKitDetail::ThrowIfAsked("UpdateSTMType");
     try {
         Property* node = dynamic_cast<Property*>(typeProperty);
         const auto database = DatabaseRegistry::Instance().Find(databaseId);
@@ -114,6 +120,7 @@ bool UpdateSTMType(IProperty* typeProperty, int databaseId)
 
 bool ConvertBack(int databaseId, IProperty* incoming, IProperty* own, void* /*reserved1*/, void* /*reserved2*/)
 {
+    EvxPropertyKitDetail::ThrowIfAsked("ConvertBack");
     try {
         Property* incomingNode = dynamic_cast<Property*>(incoming);
         Property* ownNode = dynamic_cast<Property*>(own);
@@ -127,4 +134,19 @@ bool ConvertBack(int databaseId, IProperty* incoming, IProperty* own, void* /*re
     } catch (...) {
         return false;
     }
+}
+
+bool DisableChildForDisabledAllowed(IProperty* property, bool flag)
+{
+    Property* node = dynamic_cast<Property*>(property);
+    EvxPropertyKitDetail::Journal("DisableChildForDisabledAllowed",
+                                  std::string("DisableChildForDisabledAllowed(") +
+                                      (property != nullptr ? property->GetName() : "") + ", " + (flag ? "1" : "0") + ")");
+    if (node == nullptr) {
+        return false;
+    }
+    for (Property* subProperty : NodeAccess::SubProperties(*node)) {
+        NodeAccess::SetUnavailable(*subProperty, flag);
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "TargetOperationsProperty.h"
+#include "call_journal.h"
 #include "node_access.h"
 
 namespace TargetOperations {
@@ -184,6 +185,15 @@ bool StringProperty::SetValue(const char* value)
     }
     value_ = value;
     return true;
+}
+
+void StringProperty::LockValue(const char* value, bool allowChange)
+{
+    EvxPropertyKitDetail::ThrowIfAsked("LockValue");
+    if (value != nullptr) {
+        value_ = value;
+    }
+    SetReadOnly(!allowChange);
 }
 
 std::int32_t StringProperty::GetId()

@@ -21,6 +21,7 @@ for expected in \
     'UpdateSubProperties(int, TargetOperations::IProperty*)' \
     'UpdateSTMType(TargetOperations::IProperty*, int)' \
     'ConvertBack(int, TargetOperations::IProperty*, TargetOperations::IProperty*, void*, void*)' \
+    'DisableChildForDisabledAllowed(TargetOperations::IProperty*, bool)' \
     'CastIBoolean(TargetOperations::IProperty*)' \
     'CastIInteger(TargetOperations::IProperty*)' \
     'CastIString(TargetOperations::IProperty*)' \

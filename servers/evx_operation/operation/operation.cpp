@@ -142,17 +142,6 @@ unsigned Operation::GetNumProperties()
     return 1;
 }
 
-void Operation::GetProperties(IProperty** properties)
-{
-    if (properties == nullptr) {
-        return;
-    }
-    if (rootProperty_ != nullptr) {
-        rootProperty_->AddRef();
-    }
-    properties[0] = rootProperty_;
-}
-
 bool Operation::Enable(bool)
 {
     return false;
@@ -177,11 +166,6 @@ bool Operation::HaltsTarget()
 IOperation* Operation::Clone()
 {
     return MakeOrNull<Operation>(*this);
-}
-
-bool Operation::SetPrecisePCBreak(std::uint32_t)
-{
-    return false;
 }
 
 bool Operation::IsStillPresent()
@@ -231,11 +215,6 @@ const char* Operation::GetLastError(bool* flag)
     return handedOutError_.c_str();
 }
 
-bool Operation::SetPrecisePCBreak(std::uint64_t)
-{
-    return false;
-}
-
 bool Operation::ChangeToCounter()
 {
     return false;
@@ -279,11 +258,6 @@ bool Operation::ConstructRootProperty()
 const char* Operation::GetJobTypeText()
 {
     return jobTypeText_.c_str();
-}
-
-std::int32_t Operation::GetPropertyStatus(const char*)
-{
-    return -1;
 }
 
 bool Operation::IsPreciseBreak()

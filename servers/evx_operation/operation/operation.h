@@ -88,7 +88,11 @@ public:
     void* QueryInterface(ReferenceCounting::_ClassID id) override;
 
     // IPropertyDescribed. One tree; GetProperties hands out the root (null
-    // without one) with one reference. SetProperties takes one handed-back
+    // without one) with one reference, refreshed first: a system-trace
+    // module's tree from its sub-operations (with "Trace Type" locked while
+    // another module holds the shared one; a kit exception is the last
+    // error), else the counter of an enabled job, "Precise Status" and a
+    // trace's event levels. SetProperties takes one handed-back
     // tree: a system-trace function's goes to its sub-operation; otherwise a
     // new job type rebuilds the tree for it (back to the enabled type: the
     // enabled tree again), the values are taken (a kit exception is the last
@@ -116,6 +120,10 @@ public:
     // output trigger, or that has no "Halt CPU": its "Location" address goes
     // to the output when the location offers that width.
     bool IsPrecisePCBreak(std::uint32_t* address) override;
+    // Makes the job a breakpoint at the address (an unprecise breakpoint and
+    // a tree without "Location" stay as they are): "Location" and every
+    // 32-bit location of the tree get it with second value 0. True when the
+    // address was stored.
     bool SetPrecisePCBreak(std::uint32_t address) override;
     // True.
     bool IsStillPresent() override;
@@ -216,6 +224,8 @@ public:
     void SetSystemTraceTypeRefreshed(bool refreshed) { systemTraceTypeRefreshed_ = refreshed; }
     const std::vector<SubOperation*>& SubOperations() const { return subOperations_; }
     unsigned HaltUpdateCalls() const { return haltUpdates_; }
+    // The address SetPrecisePCBreak stored last; 0 before.
+    std::uint64_t PreciseBreakAddress() const { return precisePcAddress_; }
 
     // A counting job's type (false without a job manager or a string root).
     bool IsCounterJobType();
@@ -264,6 +274,24 @@ protected:
     // A counting job's "Signal Type": "Level High" and locked while "CPU
     // execution clock cycles" or "CPU Cycles" is ticked, else unlocked.
     void LockSignalTypeForCycles();
+    // The job tree of a system-trace module: the cross-trigger family's
+    // enabled tree when its shared sub-operation has one, then a copy of the
+    // tree of the operation's own sub-operation of the module it names.
+    void GetSystemTraceTree(std::uint32_t code);
+    // "Trace Type" locked, with its sub-properties unavailable, while the
+    // shared sub-operation of the code is enabled for another module than
+    // the enabled tree names; else freed. Nothing without that
+    // sub-operation.
+    void LockTraceTypeWhileShared(std::uint32_t code);
+    // The job tree made a breakpoint for a precise break: false, with nothing
+    // changed, when the breakpoint is not precise or the database has no
+    // "Breakpoint".
+    bool MakePreciseBreakTree();
+    // Then "Location" gets the address through the kit's cast of that width
+    // and every 32-bit location of the tree its low half; the address is
+    // stored. False when nothing was made or the tree has no "Location".
+    template <typename Location, typename Address>
+    bool SetPreciseBreakAt(Location* (*cast)(IProperty*), Address address);
     // The precise-breakpoint test, with or without the output trigger.
     bool IsPreciseProgramBreak(bool outputTrigger) const;
     // The address of "Location" through the kit's cast of that width, when

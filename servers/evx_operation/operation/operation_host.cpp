@@ -17,6 +17,7 @@ namespace {
 
 using ReferenceCounting::Held;
 
+constexpr const char* kBreakpointText = "Breakpoint";
 constexpr const char* kNonZeroCounterText = "Error: Can not set a non-zero counter value";
 
 // The boolean value of the property; none when it is absent or no boolean.
@@ -102,6 +103,62 @@ bool Operation::IsPrecisePCBreak(std::uint64_t* address)
     }
     ReadLocation(CastILocation2, address);
     return true;
+}
+
+bool Operation::MakePreciseBreakTree()
+{
+    if (rootProperty_ == nullptr) {
+        return false;
+    }
+    if (JobType() == kBreakpointJobType) {
+        return IsPreciseBreak();
+    }
+    const std::int32_t database = server_ != nullptr ? server_->PropertyDatabase() : -1;
+    IProperty* breakpoint = nullptr;
+    if (!KitCall([&] { breakpoint = GetPropertyFromDB(database, "Breakpoint"); }) || breakpoint == nullptr) {
+        return false;
+    }
+    // Only proves that the database has breakpoints.
+    breakpoint->Release();
+    const Held<StringProperty> root(CastString(rootProperty_));
+    if (root == nullptr) {
+        return false;
+    }
+    root->SetValue(kBreakpointText);
+    root->NotifyChanged();
+    // The operation's own type follows its tree, so that it is asked and
+    // enabled as the breakpoint it now is.
+    jobTypeText_ = root->GetValue();
+    KitCall([&] { UpdateSubProperties(database, rootProperty_); });
+    return true;
+}
+
+template <typename Location, typename Address>
+bool Operation::SetPreciseBreakAt(Location* (*cast)(IProperty*), Address address)
+{
+    if (!MakePreciseBreakTree()) {
+        return false;
+    }
+    IProperty* location = EvxTrace::FindProperty(rootProperty_, "Location");
+    if (location == nullptr) {
+        return false;
+    }
+    if (const Held<Location> value{cast(location)}) {
+        value->SetValue(address, 0);
+    }
+    ApplyLocationToTree(rootProperty_, static_cast<std::uint32_t>(address), 0);
+    precisePcAddress_ = address;
+    return true;
+}
+
+bool Operation::SetPrecisePCBreak(std::uint32_t address)
+{
+    return SetPreciseBreakAt(CastILocation, address);
+}
+
+bool Operation::SetPrecisePCBreak(std::uint64_t address)
+{
+    return SetPreciseBreakAt(CastILocation2, address);
 }
 
 bool Operation::SetCounter(std::uint64_t value)

@@ -17,6 +17,16 @@ namespace {
 
 using ReferenceCounting::Held;
 
+// The cross-trigger family: its modules are reached through the server's own
+// target, and one shared sub-operation of the family's code holds the tree
+// its modules enable.
+constexpr std::uint32_t kCrossTriggerFamily = 0x90001000;
+
+bool IsCrossTriggerFamily(std::uint32_t code)
+{
+    return (code & 0xF000F000) == kCrossTriggerFamily;
+}
+
 // The first kind b offers, in the order boolean, integer, location, string,
 // compared with a's value of that kind; true when b offers none.
 bool ValuesEqual(IProperty& a, IProperty& b)
@@ -77,8 +87,7 @@ bool Operation::SetSystemTraceProperties(IProperty* handedBack)
     }
     const auto code = static_cast<std::uint32_t>(found);
     const bool own = (code & kOwnSubOperationBit) != 0;
-    // The cross-trigger family is reached through the server's own target.
-    const bool crossTrigger = (code & 0xF000F000) == 0x90001000;
+    const bool crossTrigger = IsCrossTriggerFamily(code);
     IHostTarget* target = crossTrigger ? (server_ != nullptr ? server_->HostTarget() : nullptr)
                                        : ServerSetupState().systemProfilingTarget;
     SubOperation* subOperation = own ? FindOwnSubOperation(code) : FindSubOperation(code);
@@ -106,6 +115,107 @@ bool Operation::SetSystemTraceProperties(IProperty* handedBack)
         jobTypeText_ = type->GetValue();
     }
     return true;
+}
+
+void Operation::GetProperties(IProperty** properties)
+{
+    if (properties == nullptr) {
+        return;
+    }
+    const auto handOut = [&] {
+        if (rootProperty_ != nullptr) {
+            rootProperty_->AddRef();
+        }
+        properties[0] = rootProperty_;
+    };
+    if (rootProperty_ != nullptr) {
+        if (ServerSetupState().systemProfilingTarget != nullptr && !systemTraceTypeRefreshed_) {
+            if (IProperty* type = EvxTrace::FindProperty(rootProperty_, "Type")) {
+                const std::int32_t database = server_ != nullptr ? server_->PropertyDatabase() : -1;
+                KitCall([&] { UpdateSTMType(type, database); });
+                systemTraceTypeRefreshed_ = true;
+            }
+        }
+        if (std::string(EvxTrace::GetStringProperty(rootProperty_, "Type")) == "XTM Function") {
+            handOut();
+            return;
+        }
+        if (const std::uint32_t code = FindSystemTraceModule(rootProperty_)) {
+            GetSystemTraceTree(code);
+            handOut();
+            if ((code & kOwnSubOperationBit) == 0) {
+                LockTraceTypeWhileShared(code);
+            }
+            return;
+        }
+        if (registered_ && jobManager_ != nullptr) {
+            const char* error = nullptr;
+            jobManager_->UpdateCounter(jobNumber_, rootProperty_, &error);
+        }
+    }
+    if (const Held<IStringProperty> status{CastIString(EvxTrace::FindProperty(rootProperty_, "Precise Status"))}) {
+        status->SetValue(IsPreciseBreak() ? "Precise" : "Imprecise");
+    }
+    handOut();
+    if (JobType() == kTraceJobType) {
+        UpdateEventLevels();
+    }
+}
+
+void Operation::GetSystemTraceTree(std::uint32_t code)
+{
+    if (IsCrossTriggerFamily(code)) {
+        if (SubOperation* shared = FindSubOperation(kCrossTriggerFamily)) {
+            if (IProperty* enabled = shared->CloneTreeIfEnabled()) {
+                ReleaseTree(rootProperty_);
+                rootProperty_ = enabled;
+            }
+        }
+    }
+    const std::uint32_t ownCode = FindSystemTraceModule(rootProperty_);
+    SubOperation* own = ownCode != 0 ? FindOwnSubOperation(ownCode) : nullptr;
+    if (own != nullptr && dynamic_cast<Property*>(own->RootProperty()) != nullptr) {
+        if (IProperty* copy = CloneTree(own->RootProperty())) {
+            ReleaseTree(rootProperty_);
+            rootProperty_ = copy;
+        }
+    }
+}
+
+void Operation::LockTraceTypeWhileShared(std::uint32_t code)
+{
+    SubOperation* shared = FindSubOperation(code);
+    if (shared == nullptr) {
+        return;
+    }
+    bool lock = shared->IsEnabled(code);
+    if (lock && enabledSnapshot_ != nullptr) {
+        // Locked while another module than the one the enabled tree names
+        // holds the shared sub-operation.
+        const std::uint32_t enabledCode = FindSystemTraceModule(enabledSnapshot_);
+        lock = enabledCode != 0 && (enabledCode & kOwnSubOperationBit) == 0 && enabledCode != code;
+    }
+    const Held<StringProperty> traceType(CastString(EvxTrace::FindProperty(rootProperty_, "Trace Type")));
+    if (traceType == nullptr) {
+        return;
+    }
+    KitCall([&] {
+        const std::string value = traceType->GetValue();
+        traceType->LockValue(value.c_str(), !lock);
+        DisableChildForDisabledAllowed(traceType.get(), lock);
+    });
+}
+
+std::int32_t Operation::GetPropertyStatus(const char* name)
+{
+    IProperty* property = EvxTrace::FindProperty(rootProperty_, name);
+    if (property == nullptr) {
+        return -1;
+    }
+    if (property->IsLocked()) {
+        return 1;
+    }
+    return property->IsUnavailable() ? 0 : 2;
 }
 
 void Operation::SetProperties(IProperty** properties, int count)

@@ -81,7 +81,8 @@ TEST_F(OperationModel, TheJobTreeComesFromTheServersDatabaseOrAFile)
         EXPECT_STREQ(operation->GetJobTypeText(), "Breakpoint");
         EXPECT_EQ(References(operation->RootProperty()), 1u);
         EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(operation->RootProperty()),
-                    ElementsAre("Location", "Halt CPU", "Job Name"));
+                    ElementsAre("Location", "Halt CPU", "Drive EMU Pin", "Generate Output Trigger",
+                                "Precise Status", "Job Name"));
         IProperty* handedOut = nullptr;
         operation->GetProperties(&handedOut);
         EXPECT_EQ(handedOut, operation->RootProperty());

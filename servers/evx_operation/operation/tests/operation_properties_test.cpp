@@ -59,7 +59,8 @@ TEST_F(OperationProperties, TheJobNameFollowsTheTypeUntilTheUserGivesItOne)
     Held<TestOperation> fresh = FromDatabase("");
     HandBack(*fresh, "Watch Point");
     EXPECT_STREQ(fresh->GetJobTypeText(), "Watch Point");
-    EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(fresh->RootProperty()), ElementsAre("Job Name"))
+    EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(fresh->RootProperty()),
+                ElementsAre("Memory", "Memory Read", "Memory Write", "With Data", "Job Name"))
         << "the tree made again for the type";
     EXPECT_EQ(JobName(*fresh), "") << "the first type is no change";
 
@@ -85,7 +86,8 @@ TEST_F(OperationProperties, AChangedJobTypeRebuildsTheJobFromItsOwnTree)
     EXPECT_EQ(operation->RootProperty(), before) << "the same tree, made again";
     EXPECT_STREQ(operation->GetJobTypeText(), "Count Event");
     EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(operation->RootProperty()),
-                ElementsAre("CPU Cycles", "Signal Type", "Current Count", "Job Name"));
+                ElementsAre("Event to Count", "Event Category", "CPU Cycles", "Signal Type", "Current Count", "Overflow",
+                            "Skip Count", "Job Name"));
     EXPECT_EQ(JobName(*operation), "Count Event");
     EXPECT_TRUE(operation->IsCounter());
     Held<TestOperation> empty = MakeOperation(nullptr, "Breakpoint");
@@ -249,7 +251,8 @@ TEST_F(SystemTraceProperties, AFunctionsTreeGoesToItsSubOperation)
     Held<TestOperation> crossTrigger = FromDatabase("Breakpoint");
     HandBackFunction(*crossTrigger, "Cross Trigger");
     EXPECT_THAT(EvxPropertyKitTesting::SubPropertyNames(crossTrigger->RootProperty()),
-                ElementsAre("Location", "Halt CPU", "Job Name"))
+                ElementsAre("Location", "Halt CPU", "Drive EMU Pin", "Generate Output Trigger", "Precise Status",
+                            "Job Name"))
         << "the cross-trigger family keeps every choice";
     EXPECT_THAT(Factory::targets, ElementsAre(&systemProfiling_, &systemProfiling_, nullptr))
         << "the system-profiling target, the server's own (none here) for the cross-trigger family";

@@ -1,0 +1,197 @@
+// The tree the host reads: what GetProperties refreshes before handing it
+// out (a trace's event levels, "Precise Status", a system-trace module's
+// tree and its locked "Trace Type"), the status of a named property, and a
+// job made a precise breakpoint at an address.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EvxPropertyKitTesting.h"
+#include "host_testing/test_target.h"
+#include "operation_fixture.h"
+#include "property_tree_helpers.h"
+#include "setup_services.h"
+
+namespace {
+
+using namespace EvxOperationTesting;
+using namespace TargetOperations;
+
+class GetPropertiesTest : public OperationTest {
+protected:
+    void TearDown() override
+    {
+        SetupState& state = ServerSetupState();
+        state.systemProfilingTarget = nullptr;
+        state.functionTable.clear();
+        if (!state.subOperationCache.empty()) {
+            ReleaseSubOperations();
+        }
+        OperationTest::TearDown();
+    }
+
+    // An operation whose tree is the database's tree of that job type.
+    Held<TestOperation> FromDatabase(const char* jobType)
+    {
+        const Held<IProperty> root = Adopt(GetRootProperty(database_));
+        Held<IStringProperty>(CastIString(root.get()))->SetValue(jobType);
+        UpdateSubProperties(database_, root.get());
+        return MakeOperation(root.get(), jobType);
+    }
+
+    // The tree GetProperties hands out, its reference released (the
+    // operation keeps its own).
+    static IProperty* Read(Operation& operation)
+    {
+        IProperty* tree = nullptr;
+        operation.GetProperties(&tree);
+        if (tree != nullptr) {
+            tree->Release();
+        }
+        return tree;
+    }
+
+    static std::string Description(IProperty* root, const char* name)
+    {
+        return dynamic_cast<Property*>(EvxTrace::FindProperty(root, name))->GetDescription();
+    }
+
+    HostTesting::TestTarget systemProfiling_{std::string("vell2/Stm")};
+};
+
+TEST_F(GetPropertiesTest, AJobsTreeIsHandedOutWithItsPreciseStatusAndEventLevels)
+{
+    Held<TestOperation> breakpoint = FromDatabase("Breakpoint");
+    Held<IStringProperty>(CastIString(EvxTrace::FindProperty(breakpoint->RootProperty(), "Precise Status")))
+        ->SetValue("Precise");
+    IProperty* tree = nullptr;
+    breakpoint->GetProperties(&tree);
+    const Held<IProperty> held(tree);
+    EXPECT_EQ(tree, breakpoint->RootProperty());
+    EXPECT_EQ(References(tree), 2u) << "one reference for the host";
+    EXPECT_EQ(EvxTrace::GetStringProperty(tree, "Precise Status"), std::string("Imprecise"));
+
+    Held<TestOperation> trace = FromDatabase("Trace");
+    IProperty* root = Read(*trace);
+    EXPECT_EQ(Description(root, "Event 2"), "Second level=x") << "Event 1 has no choice";
+    EXPECT_EQ(Description(root, "Event 3"), "Third level=x");
+    EvxTrace::SetBooleanValue(EvxTrace::FindProperty(root, "Level 1 Stall"), true);
+    Read(*trace);
+    EXPECT_EQ(Description(root, "Event 2"), "Second level");
+    EXPECT_EQ(Description(root, "Event 3"), "Third level=x") << "Event 2 has none";
+
+    Held<TestOperation> xtm = FromDatabase("XTM Function");
+    EXPECT_EQ(Read(*xtm), xtm->RootProperty());
+    Held<TestOperation> empty = MakeOperation();
+    IProperty* none = breakpoint->RootProperty();
+    empty->GetProperties(&none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_STREQ(breakpoint->GetLastError(), "");
+}
+
+TEST_F(GetPropertiesTest, TheStatusOfANamedPropertyIsLockedUnavailableOrNeither)
+{
+    Held<TestOperation> operation = FromDatabase("Count Event");
+    IProperty* root = operation->RootProperty();
+    dynamic_cast<Property*>(EvxTrace::FindProperty(root, "Signal Type"))->SetReadOnly(true);
+    ASSERT_TRUE(DisableChildForDisabledAllowed(root, true));
+    dynamic_cast<Property*>(EvxTrace::FindProperty(root, "Overflow"))->SetReadOnly(true);
+    const struct {
+        const char* name;
+        std::int32_t status;
+    } rows[] = {
+        {"Missing", -1}, {"Signal Type", 1}, {"Overflow", 1}, {"CPU Cycles", 0}, {"Type", 2},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(operation->GetPropertyStatus(row.name), row.status) << row.name;
+    }
+    DisableChildForDisabledAllowed(root, false);
+    EXPECT_EQ(operation->GetPropertyStatus("CPU Cycles"), 2);
+    EXPECT_EQ(MakeOperation()->GetPropertyStatus("Type"), -1) << "no tree";
+}
+
+TEST_F(GetPropertiesTest, ASharedModuleEnabledForAnotherLocksTheTraceType)
+{
+    SetupState& state = ServerSetupState();
+    state.functionTable = {{kFunctionRoot, "", "Functions", "", 0},
+                           {0x80000006, "", "Performance Probe", "", 0},
+                           {0x80000007, "", "OCP Traffic Monitoring", "", 0}};
+    auto* shared = new TestSubOperation();
+    state.subOperationCache.emplace_back(0x80000006, shared);
+    Held<TestOperation> operation = FromDatabase("Performance Probe");
+    Child(operation->RootProperty(), StringProperty::Construct(NameAndDescription("Trace Type", ""), "Event"));
+    IProperty* traceType = EvxTrace::FindProperty(operation->RootProperty(), "Trace Type");
+    Child(traceType, BooleanProperty::Construct(NameAndDescription("Cycles", ""), false));
+
+    Read(*operation);
+    EXPECT_EQ(operation->GetPropertyStatus("Trace Type"), 2) << "not enabled: free";
+
+    shared->enabled = true;
+    Read(*operation);
+    EXPECT_EQ(operation->GetPropertyStatus("Trace Type"), 1) << "enabled and no enabled tree of the operation";
+    EXPECT_EQ(operation->GetPropertyStatus("Cycles"), 0) << "its choices unavailable";
+    EXPECT_EQ(EvxTrace::GetStringProperty(operation->RootProperty(), "Trace Type"), std::string("Event"));
+
+    operation->MarkEnabled(3);
+    Read(*operation);
+    EXPECT_EQ(operation->GetPropertyStatus("Trace Type"), 2) << "enabled for the operation's own module";
+    EXPECT_EQ(operation->GetPropertyStatus("Cycles"), 2);
+
+    shared->enabled = false;
+    EvxPropertyKitTest_ThrowNext("LockValue", "lock refused");
+    EXPECT_EQ(Read(*operation), operation->RootProperty()) << "handed out before the lock";
+    EXPECT_STREQ(operation->GetLastError(), "lock refused");
+}
+
+TEST_F(GetPropertiesTest, WithTheSystemProfilingTargetTheTypeTakesTheSystemTraceChoicesOnce)
+{
+    Held<TestOperation> operation = FromDatabase("Breakpoint");
+    Read(*operation);
+    EXPECT_FALSE(operation->IsSystemTraceTypeRefreshed()) << "no system-profiling target";
+    ServerSetupState().systemProfilingTarget = &systemProfiling_;
+    IProperty* root = Read(*operation);
+    EXPECT_TRUE(operation->IsSystemTraceTypeRefreshed());
+    Held<IStringProperty> type(CastIString(root));
+    ASSERT_TRUE(type->SetValue("System Trace")) << "the system-trace variant's choice";
+    ASSERT_TRUE(UpdateSubProperties(database_, root));
+    EXPECT_EQ(EvxTrace::GetStringProperty(root, "STM Trace Type"), std::string("Performance Probe"));
+}
+
+TEST_F(GetPropertiesTest, APreciseBreakIsMadeFromAWatchPointAtTheAddress)
+{
+    Held<TestOperation> narrow = FromDatabase("Watch Point");
+    EXPECT_TRUE(narrow->SetPrecisePCBreak(std::uint32_t{0x1000}));
+    IProperty* root = narrow->RootProperty();
+    EXPECT_STREQ(Held<IStringProperty>(CastIString(root))->GetValue(), "Breakpoint");
+    EXPECT_STREQ(narrow->GetJobTypeText(), "Breakpoint");
+    EXPECT_EQ(dynamic_cast<Property*>(root)->GetChangeCount(), 1u);
+    EXPECT_NE(EvxTrace::FindProperty(root, "Halt CPU"), nullptr) << "sub-properties made for a breakpoint";
+    std::uint32_t address = 0;
+    EXPECT_EQ(Held<ILocationProperty>(CastILocation(EvxTrace::FindProperty(root, "Location")))->GetValue(nullptr),
+              0x1000u);
+    EXPECT_EQ(narrow->PreciseBreakAddress(), 0x1000u);
+    EXPECT_TRUE(narrow->IsPrecisePCBreak(&address)) << "halts, drives no pin, makes no trigger";
+    EXPECT_EQ(address, 0x1000u);
+
+    Held<TestOperation> wide = FromDatabase("Watch Point");
+    EXPECT_TRUE(wide->SetPrecisePCBreak(std::uint64_t{0x123456789}));
+    EXPECT_EQ(wide->PreciseBreakAddress(), 0x123456789u) << "the full address";
+    EXPECT_EQ(Held<ILocationProperty>(CastILocation(EvxTrace::FindProperty(wide->RootProperty(), "Location")))
+                  ->GetValue(nullptr),
+              0x23456789u)
+        << "the 32-bit locations the low half";
+
+    Held<TestOperation> breakpoint = FromDatabase("Breakpoint");
+    EXPECT_FALSE(breakpoint->SetPrecisePCBreak(std::uint32_t{0x2000})) << "a breakpoint the target calls unprecise";
+    EXPECT_EQ(breakpoint->PreciseBreakAddress(), 0u);
+    EXPECT_FALSE(MakeOperation()->SetPrecisePCBreak(std::uint64_t{4})) << "no tree";
+
+    Held<TestOperation> refused = FromDatabase("Watch Point");
+    EvxPropertyKitTest_ThrowNext("GetPropertyFromDB", "no template");
+    EXPECT_FALSE(refused->SetPrecisePCBreak(std::uint32_t{0x3000}));
+    EXPECT_STREQ(refused->GetJobTypeText(), "Watch Point") << "nothing changed";
+    EXPECT_STREQ(refused->GetLastError(), "no template");
+}
+
+}  // namespace

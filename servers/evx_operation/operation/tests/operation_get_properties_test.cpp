@@ -194,4 +194,41 @@ TEST_F(GetPropertiesTest, APreciseBreakIsMadeFromAWatchPointAtTheAddress)
     EXPECT_STREQ(refused->GetLastError(), "no template");
 }
 
+TEST_F(GetPropertiesTest, ResettingAnEnabledCounterRemovesAndRemakesItsJobWithLumen)
+{
+    Held<Operation> operation(new Operation(server_.get()));
+    ASSERT_TRUE(operation->ConstructRootProperty());
+    operation->ChangeJobType("Count Event");
+    ASSERT_TRUE(operation->SubmitJob(true, false, -1)) << operation->GetLastError();
+    const std::int32_t job = operation->JobNumber();
+    ASSERT_GE(job, 0);
+    EvxTrace::SetIntegerValue(EvxTrace::FindProperty(operation->RootProperty(), "Current Count"), 42);
+    LumenTest_ClearCallLog();
+
+    EXPECT_TRUE(operation->SetCounter(0));
+    EXPECT_THAT(std::string(LumenTest_CallLog()),
+                ::testing::StartsWith("RemoveJob(" + std::to_string(job) + ")\nProfileEvents(Event Profile"))
+        << "the job removed, then made again";
+    ASSERT_EQ(LumenTest_JobCount(), 2);
+    LumenTesting::SubmittedJob remade;
+    ASSERT_TRUE(LumenTest_Job(1, &remade));
+    EXPECT_EQ(remade.requestedJob, job) << "the remembered number passed on";
+    EXPECT_EQ(operation->JobNumber(), remade.jobNumber);
+    std::uint64_t count = 1;
+    EXPECT_TRUE(operation->GetCounter(&count));
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(GetPropertiesTest, AnEnabledJobShowsLumensCounter)
+{
+    Held<TestOperation> operation = FromDatabase("Count Event");
+    LumenTest_SetCounter(7, 1234, true);
+    Read(*operation);
+    EXPECT_EQ(EvxTrace::GetIntegerProperty(operation->RootProperty(), "Current Count"), 0u) << "not enabled";
+    operation->MarkEnabled(7);
+    IProperty* root = Read(*operation);
+    EXPECT_EQ(EvxTrace::GetIntegerProperty(root, "Current Count"), 1234u);
+    EXPECT_TRUE(EvxTrace::GetBooleanProperty(root, "Overflow"));
+}
+
 }  // namespace

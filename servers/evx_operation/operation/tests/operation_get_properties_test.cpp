@@ -231,4 +231,38 @@ TEST_F(GetPropertiesTest, AnEnabledJobShowsLumensCounter)
     EXPECT_TRUE(EvxTrace::GetBooleanProperty(root, "Overflow"));
 }
 
+TEST_F(GetPropertiesTest, ASystemTraceTreeComesFromTheEnabledCrossTriggerAndTheOwnSubOperation)
+{
+    SetupState& state = ServerSetupState();
+    state.functionTable = {{kFunctionRoot, "", "Functions", "", 0},
+                           {0x90001000, "", "Cross Trigger", "", 0},
+                           {0x4000000A, "", "Own Probe", "", 0}};
+    auto* crossTrigger = new TestSubOperation();
+    state.subOperationCache.emplace_back(0x90001000, crossTrigger);
+    Held<TestOperation> enabledTree = FromDatabase("Cross Trigger");
+    EvxTrace::SetBooleanValue(EvxTrace::FindProperty(enabledTree->RootProperty(), "Trigger Setting"), true);
+    crossTrigger->SetRootProperty(enabledTree->RootProperty());
+
+    Held<TestOperation> operation = FromDatabase("Cross Trigger");
+    IProperty* before = operation->RootProperty();
+    EXPECT_EQ(Read(*operation), before) << "the module is not enabled";
+    crossTrigger->SetActive(true);
+    IProperty* enabled = Read(*operation);
+    EXPECT_NE(enabled, before);
+    EXPECT_NE(enabled, crossTrigger->RootProperty()) << "a copy";
+    EXPECT_TRUE(EvxTrace::GetBooleanProperty(enabled, "Trigger Setting")) << "the enabled tree";
+
+    Held<TestOperation> ownTree = FromDatabase("Own Probe");
+    EvxTrace::SetBooleanValue(EvxTrace::FindProperty(ownTree->RootProperty(), "Own Setting"), true);
+    auto* own = new TestSubOperation();
+    own->SetModuleId(0x4000000A);
+    own->SetRootProperty(ownTree->RootProperty());
+    Held<TestOperation> probe = FromDatabase("Own Probe");
+    probe->AddSubOperation(own);
+    IProperty* copy = Read(*probe);
+    EXPECT_NE(copy, own->RootProperty());
+    EXPECT_TRUE(EvxTrace::GetBooleanProperty(copy, "Own Setting")) << "a copy of the own sub-operation's tree";
+    EXPECT_STREQ(probe->GetLastError(), "");
+}
+
 }  // namespace

@@ -52,6 +52,21 @@ protected:
         return tree;
     }
 
+    // The test function table, and a new shared sub-operation of the
+    // function in the cache, which the cache's release ends.
+    static TestSubOperation* ShareFunction(std::uint32_t code)
+    {
+        SetupState& state = ServerSetupState();
+        state.functionTable = {{kFunctionRoot, "", "Functions", "", 0},
+                               {0x80000006, "", "Performance Probe", "", 0},
+                               {0x80000007, "", "OCP Traffic Monitoring", "", 0},
+                               {0x90001000, "", "Cross Trigger", "", 0},
+                               {0x4000000A, "", "Own Probe", "", 0}};
+        auto* shared = new TestSubOperation();
+        state.subOperationCache.emplace_back(code, shared);
+        return shared;
+    }
+
     static std::string Description(IProperty* root, const char* name)
     {
         return dynamic_cast<Property*>(EvxTrace::FindProperty(root, name))->GetDescription();
@@ -113,12 +128,7 @@ TEST_F(GetPropertiesTest, TheStatusOfANamedPropertyIsLockedUnavailableOrNeither)
 
 TEST_F(GetPropertiesTest, ASharedModuleEnabledForAnotherLocksTheTraceType)
 {
-    SetupState& state = ServerSetupState();
-    state.functionTable = {{kFunctionRoot, "", "Functions", "", 0},
-                           {0x80000006, "", "Performance Probe", "", 0},
-                           {0x80000007, "", "OCP Traffic Monitoring", "", 0}};
-    auto* shared = new TestSubOperation();
-    state.subOperationCache.emplace_back(0x80000006, shared);
+    TestSubOperation* shared = ShareFunction(0x80000006);
     Held<TestOperation> operation = FromDatabase("Performance Probe");
     Child(operation->RootProperty(), StringProperty::Construct(NameAndDescription("Trace Type", ""), "Event"));
     IProperty* traceType = EvxTrace::FindProperty(operation->RootProperty(), "Trace Type");
@@ -233,12 +243,7 @@ TEST_F(GetPropertiesTest, AnEnabledJobShowsLumensCounter)
 
 TEST_F(GetPropertiesTest, ASystemTraceTreeComesFromTheEnabledCrossTriggerAndTheOwnSubOperation)
 {
-    SetupState& state = ServerSetupState();
-    state.functionTable = {{kFunctionRoot, "", "Functions", "", 0},
-                           {0x90001000, "", "Cross Trigger", "", 0},
-                           {0x4000000A, "", "Own Probe", "", 0}};
-    auto* crossTrigger = new TestSubOperation();
-    state.subOperationCache.emplace_back(0x90001000, crossTrigger);
+    TestSubOperation* crossTrigger = ShareFunction(0x90001000);
     Held<TestOperation> enabledTree = FromDatabase("Cross Trigger");
     EvxTrace::SetBooleanValue(EvxTrace::FindProperty(enabledTree->RootProperty(), "Trigger Setting"), true);
     crossTrigger->SetRootProperty(enabledTree->RootProperty());

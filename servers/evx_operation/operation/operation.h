@@ -180,6 +180,7 @@ public:
     // The root's text becomes the job type and the root is handed to
     // SetProperties, which rebuilds the job; nothing without a string root.
     virtual void ChangeJobType(const char* jobType);
+    // Of the named property: -1 missing, 1 locked, 0 unavailable, 2 neither.
     virtual std::int32_t GetPropertyStatus(const char* name);
     // The value of the named property: false, with nothing set, when it is
     // missing, of another kind or refuses it. A location keeps its second

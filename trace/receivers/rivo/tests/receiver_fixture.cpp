@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "EmuTgtLinkTesting.h"
 #include "corvane3_ids.h"
@@ -52,12 +55,21 @@ std::string GatewayLeft()
     if (!(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD)) {
         return "a child process";
     }
-    for (int port = kFirstGatewayPort; port < kFirstGatewayPort + kGatewayPorts; ++port) {
-        if (Listens(port)) {
-            return "a listener on port " + std::to_string(port);
+    // With no child left, a listener can only be a gateway of an earlier test
+    // program that is still ending: give it two seconds to go.
+    for (int round = 0;; ++round) {
+        int listening = 0;
+        for (int port = kFirstGatewayPort; port < kFirstGatewayPort + kGatewayPorts && listening == 0; ++port) {
+            listening = Listens(port) ? port : 0;
         }
+        if (listening == 0) {
+            return "";
+        }
+        if (round == 40) {
+            return "a listener on port " + std::to_string(listening);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return "";
 }
 
 std::string ErrorOf(const std::function<void()>& call)

@@ -19,6 +19,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
+#include "qx_testing/in_child_process.h"
 
 namespace {
 
@@ -127,6 +128,56 @@ TEST_F(ServerLibrary, TheHostMakesCopiesAndReleasesOperationsAndNoKitObjectIsLef
     operations.clear();
     server.reset();
     EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), liveBefore) << "the last Release leaves no kit object";
+}
+
+// Whatever goes wrong while a server is made (the kit throwing its error or
+// a bare int, the target's identification query throwing) stays inside the
+// library: the export answers null.
+TEST_F(ServerLibrary, NoExceptionLeavesTheExport)
+{
+    using namespace EvxTrace::Corvane3;
+    const struct {
+        const char* what;
+        const char* kitThrow;  // null: the kit does not throw
+        const char* kitText;
+        bool targetThrows;
+    } rows[] = {
+        {"the kit's error", "CreatePropertyDB", "no database", false},
+        {"an int from the kit", "CreatePropertyDB", nullptr, false},
+        {"the identification query", nullptr, nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestTarget target(std::string("vell2/Q5x_0"), 51000);
+        target.SetIdWord(kQ5xProcessorId);
+        LumenTest_AddCpu("vell2/Q5x_0", 21);
+        if (row.kitThrow != nullptr) {
+            EvxPropertyKitTest_ThrowNext(row.kitThrow, row.kitText);
+        }
+        if (row.targetThrows) {
+            target.SetOutcome("GetProcessorDescriptor", TestTarget::Outcome::kThrow);
+        }
+        IOperationServer* server = nullptr;
+        EXPECT_NO_THROW(server = getOperationServer_(&target, 51000, &TestTarget::Released));
+        EXPECT_EQ(server, nullptr);
+    }
+}
+
+// A host that ends through exit() while it still holds a server, an
+// operation and a loose property ends with status 0.
+TEST_F(ServerLibrary, AHostThatExitsHoldingAServerAndItsOperationsEndsWithStatusZero)
+{
+    QxTesting::InFreshProcess([&] {
+        using namespace EvxTrace::Corvane3;
+        auto* target = new TestTarget(std::string("vell2/Q5x_0"), 51000);
+        target->SetIdWord(kQ5xProcessorId);
+        LumenTest_AddCpu("vell2/Q5x_0", 21);
+        IOperationServer* server = getOperationServer_(target, 51000, &TestTarget::Released);
+        QxTesting::ChildRequire(server != nullptr, "server");
+        QxTesting::ChildRequire(server->CreateOperation() != nullptr, "operation");
+        QxTesting::ChildRequire(server->CreateOperation() != nullptr, "second operation");
+        QxTesting::ChildRequire(server->CreateStringProperty("Held", "at exit") != nullptr, "loose property");
+    });
 }
 
 }  // namespace

@@ -120,17 +120,44 @@ void UploadRuns(benchmark::State& state, FrontEnd_1* frontEnd, const Folder& fol
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kCaptureBytes);
 }
 
+// The front end over the probe stand-in in this process, the probe reset
+// and then set up by `setUp`.
+FrontEnd_1* InProcessFrontEnd(RivoDataClientTesting::Controls& probe, const std::function<void()>& setUp)
+{
+    ::unsetenv("RIVO_SIM_SCENARIO");
+    ::unsetenv("RIVO_SIM_LOG");
+    probe.Reset();
+    setUp();
+    FrontEndTesting::UseDataClient([&probe] { return probe.Create(1); },
+                                   [&probe](QX_KEL::RIVO::DataClient* client) { probe.Destroy(client); });
+    return acquireFrontEnd();
+}
+
+// The front end through the real gateway, whose probe stand-in reads the
+// folder's "scenario" and, when `logged`, writes its access log to the
+// folder's "log". Null, the benchmark skipped, when it cannot connect.
+FrontEnd_1* GatewayFrontEnd(benchmark::State& state, const Folder& folder, bool logged)
+{
+    ::setenv("COMMON_SCANLIB", QX_BIN_DIR, 1);
+    ::setenv("RIVO_SIM_SCENARIO", (folder / "scenario").c_str(), 1);
+    if (logged) {
+        ::setenv("RIVO_SIM_LOG", (folder / "log").c_str(), 1);
+    } else {
+        ::unsetenv("RIVO_SIM_LOG");
+    }
+    try {
+        return acquireFrontEnd();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return nullptr;
+    }
+}
+
 void InProcessUpload(benchmark::State& state)
 {
     Folder folder;
     RivoDataClientTesting::Controls probe;
-    ::unsetenv("RIVO_SIM_SCENARIO");
-    ::unsetenv("RIVO_SIM_LOG");
-    probe.Reset();
-    probe.SetCaptureBytes(Pattern(), kCaptureBytes);
-    FrontEndTesting::UseDataClient([&probe] { return probe.Create(1); },
-                                   [&probe](QX_KEL::RIVO::DataClient* client) { probe.Destroy(client); });
-    FrontEnd_1* frontEnd = acquireFrontEnd();
+    FrontEnd_1* frontEnd = InProcessFrontEnd(probe, [&probe] { probe.SetCaptureBytes(Pattern(), kCaptureBytes); });
     UploadRuns(state, frontEnd, folder);
     releaseFrontEnd(frontEnd);
 }
@@ -145,14 +172,8 @@ void GatewayUpload(benchmark::State& state)
         hex += digits;
     }
     std::ofstream(folder / "scenario") << "capture_bytes " << kCaptureBytes << " " << hex << "\n";
-    ::setenv("COMMON_SCANLIB", QX_BIN_DIR, 1);
-    ::setenv("RIVO_SIM_SCENARIO", (folder / "scenario").c_str(), 1);
-    ::unsetenv("RIVO_SIM_LOG");
-    FrontEnd_1* frontEnd = nullptr;
-    try {
-        frontEnd = acquireFrontEnd();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
+    FrontEnd_1* frontEnd = GatewayFrontEnd(state, folder, false);
+    if (frontEnd == nullptr) {
         return;
     }
     UploadRuns(state, frontEnd, folder);
@@ -210,13 +231,7 @@ void InProcessCalibration(benchmark::State& state)
 {
     Folder folder;
     RivoDataClientTesting::Controls probe;
-    ::unsetenv("RIVO_SIM_SCENARIO");
-    ::unsetenv("RIVO_SIM_LOG");
-    probe.Reset();
-    probe.SetExportClock(100e6);
-    FrontEndTesting::UseDataClient([&probe] { return probe.Create(1); },
-                                   [&probe](QX_KEL::RIVO::DataClient* client) { probe.Destroy(client); });
-    FrontEnd_1* frontEnd = acquireFrontEnd();
+    FrontEnd_1* frontEnd = InProcessFrontEnd(probe, [&probe] { probe.SetExportClock(100e6); });
     Calibrations(state, frontEnd, folder, [&probe] { return probe.AccessLog(); });
     releaseFrontEnd(frontEnd);
 }
@@ -225,14 +240,8 @@ void GatewayCalibration(benchmark::State& state)
 {
     Folder folder;
     std::ofstream(folder / "scenario") << "export_clock 100000000\n";
-    ::setenv("COMMON_SCANLIB", QX_BIN_DIR, 1);
-    ::setenv("RIVO_SIM_SCENARIO", (folder / "scenario").c_str(), 1);
-    ::setenv("RIVO_SIM_LOG", (folder / "log").c_str(), 1);
-    FrontEnd_1* frontEnd = nullptr;
-    try {
-        frontEnd = acquireFrontEnd();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
+    FrontEnd_1* frontEnd = GatewayFrontEnd(state, folder, true);
+    if (frontEnd == nullptr) {
         return;
     }
     Calibrations(state, frontEnd, folder, [&folder] { return FileLines(folder / "log"); });

@@ -69,6 +69,15 @@ QX_EXPORT TargetOperations::IProperty* GetRootPropertyByFile(const char* fileNam
 // top-level template first, else the first one in the file; null when none.
 QX_EXPORT TargetOperations::IProperty* GetPropertyFromDB(int databaseId, const char* name);
 
+// The database's own property of the template GetPropertyFromDB would take,
+// and of the first template of that name and id (top-level first, then in
+// the order of the file); null when none. Made on the first request and
+// kept by the kit until EvxPropertyKitTest_Reset: the caller takes no
+// reference, and what it changes stays changed for the next caller.
+QX_EXPORT TargetOperations::IProperty* GetPropertyFromDB_noClone(int databaseId, const char* name);
+QX_EXPORT TargetOperations::IProperty* GetPropertyFromDBByNameEnum_noClone(int databaseId, const char* name,
+                                                                          unsigned state);
+
 // Rebuilds the property's sub-properties for its current value: sub-properties
 // its value still calls for stay as they are (and are rebuilt in turn), those
 // it no longer calls for are released, missing ones are made with their

@@ -12,7 +12,8 @@ QX_EXPORT_C void EvxPropertyKitTest_RefuseDatabase(const char* fileName, bool re
 // While set, GetRootProperty answers null for that database.
 QX_EXPORT_C void EvxPropertyKitTest_RefuseRoot(int databaseId, bool refused);
 
-// Clears every refusal and every throw asked for.
+// Clears every refusal and every throw asked for, and releases the
+// databases' own properties (GetPropertyFromDB_noClone).
 QX_EXPORT_C void EvxPropertyKitTest_Reset();
 
 // The journal of CreatePropertyDB, ReleasePropertyDB, AttachPropertyDB and the

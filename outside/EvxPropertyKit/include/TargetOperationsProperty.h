@@ -350,6 +350,8 @@ public:
     // Sets the value (a null text keeps it); allowChange false then locks
     // the property, true frees it.
     virtual void LockValue(const char* value, bool allowChange);
+    // Empties the allowed values; the value stays as it is.
+    virtual void ClearAllowedValues();
 
     const std::vector<ValueAttribute>& GetValueAttributes() const;
 

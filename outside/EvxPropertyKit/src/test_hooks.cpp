@@ -5,6 +5,7 @@
 #include "call_journal.h"
 #include "database_registry.h"
 #include "node_access.h"
+#include "own_properties.h"
 
 using EvxPropertyKitDetail::DatabaseRegistry;
 
@@ -29,6 +30,7 @@ void EvxPropertyKitTest_Reset()
 {
     DatabaseRegistry::Instance().ClearRefusals();
     EvxPropertyKitDetail::ClearThrows();
+    EvxPropertyKitDetail::ForgetOwnProperties();
 }
 
 const char* EvxPropertyKitTest_Calls()

@@ -224,6 +224,11 @@ void StringProperty::AddAllowedValue(const char* value)
     }
 }
 
+void StringProperty::ClearAllowedValues()
+{
+    allowedValues_.clear();
+}
+
 void StringProperty::AddValueAttribute(const ValueAttribute& attribute)
 {
     valueAttributes_.push_back(attribute);

@@ -18,6 +18,8 @@ for expected in \
     'GetRootProperty(int)' \
     'GetRootPropertyByFile(char const*)' \
     'GetPropertyFromDB(int, char const*)' \
+    'GetPropertyFromDB_noClone(int, char const*)' \
+    'GetPropertyFromDBByNameEnum_noClone(int, char const*, unsigned int)' \
     'UpdateSubProperties(int, TargetOperations::IProperty*)' \
     'UpdateSTMType(TargetOperations::IProperty*, int)' \
     'ConvertBack(int, TargetOperations::IProperty*, TargetOperations::IProperty*, void*, void*)' \

@@ -81,6 +81,8 @@ const FunctionRecord* FindFunctionRecord(std::uint32_t number)
 
 }  // namespace
 
+std::uint32_t SubOperation::s_nextJobHandle = 0;
+
 SubOperation::SubOperation() = default;
 
 SubOperation::SubOperation(std::uint32_t registeredId) : registeredId_(registeredId) {}

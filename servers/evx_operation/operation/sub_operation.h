@@ -190,6 +190,11 @@ public:
     bool IsRegisterLogOpen() const { return registerLog_.IsOpen(); }
     Qx::Kel::Trace::CChipIdLookup* ChipIdLookup() const { return chipIdLookup_; }
 
+    // The process-wide counter of the job handles the modules of one
+    // operation alone give their jobs; 0 at load, advanced by one for each
+    // handle given.
+    static std::uint32_t s_nextJobHandle;
+
 protected:
     ~SubOperation() override;
 

@@ -302,10 +302,10 @@ PerformanceProbe::PerformanceProbe(std::uint32_t unit, IHostTarget* target, Perf
     dumpValue1 = database.GetSlaveDumpId(unit);
 }
 
-PPFCounter* PerformanceProbe::AllocateCounter(std::uint32_t owner)
+PPFCounter* PerformanceProbe::AllocateCounter(std::uint32_t owner, std::uint32_t filters)
 {
     for (PPFCounter& counter : Counters) {
-        if (!counter.taken) {
+        if (!counter.taken && counter.filters.size() >= filters) {
             counter.taken = true;
             counter.owner = owner;
             return &counter;

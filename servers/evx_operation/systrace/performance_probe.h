@@ -91,8 +91,9 @@ public:
     PerformanceProbe(std::uint32_t unit, TargetOperations::IHostTarget* target, PerformanceProbeDatabase& database);
     virtual ~PerformanceProbe() = default;
 
-    // The first counter not taken, now the owner's; null when all are taken.
-    PPFCounter* AllocateCounter(std::uint32_t owner);
+    // The first counter not taken that has at least that many filters, now
+    // the owner's; null when there is none.
+    PPFCounter* AllocateCounter(std::uint32_t owner, std::uint32_t filters = 0);
     // Whether a statistic of that pair, needing that many counters with at
     // least that many filters and those selections (0: not checked), fits.
     bool Fits(const ConnectedProbe& pair, std::uint32_t counters, std::uint32_t filters, std::uint32_t request,

@@ -837,6 +837,23 @@ inline std::vector<std::string> AccessLogLines(const char* globalName)
     return lines;
 }
 
+// The memory writes of the access log that succeeded, in order: the address
+// and the first word written.
+inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const char* globalName)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> writes;
+    for (const std::string& line : AccessLogLines(globalName)) {
+        const auto address = line.find("address=0x");
+        const auto data = line.find("data=0x");
+        if (line.rfind("WriteMemory ", 0) == 0 && address != std::string::npos && data != std::string::npos &&
+            line.find("result=0") != std::string::npos) {
+            writes.emplace_back(std::stoull(line.substr(address + 10), nullptr, 16),
+                                static_cast<uint32_t>(std::stoul(line.substr(data + 7), nullptr, 16)));
+        }
+    }
+    return writes;
+}
+
 // A base for a test's own adapter: every operation fails (-1, false or
 // null); a test overrides what it needs.
 class RefusingTargetAdapter : public Qx::Kel::Lumen::TargetAdapter {

@@ -129,7 +129,7 @@ PPFOperation::PPFOperation(OperationServer* server) : SubOperation(server)
     }
 }
 
-PPFOperation::PPFOperation(const PPFOperation& other) : SubOperation(other)
+PPFOperation::PPFOperation(const PPFOperation& other) : SubOperation(other), probeIndex_(other.probeIndex_)
 {
     ++g_liveObjects;
 }
@@ -200,7 +200,7 @@ bool PPFOperation::IsEnabled(std::uint32_t)
 
 std::uint32_t PPFOperation::GetFirstMasterId()
 {
-    return active_ ? GetMasterId(moduleId_) : kNoMasterId;
+    return active_ ? GetMasterId(probeIndex_) : kNoMasterId;
 }
 
 bool PPFOperation::ProgramJob(bool enable, IProperty* root, std::string&, std::int32_t& job)
@@ -478,7 +478,7 @@ bool PPFOperation::SetFilterKind(PPFFilter* filter, std::int32_t direction)
 bool PPFOperation::SetAddressWindow(PPFCounter* counter)
 {
     counter->windowSet = IsPresent(kWindowLow);
-    counter->windowLow = counter->windowSet ? GetLocationById(rootProperty_, kWindowLow, nullptr) : -1;
+    counter->windowLow = counter->windowSet ? std::int64_t{GetLocationById(rootProperty_, kWindowLow, nullptr)} : -1;
     if (IsPresent(kWindowHigh)) {
         counter->windowHigh = GetLocationById(rootProperty_, kWindowHigh, nullptr);
     }

@@ -9,8 +9,7 @@
 // The probes are process-wide: the first object with a server builds one per
 // statistics-collector unit of the device data and empties the published
 // statistics; they live while any object does. A statistic's job number is
-// its use-case identifier, taken from SubOperation::s_nextJobHandle. The
-// module id holds the index of the probe in use.
+// its use-case identifier, taken from SubOperation::s_nextJobHandle.
 #pragma once
 
 #include <cstdint>
@@ -156,6 +155,9 @@ public:
     // The use case of that identifier removed from the published ones.
     void RemoveStatistics(std::uint32_t id);
 
+    // The index of the probe the last statistic set up was given.
+    std::uint32_t ProbeIndex() const { return probeIndex_; }
+
     // PPFOperation objects alive in the process.
     static std::uint32_t LiveCount();
 
@@ -184,6 +186,10 @@ private:
     void UndoProgramming(std::uint32_t job, std::size_t failed);
     // The transmitter's sample-window code for the probes' smallest window.
     void ProgramSampleWindow();
+
+    // Beside the module id, which is the module's code the operation finds
+    // it by.
+    std::uint32_t probeIndex_ = 0;
 };
 
 }  // namespace TargetOperations

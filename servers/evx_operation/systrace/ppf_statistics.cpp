@@ -337,7 +337,7 @@ bool PPFOperation::RunSetup(std::uint32_t useCase, std::uint32_t subsystem, std:
     }
     published->Record()->Add(info);
     published->Save();
-    SetModuleId(index);
+    probeIndex_ = index;
     return true;
 }
 

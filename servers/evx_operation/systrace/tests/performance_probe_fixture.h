@@ -33,14 +33,8 @@ using Writes = std::vector<Write>;
 inline Writes WritesSoFar()
 {
     Writes writes;
-    for (const std::string& line : EmuTgtLinkTesting::AccessLogLines(kProcessor)) {
-        const auto address = line.find("address=0x");
-        const auto data = line.find("data=0x");
-        if (line.rfind("WriteMemory ", 0) == 0 && address != std::string::npos && data != std::string::npos &&
-            line.find("result=0") != std::string::npos) {
-            writes.emplace_back(static_cast<std::uint32_t>(std::stoul(line.substr(address + 10), nullptr, 16)),
-                                static_cast<std::uint32_t>(std::stoul(line.substr(data + 7), nullptr, 16)));
-        }
+    for (const auto& [address, word] : EmuTgtLinkTesting::WrittenWords(kProcessor)) {
+        writes.emplace_back(static_cast<std::uint32_t>(address), word);
     }
     return writes;
 }

@@ -296,6 +296,22 @@ void OCPOperation::OrderAddresses(std::uint32_t addresses[2]) const
     }
 }
 
+bool OCPOperation::ConfigurationHook(std::uint32_t value, const char* failure, std::string& error)
+{
+    if (EnableSTM(baseAddress_ + kConfigurationOffset, value) == 0) {
+        return true;
+    }
+    error = kStmFailed;
+    LogOcpFailure(failure, error);
+    return false;
+}
+
+bool OCPOperation::StartRunning(const char* failure, std::string& error)
+{
+    configuration_ = Running(configuration_);
+    return WriteAt(kConfigurationOffset, configuration_, failure, error) && ConfigurationHook(0x80000000, failure, error);
+}
+
 bool OCPOperation::ConfigureEventOCP(std::string& error)
 {
     constexpr const char* kFailure = "OCPOperation: Error in ConfigureEventOCP() - %s";
@@ -309,9 +325,7 @@ bool OCPOperation::ConfigureEventOCP(std::string& error)
     if (!WriteAt(kConfigurationOffset, configuration_, kFailure, error)) {
         return false;
     }
-    if (EnableSTM(baseAddress_ + kConfigurationOffset, 0x40000000) != 0) {
-        error = kStmFailed;
-        LogOcpFailure(kFailure, error);
+    if (!ConfigurationHook(0x40000000, kFailure, error)) {
         return false;
     }
     if (!WriteAt(eventEnableOffset_, edges, kFailure, error) ||
@@ -319,16 +333,7 @@ bool OCPOperation::ConfigureEventOCP(std::string& error)
         !WriteAt(samplingWindowOffset_, window, kFailure, error)) {
         return false;
     }
-    configuration_ = Running(configuration_);
-    if (!WriteAt(kConfigurationOffset, configuration_, kFailure, error)) {
-        return false;
-    }
-    if (EnableSTM(baseAddress_ + kConfigurationOffset, 0x80000000) != 0) {
-        error = kStmFailed;
-        LogOcpFailure(kFailure, error);
-        return false;
-    }
-    return true;
+    return StartRunning(kFailure, error);
 }
 
 bool OCPOperation::ReleaseEventOCP()
@@ -373,16 +378,7 @@ bool OCPOperation::ConfigureDataOCP(std::string& error)
         !WriteAt(triggerControlOffset_, triggerControl_, kFailure, error)) {
         return false;
     }
-    configuration_ = Running(configuration_);
-    if (!WriteAt(kConfigurationOffset, configuration_, kFailure, error)) {
-        return false;
-    }
-    if (EnableSTM(baseAddress_ + kConfigurationOffset, 0x80000000) != 0) {
-        error = kStmFailed;
-        LogOcpFailure(kFailure, error);
-        return false;
-    }
-    return true;
+    return StartRunning(kFailure, error);
 }
 
 bool OCPOperation::ReleaseDataOCP()

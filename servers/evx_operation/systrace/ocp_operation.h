@@ -116,6 +116,11 @@ protected:
     // the message with it.
     bool WriteAt(std::uint32_t offset, std::uint32_t value, const char* failure, std::string& error);
     bool WriteAbsolute(std::uint32_t address, std::uint32_t value, const char* failure, std::string& error);
+    // EnableSTM with the value after a configuration write; its failure
+    // leaves "Failed to enable STM" and logs the message.
+    bool ConfigurationHook(std::uint32_t value, const char* failure, std::string& error);
+    // Bits 29-31 at 100 written, then the hook.
+    bool StartRunning(const char* failure, std::string& error);
     // The swap that puts the larger address into "OCP WP Address Reg 0" for
     // trigger types 1 and 2.
     void OrderAddresses(std::uint32_t addresses[2]) const;

@@ -311,8 +311,8 @@ std::uint32_t OCPOperationVELL5::FirstPresent(IProperty* filter, std::uint32_t b
     return none;
 }
 
-bool OCPOperationVELL5::GetQualifierFilter(IProperty* tree, std::uint32_t filter, std::uint32_t& setting,
-                                           std::uint32_t& mask)
+bool OCPOperationVELL5::GetFilterChoices(IProperty* tree, std::uint32_t filter, std::uint32_t settingBase,
+                                         std::uint32_t maskBase, std::uint32_t& setting, std::uint32_t& mask)
 {
     if (tree == nullptr) {
         return false;
@@ -323,26 +323,21 @@ bool OCPOperationVELL5::GetQualifierFilter(IProperty* tree, std::uint32_t filter
     if (group == nullptr) {
         return true;
     }
-    setting = FirstPresent(group, kQualifierSetting, 8, 0);
-    mask = IsPresent(group, kQualifierMask + 7) ? 7 : FirstPresent(group, kQualifierMask, 7, 7);
+    setting = FirstPresent(group, settingBase, 8, 0);
+    mask = IsPresent(group, maskBase + 7) ? 7 : FirstPresent(group, maskBase, 7, 7);
     return true;
+}
+
+bool OCPOperationVELL5::GetQualifierFilter(IProperty* tree, std::uint32_t filter, std::uint32_t& setting,
+                                           std::uint32_t& mask)
+{
+    return GetFilterChoices(tree, filter, kQualifierSetting, kQualifierMask, setting, mask);
 }
 
 bool OCPOperationVELL5::GetMCmdFilter(IProperty* tree, std::uint32_t filter, std::uint32_t& setting,
                                       std::uint32_t& mask)
 {
-    if (tree == nullptr) {
-        return false;
-    }
-    setting = 0;
-    mask = 7;
-    IProperty* group = Find(tree, kFilterGroup + filter);
-    if (group == nullptr) {
-        return true;
-    }
-    setting = FirstPresent(group, kMCmdSetting, 8, 0);
-    mask = IsPresent(group, kMCmdMask + 7) ? 7 : FirstPresent(group, kMCmdMask, 7, 7);
-    return true;
+    return GetFilterChoices(tree, filter, kMCmdSetting, kMCmdMask, setting, mask);
 }
 
 bool OCPOperationVELL5::GetFlagFilter(IProperty* tree, std::uint32_t filter, std::uint32_t flag,

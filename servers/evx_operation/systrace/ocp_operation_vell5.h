@@ -90,6 +90,11 @@ private:
     // The first of the eight identifiers from base present below the
     // filter, as its index; the fallback for none.
     std::uint32_t FirstPresent(IProperty* filter, std::uint32_t base, std::uint32_t count, std::uint32_t none);
+    // A setting (the first of eight from settingBase, 0 for none) and a
+    // mask (7 at maskBase + 7, else the first of seven from maskBase, 7 for
+    // none) below filter i.
+    bool GetFilterChoices(IProperty* tree, std::uint32_t filter, std::uint32_t settingBase, std::uint32_t maskBase,
+                          std::uint32_t& setting, std::uint32_t& mask);
 
     std::uint32_t mreqInfoSelectCount_ = kRequestInfoSelects;
     std::uint32_t compressionControlOffset_ = 0x5C;

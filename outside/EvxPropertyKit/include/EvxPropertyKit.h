@@ -68,6 +68,10 @@ QX_EXPORT TargetOperations::IProperty* GetRootPropertyByFile(const char* fileNam
 // A new property, with one reference, from the template of that name: a
 // top-level template first, else the first one in the file; null when none.
 QX_EXPORT TargetOperations::IProperty* GetPropertyFromDB(int databaseId, const char* name);
+// The same from the template of that id (a 32-bit pattern such as
+// 0x80070010): a top-level template first, else the first one in the file.
+// A test may make it throw.
+QX_EXPORT TargetOperations::IProperty* GetPropertyFromDBByEnum(int databaseId, unsigned id);
 
 // The database's own property of the template GetPropertyFromDB would take,
 // and of the first template of that name and id (top-level first, then in

@@ -65,13 +65,16 @@ IProperty* GetRootPropertyByFile(const char* fileName)
     }
 }
 
-IProperty* GetPropertyFromDB(int databaseId, const char* name)
+namespace {
+
+// A new property with one reference from the template the search finds in
+// the database; null for none.
+template <typename Search>
+IProperty* MadeFromTemplate(int databaseId, Search&& search)
 {
-    EvxPropertyKitDetail::ThrowIfAsked("GetPropertyFromDB");
     try {
         const auto database = DatabaseRegistry::Instance().Find(databaseId);
-        const EvxPropertyKitDetail::PropertyTemplate* from =
-            database && name != nullptr ? database->Find(name) : nullptr;
+        const EvxPropertyKitDetail::PropertyTemplate* from = database ? search(*database) : nullptr;
         if (from == nullptr) {
             return nullptr;
         }
@@ -81,6 +84,24 @@ IProperty* GetPropertyFromDB(int databaseId, const char* name)
     } catch (...) {
         return nullptr;
     }
+}
+
+}  // namespace
+
+IProperty* GetPropertyFromDB(int databaseId, const char* name)
+{
+    EvxPropertyKitDetail::ThrowIfAsked("GetPropertyFromDB");
+    return MadeFromTemplate(databaseId, [name](const EvxPropertyKitDetail::PropertyDatabase& database) {
+        return name != nullptr ? database.Find(name) : nullptr;
+    });
+}
+
+IProperty* GetPropertyFromDBByEnum(int databaseId, unsigned id)
+{
+    EvxPropertyKitDetail::ThrowIfAsked("GetPropertyFromDBByEnum");
+    return MadeFromTemplate(databaseId, [id](const EvxPropertyKitDetail::PropertyDatabase& database) {
+        return database.FindById(static_cast<std::int32_t>(id));
+    });
 }
 
 bool UpdateSubProperties(int databaseId, IProperty* property)

@@ -26,4 +26,22 @@ const PropertyTemplate* PropertyDatabase::Find(const std::string& name) const
     return nullptr;
 }
 
+const PropertyTemplate* PropertyDatabase::FindById(std::int32_t id) const
+{
+    const PropertyTemplate* first = nullptr;
+    for (const PropertyTemplate* candidate : inFileOrder) {
+        if (candidate->id != id) {
+            continue;
+        }
+        const auto top = topLevel.find(candidate->name);
+        if (top != topLevel.end() && top->second == candidate) {
+            return candidate;
+        }
+        if (first == nullptr) {
+            first = candidate;
+        }
+    }
+    return first;
+}
+
 }  // namespace EvxPropertyKitDetail

@@ -67,6 +67,8 @@ struct PropertyDatabase {
     // A top-level template of that name, else the first of that name in the
     // file; null when none.
     const PropertyTemplate* Find(const std::string& name) const;
+    // The same by the template's id.
+    const PropertyTemplate* FindById(std::int32_t id) const;
 };
 
 // The variant that adapts a "Type" template to a system trace macrocell.

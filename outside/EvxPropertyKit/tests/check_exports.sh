@@ -18,6 +18,7 @@ for expected in \
     'GetRootProperty(int)' \
     'GetRootPropertyByFile(char const*)' \
     'GetPropertyFromDB(int, char const*)' \
+    'GetPropertyFromDBByEnum(int, unsigned int)' \
     'GetPropertyFromDB_noClone(int, char const*)' \
     'GetPropertyFromDBByNameEnum_noClone(int, char const*, unsigned int)' \
     'UpdateSubProperties(int, TargetOperations::IProperty*)' \

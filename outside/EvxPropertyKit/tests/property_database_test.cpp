@@ -265,6 +265,36 @@ TEST_F(PropertyDatabases, APropertyFromTheDatabaseIsAFreshCopyWithOneReference)
     EXPECT_EQ(GetPropertyFromDB(-1, "Type"), nullptr);
 }
 
+TEST_F(PropertyDatabases, APropertyFromTheDatabaseByIdIsAFreshCopyOfTheFirstTemplateOfThatId)
+{
+    const int id = TestDatabase();
+    const struct {
+        unsigned templateId;
+        const char* name;  // null: none
+    } rows[] = {
+        {0x01020021, "Data Mask"},
+        {0x01000000, "Type"},
+        {0x01010004, "Range End"},
+        {0x7FFFFFF0, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.templateId);
+        Held<IProperty> made(GetPropertyFromDBByEnum(id, row.templateId));
+        if (row.name == nullptr) {
+            EXPECT_EQ(made, nullptr);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(References(made.get()), 1u);
+        EXPECT_STREQ(dynamic_cast<Property*>(made.get())->GetName(), row.name);
+        EXPECT_EQ(static_cast<unsigned>(dynamic_cast<Property*>(made.get())->GetId()), row.templateId);
+    }
+    Held<IProperty> first(GetPropertyFromDBByEnum(id, 0x01000000));
+    Held<IProperty> second(GetPropertyFromDBByEnum(id, 0x01000000));
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(GetPropertyFromDBByEnum(-1, 0x01000000), nullptr);
+}
+
 TEST_F(PropertyDatabases, UpdateSubPropertiesRebuildsForTheNewValueAndKeepsWhatStays)
 {
     const int id = TestDatabase();

@@ -103,6 +103,7 @@ TEST_F(PropertyStatus, TheTreeFunctionsThrowOnceWhenATestAsks)
         {"UpdateSubProperties", [&] { UpdateSubProperties(database, root.get()); }},
         {"UpdateSTMType", [&] { UpdateSTMType(root.get(), database); }},
         {"GetPropertyFromDB", [&] { Held<IProperty>(GetPropertyFromDB(database, "Location")); }},
+        {"GetPropertyFromDBByEnum", [&] { Held<IProperty>(GetPropertyFromDBByEnum(database, 0x01000000)); }},
         {"DisableChildForDisabledAllowed", [&] { DisableChildForDisabledAllowed(root.get(), false); }},
         {"LockValue", [&] { text->LockValue("Breakpoint", true); }},
     };

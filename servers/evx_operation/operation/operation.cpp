@@ -142,11 +142,6 @@ unsigned Operation::GetNumProperties()
     return 1;
 }
 
-bool Operation::Enable(bool)
-{
-    return false;
-}
-
 bool Operation::HaltsTarget()
 {
     if (rootProperty_ == nullptr) {
@@ -215,25 +210,6 @@ const char* Operation::GetLastError(bool* flag)
     return handedOutError_.c_str();
 }
 
-bool Operation::ChangeToCounter()
-{
-    return false;
-}
-
-unsigned Operation::NumAvailableCounterTypes()
-{
-    return 0;
-}
-
-void Operation::GetAvailableCounterTypes(const char**) {}
-
-void Operation::SetCounterType(const char*) {}
-
-const char* Operation::GetCounterType()
-{
-    return nullptr;
-}
-
 bool Operation::ConstructRootPropertyFromFile(const char* fileName)
 {
     IProperty* made = nullptr;
@@ -260,18 +236,7 @@ const char* Operation::GetJobTypeText()
     return jobTypeText_.c_str();
 }
 
-bool Operation::IsPreciseBreak()
-{
-    return false;
-}
-
 void Operation::CheckResources(bool, bool) {}
-
-int Operation::HaltUpdate()
-{
-    ++haltUpdates_;
-    return 0;
-}
 
 bool Operation::KitCall(const std::function<void()>& call)
 {

@@ -13,10 +13,12 @@
 // not.
 //
 // The virtual operations of the class follow IOperation6's in the order of
-// their slots; ARMOperation and the sub-operations override them. The host
-// faces of the property tree, the enabling and the counter types answer as an
-// operation without a tree until they are filled (false, 0, null), and
-// GetProperties hands out the root.
+// their slots; ARMOperation and the sub-operations override them. The
+// sources: operation.cpp (construction, the faces' plain answers),
+// operation_tree.cpp (the job tree the host edits), operation_host.cpp (the
+// host's questions and setters), operation_enable.cpp (enabling and its
+// rules, the job manager's notification) and Operation6Fun.cpp (the counter
+// types).
 #pragma once
 
 #include <cstdint>
@@ -107,7 +109,16 @@ public:
     void SetProperties(IProperty** properties, int count) override;
     bool IsEqual(IPropertyDescribed* other) override;
 
-    // IOperation.
+    // IOperation. Enable takes one of three roads: an "XTM Function" job
+    // takes an XTM counter (its number the job number); a tree naming a
+    // system-trace function has its sub-operation program the module (a
+    // fifth distinct system-trace master is refused and the module released
+    // again); any other job goes to the job manager under the trace-type and
+    // category rules, a counting job's count and overflow cleared, the other
+    // watch points taken off around the add on the cores that need it. A
+    // disable removes the job (a job manager error keeps it, listed, and
+    // answers false), gives back what the enable claimed and leaves -2. False
+    // without a server; true without a job manager on the job road.
     bool Enable(bool enable) override;
     // False without a tree; true for chained breakpoints and watchdog
     // timers; else the boolean "Halt CPU" (false when it is no boolean), and
@@ -159,7 +170,12 @@ public:
     bool IsPrecisePCBreak(std::uint64_t* address) override;
     bool SetPrecisePCBreak(std::uint64_t address) override;
 
-    // IOperation6.
+    // IOperation6 (Operation6Fun.cpp): the counter types of the CPU's
+    // database below a "Count Event" template; only counting jobs answer,
+    // but ChangeToCounter makes one. GetAvailableCounterTypes writes no more
+    // entries than NumAvailableCounterTypes last answered; SetCounterType
+    // writes the choice into the tree, resets the counter and answers
+    // nothing.
     bool ChangeToCounter() override;
     unsigned NumAvailableCounterTypes() override;
     void GetAvailableCounterTypes(const char** types) override;
@@ -199,6 +215,9 @@ public:
     // watch point whose "With Data" reads "No".
     virtual bool IsWithData();
     virtual bool IsWatchpointWithoutData();
+    // A halting breakpoint that is precise: the job manager's answer for its
+    // job (stored; on an error the tree's answer), the tree's for a job not
+    // yet made, the stored answer once the job was removed.
     virtual bool IsPreciseBreak();
     // The named value as text after the halts and the jobs are brought up to
     // date: 0 when written, 1 without a job manager, a property or a value
@@ -207,9 +226,46 @@ public:
     // The resource check of the job tree: an empty hook.
     virtual void CheckResources(bool first, bool second);
 
-    // The target halted. Until the job's triggering is read, the calls are
-    // only counted. 0.
+    // The job manager's notification: an "XTM Function" job reads its
+    // counter into the tree; another job is triggered when the job manager
+    // names its (added) job. Counted. 0.
     int HaltUpdate() override;
+
+    // The enabling rules' parts (operation_enable.cpp). GetCategory: the
+    // "Global Category" text (true), else the "Event Category" text (false);
+    // null for none or a property that is no string. HasSeveralEvents: the
+    // "Event Category" selects two events or more.
+    bool GetCategory(const char** category);
+    bool HasSeveralEvents();
+    // True for a conflict, the reason as the last error: a trace job's "Trace
+    // Type" against the enabled trace jobs', then the category rules.
+    bool CheckTraceTypeConflict();
+    bool CheckCategoryConflict();
+    // After an add the server records the job's category; after a removal
+    // it gives back only what this operation recorded.
+    void ClaimCategory();
+    void ReleaseCategory();
+    // The text of "Trace Type"; null when it is missing or no string.
+    const char* GetTraceTypeText();
+    // "Global Category" locked while another job's item of that name keeps
+    // it from this job.
+    void ApplyGlobalCategoryLocks();
+    // False when another job's item holds another category text and does not
+    // list the job; true without such items.
+    bool IsCategoryAllowed(const char* category, std::int32_t job);
+    // What this operation recorded on the server.
+    bool HasClaimedGlobalCategory() const { return claimedGlobalCategory_; }
+    bool HasCountedEventCategory() const { return countedEventCategory_; }
+    const std::vector<std::string>& CounterTypeNames() const { return counterTypes_; }
+
+    // The counter-type walkers (Operation6Fun.cpp): the leaf names below a
+    // boolean choice, every counter type of the database, the choice of that
+    // name switched on within a choice tree, and a counter type written into
+    // a job tree.
+    void find_all_counter_choices(IProperty* property, std::vector<std::string>& types);
+    void get_counter_types(std::vector<std::string>& types);
+    bool set_counter_choice(IProperty* property, const char* type);
+    bool set_counter_type(IProperty* tree, const char* type);
 
     OperationServer* Server() const { return server_; }
     IProperty* RootProperty() const { return rootProperty_; }
@@ -293,6 +349,16 @@ protected:
     // stored. False when nothing was made or the tree has no "Location".
     template <typename Location, typename Address>
     bool SetPreciseBreakAt(Location* (*cast)(IProperty*), Address address);
+    // The roads of Enable: the XTM counter (false when no XTM sub-operation
+    // is made, the result in enabled), the system-trace module and the job
+    // manager's job added and removed.
+    bool EnableXtmCounter(bool enable, bool& enabled);
+    bool EnableSystemTraceModule(std::uint32_t code, bool enable);
+    bool AddJob();
+    bool RemoveJob();
+    // Reads an XTM counter (0 to 31) into the tree through a new XTM
+    // sub-operation.
+    void ReadXtmCounter();
     // The precise-breakpoint test, with or without the output trigger.
     bool IsPreciseProgramBreak(bool outputTrigger) const;
     // The address of "Location" through the kit's cast of that width, when
@@ -325,6 +391,13 @@ protected:
     std::vector<std::string> counterTypes_;
     std::string selectedCounterType_;
     unsigned haltUpdates_ = 0;
+    // What the last enable recorded on the server, given back by the next
+    // disable alone.
+    bool claimedGlobalCategory_ = false;
+    bool countedEventCategory_ = false;
+    bool countedTraceType_ = false;
+    // The count NumAvailableCounterTypes last answered: the host's array.
+    std::uint32_t reportedCounterTypes_ = 0;
 };
 
 }  // namespace TargetOperations

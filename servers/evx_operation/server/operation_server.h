@@ -164,6 +164,13 @@ public:
     const std::string& TraceTypeText() const { return traceTypeText_; }
     std::uint32_t TraceTypeUsers() const { return traceTypeUsers_; }
     const std::string& GlobalEventCategoryText() const { return globalEventCategoryText_; }
+    // The "Global Category" the enabled jobs of a global category claimed;
+    // "" for none.
+    const std::string& ClaimedGlobalCategoryText() const { return claimedGlobalCategoryText_; }
+    void SetClaimedGlobalCategoryText(const char* text) { claimedGlobalCategoryText_ = text != nullptr ? text : ""; }
+    // Advanced by each job added or removed.
+    void AdvanceEnableSequence() { ++enableSequence_; }
+    std::uint32_t EnableSequence() const { return enableSequence_; }
     std::uint32_t EventCategoryUsers() const { return eventCategoryUsers_; }
     // Whether an enabled operation of another job number traces with data.
     bool IsWithDataInUse(std::int32_t job);

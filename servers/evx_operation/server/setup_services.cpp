@@ -10,6 +10,7 @@
 #include "chip_id_lookup.h"
 #include "cpu_roles.h"
 #include "device_config_manager.h"
+#include "sub_operation.h"
 #include "uEnvironment.h"
 #include "uLogLine.h"
 #include "uLogManager.h"
@@ -432,6 +433,45 @@ std::int32_t UpdateXtmDatabase(IHostTarget* target, std::int32_t database)
         UpdateAllDBsForXTM(file.c_str(), database);
     }
     return modules;
+}
+
+std::int32_t ConfigureTraceExport(IHostTarget* target)
+{
+    // The trace export passes no more masters than these.
+    constexpr std::size_t kMasterLimit = 4;
+    constexpr std::uint32_t kTraceExport = 0x8000000F;
+    const SetupState& state = ServerSetupState();
+    std::vector<SubOperation*> subOperations;
+    for (const auto& entry : state.subOperationCache) {
+        if (entry.second != nullptr) {
+            subOperations.push_back(entry.second);
+        }
+    }
+    subOperations.insert(subOperations.end(), state.uncachedSubOperations.begin(), state.uncachedSubOperations.end());
+    std::vector<std::uint32_t> masters;
+    for (SubOperation* subOperation : subOperations) {
+        // No master (0xFFFFFFFF) reads as a negative id.
+        const auto master = static_cast<std::int32_t>(subOperation->GetFirstMasterId());
+        if (master >= 0 && (masters.empty() || masters.back() != static_cast<std::uint32_t>(master))) {
+            masters.push_back(static_cast<std::uint32_t>(master));
+        }
+    }
+    if (masters.size() > kMasterLimit) {
+        return -1;
+    }
+    if (masters.empty()) {
+        return 0;
+    }
+    SubOperation* traceExport = FindSubOperation(kTraceExport);
+    if (traceExport == nullptr) {
+        traceExport = ObtainSubOperation(kTraceExport, target, nullptr);
+        if (traceExport == nullptr) {
+            return 0;
+        }
+        traceExport->AttachAdapter(target);
+    }
+    traceExport->SetMasterList(masters);
+    return 0;
 }
 
 void OpenLocalLogFile(const char* deviceName)

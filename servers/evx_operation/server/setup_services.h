@@ -174,6 +174,14 @@ SubOperation* FindSubOperation(std::uint32_t number);
 // Nothing while no shared one exists.
 void ReleaseSubOperations();
 
+// The system-trace masters of the programmed sub-operations (shared ones,
+// then those of one operation) go to the trace export, in that order, a run
+// of equal neighbours as one: the export's sub-operation (function
+// 0x8000000F, made for the target when there is none) takes them. -1, with
+// nothing configured, for 5 masters or more; 0 otherwise (also when there is
+// none or no export is made).
+std::int32_t ConfigureTraceExport(IHostTarget* target);
+
 // While the module log level is not 0 and no local log is made yet, makes the
 // empty file "<device>-KEB_local_log.txt" in the folder QX_TRACE_LOGGING_DIR
 // names. The device name becomes one path component ("/" and "\" become

@@ -45,6 +45,27 @@ IProperty* Child(IProperty* parent, Interface* made)
     return EvxPropertyKitTesting::AddChild(parent, made);
 }
 
+// New sub-properties of the kit's kinds below the parent, which holds them.
+inline IProperty* Boolean(IProperty* parent, const char* name, bool value)
+{
+    return Child(parent, TargetOperations::BooleanProperty::Construct(NameAndDescription(name, ""), value));
+}
+
+inline IProperty* Text(IProperty* parent, const char* name, const char* value)
+{
+    return Child(parent, TargetOperations::StringProperty::Construct(NameAndDescription(name, ""), value));
+}
+
+inline IProperty* Integer(IProperty* parent, const char* name, std::uint64_t value)
+{
+    return Child(parent, TargetOperations::IntegerProperty::Construct(NameAndDescription(name, ""), value, false));
+}
+
+inline IProperty* Location(IProperty* parent, const char* name, std::uint32_t address, unsigned page = 0)
+{
+    return Child(parent, TargetOperations::LocationProperty::Construct(NameAndDescription(name, ""), address, page, 0));
+}
+
 // The job manager interface of the tests: the real one, or, while scripted,
 // one that records the jobs asked for and answers as set.
 class ScriptedJobManager : public TargetOperations::JobManagerInterface {
@@ -119,6 +140,15 @@ protected:
 
     // A test operation with a new tree of that job type.
     Held<TestOperation> OperationOfType(const char* jobType) { return MakeOperation(JobTree(jobType), jobType); }
+
+    // A test operation whose tree is the database's tree of that job type.
+    Held<TestOperation> FromDatabase(const char* jobType)
+    {
+        const Held<IProperty> root = Adopt(GetRootProperty(database_));
+        Held<TargetOperations::IStringProperty>(CastIString(root.get()))->SetValue(jobType);
+        UpdateSubProperties(database_, root.get());
+        return MakeOperation(root.get(), jobType);
+    }
 
     int database_ = -1;
     // The server's, which holds its reference.

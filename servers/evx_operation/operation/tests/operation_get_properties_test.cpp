@@ -31,15 +31,6 @@ protected:
         OperationTest::TearDown();
     }
 
-    // An operation whose tree is the database's tree of that job type.
-    Held<TestOperation> FromDatabase(const char* jobType)
-    {
-        const Held<IProperty> root = Adopt(GetRootProperty(database_));
-        Held<IStringProperty>(CastIString(root.get()))->SetValue(jobType);
-        UpdateSubProperties(database_, root.get());
-        return MakeOperation(root.get(), jobType);
-    }
-
     // The tree GetProperties hands out, its reference released (the
     // operation keeps its own).
     static IProperty* Read(Operation& operation)

@@ -28,21 +28,6 @@ using ::testing::Not;
 
 using OperationHost = OperationTest;
 
-IProperty* Boolean(IProperty* parent, const char* name, bool value)
-{
-    return Child(parent, BooleanProperty::Construct(NameAndDescription(name, ""), value));
-}
-
-IProperty* Text(IProperty* parent, const char* name, const char* value)
-{
-    return Child(parent, StringProperty::Construct(NameAndDescription(name, ""), value));
-}
-
-IProperty* Location(IProperty* parent, const char* name, std::uint32_t address, unsigned page = 0)
-{
-    return Child(parent, LocationProperty::Construct(NameAndDescription(name, ""), address, page, 0));
-}
-
 TEST_F(OperationHost, TreesAreEqualByNamesValuesAndSubPropertiesInOrder)
 {
     // A tree of each kind below a group; the variation changes one thing.

@@ -1,7 +1,7 @@
 // Operations for the event-triggering server's tests: an operation whose
-// enabled state a test sets and whose job submissions it records, and a
+// enabled state a test sets and whose job submissions it records, a
 // sub-operation whose programming, master id and enabled answer a test
-// scripts.
+// scripts, and an XTM module's sub-operation that answers from a script.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "operation.h"
+#include "setup_services.h"
 #include "sub_operation.h"
 
 namespace EvxServerTesting {
@@ -68,17 +69,57 @@ public:
     // Counts the call; answers programResult, with programError as the
     // error when it fails.
     bool Program(bool enable, TargetOperations::IProperty* root, std::string& error) override;
+    // The same, and an enable gives the job jobToGive.
+    bool ProgramJob(bool enable, TargetOperations::IProperty* root, std::string& error, std::int32_t& job) override;
     bool IsEnabled(std::uint32_t) override { return enabled; }
-    std::uint32_t GetFirstMasterId() override { return masterId; }
+    // masterId; while masterWhileActive only while the module is programmed.
+    std::uint32_t GetFirstMasterId() override;
+    void SetMasterList(const std::vector<std::uint32_t>& masters) override;
 
     bool programResult = true;
     std::string programError;
     unsigned programCalls = 0;
+    std::int32_t jobToGive = 0;
     bool enabled = false;
     std::uint32_t masterId = 0xFFFFFFFF;
+    bool masterWhileActive = false;
+    // Each SetMasterList's masters.
+    std::vector<std::vector<std::uint32_t>> masterLists;
+    // "Program(1)", "ProgramJob(0)" ... in order.
+    std::vector<std::string> calls;
 
 protected:
     ~TestSubOperation() override = default;
+};
+
+// The XTM module's sub-operation of the tests: XTMEnable answers the
+// script's counter (with its error), XTMDisable its result and error; every
+// call of every object goes to the script's log ("XTMEnable", "XTMDisable(3)",
+// "UpdateCounterValue(3)", "MarkUnavailableFunctions"). Make is the maker the
+// set-up state takes; it counts the objects made and alive.
+class TestXtmOperation : public TargetOperations::ReferenceCount, public TargetOperations::IXtmOperation {
+public:
+    struct Script {
+        std::int32_t counter = 0;
+        std::string enableError;
+        bool disableResult = true;
+        std::string disableError;
+        std::vector<std::string> calls;
+        unsigned made = 0;
+        unsigned alive = 0;
+    };
+    static Script& TheScript();
+    static TargetOperations::IXtmOperation* Make(TargetOperations::OperationServer* server,
+                                                 TargetOperations::JobManagerInterface* jobManager, bool flag);
+
+    void MarkUnavailableFunctions(TargetOperations::IProperty* root) override;
+    std::int32_t XTMEnable(TargetOperations::IProperty* root, std::string& error) override;
+    bool XTMDisable(TargetOperations::IProperty* root, std::string& error, std::int32_t& counter) override;
+    void UpdateCounterValue(TargetOperations::IProperty* root, std::int32_t counter) override;
+
+protected:
+    TestXtmOperation();
+    ~TestXtmOperation() override;
 };
 
 }  // namespace EvxServerTesting

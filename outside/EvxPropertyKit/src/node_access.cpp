@@ -29,12 +29,18 @@ Property* NodeAccess::MakeNode(const PropertyTemplate& from)
     case PropertyKind::String:
         node = new StringProperty(nameAndDescription, from.textDefault.c_str());
         break;
-    case PropertyKind::Location:
-        node = new LocationProperty(nameAndDescription, static_cast<std::uint32_t>(from.numberDefault));
+    case PropertyKind::Location: {
+        auto* location = new LocationProperty(nameAndDescription, static_cast<std::uint32_t>(from.numberDefault));
+        location->page_ = from.pageDefault;
+        node = location;
         break;
-    case PropertyKind::Location2:
-        node = new LocationProperty2(nameAndDescription, from.numberDefault);
+    }
+    case PropertyKind::Location2: {
+        auto* location = new LocationProperty2(nameAndDescription, from.numberDefault);
+        location->page_ = from.pageDefault;
+        node = location;
         break;
+    }
     }
     try {
         node->id_ = from.id;

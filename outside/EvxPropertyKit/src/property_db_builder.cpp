@@ -166,7 +166,7 @@ private:
     {
         for (const XmlElement& element : document_.children) {
             if (element.name == "property") {
-                AllowOnly(element, {"name", "kind", "id", "default", "description", "min", "max"});
+                AllowOnly(element, {"name", "kind", "id", "default", "description", "min", "max", "page"});
                 if (!propertyElements_.emplace(Required(element, "name"), &element).second) {
                     Fail(element, "a second top-level property \"" + Required(element, "name") + "\"");
                 }
@@ -191,7 +191,7 @@ private:
         if (!inProgress_.insert(&element).second) {
             Fail(element, "holds itself");
         }
-        AllowOnly(element, {"name", "kind", "id", "default", "description", "min", "max"});
+        AllowOnly(element, {"name", "kind", "id", "default", "description", "min", "max", "page"});
         database_->templates.push_back(std::make_unique<PropertyTemplate>());
         PropertyTemplate& made = *database_->templates.back();
         made.name = Required(element, "name");
@@ -264,6 +264,17 @@ private:
         const std::optional<std::string> maximum = Optional(element, "max");
         if (to.kind != PropertyKind::Integer && (minimum || maximum)) {
             Fail(element, "only an integer has a range");
+        }
+        const std::optional<std::string> page = Optional(element, "page");
+        if (page) {
+            if (to.kind != PropertyKind::Location && to.kind != PropertyKind::Location2) {
+                Fail(element, "only a location has a page");
+            }
+            const std::uint64_t number = ParseUnsigned(element, *page);
+            if (number > 0xFFFFFFFFULL) {
+                Fail(element, "a page has 32 bits");
+            }
+            to.pageDefault = static_cast<std::uint32_t>(number);
         }
         switch (to.kind) {
         case PropertyKind::Plain:

@@ -38,6 +38,8 @@ struct PropertyTemplate {
     // Default value: text for a string, number for the other kinds.
     std::string textDefault;
     std::uint64_t numberDefault = 0;
+    // A location's page.
+    std::uint32_t pageDefault = 0;
     bool hasRange = false;
     std::uint64_t minimum = 0;
     std::uint64_t maximum = 0;

@@ -127,6 +127,11 @@ TEST_F(PropertyDatabases, AMalformedFileIsRefusedWithItsReason)
                           "</propertydb>",
          "not allowed"},
         {"id", "<propertydb root='A'><property name='A' kind='plain' id='0x100000000'/></propertydb>", "32 bits"},
+        {"page", "<propertydb root='A'><property name='A' kind='location' page='2'/></propertydb>", ""},
+        {"page of a boolean", "<propertydb root='A'><property name='A' kind='boolean' page='2'/></propertydb>",
+         "only a location has a page"},
+        {"wide page", "<propertydb root='A'><property name='A' kind='location' page='0x100000000'/></propertydb>",
+         "a page has 32 bits"},
         {"choice id", "<propertydb root='A'><property name='A' kind='boolean'><choice value='true' id='5'/>"
                       "</property></propertydb>",
          "only a string's choice has an id"},
@@ -275,6 +280,7 @@ TEST_F(PropertyDatabases, APropertyFromTheDatabaseByIdIsAFreshCopyOfTheFirstTemp
         {0x01020021, "Data Mask"},
         {0x01000000, "Type"},
         {0x01010004, "Range End"},
+        {0x80850002, "Window End"},
         {0x7FFFFFF0, nullptr},
     };
     for (const auto& row : rows) {
@@ -289,6 +295,12 @@ TEST_F(PropertyDatabases, APropertyFromTheDatabaseByIdIsAFreshCopyOfTheFirstTemp
         EXPECT_STREQ(dynamic_cast<Property*>(made.get())->GetName(), row.name);
         EXPECT_EQ(static_cast<unsigned>(dynamic_cast<Property*>(made.get())->GetId()), row.templateId);
     }
+    // A location with its page.
+    Held<ILocationProperty> end(CastILocation(Held<IProperty>(GetPropertyFromDBByEnum(id, 0x80850002)).get()));
+    ASSERT_NE(end, nullptr);
+    unsigned page = 0;
+    EXPECT_EQ(end->GetValue(&page), 0x2000u);
+    EXPECT_EQ(page, 3u);
     Held<IProperty> first(GetPropertyFromDBByEnum(id, 0x01000000));
     Held<IProperty> second(GetPropertyFromDBByEnum(id, 0x01000000));
     EXPECT_NE(first.get(), second.get());

@@ -2,8 +2,13 @@
 // programs it at page 1 from the tree's data-function property, its
 // master-id match and mask words, what a missing select or device
 // configuration does, and its release.
+// The managers' header first: it names the value record the tests read.
+#include "device_config_manager.h"
+
+#include "config_manager_testing/config_manager_library.h"
 #include "module_fixture.h"
 #include "ocp_operation_vell5.h"
+#include "qx_testing/temporary_folder.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -252,6 +257,67 @@ TEST_F(OCPOperationVELL5Test, ReadersAnswerTheirDefaultsAndNames)
     EXPECT_EQ(module_->GetRegisterName(kBase + 0x5C), "OCP WP Compression Cntrl Reg");
     EXPECT_EQ(module_->GetRegisterName(kBase + 0x58), "Unknown register");
     EXPECT_EQ(module_->GetFirstMasterId(), 0xFFFFFFFFu) << "not programmed";
+}
+
+// The module as the server makes it for the data function of the device in
+// data/ocp_devices.txt, with the system-trace configuration managers'
+// library and a settings folder of its own.
+class OCPOperationVELL5DeviceTest : public OCPOperationVELL5Test {
+protected:
+    void SetUp() override
+    {
+        OCPOperationVELL5Test::SetUp();
+        environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(EVX_SYSTRACE_TEST_DATA) + "/ocp_devices.txt");
+        environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
+        TargetOperations::ServerSetupState().systemProfilingTarget = &target_;
+        ASSERT_TRUE(TargetOperations::SelectFunctionTable());
+        module_->SetOperationServer(server_);
+        module_->SetRegisteredId(OCPOperationVELL5::kDataFunction);
+    }
+
+    void TearDown() override
+    {
+        TargetOperations::ServerSetupState().functionTable.clear();
+        OCPOperationVELL5Test::TearDown();
+    }
+
+    // The number the saved device configuration holds under the key.
+    std::uint32_t Saved(const char* key)
+    {
+        const Qx::Kel::Trace::CpuDescriptor cpu{ModuleTesting::kCpu};
+        Qx::Kel::Trace::CDeviceConfigManager* manager = library_.Create(&cpu.name);
+        EXPECT_NE(manager, nullptr);
+        TracePropertyValue value;
+        EXPECT_TRUE(manager != nullptr && manager->LoadConfiguration("STM_Config.txt", 1)) << key;
+        EXPECT_TRUE(manager != nullptr && manager->GetProperty(key, value)) << key;
+        library_.Destroy(manager);
+        return value.number;
+    }
+
+    // Any server lets the manager open; it is never called.
+    TargetOperations::OperationServer* const server_ = reinterpret_cast<TargetOperations::OperationServer*>(0x10);
+    QxTesting::TemporaryFolder settings_;
+    ConfigManagerTesting::ConfigManagerLibrary library_{"SystraceDeviceConfigManager"};
+};
+
+TEST_F(OCPOperationVELL5DeviceTest, TheSelectsAndTheProbeAreSavedAndTheKindChoosesTheMasterId)
+{
+    const QxTesting::TraceLogCapture trace;
+    Held<IProperty> tree = Tree(DataFunction({{"kind 2"}}));
+    std::string error;
+    ASSERT_TRUE(module_->Program(true, tree.get(), error));
+    EXPECT_THAT(trace.Lines(), Not(Contains(HasSubstr("Error 9"))));
+    const struct {
+        const char* key;
+        std::uint32_t number;
+    } rows[] = {{"MReqInfo_Sel_0", 1}, {"MReqInfo_Sel_1", 5}, {"MReqInfo_Sel_2", 15}, {"MReqInfo_Sel_7", 1},
+                {"OCPWP_Probe_ID", 2}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(Saved(row.key), row.number) << row.key;
+    }
+    EXPECT_EQ(module_->GetFirstMasterId(), 0xFFFFFFFFu) << "until the operation marks it active";
+    module_->SetActive(true);
+    EXPECT_EQ(module_->GetFirstMasterId(), 0x22u) << "kind 2: the third master id";
 }
 
 }  // namespace

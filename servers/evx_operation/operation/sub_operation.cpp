@@ -504,6 +504,31 @@ std::uint32_t SubOperation::GetLocationById(IProperty* tree, std::uint32_t id, s
     return address;
 }
 
+std::uint64_t SubOperation::GetIntegerFromDatabase(std::int32_t database, std::uint32_t id)
+{
+    std::uint64_t value = 0;
+    KitCall([&] {
+        const Held<IProperty> property{GetPropertyFromDBByEnum(database, id)};
+        if (const Held<IIntegerProperty> integer{CastIInteger(property.get())}) {
+            value = integer->GetValue();
+        }
+    });
+    return value;
+}
+
+std::optional<std::string> SubOperation::GetStringFromDatabase(std::int32_t database, std::uint32_t id)
+{
+    std::optional<std::string> value;
+    KitCall([&] {
+        const Held<IProperty> property{GetPropertyFromDBByEnum(database, id)};
+        if (const Held<IStringProperty> text{CastIString(property.get())}) {
+            const char* held = text->GetValue();
+            value = held != nullptr ? held : "";
+        }
+    });
+    return value;
+}
+
 std::int32_t SubOperation::ReadDeviceValue(Qx::Kel::Trace::CChipIdLookup* identifier, const char* key, bool hex)
 {
     if (adapter_ == nullptr || identifier == nullptr || key == nullptr) {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,10 @@ public:
     // 6: a clone of the tree of the kit becomes the job tree; null, or a
     // tree that cannot be cloned, changes nothing.
     virtual void SetRootProperty(IProperty* root);
-    // 7: reads 4 / width items (width 1: one 32-bit register) at the address
-    // of the module's page. 0, or -1 when the target fails or throws (not
+    // 7: reads one 32-bit register at the address of the module's page: the
+    // target's length counts its address units, and width is the bytes of
+    // one unit (1 on a byte-addressed target, 4 on a word-addressed one), so
+    // 4 / width units are one register. Data holds that one word. 0, or -1 when the target fails or throws (not
     // logged here), there is none or the width is 0. Logged into the open
     // register log, else as a message record, while the trace log is on.
     virtual int ReadRegister(std::uint32_t* data, std::uint32_t address, std::uint32_t width);
@@ -170,6 +173,12 @@ public:
     bool GetBooleanById(IProperty* tree, std::uint32_t id);
     std::uint64_t GetIntegerById(IProperty* tree, std::uint32_t id);
     std::uint32_t GetLocationById(IProperty* tree, std::uint32_t id, std::uint32_t* page);
+    // The integer and the string of the database's property of that
+    // identifier (0 and none for none, another kind, or a kit exception,
+    // which becomes the last error). The string is a copy: the property is
+    // given back before the answer.
+    std::uint64_t GetIntegerFromDatabase(std::int32_t database, std::uint32_t id);
+    std::optional<std::string> GetStringFromDatabase(std::int32_t database, std::uint32_t id);
     // The target processor's device value of the key, as hexadecimal or
     // decimal (0 without digits); -1 without a target, an identifier, a
     // processor or a value (0xFFFFFFFF: a hexadecimal text without a digit).

@@ -55,6 +55,10 @@ protected:
 // reference, or null for a number they know no sub-operation for.
 using SubOperationFactory = SubOperation* (*)(std::uint32_t number, IHostTarget* target, OperationServer* server);
 using XtmOperationMaker = IXtmOperation* (*)(OperationServer* server, JobManagerInterface* jobManager, bool flag);
+// The XTM module's sub-operation, XTMOperation (systrace/), for the server
+// and the job manager: one with its maker's reference, null when it cannot
+// be allocated. The flag is passed by every caller as true and not used.
+IXtmOperation* MakeXtmOperation(OperationServer* server, JobManagerInterface* jobManager, bool flag);
 
 // Function numbers with this bit have sub-operations of one operation alone.
 inline constexpr std::uint32_t kOwnSubOperationBit = 0x40000000;
@@ -96,7 +100,7 @@ struct SetupState {
     std::string localLogPath;
     // The makers of the sub-operations; none makes anything while null.
     SubOperationFactory subOperationFactory = nullptr;
-    XtmOperationMaker xtmOperationMaker = nullptr;
+    XtmOperationMaker xtmOperationMaker = &MakeXtmOperation;
     // The shared sub-operation of each function number without the own bit,
     // and those made for one operation alone, each holding one reference.
     std::vector<std::pair<std::uint32_t, SubOperation*>> subOperationCache;

@@ -535,46 +535,6 @@ unsigned OperationServer::GetSyncGroup(unsigned index)
                                                   : kNoGroup;
 }
 
-const char* OperationServer::SetSyncHalt(bool, unsigned)
-{
-    return kNoSyncModeText;
-}
-
-bool OperationServer::QuerySyncFlag()
-{
-    return false;
-}
-
-const char* OperationServer::SetSyncRun()
-{
-    return kNoSyncModeText;
-}
-
-const char* OperationServer::QuerySyncText()
-{
-    return kNoSyncModeText;
-}
-
-const char* OperationServer::ClearSyncRun()
-{
-    return kNoSyncModeText;
-}
-
-const char* OperationServer::SetGlobalBreakpoint(unsigned)
-{
-    return kNoSyncModeText;
-}
-
-const char* OperationServer::BeginStepPastBp()
-{
-    return kNoSyncModeText;
-}
-
-const char* OperationServer::EndStepPastBp()
-{
-    return kNoSyncModeText;
-}
-
 unsigned OperationServer::GetNumSyncRunGroups()
 {
     return static_cast<unsigned>(syncGroups_.size());

@@ -8,9 +8,9 @@
 //
 // The host's faces: TargetOperations::IOperationServer (the name "EVX", new
 // operations and loose properties, the enabled and the triggered operations),
-// SyncSetup::ISyncMode2 (the global-breakpoint groups; the rest answers "The
-// target device does not support sync mode") and SyncSetup::IStepPastBp (the
-// same text).
+// SyncSetup::ISyncMode2 (global breakpoints, sync run and sync mode, over
+// the cross-triggering module's groups, sync_mode.cpp) and
+// SyncSetup::IStepPastBp (the global breakpoint lifted while a CPU steps).
 //
 // The operations keep the server's lists through its internal operations:
 // the enabled operations (by job number, in enabling order, not owned), the
@@ -33,6 +33,7 @@ namespace TargetOperations {
 class DisabledItem;
 class JobManagerInterface;
 class Operation;
+class SubOperation;
 
 // The host's callback for a server that goes (or whose creation failed once
 // its database was made): the cookie and the target it was made with.
@@ -44,7 +45,8 @@ struct ChannelGroupRecord {
     std::vector<std::int32_t> channels;
 };
 
-// What the sync slots answer until sync mode is served.
+// What the sync slots answer when the cross-trigger sub-operation cannot be
+// found or made.
 inline constexpr const char* kNoSyncModeText = "The target device does not support sync mode";
 
 class OperationServer : public ReferenceCount,
@@ -112,12 +114,31 @@ public:
     // (0xFFFFFFFF past the count).
     unsigned GetNumSyncGroups() override;
     unsigned GetSyncGroup(unsigned index) override;
+    // The global breakpoint of the group set or cleared: the lumen job (SMP
+    // CPU name ""; the group plays no part), the database's "Global
+    // Breakpoint" template and the job ("XTRIG"), or a unit-routes channel
+    // of the group claimed (or reused) in the cross-trigger sub-operation,
+    // the route named after the SMP CPU name ticked and the units
+    // programmed; given back when off and no other route uses it.
     const char* SetSyncHalt(bool enable, unsigned group) override;
+    // Always false.
     bool QuerySyncFlag() override;
+    // SetGlobalBreakpoint(1).
     const char* SetSyncRun() override;
+    // The cross-trigger sub-operation programmed for sync run; the step text
+    // (not cleared first) or null.
     const char* QuerySyncText() override;
+    // The global breakpoint armed again: "XTRIG" switches its template off
+    // and on, the other names clean the cross-trigger units up; null while
+    // none is set.
     const char* ClearSyncRun() override;
+    // Sync mode for the first sync group (flag 1 sets the routes, any other
+    // clears them): a cross-unit channel claimed or reused and the sync
+    // CPU's route ticked; nothing is programmed. Null for "" and "XTRIG" and
+    // without a sync group channel.
     const char* SetGlobalBreakpoint(unsigned flag) override;
+    // The global breakpoint lifted for a step (its job number kept) and set
+    // again; null at once while none is set.
     const char* BeginStepPastBp() override;
     const char* EndStepPastBp() override;
 
@@ -195,6 +216,8 @@ public:
     const std::string& SmpCpuName() const { return smpCpuName_; }
     std::uint32_t GlobalBreakpointCpuId() const { return globalBreakpointCpuId_; }
     std::uint32_t SyncCpuId() const { return syncCpuId_; }
+    // -1 while no global breakpoint is set; 0 or lumen's job number.
+    std::int32_t GlobalBreakpointJob() const { return globalBreakpointJob_; }
 
 protected:
     // Releases the interface, the disabled items and the database, calls the
@@ -208,6 +231,13 @@ private:
     void ClearSystemTraceUseCases();
     // The groups and CPU ids of the device's cross-triggering module.
     void ReadCrossTriggering();
+    // The process-wide cross-trigger sub-operation; made for this server
+    // when asked and none exists. Null when there is none.
+    SubOperation* CrossTriggerSubOperation(bool make);
+    // The "XTRIG" way of the global breakpoint.
+    const char* SetGlobalBreakpointTemplate(bool enable);
+    // The step past a breakpoint: its preparation (false) or its end.
+    const char* StepPastBreakpoint(bool finish);
 
     JobManagerInterface* jobManager_;
     // Operations that hold a job, in enabling order; not owned.

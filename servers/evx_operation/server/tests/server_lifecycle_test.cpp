@@ -132,11 +132,14 @@ TEST_F(ServerLifecycle, TheServerAnswersItsInterfacesAndTheGroupSlots)
     EXPECT_EQ(server.GetNumSyncRunGroups(), 3u);
     EXPECT_EQ(server.GetSyncRunGroup(1), 5u);
     EXPECT_EQ(server.GetSyncRunGroup(3), 0xFFFFFFFFu);
+    // The XTRIG form over a database without a "Global Breakpoint" template:
+    // no global breakpoint is set, and there is nothing to run or step.
     for (const char* text : {sync->SetSyncHalt(true, 1), sync->SetSyncRun(), sync->QuerySyncText(),
                              sync->ClearSyncRun(), sync->SetGlobalBreakpoint(1), server.BeginStepPastBp(),
                              server.EndStepPastBp()}) {
-        EXPECT_STREQ(text, "The target device does not support sync mode");
+        EXPECT_EQ(text, nullptr);
     }
+    EXPECT_EQ(server.GlobalBreakpointJob(), -1);
     EXPECT_FALSE(sync->QuerySyncFlag());
     EXPECT_EQ(face->GetNumOperations(), 0u);
     EXPECT_EQ(face->GetNumHaltingOperations(), 0u);

@@ -31,9 +31,9 @@ QX_EXPORT_C void EvxPropertyKitTest_ClearCalls();
 // The next call of that function (one of those above) throws, once
 // journaled: Qx::Kel::Lumen::lumenToolsError with the text, or an int for a
 // null text. GetRootProperty, GetRootPropertyByFile, GetPropertyFromDB,
-// GetPropertyFromDBByEnum, ConvertBack, UpdateSubProperties, UpdateSTMType
-// and StringProperty's LockValue ("LockValue"), which are not journaled,
-// throw the same way.
+// GetPropertyFromDBByEnum, ConvertBack, UpdateSubProperties, UpdateSTMType,
+// StringProperty's LockValue ("LockValue") and CastIString, which are not
+// journaled, throw the same way.
 QX_EXPORT_C void EvxPropertyKitTest_ThrowNext(const char* function, const char* text);
 
 // Why the last CreatePropertyDBByName answered -1 (file, line and problem for a

@@ -1,5 +1,6 @@
 // Typed views of a property, through its QueryInterface.
 #include "EvxPropertyKit.h"
+#include "call_journal.h"
 
 using namespace TargetOperations;
 
@@ -44,6 +45,7 @@ IIntegerProperty* CastIInteger(IProperty* property)
 
 IStringProperty* CastIString(IProperty* property)
 {
+    EvxPropertyKitDetail::ThrowIfAsked("CastIString");
     return Query<IStringProperty>(property, ReferenceCounting::ClassID_IStringProperty);
 }
 

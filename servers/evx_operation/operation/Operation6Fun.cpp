@@ -65,11 +65,15 @@ bool Operation::ChangeToCounter()
     if (JobType() == kCountEventJobType) {
         return true;
     }
-    const Held<StringProperty> root(CastString(rootProperty_));
-    if (root == nullptr || server_ == nullptr) {
-        return false;
-    }
-    if (!KitCall([&] { SetAndRefresh(*root, kCountEvent, server_->PropertyDatabase()); })) {
+    bool changed = false;
+    KitCall([&] {
+        const Held<StringProperty> root(CastString(rootProperty_));
+        if (root != nullptr && server_ != nullptr) {
+            SetAndRefresh(*root, kCountEvent, server_->PropertyDatabase());
+            changed = true;
+        }
+    });
+    if (!changed) {
         return false;
     }
     jobTypeText_ = kCountEvent;

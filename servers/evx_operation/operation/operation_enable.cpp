@@ -54,17 +54,22 @@ bool Operation::Enable(bool enable)
     if (server_ == nullptr) {
         return false;
     }
-    bool enabled = false;
-    if (EnableXtmCounter(enable, enabled)) {
-        return enabled;
-    }
-    if (const std::uint32_t code = FindSystemTraceModule(rootProperty_)) {
-        return EnableSystemTraceModule(code, enable);
-    }
-    if (jobManager_ == nullptr) {
-        return true;
-    }
-    return enable ? AddJob() : RemoveJob();
+    // The kit's calls the roads make without a guard of their own: what
+    // they throw ends the enable with its text.
+    bool result = false;
+    KitCall([&] {
+        bool enabled = false;
+        if (EnableXtmCounter(enable, enabled)) {
+            result = enabled;
+        } else if (const std::uint32_t code = FindSystemTraceModule(rootProperty_)) {
+            result = EnableSystemTraceModule(code, enable);
+        } else if (jobManager_ == nullptr) {
+            result = true;
+        } else {
+            result = enable ? AddJob() : RemoveJob();
+        }
+    });
+    return result;
 }
 
 bool Operation::EnableXtmCounter(bool enable, bool& enabled)
@@ -179,7 +184,9 @@ bool Operation::AddJob()
         }
     }
     if (suspend) {
-        server_->SuspendOtherWatchpoints(jobNumber_, true);
+        // The taken-off jobs read -2, as a failed add may: a failure puts
+        // them back as "no job".
+        server_->SuspendOtherWatchpoints(jobNumber_ >= 0 ? jobNumber_ : -1, true);
     }
     if (error != nullptr) {
         lastError_ = error;
@@ -244,20 +251,23 @@ bool Operation::RemoveJob()
 int Operation::HaltUpdate()
 {
     ++haltUpdates_;
-    if (std::strcmp(EvxTrace::GetStringProperty(rootProperty_, "Type"), kXtmFunction) == 0) {
-        ReadXtmCounter();
-        return 0;
-    }
-    if (jobManager_ != nullptr && jobNumber_ >= 0) {
-        const char* error = nullptr;
-        triggered_ = jobManager_->GetWhatJobTriggered(jobNumber_, rootProperty_, &error) == jobNumber_;
-    }
+    // Called from the job manager's thread of events: nothing it throws
+    // goes back there.
+    KitCall([&] {
+        if (std::strcmp(EvxTrace::GetStringProperty(rootProperty_, "Type"), kXtmFunction) == 0) {
+            ReadXtmCounter();
+        } else if (jobManager_ != nullptr && jobNumber_ >= 0) {
+            const char* error = nullptr;
+            triggered_ = jobManager_->GetWhatJobTriggered(jobNumber_, rootProperty_, &error) == jobNumber_;
+        }
+    });
     return 0;
 }
 
 bool Operation::IsPreciseBreak()
 {
-    if (JobType() != kBreakpointJobType || !HaltsTarget()) {
+    bool halts = false;
+    if (JobType() != kBreakpointJobType || !KitCall([&] { halts = HaltsTarget(); }) || !halts) {
         return false;
     }
     const char* error = nullptr;

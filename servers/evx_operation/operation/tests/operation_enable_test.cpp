@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "disabled_item.h"
 #include "operation_fixture.h"
@@ -239,6 +240,54 @@ TEST_F(EnableTest, WithoutAServerNothingIsEnabled)
     alone->SetTree(JobTree("Breakpoint"), "Breakpoint");
     EXPECT_FALSE(alone->Enable(true));
     EXPECT_FALSE(alone->Enable(false));
+}
+
+TEST_F(EnableTest, OtherJobsItemsLockTheGlobalCategoryAndRefuseOtherCategories)
+{
+    // Each item: property name, value, its job, marked; then the job asking.
+    struct Item {
+        const char* name;
+        const char* value;
+        std::int32_t job;
+        bool marked;
+    };
+    const struct {
+        const char* what;
+        std::vector<Item> items;
+        std::int32_t job;
+        const char* category;
+        bool locked;
+        bool allowed;
+    } rows[] = {
+        {"no item", {}, 5, "Memory", false, true},
+        {"another job's unmarked item of the name", {{"Global Category", "Memory", 4, false}}, 5, "Memory", true,
+         true},
+        {"a marked item leaves it free", {{"Global Category", "Memory", 4, true}}, 5, "Memory", false, true},
+        {"an item of another name", {{"Event Category", "Memory", 4, false}}, 5, "Memory", false, true},
+        {"another category text", {{"Global Category", "Stall", 4, false}}, 5, "Memory", true, false},
+        {"the job's own item is no other job's", {{"Global Category", "Stall", 5, false}}, 5, "Memory", false, true},
+        {"a single System item never counts", {{"Global Category", "System", 4, false}}, 5, "Memory", false, true},
+        {"the first item of the name decides", {{"Global Category", "Stall", 4, true}, {"Global Category", "Memory", 6, false}},
+         5, "Memory", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FreshServer();
+        for (const Item& item : row.items) {
+            auto* made = new DisabledItem(item.name, item.value, item.job, false);
+            if (item.marked) {
+                made->SetMarked(item.job, true);
+            }
+            server_->AddDisabledItem(made);
+        }
+        Held<TestOperation> operation = WithText("Trace", "Global Category", row.category);
+        operation->SetJobNumber(row.job);
+        operation->ApplyGlobalCategoryLocks();
+        EXPECT_EQ(operation->GetPropertyStatus("Global Category"), row.locked ? 1 : 2);
+        EXPECT_EQ(operation->IsCategoryAllowed(row.category, row.job), row.allowed);
+    }
+    Held<TestOperation> alone(new TestOperation());
+    EXPECT_FALSE(alone->IsCategoryAllowed("Memory", 1)) << "no server";
 }
 
 }  // namespace

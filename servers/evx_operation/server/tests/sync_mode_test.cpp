@@ -24,7 +24,10 @@
 #include "lumen_binding.h"
 #include "operation_server.h"
 #include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+#include "register_log.h"
 #include "setup_services.h"
+#include "trace_log_testing/trace_log_capture.h"
 
 namespace {
 
@@ -333,9 +336,11 @@ TEST_F(SyncModeTest, TheFailuresOfTheCrossTriggerWay)
     }
 }
 
-TEST_F(SyncModeTest, SyncModeClaimsACrossUnitChannelAndSyncRunProgramsTheUnits)
+TEST_F(SyncModeTest, SyncModeClaimsAFreeCrossUnitChannelAndSyncRunProgramsTheUnits)
 {
     OperationServer& server = Serve(std::string("Sync/Core"));
+    // The sync group's channels are 2 and 3; channel 3 in other use.
+    CrossTriggerWith({{"Channel 3", "Trigger Groups"}});
     const struct {
         unsigned flag;
         std::uint32_t code;
@@ -362,6 +367,37 @@ TEST_F(SyncModeTest, SyncModeClaimsACrossUnitChannelAndSyncRunProgramsTheUnits)
     partner_.SetOutcome("ModifyMemoryMap", TestTarget::Outcome::kFail);
     EXPECT_EQ(Text(server.QuerySyncText()), "Modify memory failed");
     partner_.SetOutcome("ModifyMemoryMap", TestTarget::Outcome::kAnswer);
+}
+
+TEST_F(SyncModeTest, SyncRunOnTheGroupsCrossUnitChannelProgramsTheSyncCpusRoute)
+{
+    const QxTesting::TraceLogCapture log;
+    const QxTesting::TemporaryFolder folder;
+    environment_.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
+    OperationServer& server = Serve(std::string("Sync/Core"));
+    // Channel 3 holds cross-unit routes: the sync group's channel, reused;
+    // its route named CORE_A (input 2 of unit 0 to output 5 of unit 1) is
+    // the sync CPU's.
+    EXPECT_EQ(server.SetGlobalBreakpoint(1), nullptr);
+    EXPECT_THAT(AllowedValues(OwnChannel("Channel 2", 0x8A000000)), ElementsAre("CTI TOP", "CTI TOP X"))
+        << "nothing claimed";
+    EXPECT_TRUE(partner_.Calls().empty());
+    EXPECT_EQ(server.QuerySyncText(), nullptr);
+    // The second unit is at page 2.
+    const auto word = [](std::uint32_t address) {
+        std::uint32_t value = 0;
+        EXPECT_TRUE(EmuTgtLinkTesting::Peek(kProcessor, address >= 0x80011000 ? 2 : 0, address, &value));
+        return value;
+    };
+    EXPECT_EQ(word(0x80010000 + 0x020 + 8), 0x8u) << "CTI_0_CTIINEN_2: channel 3";
+    EXPECT_EQ(word(0x80011000 + 0x0A0 + 20), 0x8u) << "CTI_1_CTIOUTEN5: channel 3";
+    EXPECT_EQ(word(0x80010000), 1u);
+    EXPECT_EQ(word(0x80011000), 1u);
+    EXPECT_EQ(word(0x80010000 + 0xFB0), 0xC5ACCE55u);
+    const std::string text = QxTesting::ReadFile(folder.Path() / RegisterLog::kFileName);
+    EXPECT_EQ(text.rfind("Enable Cross Trigger write start:\n", 0), 0u) << text;
+    EXPECT_THAT(text, HasSubstr("Reg CTI_1_CTIOUTEN5, Address= 0x800110b4, Data= 0x00000008"));
+    EXPECT_THAT(text, ::testing::EndsWith("Disable Cross Trigger write end:\n"));
 }
 
 TEST_F(SyncModeTest, SteppingPastABreakpointDisablesAndEnablesTheUnits)

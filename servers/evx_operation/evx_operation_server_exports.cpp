@@ -9,6 +9,8 @@
 #include "lumenToolsError.h"
 #include "operation_server.h"
 #include "platform/export.h"
+#include "setup_services.h"
+#include "sub_operation_factory.h"
 
 QX_EXPORT_C TargetOperations::IOperationServer* GetOperationServer(TargetOperations::IHostTarget* target,
                                                                    std::uint32_t cookie,
@@ -20,6 +22,8 @@ QX_EXPORT_C TargetOperations::IOperationServer* GetOperationServer(TargetOperati
             QX_KEL::SetUpTraceLogging();
         } catch (...) {
         }
+        // The server's modules are made by the library's one factory.
+        TargetOperations::ServerSetupState().subOperationFactory = &TargetOperations::RegistrySubOperationFactory;
         return TargetOperations::OperationServer::Create(target, cookie, onRelease);
     });
 }

@@ -65,6 +65,26 @@ inline std::vector<std::string> SubPropertyNames(TargetOperations::IProperty* no
     return names;
 }
 
+// The first property of that name in the tree, the node included, depth
+// first, through the host's faces alone; null for none. Borrowed from the
+// tree.
+inline TargetOperations::IProperty* FindNamed(TargetOperations::IProperty* node, const std::string& name)
+{
+    if (node->GetName() == name) {
+        return node;
+    }
+    std::vector<TargetOperations::IProperty*> children(node->GetNumSubProperties(), nullptr);
+    node->GetSubProperties(children.data());
+    TargetOperations::IProperty* found = nullptr;
+    for (TargetOperations::IProperty* child : children) {
+        if (found == nullptr) {
+            found = FindNamed(child, name);
+        }
+        child->Release();
+    }
+    return found;
+}
+
 // A property of another library: a name and no sub-properties, no value, no
 // attachable face. Made on the stack; its count is never taken to zero.
 class ForeignProperty : public TargetOperations::IProperty {

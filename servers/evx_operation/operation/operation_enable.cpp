@@ -256,9 +256,11 @@ int Operation::HaltUpdate()
     KitCall([&] {
         if (std::strcmp(EvxTrace::GetStringProperty(rootProperty_, "Type"), kXtmFunction) == 0) {
             ReadXtmCounter();
-        } else if (jobManager_ != nullptr && jobNumber_ >= 0) {
+        } else if (jobManager_ != nullptr) {
+            // Without a job (-1 or -2) it is never the job that triggered.
             const char* error = nullptr;
-            triggered_ = jobManager_->GetWhatJobTriggered(jobNumber_, rootProperty_, &error) == jobNumber_;
+            triggered_ = jobNumber_ >= 0 &&
+                         jobManager_->GetWhatJobTriggered(jobNumber_, rootProperty_, &error) == jobNumber_;
         }
     });
     return 0;

@@ -161,6 +161,10 @@ TEST_F(EnableJobs, OnlyTheOwnerOfTheJobThatTriggeredIsFlaggedAndOncePerEvent)
     LumenTest_SetTriggeredJob(kCpuId, -1);
     never.HaltUpdate();
     EXPECT_FALSE(never.IsTriggered()) << "no job: never the job that triggered";
+    LumenTest_SetTriggeredJob(kCpuId, second.JobNumber());
+    ASSERT_TRUE(second.Enable(false));
+    second.HaltUpdate();
+    EXPECT_FALSE(second.IsTriggered()) << "a removed job no longer";
 }
 
 TEST_F(EnableJobs, APreciseBreakpointIsTheJobManagersAnswerKeptAfterTheRemoval)

@@ -10,6 +10,8 @@
 #include "ReferenceCounting.h"
 #include "host_testing/test_target.h"
 #include "qx_testing/scoped_environment.h"
+#include "cpu_descriptor.h"
+#include "evx_job_manager_interface.h"
 #include "setup_services.h"
 #include "sub_operation.h"
 #include "trace_log_testing/trace_log_capture.h"
@@ -122,6 +124,38 @@ TEST_F(SubOperationDeviceTest, DeviceValuesReadAsHexadecimalOrDecimal)
     Held<Function> targetless(new Function(nullptr, server_));
     EXPECT_EQ(targetless->ReadDeviceValue(lookup, "DEV_CHAR_HEX", true), -1);
     EXPECT_EQ(function->ReadDeviceValue(nullptr, "DEV_CHAR_HEX", true), -1);
+}
+
+TEST_F(SubOperationDeviceTest, TheTargetIsTakenOnceAndTheCpuRecordFilledOnce)
+{
+    Held<Function> function(new Function(nullptr, nullptr));
+    function->AttachAdapter(&target_);
+    ASSERT_NE(function->JobManager(), nullptr);
+    TestTarget other{std::string("Subop/Other")};
+    TargetOperations::JobManagerInterface* const jobs = function->JobManager();
+    function->AttachAdapter(&other);
+    EXPECT_EQ(function->Adapter(), &target_) << "a second target changes nothing";
+    EXPECT_EQ(function->JobManager(), jobs);
+
+    Held<Function> configuring(new Function(&target_, server_));
+    const bool fresh = ServerSetupState().cpuName.empty();
+    Qx::Kel::Trace::CDeviceConfigManager* first = configuring->OpenDeviceConfigManager();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(configuring->ChipIdLookup(), nullptr);
+    const Qx::Kel::Trace::CpuDescriptor* const record = &ServerSetupState().cpuInfoRecord;
+    const std::string name = ServerSetupState().cpuName;
+    if (fresh) {
+        EXPECT_EQ(name, "Subop/Device") << "the system-profiling target's processor";
+    }
+    ServerSetupState().systemProfilingTarget = &other;
+    Qx::Kel::Trace::CDeviceConfigManager* second = configuring->OpenDeviceConfigManager();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ServerSetupState().cpuName, name) << "filled once";
+    EXPECT_EQ(&ServerSetupState().cpuInfoRecord, record);
+    configuring->CloseDeviceConfigManager(second);
+    configuring->CloseDeviceConfigManager(first);
+    Held<Function> serverless(new Function(&target_, nullptr));
+    EXPECT_EQ(serverless->OpenDeviceConfigManager(), nullptr) << "no server";
 }
 
 }  // namespace

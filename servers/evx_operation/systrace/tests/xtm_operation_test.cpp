@@ -219,6 +219,32 @@ TEST_F(XtmOperationTest, TheDatabaseReadersTakeTheValueOfThePropertyOfAnId)
     EXPECT_STREQ(xtm->GetLastError(), "Exception in calling Helper");
 }
 
+TEST_F(XtmOperationTest, KitExceptionsOfThePropertyUpdatesBecomeTheLastErrorAndTheTreeIsStillTaken)
+{
+    Held<XTMOperation> xtm = Make();
+    Held<IProperty> tree = Tree({Part("Counter")});
+    xtm->SetRootProperty(tree.get());
+    const struct {
+        const char* function;
+        const char* text;  // null: an int
+        const char* error;
+        bool update;  // UpdateProperties, else ApplyProperties
+    } rows[] = {
+        {"ConvertBack", "not converted", "not converted", false},
+        {"UpdateSubProperties", nullptr, "Exception in calling Helper", false},
+        {"UpdateSubProperties", "not rebuilt", "not rebuilt", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.function);
+        IProperty* before = xtm->RootProperty();
+        EvxPropertyKitTest_ThrowNext(row.function, row.text);
+        EXPECT_NO_THROW(row.update ? xtm->UpdateProperties(tree.get()) : xtm->ApplyProperties(tree.get(), tree.get()));
+        EXPECT_STREQ(xtm->GetLastError(), row.error);
+        EXPECT_NE(xtm->RootProperty(), before) << "a clone of the tree kept";
+        EXPECT_NE(xtm->RootProperty(), tree.get());
+    }
+}
+
 TEST_F(XtmOperationTest, AJobTakesTheFirstFreeFunctionOfItsKindOrFindsItUnavailable)
 {
     const struct {

@@ -206,9 +206,16 @@ TEST_F(SyncModeTest, WithoutAnSmpNameTheGlobalBreakpointIsLumensJob)
     ASSERT_TRUE(LumenTest_Job(1, &again));
     EXPECT_EQ(server.GlobalBreakpointJob(), again.jobNumber);
 
+    // A failed removal is the step's text, which sync run hands on without
+    // clearing it (no cross-trigger sub-operation to program).
+    LumenTest_Fail("KillJob", LumenTesting::kLumenError, "job busy");
+    EXPECT_EQ(Text(server.BeginStepPastBp()), "job busy");
+    EXPECT_EQ(Text(server.QuerySyncText()), "job busy");
+    LumenTest_Fail("KillJob", LumenTesting::kNoFailure, nullptr);
+
     EXPECT_EQ(server.SetSyncHalt(false, 1), nullptr);
     EXPECT_EQ(server.GlobalBreakpointJob(), -1);
-    EXPECT_EQ(LumenCalls("KillJob").size(), 2u);
+    EXPECT_EQ(LumenCalls("KillJob").size(), 3u);
 
     LumenTest_Fail("SetGlobalBreakpoint", LumenTesting::kLumenError, "no comparator left");
     EXPECT_EQ(Text(server.SetSyncHalt(true, 1)), "no comparator left");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "EvxPropertyKit.h"
+#include "cross_trigger_fun.h"
 #include "operation.h"
 #include "setup_services.h"
 #include "sqset_operation.h"
@@ -23,6 +24,12 @@ using ReferenceCounting::Held;
 constexpr std::uint32_t kKindMask = 0xC0000FFF;
 constexpr std::uint32_t kCrossTriggerMask = 0xF000F000;
 
+// The process's one cross-trigger instance needs its server's job manager.
+SubOperation* MakeCrossTrigger(std::uint32_t, OperationServer* server)
+{
+    return server != nullptr ? MakeOrNull<CrossTriggerFun>(server) : nullptr;
+}
+
 SubOperation* MakeSqset(std::uint32_t code, OperationServer* server)
 {
     return MakeOrNull<SQSETOperation>(code, server);
@@ -35,7 +42,7 @@ SubOperation* MakeXmtr(std::uint32_t, OperationServer*)
 
 // The cross-trigger pattern first: its codes may carry any kind bits.
 const SubOperationKind kKinds[] = {
-    {kCrossTriggerMask, 0x90001000, nullptr, nullptr},
+    {kCrossTriggerMask, 0x90001000, nullptr, &MakeCrossTrigger},
     {kKindMask, 0x80000001, "EVX_PropertyOCP.xml", nullptr, nullptr},
     {kKindMask, 0x80000002, "EVX_PropertyOCP.xml", nullptr, nullptr},
     {kKindMask, 0x80000005, "EVX_PropertySQSET.xml", &MakeSqset},

@@ -25,6 +25,7 @@
 #include "qx_testing/temporary_folder.h"
 #include "register_log.h"
 #include "setup_services.h"
+#include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -453,6 +454,28 @@ TEST_F(CrossTriggerTest, RegisterNamesWithinEachUnitAndUnknownOutsideThem)
         SCOPED_TRACE(address);
         EXPECT_EQ(fun->GetRegisterName(address), name);
     }
+}
+
+TEST_F(CrossTriggerTest, TheFactoryMakesItForTheCrossTriggerPatternOverTheRecordsDatabase)
+{
+    TargetOperations::ServerSetupState().functionTable = {
+        {TargetOperations::CROSS_TRIGGER_MODULE, kDatabase, "Cross Trigger", "MOD_CROSS_TRIGGER", 0},
+        {0x9ABC1DEF, kDatabase, "Cross Trigger", "MOD_CROSS_TRIGGER", 0},
+        {0x90002000, kDatabase, "Other", "MOD_OTHER", 0}};
+    for (const std::uint32_t code : {TargetOperations::CROSS_TRIGGER_MODULE, 0x9ABC1DEFu}) {
+        SCOPED_TRACE(code);
+        const Held<TargetOperations::SubOperation> made(TargetOperations::CreateSubOperation(code, server_.get()));
+        auto* fun = dynamic_cast<CrossTriggerFun*>(made.get());
+        ASSERT_NE(fun, nullptr);
+        EXPECT_EQ(fun->GetModuleId(), code);
+        EXPECT_EQ(fun->UnitCount(), 2u) << "initialised from the record's database";
+    }
+    EXPECT_EQ(TargetOperations::CreateSubOperation(0x90002000, server_.get()), nullptr) << "not the pattern";
+    EXPECT_EQ(TargetOperations::CreateSubOperation(TargetOperations::CROSS_TRIGGER_MODULE, nullptr), nullptr)
+        << "no server";
+    TargetOperations::ServerSetupState().functionTable.clear();
+    EXPECT_EQ(TargetOperations::CreateSubOperation(TargetOperations::CROSS_TRIGGER_MODULE, server_.get()), nullptr)
+        << "no default file: the record must name one";
 }
 
 TEST_F(CrossTriggerTest, ItIsEnabledOnlyAsTheCrossTriggerModule)

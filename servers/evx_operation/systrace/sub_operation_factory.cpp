@@ -1,7 +1,6 @@
 #include "sub_operation_factory.h"
 
 #include <cstring>
-#include <iterator>
 #include <string>
 
 #include "EvxPropertyKit.h"
@@ -54,16 +53,6 @@ const SubOperationKind kKinds[] = {
     {kKindMask, 0xC000000B, nullptr, nullptr},
 };
 
-const SubOperationKind* FindKind(std::uint32_t code)
-{
-    for (const SubOperationKind& kind : kKinds) {
-        if ((code & kind.mask) == kind.value) {
-            return &kind;
-        }
-    }
-    return nullptr;
-}
-
 // The database's string "OCP Type" is "VELL5"; no such property, another
 // kind or a throwing kit answer false.
 bool IsVell5Database(std::int32_t database)
@@ -92,17 +81,19 @@ std::int32_t OpenDatabase(const char* file)
 
 }  // namespace
 
-const SubOperationKind* SubOperationKinds(std::size_t* count)
+const SubOperationKind* FindSubOperationKind(std::uint32_t code)
 {
-    if (count != nullptr) {
-        *count = std::size(kKinds);
+    for (const SubOperationKind& kind : kKinds) {
+        if ((code & kind.mask) == kind.value) {
+            return &kind;
+        }
     }
-    return kKinds;
+    return nullptr;
 }
 
 SubOperation* CreateSubOperation(std::uint32_t code, OperationServer* server)
 {
-    const SubOperationKind* kind = FindKind(code);
+    const SubOperationKind* kind = FindSubOperationKind(code);
     if (kind == nullptr || kind->create == nullptr) {
         return nullptr;
     }

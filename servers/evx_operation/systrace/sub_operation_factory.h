@@ -5,7 +5,6 @@
 // RegistrySubOperationFactory.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace TargetOperations {
@@ -31,8 +30,9 @@ struct SubOperationKind {
     SubOperationCreator createVell5 = nullptr;
 };
 
-// The kinds, in the order they are tried, and their count.
-const SubOperationKind* SubOperationKinds(std::size_t* count);
+// The kind of the code: the cross-trigger pattern first, then the code's
+// bits 31, 30 and 0 to 11; null for none.
+const SubOperationKind* FindSubOperationKind(std::uint32_t code);
 
 // The new sub-operation of the code with its one reference, its module id
 // the code and its database initialised; null for a code of no built kind,

@@ -34,6 +34,7 @@
 
 namespace TargetOperations {
 
+class IHostTarget;
 class JobManagerInterface;
 class OperationServer;
 class SubOperation;
@@ -349,6 +350,13 @@ protected:
     // stored. False when nothing was made or the tree has no "Location".
     template <typename Location, typename Address>
     bool SetPreciseBreakAt(Location* (*cast)(IProperty*), Address address);
+    // A system-trace module's target: the server's host target for the
+    // cross-trigger family, else the system-profiling target.
+    IHostTarget* SystemTraceTarget(std::uint32_t code) const;
+    // The module's sub-operation: the own one for a number with the own bit,
+    // else the shared one; else one the cache makes (made), an own one
+    // joining the own list. Null when none is made.
+    SubOperation* SystemTraceSubOperation(std::uint32_t code, bool& made);
     // The roads of Enable: the XTM counter (false when no XTM sub-operation
     // is made, the result in enabled), the system-trace module and the job
     // manager's job added and removed.

@@ -31,7 +31,6 @@ constexpr const char* kEventCategoryConflictText =
     "Event Category in confilict with the global or event category selected by other enabled operations.";
 constexpr const char* kMasterLimitText = "Number of enabled system trace functiond exceeds the supported limit";
 
-constexpr std::uint32_t kCrossTriggerFamily = 0x90001000;
 // The XTM module's counters.
 constexpr std::int32_t kXtmCounters = 32;
 constexpr std::int32_t kRemovedJob = -2;
@@ -116,21 +115,14 @@ void Operation::ReadXtmCounter()
 bool Operation::EnableSystemTraceModule(std::uint32_t code, bool enable)
 {
     const bool own = (code & kOwnSubOperationBit) != 0;
-    SubOperation* subOperation = own ? FindOwnSubOperation(code) : FindSubOperation(code);
+    bool made = false;
+    SubOperation* subOperation = SystemTraceSubOperation(code, made);
     if (subOperation == nullptr) {
-        IHostTarget* target = (code & 0xF000F000) == kCrossTriggerFamily ? server_->HostTarget()
-                                                                           : ServerSetupState().systemProfilingTarget;
-        subOperation = ObtainSubOperation(code, target, server_);
-        if (subOperation == nullptr) {
-            return false;
-        }
-        // Kept in the own list, so that the disable finds it again.
-        if (own) {
-            subOperation->AddRef();
-            subOperations_.push_back(subOperation);
-        }
+        return false;
+    }
+    if (made) {
         subOperation->SetOperationServer(server_);
-        subOperation->AttachAdapter(target);
+        subOperation->AttachAdapter(SystemTraceTarget(code));
         subOperation->SetRootProperty(rootProperty_);
     }
     const auto program = [&](bool on) {

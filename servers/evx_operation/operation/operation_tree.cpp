@@ -17,16 +17,6 @@ namespace {
 
 using ReferenceCounting::Held;
 
-// The cross-trigger family: its modules are reached through the server's own
-// target, and one shared sub-operation of the family's code holds the tree
-// its modules enable.
-constexpr std::uint32_t kCrossTriggerFamily = 0x90001000;
-
-bool IsCrossTriggerFamily(std::uint32_t code)
-{
-    return (code & 0xF000F000) == kCrossTriggerFamily;
-}
-
 // The first kind b offers, in the order boolean, integer, location, string,
 // compared with a's value of that kind; true when b offers none.
 bool ValuesEqual(IProperty& a, IProperty& b)
@@ -79,6 +69,31 @@ bool PropertyTreesEqual(IProperty* a, IProperty* b)
     return true;
 }
 
+IHostTarget* Operation::SystemTraceTarget(std::uint32_t code) const
+{
+    if (IsCrossTriggerFamily(code)) {
+        return server_ != nullptr ? server_->HostTarget() : nullptr;
+    }
+    return ServerSetupState().systemProfilingTarget;
+}
+
+SubOperation* Operation::SystemTraceSubOperation(std::uint32_t code, bool& made)
+{
+    const bool own = (code & kOwnSubOperationBit) != 0;
+    made = false;
+    SubOperation* subOperation = own ? FindOwnSubOperation(code) : FindSubOperation(code);
+    if (subOperation == nullptr) {
+        subOperation = ObtainSubOperation(code, SystemTraceTarget(code), server_);
+        made = subOperation != nullptr;
+        // Kept in the own list, so that the operation finds it again.
+        if (made && own) {
+            subOperation->AddRef();
+            subOperations_.push_back(subOperation);
+        }
+    }
+    return subOperation;
+}
+
 bool Operation::SetSystemTraceProperties(IProperty* handedBack)
 {
     const std::int32_t found = GetSystemTraceModuleCode(handedBack);
@@ -86,23 +101,14 @@ bool Operation::SetSystemTraceProperties(IProperty* handedBack)
         return false;
     }
     const auto code = static_cast<std::uint32_t>(found);
-    const bool own = (code & kOwnSubOperationBit) != 0;
     const bool crossTrigger = IsCrossTriggerFamily(code);
-    IHostTarget* target = crossTrigger ? (server_ != nullptr ? server_->HostTarget() : nullptr)
-                                       : ServerSetupState().systemProfilingTarget;
-    SubOperation* subOperation = own ? FindOwnSubOperation(code) : FindSubOperation(code);
-    if (subOperation == nullptr) {
-        subOperation = ObtainSubOperation(code, target, server_);
-        if (subOperation != nullptr && own) {
-            subOperation->AddRef();
-            subOperations_.push_back(subOperation);
-        }
-    }
+    bool made = false;
+    SubOperation* subOperation = SystemTraceSubOperation(code, made);
     if (subOperation == nullptr) {
         return false;
     }
     subOperation->SetOperationServer(server_);
-    subOperation->AttachAdapter(target);
+    subOperation->AttachAdapter(SystemTraceTarget(code));
     const std::int32_t database = server_ != nullptr ? server_->PropertyDatabase() : -1;
     if (!KitCall([&] { ConvertBack(database, handedBack, rootProperty_, nullptr, nullptr); })) {
         return true;

@@ -62,6 +62,14 @@ IXtmOperation* MakeXtmOperation(OperationServer* server, JobManagerInterface* jo
 
 // Function numbers with this bit have sub-operations of one operation alone.
 inline constexpr std::uint32_t kOwnSubOperationBit = 0x40000000;
+// The cross-trigger family: its modules are reached through the server's own
+// target, and one shared sub-operation of the family's number holds the tree
+// its modules enable.
+inline constexpr std::uint32_t kCrossTriggerFamily = 0x90001000;
+inline constexpr bool IsCrossTriggerFamily(std::uint32_t number)
+{
+    return (number & 0xF000F000) == kCrossTriggerFamily;
+}
 
 // A system-profiling function of the device.
 struct FunctionRecord {

@@ -45,7 +45,9 @@ IIntegerProperty* CastIInteger(IProperty* property)
 
 IStringProperty* CastIString(IProperty* property)
 {
+#ifdef EVX_PROPERTY_KIT_TEST_HOOKS
     EvxPropertyKitDetail::ThrowIfAsked("CastIString");
+#endif
     return Query<IStringProperty>(property, ReferenceCounting::ClassID_IStringProperty);
 }
 

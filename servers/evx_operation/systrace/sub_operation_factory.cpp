@@ -5,6 +5,8 @@
 
 #include "EvxPropertyKit.h"
 #include "cross_trigger_fun.h"
+#include "ocp_operation.h"
+#include "ocp_operation_vell5.h"
 #include "operation.h"
 #include "setup_services.h"
 #include "sqset_operation.h"
@@ -34,6 +36,17 @@ SubOperation* MakeSqset(std::uint32_t code, OperationServer* server)
     return MakeOrNull<SQSETOperation>(code, server);
 }
 
+// The OCP watch point of either layout; its server comes with it.
+template <typename Layout>
+SubOperation* MakeOcp(std::uint32_t, OperationServer* server)
+{
+    Layout* made = MakeOrNull<Layout>();
+    if (made != nullptr) {
+        made->SetOperationServer(server);
+    }
+    return made;
+}
+
 SubOperation* MakeXmtr(std::uint32_t, OperationServer*)
 {
     return MakeOrNull<XMTROperation>();
@@ -42,8 +55,8 @@ SubOperation* MakeXmtr(std::uint32_t, OperationServer*)
 // The cross-trigger pattern first: its codes may carry any kind bits.
 const SubOperationKind kKinds[] = {
     {kCrossTriggerMask, 0x90001000, nullptr, &MakeCrossTrigger},
-    {kKindMask, 0x80000001, "EVX_PropertyOCP.xml", nullptr, nullptr},
-    {kKindMask, 0x80000002, "EVX_PropertyOCP.xml", nullptr, nullptr},
+    {kKindMask, 0x80000001, "EVX_PropertyOCP.xml", &MakeOcp<OCPOperation>, &MakeOcp<OCPOperationVELL5>},
+    {kKindMask, 0x80000002, "EVX_PropertyOCP.xml", &MakeOcp<OCPOperation>, &MakeOcp<OCPOperationVELL5>},
     {kKindMask, 0x80000005, "EVX_PropertySQSET.xml", &MakeSqset},
     {kKindMask, 0x80000006, "EVX_PropertyPMG.xml", nullptr},
     {kKindMask, 0x80000007, "EVX_PropertyCMG0.xml", nullptr},

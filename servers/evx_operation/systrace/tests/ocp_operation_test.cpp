@@ -7,6 +7,9 @@
 #include "EvxPropertyKitTesting.h"
 #include "module_fixture.h"
 #include "ocp_operation.h"
+#include "ocp_operation_vell5.h"
+#include "setup_services.h"
+#include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -390,6 +393,42 @@ TEST_F(OCPOperationTest, RegistersAreNamedByTheirOffset)
     for (const auto& row : rows) {
         EXPECT_EQ(module_->GetRegisterName(kBase + row.offset), row.name);
     }
+}
+
+// The factory makes the layout the module's database names: "OCP Type"
+// "VELL5" the VELL5 layout, else the standard one, over the default
+// database when the device's function table names none.
+TEST(OCPOperationFactory, TheDatabaseChoosesTheLayout)
+{
+    using TargetOperations::FunctionRecord;
+    using TargetOperations::OCPOperationVELL5;
+    using TargetOperations::ServerSetupState;
+    using TargetOperations::SubOperation;
+    ServerSetupState().functionTable.clear();
+    const struct {
+        std::uint32_t code;
+        const char* file;
+        bool vell5;
+    } rows[] = {{0x80000001, nullptr, false}, {0x80000002, nullptr, false},
+                {0x80000002, "EVX_PropertyOCP_VELL5.xml", true}, {0x80000001, "EVX_PropertyOCP.xml", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.code) + (row.file != nullptr ? row.file : ""));
+        ServerSetupState().functionTable.clear();
+        if (row.file != nullptr) {
+            FunctionRecord record;
+            record.number = row.code;
+            record.propertyFile = row.file;
+            ServerSetupState().functionTable.push_back(record);
+        }
+        Held<SubOperation> made(TargetOperations::CreateSubOperation(row.code, nullptr));
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(dynamic_cast<OCPOperation*>(made.get()), nullptr);
+        EXPECT_EQ(dynamic_cast<OCPOperationVELL5*>(made.get()) != nullptr, row.vell5);
+        EXPECT_EQ(made->GetModuleId(), row.code);
+        EXPECT_EQ(made->Page(), row.vell5 ? 1u : 0u);
+        EXPECT_NE(made->RootProperty(), nullptr) << "the database's tree";
+    }
+    ServerSetupState().functionTable.clear();
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+// System-trace jobs through EVXOperationServer loaded by name, for the
+// simulated vell2's system-trace CPU (a TestTarget over its EmuTgtLink
+// processor) over the test's CPU database and device data: the OCP
+// watch point's data function of each layout, made by the factory over the
+// database the device names, its words in the simulated memory after the
+// enable and the disable, and the register log's frames; the trace export
+// through the CoreSight STM it makes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "EmuTgtLinkTesting.h"
+#include "EvxPropertyKit.h"
+#include "LumenTesting.h"
+#include "TargetOperationsHost.h"
+#include "config_manager_testing/test_profile.h"
+#include "evx_property_kit_testing/kit_test.h"
+#include "host_testing/test_target.h"
+#include "platform/held_library.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
+
+namespace {
+
+using namespace TargetOperations;
+using EvxPropertyKitTesting::FindNamed;
+using HostTesting::TestTarget;
+using ReferenceCounting::Held;
+using ::testing::HasSubstr;
+
+using GetOperationServerFunction = IOperationServer* (*)(IHostTarget*, std::uint32_t,
+                                                         void (*)(std::uint32_t, IHostTarget*));
+
+constexpr const char* kBoard = "vell2";
+constexpr const char* kCpu = "vell2/SystemStm";
+constexpr std::uint32_t kHostCpuId = 7000;
+constexpr std::uint32_t kLumenCpu = 70;
+
+std::uint32_t Word(std::uint16_t page, std::uint32_t address)
+{
+    std::uint32_t value = 0;
+    EXPECT_TRUE(EmuTgtLinkTesting::Peek(kCpu, page, address, &value));
+    return value;
+}
+
+class SystraceOperationsRoad : public ::testing::Test {
+protected:
+    // The server of the system-trace CPU over the device data of that
+    // layout.
+    void Serve(const char* layout)
+    {
+        ConfigManagerTesting::TestProfile();
+        LumenTest_Reset();
+        std::filesystem::copy_file(std::filesystem::path(EVX_SYSTRACE_TEST_DATA) / "EVXT_evx_systrace_road.xml",
+                                   databases_ / "EVXT_evx_systrace_road.xml");
+        {
+            std::ofstream table(databases_ / "cpu_databases.txt");
+            table << kHostCpuId << " EVXT_evx_systrace_road.xml system_trace\n";
+        }
+        environment_.Set("LUMEN_XMLDB", databases_.Path().string());
+        environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(EVX_SYSTRACE_TEST_DATA) + "/systrace_road_" + layout +
+                                                      "_devices.txt");
+        ASSERT_TRUE(EmuTgtLinkTesting::SimulateSoc(kBoard, "vell2"));
+        target_.UseAdapter(EmuTgtLinkTesting::Adapter(kCpu));
+        LumenTest_AddCpu(kCpu, kLumenCpu);
+        library_.emplace("EVXOperationServer", "EVXOperationServer");
+        const auto getOperationServer = library_->Bind<GetOperationServerFunction>("GetOperationServer");
+        server_.reset(getOperationServer(&target_, kHostCpuId, &TestTarget::Released));
+        ASSERT_TRUE(server_);
+        environment_.Set("QX_TRACE_LOGGING_DIR", logs_.Path().string());
+    }
+
+    void TearDown() override
+    {
+        operation_.reset();
+        server_.reset();
+        LumenTest_Reset();
+    }
+
+    // A new system-trace job of the function, handed back once as the host
+    // edits it.
+    IOperation6& Job(const char* function)
+    {
+        Held<IOperation> made(server_->CreateOperation());
+        EXPECT_TRUE(made);
+        operation_.reset(
+            static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        IProperty* tree = nullptr;
+        operation_->GetProperties(&tree);
+        const Held<IProperty> held(tree);
+        Held<Property> copy(dynamic_cast<Property*>(tree)->Clone());
+        EXPECT_TRUE(Held<IStringProperty>(CastIString(FindNamed(copy.get(), "STM Trace Type")))->SetValue(function));
+        IProperty* handed = copy.get();
+        operation_->SetProperties(&handed, 1);
+        return *operation_;
+    }
+
+    std::string RegisterLog() const { return QxTesting::ReadFile(logs_ / "STM_LOG.txt"); }
+
+    const QxTesting::TemporaryFolder databases_;
+    const QxTesting::TemporaryFolder logs_;
+    QxTesting::ScopedEnvironment environment_;
+    std::optional<Platform::HeldLibrary> library_;
+    TestTarget target_{std::string(kCpu), kHostCpuId};
+    Held<IOperationServer> server_;
+    Held<IOperation6> operation_;
+};
+
+TEST_F(SystraceOperationsRoad, OcpWatchPoint)
+{
+    Serve("standard");
+    IOperation6& job = Job("OCP Data Transfer");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(0, 0xFB0), 0xC5ACCE55u);
+    EXPECT_EQ(Word(0, 0x38), 0x2u) << "channel 1";
+    EXPECT_EQ(Word(0, 0x40), 0x400u) << "DMA control";
+    EXPECT_EQ(Word(0, 0x24), 0x80800002u) << "probe 2, DMA profiling, running";
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_EQ(Word(0, 0x24), 0x80000002u) << "the mode bits cleared";
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable OCP Watch-point write start:\n"
+                                         "\tMemory Write: Reg OCP Unlock Reg, Address= 0xfb0, Data= 0xc5acce55\n"));
+    EXPECT_THAT(RegisterLog(), HasSubstr("Disable OCP Watch-point write Start:\n"
+                                         "\tMemory Write: Reg OCP WP Configuration Reg, Address= 0x24, Data= "
+                                         "0x80000002\n"
+                                         "Disable OCP Watch-point write end:\n"));
+}
+
+TEST_F(SystraceOperationsRoad, OcpWatchPointVell5)
+{
+    Serve("vell5");
+    IOperation6& job = Job("OCP Data Transfer");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(1, 0x4A008E40), 1u) << "the module clock";
+    EXPECT_EQ(Word(1, 0x30), 0x80C00000u) << "filter 0 on master 3";
+    EXPECT_EQ(Word(1, 0x34), 0x7FC0070Cu);
+    EXPECT_EQ(Word(1, 0x54), 0x87654321u) << "the eight request-info selects";
+    EXPECT_EQ(Word(1, 0x50), 0x2u) << "kind 1: the channel filter";
+    EXPECT_EQ(Word(1, 0x24), 0x80000082u);
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_EQ(Word(1, 0x30), 0u);
+    EXPECT_EQ(Word(1, 0x24), 0x20000000u);
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable OCP Watch-point write start:\n"
+                                         "\tMemory Write: Reg OCP_WP Clock Enable Reg, Address= 0x4a008e40, Data= "
+                                         "0x00000001\n"));
+    EXPECT_THAT(RegisterLog(), HasSubstr("Disable OCP Watch-point write end:\n"));
+}
+
+TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)
+{
+    Serve("standard");
+    IOperation6& job = Job("Trace Export Configuration");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(0, 0xFB0), 0xC5ACCE55u) << "the STM unlocked";
+    EXPECT_EQ(Word(0, 0xE00), 0x21u) << "ports 0 and 5 enabled";
+    EXPECT_EQ(Word(0, 0xE20), 0x21u) << "and triggering";
+    EXPECT_EQ(Word(0, 0xE80) & 0xFF80FFFEu, 0u) << "the trace id's seven bits alone besides the enable";
+    EXPECT_EQ(Word(0, 0xE80) & 1, 1u) << "enabled last";
+    ASSERT_TRUE(job.Enable(false));
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "systrace_device_config_manager.h"
 #include "uLogLine.h"
 #include "uLogger.h"
+#include "xmtr_operation.h"
 
 namespace TargetOperations {
 
@@ -276,7 +277,18 @@ void PPFOperation::ProgramSampleWindow()
     if (code >= kUnchangedWindowCode) {
         return;
     }
-    (void)code;
+    IHostTarget* target = ServerSetupState().systemProfilingTarget;
+    SubOperation* found = FindSubOperation(kTransmitterFunction);
+    if (found == nullptr) {
+        found = ObtainSubOperation(kTransmitterFunction, target, server_);
+    }
+    auto* transmitter = dynamic_cast<XMTROperation*>(found);
+    if (transmitter == nullptr) {
+        return;
+    }
+    transmitter->SetOperationServer(server_);
+    transmitter->AttachAdapter(target);
+    transmitter->SetPTI_COUNTD(code);
 }
 
 std::uint32_t PPFOperation::SampleWindowCode(std::uint32_t window)

@@ -8,6 +8,7 @@
 #include "ocp_operation.h"
 #include "ocp_operation_vell5.h"
 #include "operation.h"
+#include "ppf_operation.h"
 #include "setup_services.h"
 #include "sqset_operation.h"
 #include "sub_operation.h"
@@ -52,6 +53,11 @@ SubOperation* MakeXmtr(std::uint32_t, OperationServer*)
     return MakeOrNull<XMTROperation>();
 }
 
+SubOperation* MakePpf(std::uint32_t, OperationServer* server)
+{
+    return MakeOrNull<PPFOperation>(server);
+}
+
 // The cross-trigger pattern first: its codes may carry any kind bits.
 const SubOperationKind kKinds[] = {
     {kCrossTriggerMask, 0x90001000, nullptr, &MakeCrossTrigger},
@@ -62,7 +68,7 @@ const SubOperationKind kKinds[] = {
     {kKindMask, 0x80000007, "EVX_PropertyCMG0.xml", nullptr},
     {kKindMask, 0x80000008, "EVX_PropertyCMG1.xml", nullptr},
     {kKindMask, 0x8000000F, "EVX_PropertySTM.xml", &MakeXmtr},
-    {kKindMask, 0xC000000A, "EVX_PropertyPPF.xml", nullptr},
+    {kKindMask, 0xC000000A, "EVX_PropertyPPF.xml", &MakePpf},
     {kKindMask, 0xC000000B, nullptr, nullptr},
 };
 

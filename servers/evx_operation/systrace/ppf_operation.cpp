@@ -10,6 +10,7 @@
 #include "property_tree_helpers.h"
 #include "setup_services.h"
 #include "systrace_device_config_manager.h"
+#include "systrace_usecases.h"
 #include "uLogLine.h"
 #include "uLogger.h"
 #include "xmtr_operation.h"
@@ -88,27 +89,6 @@ std::uint32_t StateWordOf(IProperty* property)
 
 }  // namespace
 
-StatisticsUsecases::StatisticsUsecases(SubOperation& owner) : owner_(owner)
-{
-    manager_ = owner_.OpenDeviceConfigManager();
-    systrace_ = dynamic_cast<Qx::Kel::Trace::SystraceDeviceConfigManager*>(manager_);
-    record_ = systrace_ != nullptr ? systrace_->GetStatisticsUsecases() : nullptr;
-}
-
-StatisticsUsecases::~StatisticsUsecases()
-{
-    if (manager_ != nullptr) {
-        owner_.CloseDeviceConfigManager(manager_);
-    }
-}
-
-void StatisticsUsecases::Save()
-{
-    if (systrace_ != nullptr) {
-        systrace_->SaveLiveConfiguration();
-    }
-}
-
 PPFOperation::PPFOperation(OperationServer* server) : SubOperation(server)
 {
     ++g_liveObjects;
@@ -123,9 +103,9 @@ PPFOperation::PPFOperation(OperationServer* server) : SubOperation(server)
         g_PerformanceProbes.push_back(std::make_unique<PerformanceProbe>(unit, target, database));
     }
     g_MasterShift = ReadMasterShift();
-    StatisticsUsecases published(*this);
-    if (published.Record() != nullptr) {
-        published.Record()->Clear(false);
+    OpenedSystraceConfig published(*this);
+    if (published.Manager() != nullptr && published.Manager()->GetStatisticsUsecases() != nullptr) {
+        published.Manager()->GetStatisticsUsecases()->Clear(false);
         published.Save();
     }
 }
@@ -303,9 +283,9 @@ std::uint32_t PPFOperation::SampleWindowCode(std::uint32_t window)
 
 void PPFOperation::RemoveStatistics(std::uint32_t id)
 {
-    StatisticsUsecases published(*this);
-    if (published.Record() != nullptr) {
-        published.Record()->Remove(id);
+    OpenedSystraceConfig published(*this);
+    if (published.Manager() != nullptr && published.Manager()->GetStatisticsUsecases() != nullptr) {
+        published.Manager()->GetStatisticsUsecases()->Remove(id);
         published.Save();
     }
 }

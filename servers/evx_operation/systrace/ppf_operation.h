@@ -20,42 +20,9 @@
 #include "performance_probe.h"
 #include "sub_operation.h"
 
-namespace Qx {
-namespace Kel {
-namespace Trace {
-class CDeviceConfigManager;
-class SystraceDeviceConfigManager;
-}  // namespace Trace
-}  // namespace Kel
-}  // namespace Qx
-
-class UsecaseRecord;
-
 namespace TargetOperations {
 
 class PPFOperation;
-class SubOperation;
-
-// The statistics use cases of a system-trace configuration manager the
-// sub-operation opens for the call, given back at the end of it. No record
-// without a manager.
-class StatisticsUsecases {
-public:
-    explicit StatisticsUsecases(SubOperation& owner);
-    ~StatisticsUsecases();
-    StatisticsUsecases(const StatisticsUsecases&) = delete;
-    StatisticsUsecases& operator=(const StatisticsUsecases&) = delete;
-
-    UsecaseRecord* Record() const { return record_; }
-    // Into the CPU's live settings file.
-    void Save();
-
-private:
-    SubOperation& owner_;
-    Qx::Kel::Trace::CDeviceConfigManager* manager_ = nullptr;
-    Qx::Kel::Trace::SystraceDeviceConfigManager* systrace_ = nullptr;
-    UsecaseRecord* record_ = nullptr;
-};
 
 // The device's performance probes, one per unit, in the database's order.
 extern std::vector<std::unique_ptr<PerformanceProbe>> g_PerformanceProbes;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ppf_operation.h"
+#include "systrace_device_config_manager.h"
+#include "systrace_usecases.h"
 #include "usecase_records.h"
 
 namespace TargetOperations {
@@ -221,11 +223,13 @@ bool PPFOperation::RunSetup(std::uint32_t useCase, std::uint32_t subsystem, std:
     PerformanceProbe& probe = *g_PerformanceProbes[index];
     const std::int32_t input = probe.FindConnectedProbe(pair);
 
-    std::optional<StatisticsUsecases> published;
+    std::optional<OpenedSystraceConfig> published;
+    UsecaseRecord* record = nullptr;
     UsecaseInfo* info = nullptr;
     const auto openInfo = [&] {
         published.emplace(*this);
-        info = published->Record() != nullptr ? published->Record()->GetTemplate() : nullptr;
+        record = published->Manager() != nullptr ? published->Manager()->GetStatisticsUsecases() : nullptr;
+        info = record != nullptr ? record->GetTemplate() : nullptr;
         return info != nullptr;
     };
     const auto fail = [&] {
@@ -335,7 +339,7 @@ bool PPFOperation::RunSetup(std::uint32_t useCase, std::uint32_t subsystem, std:
             info->AddEntry(title.c_str(), FormulaOf(row, taken, bin, window).c_str(), row.unit, ofmask);
         }
     }
-    published->Record()->Add(info);
+    record->Add(info);
     published->Save();
     probeIndex_ = index;
     return true;

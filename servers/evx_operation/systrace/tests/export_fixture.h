@@ -41,6 +41,9 @@ protected:
     void SetUp() override
     {
         this->environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(EVX_SYSTRACE_TEST_DATA) + "/export_devices.txt");
+        // The managers' library publishes the profile's folders on its first
+        // call; the test's own settings folder is named after that.
+        library_.Destroy(library_.Create(&cpu_.name));
         this->environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
         ASSERT_NE(TargetOperations::GetChipIdLookup(), nullptr);
         TargetOperations::ServerSetupState().functionTable.clear();

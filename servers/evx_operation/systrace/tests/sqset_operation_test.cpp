@@ -4,6 +4,7 @@
 // target, a failed write at each kind of step, and stopping the module.
 #include "export_fixture.h"
 #include "sqset_operation.h"
+#include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -55,11 +56,11 @@ protected:
     }
 
     // The eight event-enable writes of these masks.
-    static Writes Masks(std::array<std::uint32_t, 8> masks)
+    static Writes Masks(std::array<std::uint32_t, 8> masks, std::uint32_t base = kBase)
     {
         Writes writes;
         for (std::uint32_t n = 0; n < 8; ++n) {
-            writes.emplace_back(kEnable + 4 * n, masks[n]);
+            writes.emplace_back(base + 0x30 + 4 * n, masks[n]);
         }
         return writes;
     }
@@ -257,6 +258,26 @@ TEST_F(SqsetTest, StoppingClearsTheConfigurationAndActiveOnlyWhenWritten)
     EXPECT_TRUE(module_->Program(false, nullptr, error));
     EXPECT_FALSE(module_->IsActive());
     EXPECT_THAT(Written(), ElementsAreArray(Writes{{kConfiguration, 0}}));
+}
+
+TEST_F(SqsetTest, TheInstalledDatabaseProgramsGroupZeroThroughTheCounterSet)
+{
+    Held<TargetOperations::SubOperation> made(TargetOperations::CreateSubOperation(0x80000005, kServer));
+    ASSERT_NE(made, nullptr);
+    made->AttachAdapter(&target_);
+    std::string error;
+    ASSERT_TRUE(made->Program(true, nullptr, error));
+    const std::uint32_t base = 0x9C000000;
+    EXPECT_THAT(Written(), ElementsAreArray(Join({{{base + 0x24, 0x60000000}, {base + 0x28, 0}},
+                                                  Masks({}, base),
+                                                  {{0x9C100000 + 0x94, 0},
+                                                   {base + 0x1800, 0},
+                                                   {base + 0x1810, 0x100},
+                                                   {base + 0x1814, 0x21},
+                                                   {base + 0x50, kTallyMaster},
+                                                   {base + 0x1804, kAtbId},
+                                                   {base + 0x24, 0x80000080}}})));
+    EXPECT_EQ(SavedNumber("TALLYSET_EVEVT_GROUP_NUM"), 0u);
 }
 
 }  // namespace

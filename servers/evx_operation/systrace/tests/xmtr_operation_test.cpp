@@ -6,6 +6,7 @@
 #include "export_fixture.h"
 
 #include "cs_stm_operation.h"
+#include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -274,6 +275,23 @@ TEST_F(XmtrTest, WithoutATreeAJobManagerOrAServerNothingIsProgrammed)
     module_->SetActive(true);
     EXPECT_TRUE(module_->IsEnabled(0x8000000F));
     EXPECT_FALSE(module_->IsEnabled(0x80000005));
+}
+
+TEST_F(XmtrTest, TheInstalledDatabaseExportsThroughTheDevicesStmWithItsDefaults)
+{
+    Held<TargetOperations::SubOperation> made(TargetOperations::CreateSubOperation(0x8000000F, nullptr));
+    ASSERT_NE(made, nullptr);
+    made->SetOperationServer(kServer);
+    made->AttachAdapter(&target_);
+    std::string error;
+    ASSERT_TRUE(made->Program(true, nullptr, error)) << error;
+    EXPECT_THAT(WritesTo(0x4000 + 0x304), ElementsAre(0x3u)) << "formatter on, continuous";
+    EXPECT_THAT(WritesTo(0x4000 + 0x308), ElementsAre(0x40u));
+    EXPECT_THAT(WritesTo(0x5000 + 0xFB0), ElementsAre(kKey));
+    EXPECT_THAT(WritesTo(0x5000), ElementsAre(1u)) << "the STM's port 0";
+    EXPECT_THAT(WritesTo(0x9D200000 + 0x4C), ElementsAre(17u)) << "ATB_ID";
+    EXPECT_THAT(WritesTo(0x9D200000 + 0x24), ElementsAre(0x40000000u, 0x80020000u));
+    EXPECT_EQ(SavedNumber("STM_ATB_Id"), 17u);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "EvxPropertyKit.h"
+#include "bus_watch_operation.h"
 #include "cross_trigger_fun.h"
 #include "ocp_operation.h"
 #include "ocp_operation_vell5.h"
 #include "operation.h"
 #include "ppf_operation.h"
+#include "profiling_operation.h"
 #include "setup_services.h"
 #include "sqset_operation.h"
 #include "sub_operation.h"
@@ -53,6 +55,21 @@ SubOperation* MakeXmtr(std::uint32_t, OperationServer*)
     return MakeOrNull<XMTROperation>();
 }
 
+SubOperation* MakePmg(std::uint32_t, OperationServer*)
+{
+    return MakeOrNull<PMGOperation>();
+}
+
+SubOperation* MakeCmg(std::uint32_t, OperationServer*)
+{
+    return MakeOrNull<CMGOperation>();
+}
+
+SubOperation* MakeBusWatch(std::uint32_t, OperationServer* server)
+{
+    return MakeOrNull<BusWatchOperation>(server);
+}
+
 SubOperation* MakePpf(std::uint32_t, OperationServer* server)
 {
     return MakeOrNull<PPFOperation>(server);
@@ -64,12 +81,12 @@ const SubOperationKind kKinds[] = {
     {kKindMask, 0x80000001, "EVX_PropertyOCP.xml", &MakeOcp<OCPOperation>, &MakeOcp<OCPOperationVELL5>},
     {kKindMask, 0x80000002, "EVX_PropertyOCP.xml", &MakeOcp<OCPOperation>, &MakeOcp<OCPOperationVELL5>},
     {kKindMask, 0x80000005, "EVX_PropertySQSET.xml", &MakeSqset},
-    {kKindMask, 0x80000006, "EVX_PropertyPMG.xml", nullptr},
-    {kKindMask, 0x80000007, "EVX_PropertyCMG0.xml", nullptr},
-    {kKindMask, 0x80000008, "EVX_PropertyCMG1.xml", nullptr},
+    {kKindMask, 0x80000006, "EVX_PropertyPMG.xml", &MakePmg},
+    {kKindMask, 0x80000007, "EVX_PropertyCMG0.xml", &MakeCmg},
+    {kKindMask, 0x80000008, "EVX_PropertyCMG1.xml", &MakeCmg},
     {kKindMask, 0x8000000F, "EVX_PropertySTM.xml", &MakeXmtr},
     {kKindMask, 0xC000000A, "EVX_PropertyPPF.xml", &MakePpf},
-    {kKindMask, 0xC000000B, nullptr, nullptr},
+    {kKindMask, 0xC000000B, nullptr, &MakeBusWatch},
 };
 
 // The database's string "OCP Type" is "VELL5"; no such property, another

@@ -11,6 +11,7 @@
 
 #include "bus_watch_operation.h"
 #include "monitor_fixture.h"
+#include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -477,6 +478,55 @@ TEST_F(BusWatchOperationTest, TheFirstObjectWhileNoModuleIsHeldClearsTheUseCases
     ASSERT_GE(Enable(*operation, {Part("module 0")}), 0);
     Make();
     EXPECT_EQ(BusWatchUseCases().size(), 1u) << "a module is held";
+}
+
+TEST_F(BusWatchOperationTest, TheFactoryMakesOneOverTheDatabaseTheDeviceNames)
+{
+    using TargetOperations::ServerSetupState;
+    const std::uint32_t code = TargetOperations::kBusWatchModuleCode;
+    ServerSetupState().functionTable.clear();
+    EXPECT_EQ(TargetOperations::CreateSubOperation(code, server_), nullptr) << "no file of its own";
+    TargetOperations::FunctionRecord record;
+    record.number = code;
+    record.propertyFile = "EVX_PropertyBusWatch.xml";
+    ServerSetupState().functionTable.push_back(record);
+    Held<TargetOperations::SubOperation> made(TargetOperations::CreateSubOperation(code, server_));
+    Held<TargetOperations::SubOperation> other(TargetOperations::CreateSubOperation(code, server_));
+    ServerSetupState().functionTable.clear();
+    auto* busWatch = dynamic_cast<BusWatchOperation*>(made.get());
+    ASSERT_NE(busWatch, nullptr);
+    EXPECT_NE(other.get(), made.get()) << "one for each operation";
+    EXPECT_THAT(busWatch->ModuleBases(), ElementsAre(0x4D200000, 0x4D200100, 0x4D200200));
+    EXPECT_THAT(busWatch->DivideFactors(), ElementsAre(2, 2, 2));
+    EXPECT_THAT(busWatch->SidValues(), ElementsAre(48, 49, 50));
+
+    // Every identifier the module reads has its template.
+    std::vector<std::uint32_t> ids = {
+        0x80806001, 0x80806002, 0x80840000, 0x80812000, 0x80810000, 0x80810001, 0x80840001, 0x80808201,
+        0x80808202, 0x80808203, 0x80808300, 0x80808301, 0x80808302, 0x80820000, 0x80821000, 0x80820001,
+        0x80820002, 0x80820004, 0x80820200, 0x80820201, 0x80820100, 0x80860000, 0x80860001, 0x80850000,
+        0x80850001, 0x80850002, 0x80853000, 0x80852000, 0x80830000, 0x808d0000, 0x808d0001, 0x80090000,
+        0x80090002, 0x808e0006};
+    for (std::uint32_t index = 0; index < 3; ++index) {
+        ids.push_back(0x80800000 + index);
+    }
+    for (std::uint32_t index = 0; index < 4; ++index) {
+        ids.push_back(0x808c0000 + index);
+    }
+    for (std::uint32_t index = 0; index < 6; ++index) {
+        ids.push_back(0x80805100 + index);
+        ids.push_back(0x808e0000 + index);
+    }
+    for (std::uint32_t index = 0; index < 0x27; ++index) {
+        ids.push_back(0x80822000 + index);
+    }
+    for (std::uint32_t index = 0; index < 128; ++index) {
+        ids.push_back(0x808d1000 + index);
+    }
+    for (const std::uint32_t id : ids) {
+        EXPECT_NE(Held<TargetOperations::IProperty>(GetPropertyFromDBByEnum(made->PropertyDatabase(), id)), nullptr)
+            << std::hex << id;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "monitor_fixture.h"
 #include "profiling_operation.h"
+#include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace {
@@ -239,6 +240,41 @@ TEST_F(ProfilingOperationTest, WithoutAUseCaseTheModuleIsStoppedAgain)
     ASSERT_EQ(written.size(), 8u);
     EXPECT_EQ(written.back(), (Write{0x24, 0}));
     EXPECT_FALSE(module->IsEnabled(kCmg0Code));
+}
+
+TEST_F(ProfilingOperationTest, TheFactoryMakesEachModuleOverItsDatabase)
+{
+    const struct {
+        std::uint32_t code;
+        const char* file;
+        std::vector<std::uint32_t> ids;
+    } rows[] = {
+        {kPmgCode,
+         "EVX_PropertyPMG.xml",
+         {0x80040001, 0x80040002, 0x80040003, 0x80040010, 0x80040011, 0x80040020, 0x80040021, 0x80040030,
+          0x80040033}},
+        {kCmg0Code,
+         "EVX_PropertyCMG0.xml",
+         {0x80050000, 0x80050001, 0x80050002, 0x80050003, 0x80050004, 0x80050010, 0x80050011, 0x80050020,
+          0x80050021, 0x80050100, 0x8005011F}},
+        {kCmg1Code, "EVX_PropertyCMG1.xml", {0x80050000, 0x80050001, 0x80050010, 0x80050100, 0x8005011F}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        Held<TargetOperations::SubOperation> made(TargetOperations::CreateSubOperation(row.code, server_));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(dynamic_cast<PMGOperation*>(made.get()) != nullptr, row.code == kPmgCode);
+        EXPECT_EQ(dynamic_cast<CMGOperation*>(made.get()) != nullptr, row.code != kPmgCode);
+        const int database = CreatePropertyDBByName(row.file, 0);
+        EXPECT_EQ(made->PropertyDatabase(), database);
+        EXPECT_NE(made->RootProperty(), nullptr);
+        const Held<TargetOperations::IProperty> clock(GetPropertyFromDB(database, "Profling ClkCtrl Addr"));
+        EXPECT_NE(Held<TargetOperations::ILocationProperty>(CastILocation(clock.get())), nullptr);
+        for (const std::uint32_t id : row.ids) {
+            EXPECT_NE(Held<TargetOperations::IProperty>(GetPropertyFromDBByEnum(database, id)), nullptr)
+                << std::hex << id;
+        }
+    }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ constexpr std::uint32_t kStpKeyId = 0x800d0000;
 constexpr std::uint32_t kFunnelPortId = 0x800f0000;
 constexpr std::uint32_t kCsStmIdOffset = 0x100;
 constexpr std::uint32_t kPortCount = 20;
+constexpr std::uint32_t kFunnelPorts = 32;
 
 // The tree's properties.
 constexpr std::uint32_t kLmStmRoute = 0x800a0001;
@@ -339,6 +340,11 @@ int XMTROperation::EnableFunnel(std::uint32_t port)
     if (funnelControlAddress_ == 0) {
         return 0;
     }
+    // A port past the control register's 32 bits names no enable bit.
+    if (port >= kFunnelPorts) {
+        LogError("XMTROperation: Error 0 in EnableFunnel() - %s", "Invalid funnel port");
+        return -1;
+    }
     std::uint32_t control = 0;
     if (ReadRegister(&control, funnelControlAddress_, kWidth) != 0) {
         LogError("XMTROperation: Error 0 in EnableFunnelMPU() - %s", kReadFailed);
@@ -348,7 +354,8 @@ int XMTROperation::EnableFunnel(std::uint32_t port)
     for (const auto* table : {&stmPorts_, &csStmPorts_}) {
         for (std::uint32_t k = 0; k < table->size(); ++k) {
             const auto record = table->find(k);
-            if (record != table->end() && record->second.funnelPort != port) {
+            if (record != table->end() && record->second.funnelPort != port &&
+                record->second.funnelPort < kFunnelPorts) {
                 control &= ~(1u << record->second.funnelPort);
             }
         }

@@ -127,6 +127,7 @@ class TestXmtr : public TargetOperations::XMTROperation {
 public:
     void Place(std::uint32_t index, TargetOperations::CS_STMOperation* stm) { csStmOperations_[index] = stm; }
     void SetStmAtbKey(const char* key) { stmPorts_[0].atbIdKey = key; }
+    void SetStmPort(std::uint32_t port) { stmPorts_[0].funnelPort = port; }
 
 private:
     ~TestXmtr() override = default;

@@ -202,6 +202,8 @@ TEST_F(XmtrTest, WithNoCoreSightStmExportingTheDevicesStmIsProgrammed)
 
 TEST_F(XmtrTest, ACoreSightStmIsMadeOnFirstUseAndKept)
 {
+    // The CoreSight STM's own accesses count bytes.
+    ASSERT_TRUE(EmuTgtLinkTesting::SetFeature(ModuleTesting::kProcessor, kEmuTgtLinkFeatureWordAddressed, false));
     UseTree(StmParts({Part("CS_STM 1")}));
     std::string error;
     Program(error);
@@ -258,6 +260,19 @@ TEST_F(XmtrTest, AFunnelThatCannotBeSwitchedFailsTheRoute)
         EXPECT_THAT(WritesTo(kStm + 0xFB0), IsEmpty());
     }
     EXPECT_EQ(module_->CsStmOperations().size(), 1u) << "kept though its port failed";
+
+    // A port past the control register's bits fails before the funnel is
+    // touched.
+    Restart();
+    module_->SetStmPort(32);
+    UseTree(StmParts({Part("LM_STM")}));
+    const QxTesting::TraceLogCapture trace;
+    std::string error;
+    EXPECT_FALSE(Program(error));
+    EXPECT_EQ(error, "Failed to set trace funnel for using LM_STM port");
+    EXPECT_THAT(trace.Lines(), Contains(HasSubstr("XMTROperation: Error 0 in EnableFunnel() - Invalid funnel port")));
+    EXPECT_THAT(WritesTo(kFunnel + 0xFB0), IsEmpty());
+    EXPECT_THAT(WritesTo(kFunnel), IsEmpty());
 }
 
 TEST_F(XmtrTest, WithoutATreeAJobManagerOrAServerNothingIsProgrammed)

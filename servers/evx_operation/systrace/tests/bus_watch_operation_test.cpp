@@ -11,6 +11,7 @@
 
 #include "bus_watch_operation.h"
 #include "monitor_fixture.h"
+#include "property_tree_helpers.h"
 #include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
 
@@ -25,6 +26,7 @@ using PropertyParts::Number;
 using PropertyParts::Text;
 using ReferenceCounting::Held;
 using TargetOperations::BusWatchOperation;
+using TargetOperations::IProperty;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -204,7 +206,8 @@ TEST_F(BusWatchOperationTest, TheWindowMastersAndAddressRange)
         std::uint32_t window;
     } windows[] = {
         {"the value", {Part("sliding window", Number(50))}, 50},
-        {"mode 2 paced, pacing 0", {Part("mode 2"), Part("sliding window", Number(50)), Part("events", {Part("paced")})},
+        {"mode 2 paced, pacing 0",
+         {Part("mode 2"), Part("sliding window", Number(50)), Part("events", {Part("paced")})},
          0xFFFF},
         {"mode 2 paced, pacing 20",
          {Part("mode 2"), Part("events", {Part("paced"), Part("pacing", Number(20))})}, 120},
@@ -478,6 +481,50 @@ TEST_F(BusWatchOperationTest, TheFirstObjectWhileNoModuleIsHeldClearsTheUseCases
     ASSERT_GE(Enable(*operation, {Part("module 0")}), 0);
     Make();
     EXPECT_EQ(BusWatchUseCases().size(), 1u) << "a module is held";
+}
+
+TEST_F(BusWatchOperationTest, ATreeNamingAnotherJobsModuleFlagsTheUsageModesOtherChildren)
+{
+    const Held<BusWatchOperation> holder = Make();
+    ASSERT_GE(Enable(*holder, {Part("module 0")}), 0);
+
+    // The installed tree: its usage mode shows the module choice, which
+    // shows the module's selection.
+    const char* file = "EVX_PropertyBusWatch.xml";
+    const int database = Database(file);
+    const Held<BusWatchOperation> operation = Make(file);
+    Held<TargetOperations::IProperty> tree(GetRootProperty(database));
+    ASSERT_NE(tree, nullptr);
+    tree->AddRef();
+    IProperty* choice = EvxTrace::FindProperty(tree.get(), "Bus Watch Module");
+    const auto choose = [&](const char* module) {
+        ASSERT_TRUE(Held<TargetOperations::IStringProperty>(CastIString(choice))->SetValue(module));
+        UpdateSubProperties(database, choice);
+    };
+    choose("Module 1");
+    operation->SetRootProperty(tree.get());
+    std::string error;
+    std::int32_t job = -1;
+    ASSERT_TRUE(operation->ProgramJob(true, nullptr, error, job));
+
+    const auto flagOfChoice = [&](bool held) {
+        choose("Module 0");
+        dynamic_cast<TargetOperations::Property*>(choice)->SetFlag(false);
+        Held<TargetOperations::IProperty> host(TargetOperations::CloneTree(tree.get()));
+        if (!held) {
+            ASSERT_TRUE(Disable(*holder, BusWatchOperation::s_moduleOwners[0]));
+        }
+        operation->ApplyProperties(host.get(), tree.get());
+        Held<TargetOperations::IProperty> applied(operation->CloneTreeIfEnabled());
+        ASSERT_NE(applied, nullptr);
+        auto* shown =
+            dynamic_cast<TargetOperations::Property*>(EvxTrace::FindProperty(applied.get(), "Bus Watch Module"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetFlag(), held);
+        EXPECT_NE(EvxTrace::FindProperty(applied.get(), "Module 0 Name"), nullptr);
+    };
+    flagOfChoice(true);
+    flagOfChoice(false);
 }
 
 TEST_F(BusWatchOperationTest, TheFactoryMakesOneOverTheDatabaseTheDeviceNames)

@@ -40,7 +40,9 @@ protected:
         ASSERT_NE(TargetOperations::GetChipIdLookup(), nullptr);
         TargetOperations::ServerSetupState().systemProfilingTarget = &this->target_;
         // The managers' library publishes the profile's folders on its first
-        // call; the test's settings folder is named after that.
+        // call, in a profile of the test's own; the test's settings folder is
+        // named after that.
+        Base::environment_.Set("USERPROFILE", profile_.Path().string());
         ReadPublished([](Qx::Kel::Trace::SystraceDeviceConfigManager&) {});
         Base::environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
     }
@@ -104,6 +106,7 @@ protected:
         return found;
     }
 
+    QxTesting::TemporaryFolder profile_;
     QxTesting::TemporaryFolder settings_;
     // The register log's folder.
     QxTesting::TemporaryFolder logs_;

@@ -426,7 +426,8 @@ bool PerformanceProbe::Disable(std::uint32_t owner, std::uint32_t page)
     }
     bool owned = false;
     for (PPFCounter& counter : Counters) {
-        if (counter.owner == owner) {
+        // A free counter's owner mark is no owner's.
+        if (counter.taken && counter.owner == owner) {
             owned = true;
             counter.Release(access, static_cast<std::uint16_t>(page));
         }
@@ -463,7 +464,7 @@ std::uint32_t PerformanceProbe::ForgetOwner(std::uint32_t owner)
 {
     std::uint32_t forgotten = 0;
     for (PPFCounter& counter : Counters) {
-        if (counter.owner == owner) {
+        if (counter.taken && counter.owner == owner) {
             counter.Clear();
             ++forgotten;
         }

@@ -419,6 +419,21 @@ TEST_F(PpfTest, EnablingProgramsTheProbeAndDisablingReleasesIt)
     EXPECT_EQ(Published().size(), 1u) << "the settings file untouched";
 }
 
+TEST_F(PpfTest, DisablingAJobThatWasNeverEnabledTouchesNothing)
+{
+    Held<PPFOperation> running = Make();
+    SetTree(*running, [](JobTree& tree) { tree.Choose("Use Cases", "Throughput"); });
+    std::int32_t job = -1;
+    ASSERT_TRUE(Enable(*running, job));
+    PublishOther(-1);
+    ForgetWrites();
+    Held<PPFOperation> idle = Make();
+    EXPECT_FALSE(Disable(*idle, -1)) << "the free counters' mark is no job";
+    EXPECT_TRUE(PerformanceProbeTesting::WritesSoFar().empty());
+    EXPECT_EQ(Published().size(), 2u) << "the use case without a job is kept";
+    EXPECT_EQ(g_PerformanceProbes[0]->Counters[1].owner, static_cast<std::uint32_t>(job));
+}
+
 TEST_F(PpfTest, DestroyingOneObjectLeavesTheOthersTheirProbes)
 {
     Held<PPFOperation> kept = Make();

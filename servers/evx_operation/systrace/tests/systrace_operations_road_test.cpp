@@ -3,8 +3,9 @@
 // processor) over the test's CPU database and device data: the OCP
 // watch point's data function of each layout, made by the factory over the
 // database the device names, its words in the simulated memory after the
-// enable and the disable, and the register log's frames; the trace export
-// through the CoreSight STM it makes.
+// enable and the disable, and the register log's frames; the power- and
+// clock-management profiling modules; the trace export through the CoreSight
+// STM it makes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,32 @@ TEST_F(SystraceOperationsRoad, OcpWatchPointVell5)
                                          "\tMemory Write: Reg OCP_WP Clock Enable Reg, Address= 0x4a008e40, Data= "
                                          "0x00000001\n"));
     EXPECT_THAT(RegisterLog(), HasSubstr("Disable OCP Watch-point write end:\n"));
+}
+
+TEST_F(SystraceOperationsRoad, PowerManagement)
+{
+    Serve("standard");
+    IOperation6& job = Job("Power Management Profiling");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(1, 0x14), 0x8u) << "status 8";
+    EXPECT_EQ(Word(1, 0x2C), 0x1u) << "control bit 0";
+    EXPECT_EQ(Word(1, 0x28), 0x4u) << "event 2";
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_EQ(Word(1, 0x24), 0u) << "stopped";
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable Power Management write start:\n"));
+}
+
+TEST_F(SystraceOperationsRoad, ClockManagement)
+{
+    Serve("standard");
+    IOperation6& job = Job("Clock Management Profiling 1");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(1, 0x14), 0x4u) << "status 4";
+    EXPECT_EQ(Word(1, 0x2C), 0x2u) << "control bit 1";
+    EXPECT_EQ(Word(1, 0x28), 0x1u) << "event 0";
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_EQ(Word(1, 0x24), 0u) << "stopped";
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable Clock Management write start:\n"));
 }
 
 TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)

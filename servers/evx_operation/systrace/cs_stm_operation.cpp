@@ -123,7 +123,8 @@ bool CS_STMOperation::InitialXmtrCore(bool, IProperty*, std::uint32_t traceId, s
         ports |= GetBooleanById(tree, kPortSelected + port) ? 1u << port : 0;
     }
     const std::uint32_t portEnables = present(kNoPortEnables) ? 0 : ports;
-    const std::uint32_t trigger = (present(kTriggerOnWrite) ? 0x1u : 0) | (GetBooleanById(tree, kTriggerMulti) ? 0x10u : 0);
+    const std::uint32_t trigger =
+        (present(kTriggerOnWrite) ? 0x1u : 0) | (GetBooleanById(tree, kTriggerMulti) ? 0x10u : 0);
     const std::uint32_t portTriggers = present(kNoPortTriggers) ? 0 : ports;
     if (!write(kStmSpter, portTriggers) || !write(kStmSpTrigCsr, trigger) || !write(kStmSper, portEnables) ||
         !write(kStmSyncR, syncControl) || !write(kStmTcsr, control | 0x1)) {

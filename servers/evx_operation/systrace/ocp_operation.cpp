@@ -309,7 +309,8 @@ bool OCPOperation::ConfigurationHook(std::uint32_t value, const char* failure, s
 bool OCPOperation::StartRunning(const char* failure, std::string& error)
 {
     configuration_ = Running(configuration_);
-    return WriteAt(kConfigurationOffset, configuration_, failure, error) && ConfigurationHook(0x80000000, failure, error);
+    return WriteAt(kConfigurationOffset, configuration_, failure, error) &&
+           ConfigurationHook(0x80000000, failure, error);
 }
 
 bool OCPOperation::ConfigureEventOCP(std::string& error)

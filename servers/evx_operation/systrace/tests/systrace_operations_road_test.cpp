@@ -1,7 +1,7 @@
 // System-trace jobs through EVXOperationServer loaded by name, for the
 // simulated vell2's system-trace CPU (a TestTarget over its EmuTgtLink
 // processor) over the test's CPU database and device data: the OCP
-// watch point's data function of each layout, made by the factory over the
+// watch point's functions of each layout, made by the factory over the
 // database the device names, its words in the simulated memory after the
 // enable and the disable, and the register log's frames; the power- and
 // clock-management profiling modules; the trace export through the CoreSight
@@ -129,6 +129,16 @@ TEST_F(SystraceOperationsRoad, OcpWatchPoint)
                                          "\tMemory Write: Reg OCP WP Configuration Reg, Address= 0x24, Data= "
                                          "0x80000002\n"
                                          "Disable OCP Watch-point write end:\n"));
+
+    // The event function: the registry's own object for its code, so the
+    // data function's probe bits are not in its shadow.
+    IOperation6& events = Job("OCP Event Detection");
+    ASSERT_TRUE(events.Enable(true)) << events.GetLastError(nullptr);
+    EXPECT_EQ(Word(0, 0x48), 0x80008u) << "input 3 on both edges";
+    EXPECT_EQ(Word(0, 0x4C), 16u);
+    EXPECT_EQ(Word(0, 0x24), 0x80008000u) << "the event function on, running";
+    ASSERT_TRUE(events.Enable(false));
+    EXPECT_EQ(Word(0, 0x24), 0x80000000u) << "its bit cleared";
 }
 
 TEST_F(SystraceOperationsRoad, OcpWatchPointVell5)

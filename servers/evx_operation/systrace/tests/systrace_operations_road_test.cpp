@@ -4,8 +4,8 @@
 // watch point's functions of each layout, made by the factory over the
 // database the device names, its words in the simulated memory after the
 // enable and the disable, and the register log's frames; the power- and
-// clock-management profiling modules; the trace export through the CoreSight
-// STM it makes.
+// clock-management profiling modules and a bus-traffic monitor; the trace
+// export through the CoreSight STM it makes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -185,6 +185,19 @@ TEST_F(SystraceOperationsRoad, ClockManagement)
     ASSERT_TRUE(job.Enable(false));
     EXPECT_EQ(Word(1, 0x24), 0u) << "stopped";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable Clock Management write start:\n"));
+}
+
+TEST_F(SystraceOperationsRoad, BusWatch)
+{
+    constexpr std::uint32_t kModule0 = 0x4D200000;
+    Serve("standard");
+    IOperation6& job = Job("Bus Watch");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(1, kModule0 + 0x4C), 1u);
+    EXPECT_EQ(Word(1, kModule0 + 0x44), 0x20000800u) << "module 0 started last";
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_EQ(Word(1, kModule0 + 0x44), 0u) << "stopped";
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable Bus Watch write start:\n"));
 }
 
 TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <type_traits>
 
 #include "HostTarget.h"
 #include "chip_id_lookup.h"
@@ -67,6 +68,35 @@ bool HasHexadecimalDigit(const std::string& text)
 std::uint32_t ReadHexadecimalOrNone(const std::string& text)
 {
     return HasHexadecimalDigit(text) ? ReadDeviceHexadecimal(text) : kNoMasterId;
+}
+
+IProperty* DatabaseProperty(std::int32_t database, std::uint32_t id)
+{
+    return GetPropertyFromDBByEnum(database, id);
+}
+
+IProperty* DatabaseProperty(std::int32_t database, const char* name)
+{
+    return name != nullptr ? GetPropertyFromDB(database, name) : nullptr;
+}
+
+// The value of a property the kit made, through the typed view the cast
+// gives, taken (a text copied) before the property is given back; none for
+// no property or another kind.
+template <typename Value, typename View>
+std::optional<Value> ReadValue(IProperty* made, View* (*cast)(IProperty*))
+{
+    const Held<IProperty> property{made};
+    const Held<View> view{property != nullptr ? cast(property.get()) : nullptr};
+    if (view == nullptr) {
+        return std::nullopt;
+    }
+    if constexpr (std::is_same_v<Value, std::string>) {
+        const char* held = view->GetValue();
+        return std::string(held != nullptr ? held : "");
+    } else {
+        return static_cast<Value>(view->GetValue());
+    }
 }
 
 const FunctionRecord* FindFunctionRecord(std::uint32_t number)
@@ -207,6 +237,18 @@ int SubOperation::WriteRegister(std::uint32_t* data, std::uint32_t address, std:
     return WriteRegister(data, address, false, width);
 }
 
+bool SubOperation::TakeRootFromDatabase(std::int32_t database)
+{
+    IProperty* made = nullptr;
+    if (!KitCall([&] { made = GetRootProperty(database); }) || made == nullptr) {
+        return false;
+    }
+    made->AddRef();
+    ReleaseTree(rootProperty_);
+    rootProperty_ = made;
+    return true;
+}
+
 void SubOperation::LogAccess(const char* access, std::uint32_t address, std::uint32_t value)
 {
     if (!TraceLogOn()) {
@@ -320,7 +362,7 @@ void SubOperation::SetOperationServer(OperationServer* server)
 }
 
 bool SubOperation::SetDeviceConfigValue(Qx::Kel::Trace::CDeviceConfigManager* manager, const char* key,
-                                        Qx::Kel::Trace::TracePropertyValue* value)
+                                        TracePropertyValue* value)
 {
     if (manager == nullptr || key == nullptr || value == nullptr) {
         return false;
@@ -507,25 +549,28 @@ std::uint32_t SubOperation::GetLocationById(IProperty* tree, std::uint32_t id, s
 std::uint64_t SubOperation::GetIntegerFromDatabase(std::int32_t database, std::uint32_t id)
 {
     std::uint64_t value = 0;
-    KitCall([&] {
-        const Held<IProperty> property{GetPropertyFromDBByEnum(database, id)};
-        if (const Held<IIntegerProperty> integer{CastIInteger(property.get())}) {
-            value = integer->GetValue();
-        }
-    });
+    KitCall([&] { value = ReadValue<std::uint64_t>(DatabaseProperty(database, id), &CastIInteger).value_or(0); });
+    return value;
+}
+
+std::uint64_t SubOperation::GetIntegerFromDatabase(std::int32_t database, const char* name)
+{
+    std::uint64_t value = 0;
+    KitCall([&] { value = ReadValue<std::uint64_t>(DatabaseProperty(database, name), &CastIInteger).value_or(0); });
+    return value;
+}
+
+bool SubOperation::GetBooleanFromDatabase(std::int32_t database, const char* name)
+{
+    bool value = false;
+    KitCall([&] { value = ReadValue<bool>(DatabaseProperty(database, name), &CastIBoolean).value_or(false); });
     return value;
 }
 
 std::optional<std::string> SubOperation::GetStringFromDatabase(std::int32_t database, std::uint32_t id)
 {
     std::optional<std::string> value;
-    KitCall([&] {
-        const Held<IProperty> property{GetPropertyFromDBByEnum(database, id)};
-        if (const Held<IStringProperty> text{CastIString(property.get())}) {
-            const char* held = text->GetValue();
-            value = held != nullptr ? held : "";
-        }
-    });
+    KitCall([&] { value = ReadValue<std::string>(DatabaseProperty(database, id), &CastIString); });
     return value;
 }
 

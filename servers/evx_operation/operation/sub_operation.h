@@ -27,13 +27,16 @@
 
 #include "operation.h"
 #include "register_log.h"
+#include "trace_property_value.h"
 
 namespace Qx {
 namespace Kel {
 namespace Trace {
 class CChipIdLookup;
 class CDeviceConfigManager;
-struct TracePropertyValue;
+// The managers' value record is the global one; ocp_operation_vell5.cpp
+// still names it here.
+using ::TracePropertyValue;
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx
@@ -116,7 +119,7 @@ public:
     // 19: the manager's setting of that key; false without a manager or a
     // value.
     virtual bool SetDeviceConfigValue(Qx::Kel::Trace::CDeviceConfigManager* manager, const char* key,
-                                      Qx::Kel::Trace::TracePropertyValue* value);
+                                      TracePropertyValue* value);
     // 20: the manager's settings into "STM_Config.txt" (kind 1); false
     // without a target or a manager.
     virtual bool SaveDeviceConfig(Qx::Kel::Trace::CDeviceConfigManager* manager);
@@ -173,11 +176,13 @@ public:
     bool GetBooleanById(IProperty* tree, std::uint32_t id);
     std::uint64_t GetIntegerById(IProperty* tree, std::uint32_t id);
     std::uint32_t GetLocationById(IProperty* tree, std::uint32_t id, std::uint32_t* page);
-    // The integer and the string of the database's property of that
-    // identifier (0 and none for none, another kind, or a kit exception,
-    // which becomes the last error). The string is a copy: the property is
-    // given back before the answer.
+    // The integer, the boolean and the string of the database's property of
+    // that identifier or name (0, false and none for none, another kind, or
+    // a kit exception, which becomes the last error). The string is a copy:
+    // the property is given back before the answer.
     std::uint64_t GetIntegerFromDatabase(std::int32_t database, std::uint32_t id);
+    std::uint64_t GetIntegerFromDatabase(std::int32_t database, const char* name);
+    bool GetBooleanFromDatabase(std::int32_t database, const char* name);
     std::optional<std::string> GetStringFromDatabase(std::int32_t database, std::uint32_t id);
     // The target processor's device value of the key, as hexadecimal or
     // decimal (0 without digits); -1 without a target, an identifier, a
@@ -206,6 +211,11 @@ public:
 
 protected:
     ~SubOperation() override;
+
+    // The database's root tree, made by the kit, becomes the job tree (one
+    // reference taken here). False, the job tree unchanged, when the
+    // database has none or the kit throws (its text the last error).
+    bool TakeRootFromDatabase(std::int32_t database);
 
     // The register access line, into the open register log or the trace
     // log.

@@ -1,16 +1,13 @@
-// Before the base's header, whose declaration of a value type in the
-// managers' namespace would otherwise stand for theirs there.
-#include "systrace_device_config_manager.h"
 #include "sqset_operation.h"
 
 #include <array>
 
 #include "EvxPropertyKit.h"
-#include "database_value.h"
 #include "HostTarget.h"
 #include "chip_id_lookup.h"
 #include "evx_job_manager_interface.h"
 #include "setup_services.h"
+#include "systrace_device_config_manager.h"
 #include "uLogLine.h"
 #include "uLogManager.h"
 #include "uString.h"
@@ -82,28 +79,19 @@ IOperation* SQSETOperation::Clone()
 void SQSETOperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    KitCall([&] {
-        IProperty* made = GetRootProperty(database);
-        if (made != nullptr) {
-            made->AddRef();
-            ReleaseTree(rootProperty_);
-            rootProperty_ = made;
-        }
-    });
+    TakeRootFromDatabase(database);
     adapter_ = nullptr;
     active_ = false;
     baseAddress_ = GetModuleBaseAddress();
     accessWidth_ = 4;
-    std::int64_t width = 0;
-    if (ReadDatabaseValue(database, "MEMORY_ACCESS_SIZE", &CastIInteger, width) && width > 0) {
+    if (const auto width = static_cast<std::int64_t>(GetIntegerFromDatabase(database, "MEMORY_ACCESS_SIZE")); width > 0) {
         accessWidth_ = static_cast<std::uint32_t>(width);
     }
     if (baseAddress_ == 0) {
         GetLocationFromDatabase("Base Address", &baseAddress_, &page_);
     }
     issBaseAddress_ = 0;
-    bool tallyset = false;
-    if (!ReadDatabaseValue(database, "TALLYSET", &CastIBoolean, tallyset) || !tallyset) {
+    if (!GetBooleanFromDatabase(database, "TALLYSET")) {
         return;
     }
     ReadTallysetIds();

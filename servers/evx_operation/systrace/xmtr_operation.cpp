@@ -1,13 +1,13 @@
-// Before the base's header, whose declaration of a value type in the
-// managers' namespace would otherwise stand for theirs there.
-#include "systrace_device_config_manager.h"
 #include "xmtr_operation.h"
+
+#include <optional>
+#include <utility>
 
 #include "EvxPropertyKit.h"
 #include "cs_stm_operation.h"
-#include "database_value.h"
 #include "evx_job_manager_interface.h"
 #include "setup_services.h"
+#include "systrace_device_config_manager.h"
 #include "uLogLine.h"
 #include "uLogManager.h"
 
@@ -148,14 +148,7 @@ IOperation* XMTROperation::Clone()
 void XMTROperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    KitCall([&] {
-        IProperty* made = GetRootProperty(database);
-        if (made != nullptr) {
-            made->AddRef();
-            ReleaseTree(rootProperty_);
-            rootProperty_ = made;
-        }
-    });
+    TakeRootFromDatabase(database);
     adapter_ = nullptr;
     active_ = false;
     baseAddress_ = 0;
@@ -164,23 +157,20 @@ void XMTROperation::InitFromPropertyDatabase(std::int32_t database)
     stmStpVersion_ = 1;
     GetLocationFromDatabase("Base Address", &baseAddress_, nullptr);
     GetLocationFromDatabase("TPIU Base Address", &tpiuBaseAddress_, nullptr);
-    std::uint64_t funnel = 0;
-    funnelControlAddress_ = ReadDatabaseValue(database, kFunnelControlId, &CastIInteger, funnel)
-                                ? static_cast<std::uint32_t>(funnel)
-                                : 0;
+    funnelControlAddress_ = static_cast<std::uint32_t>(GetIntegerFromDatabase(database, kFunnelControlId));
     if (funnelControlAddress_ == 0) {
         return;
     }
     for (auto [table, offset] : {std::pair{&stmPorts_, 0u}, std::pair{&csStmPorts_, kCsStmIdOffset}}) {
         for (std::uint32_t i = 0; i < kPortCount; ++i) {
-            FunnelPortRecord record;
-            if (!ReadDatabaseValue(database, kAtbKeyId + offset + i, &CastIString, record.atbIdKey)) {
+            std::optional<std::string> atbIdKey = GetStringFromDatabase(database, kAtbKeyId + offset + i);
+            if (!atbIdKey) {
                 break;
             }
-            ReadDatabaseValue(database, kStpKeyId + offset + i, &CastIString, record.stpVersionKey);
-            std::uint64_t port = 0;
-            ReadDatabaseValue(database, kFunnelPortId + offset + i, &CastIInteger, port);
-            record.funnelPort = static_cast<std::uint32_t>(port);
+            FunnelPortRecord record;
+            record.atbIdKey = std::move(*atbIdKey);
+            record.stpVersionKey = GetStringFromDatabase(database, kStpKeyId + offset + i).value_or("");
+            record.funnelPort = static_cast<std::uint32_t>(GetIntegerFromDatabase(database, kFunnelPortId + offset + i));
             (*table)[i] = record;
         }
     }

@@ -3,24 +3,20 @@
 // data/export_devices.txt (the ChipIdLookup stand-in, loaded by name), the
 // test's target as the system-profiling target, a settings folder for the
 // CPU's system-trace configuration, and a word-addressed simulated
-// processor whose access log gives the writes. A test includes it before
-// the sub-operation base's header, whose declaration of a value type in the
-// managers' namespace would otherwise stand for theirs there.
+// processor whose access log gives the writes.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-// The managers' header first.
-#include "systrace_device_config_manager.h"
-#include "trace_property_value.h"
-
 #include "EmuTgtLinkTesting.h"
 #include "config_manager_testing/config_manager_library.h"
 #include "cpu_descriptor.h"
 #include "module_fixture.h"
 #include "qx_testing/temporary_folder.h"
+#include "systrace_device_config_manager.h"
+#include "trace_property_value.h"
 #include "xmtr_operation.h"
 
 namespace ExportTesting {

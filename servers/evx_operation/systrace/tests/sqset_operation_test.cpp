@@ -3,6 +3,8 @@
 // set) from the simulated processor's access log, the instance's driver
 // target, a failed write at each kind of step, and stopping the module.
 #include "export_fixture.h"
+
+#include "EvxPropertyKitTesting.h"
 #include "sqset_operation.h"
 #include "sub_operation_factory.h"
 #include "trace_log_testing/trace_log_capture.h"
@@ -99,6 +101,20 @@ TEST_F(SqsetTest, TheDatabaseAndTheDeviceDataSetItUp)
     for (const auto& row : names) {
         EXPECT_EQ(module_->GetRegisterName(row.address), row.name) << std::hex << row.address;
     }
+}
+
+TEST_F(SqsetTest, TheDatabasesRootBecomesTheJobTreeAndAKitExceptionKeepsTheTreeItHas)
+{
+    TargetOperations::IProperty* first = module_->RootProperty();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "root");
+    EvxPropertyKitTest_ThrowNext("GetRootProperty", "refused");
+    module_->InitFromPropertyDatabase(database_);
+    EXPECT_EQ(module_->RootProperty(), first);
+    EXPECT_STREQ(module_->GetLastError(), "refused");
+    module_->InitFromPropertyDatabase(database_);
+    ASSERT_NE(module_->RootProperty(), nullptr);
+    EXPECT_NE(module_->RootProperty(), first) << "a new tree in place of the first";
 }
 
 TEST_F(SqsetTest, AGroupsEventsBecomeItsMasksAndTheCounterSetCarriesThem)

@@ -2,7 +2,6 @@
 // and the trace funnel it programs, the LM_STM and CoreSight STM routes with
 // the ids they save into the CPU's system-trace configuration, and what a
 // failed step leaves.
-// First: see export_fixture.h.
 #include "export_fixture.h"
 
 #include "cs_stm_operation.h"

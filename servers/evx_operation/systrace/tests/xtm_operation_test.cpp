@@ -219,6 +219,22 @@ TEST_F(XtmOperationTest, TheDatabaseReadersTakeTheValueOfThePropertyOfAnId)
     EXPECT_STREQ(xtm->GetLastError(), "Exception in calling Helper");
 }
 
+TEST_F(XtmOperationTest, TheDatabaseReadersTakeTheValueOfThePropertyOfAName)
+{
+    Held<XTMOperation> xtm = Make();
+    EXPECT_EQ(xtm->GetIntegerFromDatabase(database_, "Interval"), 0x1F4u);
+    EXPECT_TRUE(xtm->GetBooleanFromDatabase(database_, "Interval Bit 10"));
+    EXPECT_FALSE(xtm->GetBooleanFromDatabase(database_, "Overflow")) << "false by default";
+    EXPECT_EQ(xtm->GetIntegerFromDatabase(database_, "Module Name"), 0u) << "another kind";
+    EXPECT_FALSE(xtm->GetBooleanFromDatabase(database_, "Interval")) << "another kind";
+    EXPECT_EQ(xtm->GetIntegerFromDatabase(database_, "No Such Property"), 0u) << "none";
+    EXPECT_EQ(xtm->GetIntegerFromDatabase(database_, static_cast<const char*>(nullptr)), 0u) << "no name";
+    EXPECT_FALSE(xtm->GetBooleanFromDatabase(-1, "Interval Bit 10")) << "no database";
+    EvxPropertyKitTest_ThrowNext("GetPropertyFromDB", "refused");
+    EXPECT_FALSE(xtm->GetBooleanFromDatabase(database_, "Interval Bit 10"));
+    EXPECT_STREQ(xtm->GetLastError(), "refused");
+}
+
 TEST_F(XtmOperationTest, KitExceptionsOfThePropertyUpdatesBecomeTheLastErrorAndTheTreeIsStillTaken)
 {
     Held<XTMOperation> xtm = Make();

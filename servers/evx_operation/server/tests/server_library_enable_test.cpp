@@ -19,6 +19,7 @@
 #include "TargetOperationsHost.h"
 #include "config_manager_testing/test_profile.h"
 #include "corvane3_ids.h"
+#include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
 #include "qx_testing/scoped_environment.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace TargetOperations;
+using EvxPropertyKitTesting::FindNamed;
 using HostTesting::TestTarget;
 using ReferenceCounting::Held;
 using ::testing::Contains;
@@ -36,24 +38,6 @@ using GetOperationServerFunction = IOperationServer* (*)(IHostTarget*, std::uint
                                                          void (*)(std::uint32_t, IHostTarget*));
 
 constexpr std::uint32_t kLumenCpu = 21;
-
-// The first property of that name in the tree, depth first; not counted.
-IProperty* Find(IProperty* node, const std::string& name)
-{
-    if (node->GetName() == name) {
-        return node;
-    }
-    std::vector<IProperty*> children(node->GetNumSubProperties());
-    node->GetSubProperties(children.data());
-    IProperty* found = nullptr;
-    for (IProperty* child : children) {
-        if (found == nullptr) {
-            found = Find(child, name);
-        }
-        child->Release();
-    }
-    return found;
-}
 
 class ServerLibraryEnable : public ::testing::Test {
 protected:
@@ -106,7 +90,7 @@ protected:
 
     static void SetText(IProperty* tree, const char* name, const char* value)
     {
-        Held<IStringProperty>(CastIString(Find(tree, name)))->SetValue(value);
+        Held<IStringProperty>(CastIString(FindNamed(tree, name)))->SetValue(value);
     }
 
     // An operation of that job type.
@@ -122,7 +106,7 @@ protected:
         IProperty* tree = nullptr;
         operation.GetProperties(&tree);
         const Held<IProperty> held(tree);
-        return Held<IIntegerProperty>(CastIInteger(Find(tree, "Current Count")))->GetValue();
+        return Held<IIntegerProperty>(CastIInteger(FindNamed(tree, "Current Count")))->GetValue();
     }
 
     const QxTesting::TemporaryFolder folder_;

@@ -74,19 +74,9 @@ TEST(ServerLibraryTree, ACountingJobOfCpuCyclesShowsItsSignalTypeLevelHighLocked
         Held<Property> copy(dynamic_cast<Property*>(tree.get())->Clone());
         ASSERT_TRUE(copy);
         IProperty* copyRoot = copy.get();
-        IProperty* cycles = nullptr;
-        std::vector<IProperty*> children(copyRoot->GetNumSubProperties());
-        copyRoot->GetSubProperties(children.data());
-        for (IProperty* child : children) {
-            if (std::string(child->GetName()) == "CPU Cycles") {
-                cycles = child;
-            }
-        }
+        IProperty* cycles = EvxPropertyKitTesting::FindNamed(copyRoot, "CPU Cycles");
         ASSERT_NE(cycles, nullptr) << "the counting job's tree";
         Held<IBooleanProperty>(CastIBoolean(cycles))->SetValue(true);
-        for (IProperty* child : children) {
-            child->Release();
-        }
         operation->SetProperties(&copyRoot, 1);
     }
 

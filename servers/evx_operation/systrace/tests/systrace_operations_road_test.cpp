@@ -4,8 +4,9 @@
 // watch point's functions of each layout, made by the factory over the
 // database the device names, its words in the simulated memory after the
 // enable and the disable, and the register log's frames; the power- and
-// clock-management profiling modules and a bus-traffic monitor; the trace
-// export through the CoreSight STM it makes.
+// clock-management profiling modules, a bus-traffic monitor and a
+// performance probe's throughput statistic; the trace export through the
+// CoreSight STM it makes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -198,6 +199,16 @@ TEST_F(SystraceOperationsRoad, BusWatch)
     ASSERT_TRUE(job.Enable(false));
     EXPECT_EQ(Word(1, kModule0 + 0x44), 0u) << "stopped";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable Bus Watch write start:\n"));
+}
+
+TEST_F(SystraceOperationsRoad, PerformanceProbe)
+{
+    Serve("standard");
+    IOperation6& job = Job("Performance Probe");
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable PPF Function write start:\n"));
+    EXPECT_THAT(RegisterLog(), HasSubstr("\tPerformanceProbe: ")) << "the collector's words";
+    ASSERT_TRUE(job.Enable(false));
 }
 
 TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)

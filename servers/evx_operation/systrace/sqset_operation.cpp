@@ -84,7 +84,8 @@ void SQSETOperation::InitFromPropertyDatabase(std::int32_t database)
     active_ = false;
     baseAddress_ = GetModuleBaseAddress();
     accessWidth_ = 4;
-    if (const auto width = static_cast<std::int64_t>(GetIntegerFromDatabase(database, "MEMORY_ACCESS_SIZE")); width > 0) {
+    const auto width = static_cast<std::int64_t>(GetIntegerFromDatabase(database, "MEMORY_ACCESS_SIZE"));
+    if (width > 0) {
         accessWidth_ = static_cast<std::uint32_t>(width);
     }
     if (baseAddress_ == 0) {

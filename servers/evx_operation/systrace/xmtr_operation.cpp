@@ -170,7 +170,8 @@ void XMTROperation::InitFromPropertyDatabase(std::int32_t database)
             FunnelPortRecord record;
             record.atbIdKey = std::move(*atbIdKey);
             record.stpVersionKey = GetStringFromDatabase(database, kStpKeyId + offset + i).value_or("");
-            record.funnelPort = static_cast<std::uint32_t>(GetIntegerFromDatabase(database, kFunnelPortId + offset + i));
+            record.funnelPort =
+                static_cast<std::uint32_t>(GetIntegerFromDatabase(database, kFunnelPortId + offset + i));
             (*table)[i] = record;
         }
     }

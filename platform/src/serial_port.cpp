@@ -3,6 +3,7 @@
 #include <asm/termbits.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -333,12 +334,39 @@ int SerialPort::Read(void* buffer, std::size_t size, std::size_t& received)
     if (!IsOpen()) {
         return EBADF;
     }
+    // The wait is poll's: a terminal whose device went away (a probe
+    // unplugged, a pseudo-terminal's master closed) is hung up, and its reads
+    // answer 0 at once from then on, which the line's own wait cannot tell
+    // from a quiet line; poll says POLLHUP or POLLERR.
+    pollfd ready{fd_, POLLIN, 0};
+    int events;
+    do {
+        events = ::poll(&ready, 1, 100 * kReadWaitTenths);
+    } while (events < 0 && errno == EINTR);
+    if (events < 0) {
+        return LastError();
+    }
+    if (events == 0) {
+        return 0;
+    }
+    if ((ready.revents & POLLNVAL) != 0) {
+        return EBADF;
+    }
+    const bool hungUp = (ready.revents & (POLLHUP | POLLERR)) != 0;
+    if ((ready.revents & POLLIN) == 0) {
+        return hungUp ? EIO : 0;
+    }
     ssize_t count;
     do {
         count = ::read(fd_, buffer, size);
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
         return LastError();
+    }
+    // Bytes the terminal still holds are read first; nothing beside a
+    // hang-up is the end.
+    if (count == 0 && hungUp) {
+        return EIO;
     }
     received = static_cast<std::size_t>(count);
     return 0;

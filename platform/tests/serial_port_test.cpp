@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qx_testing/eventually.h"
@@ -97,6 +98,41 @@ TEST_F(PtySerialPort, ReadsWhatArrivesUnchangedAndWaitsAtMost100Milliseconds)
     EXPECT_EQ(count, 0u);
     EXPECT_GE(waited, std::chrono::milliseconds(80));
     EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
+// A hung-up terminal answers a read that was waiting with EIO and every
+// later one with an end of file at once; the port fails them all with EIO.
+TEST(HungUpSerialPort, EveryReadFailsWithEioWhetherOrNotOneWasWaiting)
+{
+    for (const bool readWaiting : {false, true}) {
+        SCOPED_TRACE(readWaiting);
+        PtyPair pty;
+        ScopedSerialPortList list({{7, "Probe (COM7)", pty.SlavePath()}});
+        SerialPort port;
+        ASSERT_EQ(port.Open(7), 0);
+        ASSERT_EQ(port.SetRawLine(115200), 0);
+        char buffer[16];
+        std::size_t count = 1;
+        int waitingResult = -1;
+        std::thread waiting;
+        if (readWaiting) {
+            waiting = std::thread([&] {
+                for (int read = 0; read < 50 && waitingResult != EIO; ++read) {
+                    waitingResult = port.Read(buffer, sizeof buffer, count);
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        pty.HangUp();
+        if (waiting.joinable()) {
+            waiting.join();
+            EXPECT_EQ(waitingResult, EIO);
+        }
+        for (int read = 0; read < 3; ++read) {
+            EXPECT_EQ(port.Read(buffer, sizeof buffer, count), EIO);
+            EXPECT_EQ(count, 0u);
+        }
+    }
 }
 
 TEST_F(PtySerialPort, QueuedBytesAndPurge)

@@ -61,7 +61,7 @@ public:
     // The bytes received and not read yet.
     int QueuedBytes(uint32_t& count);
     // At most size bytes; waits up to 100 ms when none are waiting, then
-    // receives 0.
+    // receives 0. EIO once the port is hung up: its device went away.
     int Read(void* buffer, std::size_t size, std::size_t& received);
     // At most size of the bytes received already; never waits ("read" of a
     // simulated port).

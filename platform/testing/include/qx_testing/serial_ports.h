@@ -53,8 +53,9 @@ public:
         }
     }
 
-    // Closes the master, as a probe that goes away: the slave's reads then
-    // fail with EIO.
+    // Closes the master, as a probe that goes away: the slave is hung up, a
+    // read waiting on it fails with EIO and later reads answer 0 at once
+    // (Platform::SerialPort fails both with EIO).
     void HangUp()
     {
         if (master_ >= 0) {

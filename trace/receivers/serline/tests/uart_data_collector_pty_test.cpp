@@ -172,8 +172,11 @@ TEST_F(PtyCollectorTest, APeerThatHangsUpEndsTheCopyAndKeepsWhatArrived)
     pty.Send("before the end");
     ASSERT_TRUE(QxTesting::Eventually([&] { return FileSize(traceFile) == 14; }));
     pty.HangUp();
-    EXPECT_TRUE(QxTesting::Eventually([&] { return collector->IsFinished(); }));
+    const bool ended = QxTesting::Eventually([&] { return collector->IsFinished(); });
+    // A copy that goes on fails the test instead of holding the join.
+    collector->Stop();
     copier.join();
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(HasCollectorError(log->Lines(), "Reading COM port failed with error code 5"));
     collector.reset();
     EXPECT_EQ(QxTesting::ReadFile(traceFile), "before the end");
@@ -185,8 +188,10 @@ TEST_F(PtyCollectorTest, AFileThatRefusesTheBytesEndsTheCopy)
     UARTDataCollector collector(kPort, kTraceClock, false, prescaler, "/dev/full", false);
     std::thread copier([&] { collector.Run(); });
     pty.Send("lost");
-    EXPECT_TRUE(QxTesting::Eventually([&] { return collector.IsFinished(); }));
+    const bool ended = QxTesting::Eventually([&] { return collector.IsFinished(); });
+    collector.Stop();
     copier.join();
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(HasCollectorError(log->Lines(), "Writing to binary file failed with error code 28"));
 }
 

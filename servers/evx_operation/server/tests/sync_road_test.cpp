@@ -3,7 +3,7 @@
 // roles and CPU databases, and the device data of data/sync_road_devices.txt.
 // The first Arm core is the first SMP partner, through which the cross-trigger
 // units are written; the second is served, takes part as "CORE_A" and asks
-// for sync mode and sync run.
+// for sync mode and sync run, or runs a cross-trigger job of its own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "EmuTgtLinkTesting.h"
 #include "EvxPropertyKit.h"
 #include "EvxPropertyKitTesting.h"
+#include "evx_property_kit_testing/kit_test.h"
 #include "LumenTesting.h"
 #include "SyncSetup.h"
 #include "TargetOperationsHost.h"
@@ -35,6 +36,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using Texts = std::vector<std::string>;
+using TargetOperations::IOperation6;
+using TargetOperations::IProperty;
 
 using GetOperationServerFunction = IOperationServer* (*)(TargetOperations::IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, TargetOperations::IHostTarget*));
@@ -69,10 +72,10 @@ Texts Writes(const char* processor)
     return writes;
 }
 
-TEST(SyncRoad, SyncModeAndSyncRunProgramTheUnitsThroughTheFirstPartnerAlone)
+// The sync road's device data under a fresh user profile, lumen reset; the
+// installed CPU databases unless a test names its own.
+void UseSyncRoad(QxTesting::ScopedEnvironment& environment, const QxTesting::TemporaryFolder& profile)
 {
-    const QxTesting::TemporaryFolder profile;
-    QxTesting::ScopedEnvironment environment;
     environment.Set("USERPROFILE", profile.Path().string());
     environment.Set("QX_TRACE_LOGGING", "1");
     environment.Set("CHIPIDLOOKUP_DATABASE", EVX_SYNC_ROAD_DEVICE_DATA);
@@ -81,6 +84,13 @@ TEST(SyncRoad, SyncModeAndSyncRunProgramTheUnitsThroughTheFirstPartnerAlone)
         Platform::UnsetEnvironmentVariable(name);
     }
     LumenTest_Reset();
+}
+
+TEST(SyncRoad, SyncModeAndSyncRunProgramTheUnitsThroughTheFirstPartnerAlone)
+{
+    const QxTesting::TemporaryFolder profile;
+    QxTesting::ScopedEnvironment environment;
+    UseSyncRoad(environment, profile);
     const unsigned liveBefore = EvxPropertyKitTest_LiveObjects();
     {
         const Platform::HeldLibrary library("EVXOperationServer", "EVXOperationServer");
@@ -121,6 +131,86 @@ TEST(SyncRoad, SyncModeAndSyncRunProgramTheUnitsThroughTheFirstPartnerAlone)
     }
     // The last server gave the shared sub-operations back; the kit's own
     // properties go with its reset.
+    EvxPropertyKitTest_Reset();
+    EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), liveBefore) << "nothing of the kit left alive";
+    LumenTest_Reset();
+}
+
+// The host's edit of the operation's job tree: a clone of it, edited, handed
+// back.
+template <typename Edit>
+void EditJob(IOperation6& operation, Edit edit)
+{
+    IProperty* tree = nullptr;
+    operation.GetProperties(&tree);
+    const Held<IProperty> held(tree);
+    ASSERT_TRUE(held);
+    Held<TargetOperations::Property> copy(dynamic_cast<TargetOperations::Property*>(tree)->Clone());
+    ASSERT_TRUE(copy);
+    edit(copy.get());
+    IProperty* handed = copy.get();
+    operation.SetProperties(&handed, 1);
+}
+
+void SetText(IProperty* tree, const char* name, const char* text)
+{
+    const Held<TargetOperations::IStringProperty> property(
+        CastIString(EvxPropertyKitTesting::FindNamed(tree, name)));
+    ASSERT_TRUE(property) << name;
+    EXPECT_TRUE(property->SetValue(text));
+}
+
+// A cross-trigger job of the served core, over the test's CPU database whose
+// system-trace job offers the device's function "Cross Trigger": its unit
+// route reaches the units through the first partner, as the sync run does.
+TEST(SyncRoad, ACrossTriggerJobWritesItsUnitRouteThroughTheFirstPartner)
+{
+    const QxTesting::TemporaryFolder profile;
+    QxTesting::ScopedEnvironment environment;
+    UseSyncRoad(environment, profile);
+    environment.Set("LUMEN_XMLDB", EVX_SYNC_ROAD_CPU_DATABASES);
+    const unsigned liveBefore = EvxPropertyKitTest_LiveObjects();
+    {
+        const Platform::HeldLibrary library("EVXOperationServer", "EVXOperationServer");
+        const auto getOperationServer = library.Bind<GetOperationServerFunction>("GetOperationServer");
+        const std::unique_ptr<TestTarget> partner = Vell2Target(kPartner, 410000, 30);
+        const std::unique_ptr<TestTarget> served = Vell2Target(kServed, 411000, 31);
+        EXPECT_EQ(getOperationServer(partner.get(), 1, &TestTarget::Released), nullptr);
+        Held<IOperationServer> server(getOperationServer(served.get(), 2, &TestTarget::Released));
+        ASSERT_TRUE(server);
+        Held<TargetOperations::IOperation> made(server->CreateOperation());
+        ASSERT_TRUE(made);
+        Held<IOperation6> job(
+            static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        ASSERT_TRUE(job);
+        EditJob(*job, [](IProperty* tree) { SetText(tree, "Type", "System Trace"); });
+        EditJob(*job, [](IProperty* tree) { SetText(tree, "Channel 2", "Unit Routes"); });
+        EditJob(*job, [](IProperty* tree) {
+            const Held<TargetOperations::IBooleanProperty> route(
+                CastIBoolean(EvxPropertyKitTesting::FindNamed(tree, "Unit 2 In 3 Out 0")));
+            ASSERT_TRUE(route);
+            EXPECT_TRUE(route->SetValue(true));
+        });
+        ASSERT_TRUE(EmuTgtLinkTesting::Reset(kPartner));
+        ASSERT_TRUE(EmuTgtLinkTesting::Reset(kServed));
+
+        ASSERT_TRUE(job->Enable(true)) << job->GetLastError(nullptr);
+        const Texts writes = Writes(kPartner);
+        for (const char* expected : {"page=2 address=0x8001102c length=4 data=0x4",
+                                     "page=2 address=0x800110a0 length=4 data=0x4",
+                                     "page=2 address=0x80011000 length=4 data=0x1"}) {
+            EXPECT_THAT(writes, Contains(HasSubstr(expected))) << "channel 2: input 3 and output 0 of unit 2";
+        }
+        EXPECT_THAT(writes, Not(Contains(HasSubstr("address=0x80010000 length=4 data=0x1"))))
+            << "the first unit has no gate";
+        EXPECT_THAT(Writes(kServed), IsEmpty());
+
+        ASSERT_TRUE(EmuTgtLinkTesting::Reset(kPartner));
+        ASSERT_TRUE(job->Enable(false)) << job->GetLastError(nullptr);
+        EXPECT_THAT(Writes(kPartner), Contains(HasSubstr("page=2 address=0x80011000 length=4 data=0x0")));
+        EXPECT_THAT(Writes(kPartner), Not(Contains(HasSubstr("address=0x800110a0"))))
+            << "a disable keeps the gates";
+    }
     EvxPropertyKitTest_Reset();
     EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), liveBefore) << "nothing of the kit left alive";
     LumenTest_Reset();

@@ -574,6 +574,13 @@ std::optional<std::string> SubOperation::GetStringFromDatabase(std::int32_t data
     return value;
 }
 
+std::optional<std::string> SubOperation::GetStringFromDatabase(std::int32_t database, const char* name)
+{
+    std::optional<std::string> value;
+    KitCall([&] { value = ReadValue<std::string>(DatabaseProperty(database, name), &CastIString); });
+    return value;
+}
+
 std::int32_t SubOperation::ReadDeviceValue(Qx::Kel::Trace::CChipIdLookup* identifier, const char* key, bool hex)
 {
     if (adapter_ == nullptr || identifier == nullptr || key == nullptr) {

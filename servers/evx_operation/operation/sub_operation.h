@@ -34,9 +34,6 @@ namespace Kel {
 namespace Trace {
 class CChipIdLookup;
 class CDeviceConfigManager;
-// The managers' value record is the global one; ocp_operation_vell5.cpp
-// still names it here.
-using ::TracePropertyValue;
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx
@@ -184,6 +181,7 @@ public:
     std::uint64_t GetIntegerFromDatabase(std::int32_t database, const char* name);
     bool GetBooleanFromDatabase(std::int32_t database, const char* name);
     std::optional<std::string> GetStringFromDatabase(std::int32_t database, std::uint32_t id);
+    std::optional<std::string> GetStringFromDatabase(std::int32_t database, const char* name);
     // The target processor's device value of the key, as hexadecimal or
     // decimal (0 without digits); -1 without a target, an identifier, a
     // processor or a value (0xFFFFFFFF: a hexadecimal text without a digit).
@@ -214,7 +212,9 @@ protected:
 
     // The database's root tree, made by the kit, becomes the job tree (one
     // reference taken here). False, the job tree unchanged, when the
-    // database has none or the kit throws (its text the last error).
+    // database has none or the kit throws (its text the last error); a
+    // module whose tree must not outlive a database without one clears it
+    // on false.
     bool TakeRootFromDatabase(std::int32_t database);
 
     // The register access line, into the open register log or the trace

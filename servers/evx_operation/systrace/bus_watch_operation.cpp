@@ -196,41 +196,14 @@ IOperation* BusWatchOperation::Clone()
 void BusWatchOperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    IProperty* made = nullptr;
-    KitCall([&] { made = GetRootProperty(database); });
-    if (made != nullptr) {
-        made->AddRef();
-        ReleaseTree(rootProperty_);
-        rootProperty_ = made;
-    }
+    TakeRootFromDatabase(database);
     active_ = false;
     baseAddress_ = 0;
     GetLocationFromDatabase("Base Address", &baseAddress_, nullptr);
 
-    // Each property taken from the database is released after use.
-    const auto readInteger = [&](const char* name, std::uint32_t& value) {
-        KitCall([&] {
-            const Held<IProperty> property(GetPropertyFromDB(database, name));
-            const Held<IIntegerProperty> integer(property != nullptr ? CastIInteger(property.get()) : nullptr);
-            if (integer != nullptr) {
-                value = static_cast<std::uint32_t>(integer->GetValue());
-            }
-        });
-    };
-    const auto readString = [&](const char* name) {
-        std::string text;
-        KitCall([&] {
-            const Held<IProperty> property(GetPropertyFromDB(database, name));
-            const Held<IStringProperty> string(property != nullptr ? CastIString(property.get()) : nullptr);
-            if (string != nullptr) {
-                text = string->GetValue();
-            }
-        });
-        return text;
-    };
+    const auto readString = [&](const char* name) { return GetStringFromDatabase(database, name).value_or(""); };
 
-    std::uint32_t totalTarget = 0;
-    readInteger("Total Target", totalTarget);
+    const auto totalTarget = static_cast<std::uint32_t>(GetIntegerFromDatabase(database, "Total Target"));
     for (const std::uint32_t factor : ReadNumbers(readString("Devide Factor"), 10)) {
         divideFactors_.push_back(factor);
     }
@@ -246,7 +219,7 @@ void BusWatchOperation::InitFromPropertyDatabase(std::int32_t database)
                                                                                : kLaterDivideFactor);
         }
     }
-    readInteger("Address Interval", addressInterval_);
+    addressInterval_ = static_cast<std::uint32_t>(GetIntegerFromDatabase(database, "Address Interval"));
     const std::string offsets = readString("Offset Setting");
     if (!offsets.empty()) {
         std::vector<std::string> pieces;

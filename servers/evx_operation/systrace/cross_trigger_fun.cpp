@@ -81,12 +81,7 @@ IOperation* CrossTriggerFun::Clone()
 void CrossTriggerFun::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    IProperty* made = nullptr;
-    if (KitCall([&] { made = GetRootProperty(database); }) && made != nullptr) {
-        made->AddRef();
-        ReleaseTree(rootProperty_);
-        rootProperty_ = made;
-    }
+    TakeRootFromDatabase(database);
     active_ = false;
 
     baseAddress_ = GetModuleBaseAddress();
@@ -96,12 +91,7 @@ void CrossTriggerFun::InitFromPropertyDatabase(std::int32_t database)
     }
     baseAddress_ |= kBaseAddressBit;
 
-    KitCall([&] {
-        const Held<IIntegerProperty> total{CastIInteger(Held<IProperty>(GetPropertyFromDB(database, "Total CTI")).get())};
-        if (total != nullptr) {
-            unitCount = static_cast<std::uint32_t>(total->GetValue());
-        }
-    });
+    unitCount = static_cast<std::uint32_t>(GetIntegerFromDatabase(database, "Total CTI"));
     QX_KEL::LogLineAt(1, uLogger::kMessage, "CrossTriggerFun: Total unit %d", static_cast<int>(unitCount));
 
     for (std::uint32_t unit = 0; unit < unitCount; ++unit) {
@@ -119,15 +109,8 @@ void CrossTriggerFun::InitFromPropertyDatabase(std::int32_t database)
         }
         unsigned page = 0;
         const std::uint32_t address = location->GetValue(&page);
-        std::uint32_t lock = 0;
-        const std::string lockName = Numbered("Unit Lock", unit);
-        KitCall([&] {
-            const Held<IIntegerProperty> word{
-                CastIInteger(Held<IProperty>(GetPropertyFromDB(database, lockName.c_str())).get())};
-            if (word != nullptr) {
-                lock = static_cast<std::uint32_t>(word->GetValue());
-            }
-        });
+        const std::uint32_t lock =
+            static_cast<std::uint32_t>(GetIntegerFromDatabase(database, Numbered("Unit Lock", unit).c_str()));
         unitAddresses.push_back(address);
         unitPages.push_back(page);
         unitLocks.push_back(lock);

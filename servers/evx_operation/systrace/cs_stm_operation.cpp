@@ -58,14 +58,11 @@ IOperation* CS_STMOperation::Clone()
 void CS_STMOperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    KitCall([&] {
-        IProperty* made = GetRootProperty(database);
-        if (made != nullptr) {
-            made->AddRef();
-        }
+    // No tree of an earlier database outlives this one.
+    if (!TakeRootFromDatabase(database)) {
         ReleaseTree(rootProperty_);
-        rootProperty_ = made;
-    });
+        rootProperty_ = nullptr;
+    }
     adapter_ = nullptr;
     active_ = false;
     baseAddress_ = 0;

@@ -178,14 +178,11 @@ IOperation* OCPOperation::Clone()
 void OCPOperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    KitCall([&] {
-        IProperty* made = GetRootProperty(database);
-        if (made != nullptr) {
-            made->AddRef();
-        }
+    // No tree of an earlier database outlives this one.
+    if (!TakeRootFromDatabase(database)) {
         ReleaseTree(rootProperty_);
-        rootProperty_ = made;
-    });
+        rootProperty_ = nullptr;
+    }
     adapter_ = nullptr;
     baseAddress_ = 0;
     dataEnabled_ = false;

@@ -69,9 +69,7 @@ bool StoreNumber(OCPOperationVELL5& operation, Qx::Kel::Trace::CDeviceConfigMana
     TracePropertyValue value;
     value.kind = TracePropertyValue::kNumber;
     value.number = number;
-    // The base declares its parameter under the managers' namespace; the
-    // managers read this record.
-    return operation.SetDeviceConfigValue(manager, key, reinterpret_cast<Qx::Kel::Trace::TracePropertyValue*>(&value));
+    return operation.SetDeviceConfigValue(manager, key, &value);
 }
 
 }  // namespace

@@ -136,13 +136,7 @@ IOperation* PPFOperation::Clone()
 void PPFOperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    IProperty* made = nullptr;
-    KitCall([&] { made = GetRootProperty(database); });
-    if (made != nullptr) {
-        made->AddRef();
-        ReleaseTree(rootProperty_);
-        rootProperty_ = made;
-    }
+    TakeRootFromDatabase(database);
     adapter_ = server_ != nullptr ? ServerSetupState().systemProfilingTarget : nullptr;
     active_ = false;
     // The statistics do not use the address; it is read as every module's.

@@ -103,13 +103,7 @@ IOperation* PMGOperation::Clone()
 void ProfilingOperation::InitFromPropertyDatabase(std::int32_t database)
 {
     propertyDb_ = database;
-    IProperty* made = nullptr;
-    KitCall([&] { made = GetRootProperty(database); });
-    if (made != nullptr) {
-        made->AddRef();
-        ReleaseTree(rootProperty_);
-        rootProperty_ = made;
-    }
+    TakeRootFromDatabase(database);
     adapter_ = nullptr;
     active_ = false;
     baseAddress_ = 0;

@@ -10,13 +10,10 @@
 #include <string>
 #include <vector>
 
-// The managers' interface first: the sub-operations' base names its value
-// record in the managers' namespace, where the interface must not find it.
+#include "bus_watch_operation.h"
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/output_items.h"
 #include "decode_unit_testing/unit_host.h"
-
-#include "bus_watch_operation.h"
 #include "monitor_fixture.h"
 
 namespace {

@@ -380,6 +380,31 @@ TEST_F(OCPOperationTest, SetUpReadsTheBaseAddressAndSurvivesAThrowingKit)
     EvxPropertyKitTest_Reset();
 }
 
+// A set-up again over a database whose root the kit cannot give leaves no
+// tree of the earlier set-up.
+TEST_F(OCPOperationTest, ASetUpWithoutARootDropsTheEarlierTree)
+{
+    const struct {
+        const char* what;
+        bool refuse;
+    } rows[] = {{"no root", true}, {"a throwing kit", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Held<OCPOperation> module(new OCPOperation());
+        module->InitFromPropertyDatabase(database_);
+        ASSERT_NE(module->RootProperty(), nullptr);
+        if (row.refuse) {
+            EvxPropertyKitTest_RefuseRoot(database_, true);
+        } else {
+            EvxPropertyKitTest_ThrowNext("GetRootProperty", "no root today");
+        }
+        module->InitFromPropertyDatabase(database_);
+        EvxPropertyKitTest_Reset();
+        EXPECT_EQ(module->RootProperty(), nullptr);
+        EXPECT_EQ(module->BaseAddress(), kBase);
+    }
+}
+
 TEST_F(OCPOperationTest, RegistersAreNamedByTheirOffset)
 {
     const struct {

@@ -2,12 +2,11 @@
 // programs it at page 1 from the tree's data-function property, its
 // master-id match and mask words, what a missing select or device
 // configuration does, and its release.
-// The managers' header first: it names the value record the tests read.
-#include "device_config_manager.h"
+#include "ocp_operation_vell5.h"
 
 #include "config_manager_testing/config_manager_library.h"
+#include "device_config_manager.h"
 #include "module_fixture.h"
-#include "ocp_operation_vell5.h"
 #include "qx_testing/temporary_folder.h"
 #include "trace_log_testing/trace_log_capture.h"
 

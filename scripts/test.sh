@@ -7,4 +7,6 @@ if [ ! -f "$root/build/build.ninja" ]; then
     cmake -S "$root" -B "$root/build" -G Ninja ${QX_CMAKE_ARGS:-}
 fi
 cmake --build "$root/build"
-ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)" "$@"
+# A test that hangs fails after ten minutes instead of holding the run: the
+# slowest cases take seconds, also on two cores.
+ctest --test-dir "$root/build" --output-on-failure --timeout 600 -j"$(nproc)" "$@"

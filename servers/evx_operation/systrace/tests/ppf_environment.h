@@ -1,9 +1,10 @@
-// What the performance-probe statistics tests and benchmark run over: the
-// device data of data/ppf_devices.txt through the ChipIdLookup stand-in, the
-// system-profiling target of a device over a simulated processor of EmuTgtLink
-// (word-addressed, as the probes write one word with a length of 1), a
-// settings folder of the caller's for the published use cases, a server with
-// a job manager interface and the statistics database "EVX_PropertyPPF.xml".
+// What the performance-probe statistics tests and the system-trace benchmark
+// (its bus-watch case too) run over: the device data of data/ppf_devices.txt
+// through the ChipIdLookup stand-in, the system-profiling target of a device
+// over a simulated processor of EmuTgtLink (word-addressed, as the probes
+// write one word with a length of 1), a settings folder of the caller's for
+// the published use cases, a server with a job manager interface and the
+// statistics database "EVX_PropertyPPF.xml".
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,9 @@
 // enable and the disable, and the register log's frames; the power- and
 // clock-management profiling modules, a bus-traffic monitor and a
 // performance probe's throughput statistic; the trace export through the
-// CoreSight STM it makes.
+// CoreSight STM it makes or the device's own STM, and the SQSET with its
+// counter set, whose settings a fresh configuration manager reads back from
+// the test's settings folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,17 +17,22 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "EmuTgtLinkTesting.h"
 #include "EvxPropertyKit.h"
 #include "LumenTesting.h"
 #include "TargetOperationsHost.h"
+#include "config_manager_testing/config_manager_library.h"
 #include "config_manager_testing/test_profile.h"
+#include "cpu_descriptor.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "systrace_device_config_manager.h"
+#include "trace_property_value.h"
 
 namespace {
 
@@ -57,6 +64,10 @@ protected:
     void Serve(const char* layout)
     {
         ConfigManagerTesting::TestProfile();
+        // The managers' library publishes the profile's folders on its first
+        // call; the test's own settings folder is named after that.
+        managers_.Destroy(managers_.Create(&cpu_.name));
+        environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
         LumenTest_Reset();
         std::filesystem::copy_file(std::filesystem::path(EVX_SYSTRACE_TEST_DATA) / "EVXT_evx_systrace_road.xml",
                                    databases_ / "EVXT_evx_systrace_road.xml");
@@ -68,6 +79,8 @@ protected:
         environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(EVX_SYSTRACE_TEST_DATA) + "/systrace_road_" + layout +
                                                       "_devices.txt");
         ASSERT_TRUE(EmuTgtLinkTesting::SimulateSoc(kBoard, "vell2"));
+        // Byte-addressed, also after a test that switched it.
+        ASSERT_TRUE(EmuTgtLinkTesting::SetFeature(kCpu, kEmuTgtLinkFeatureWordAddressed, false));
         target_.UseAdapter(EmuTgtLinkTesting::Adapter(kCpu));
         LumenTest_AddCpu(kCpu, kLumenCpu);
         library_.emplace("EVXOperationServer", "EVXOperationServer");
@@ -84,28 +97,56 @@ protected:
         LumenTest_Reset();
     }
 
-    // A new system-trace job of the function, handed back once as the host
-    // edits it.
-    IOperation6& Job(const char* function)
+    // A new system-trace job of the function, then given these choices,
+    // each handed back once as the host edits it: the job's tree gains a
+    // choice's settings when it is handed back.
+    IOperation6& Job(const char* function, std::initializer_list<std::pair<const char*, const char*>> choices = {})
     {
         Held<IOperation> made(server_->CreateOperation());
         EXPECT_TRUE(made);
         operation_.reset(
             static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        Choose("STM Trace Type", function);
+        for (const auto& [name, value] : choices) {
+            Choose(name, value);
+        }
+        return *operation_;
+    }
+
+    void Choose(const char* name, const char* value)
+    {
         IProperty* tree = nullptr;
         operation_->GetProperties(&tree);
         const Held<IProperty> held(tree);
         Held<Property> copy(dynamic_cast<Property*>(tree)->Clone());
-        EXPECT_TRUE(Held<IStringProperty>(CastIString(FindNamed(copy.get(), "STM Trace Type")))->SetValue(function));
+        const Held<IStringProperty> setting(CastIString(FindNamed(copy.get(), name)));
+        ASSERT_TRUE(setting) << name;
+        EXPECT_TRUE(setting->SetValue(value)) << name;
         IProperty* handed = copy.get();
         operation_->SetProperties(&handed, 1);
-        return *operation_;
     }
 
     std::string RegisterLog() const { return QxTesting::ReadFile(logs_ / "STM_LOG.txt"); }
 
+    // A number the CPU's live settings hold, read by a fresh manager; none
+    // when they have no such setting.
+    std::optional<std::uint32_t> Saved(const char* key)
+    {
+        auto* manager = dynamic_cast<Qx::Kel::Trace::SystraceDeviceConfigManager*>(managers_.Create(&cpu_.name));
+        if (manager == nullptr) {
+            return std::nullopt;
+        }
+        TracePropertyValue value;
+        const bool known = manager->GetProperty(key, value);
+        managers_.Destroy(manager);
+        return known ? std::optional<std::uint32_t>(value.number) : std::nullopt;
+    }
+
     const QxTesting::TemporaryFolder databases_;
     const QxTesting::TemporaryFolder logs_;
+    const QxTesting::TemporaryFolder settings_;
+    const Qx::Kel::Trace::CpuDescriptor cpu_{kCpu};
+    const ConfigManagerTesting::ConfigManagerLibrary managers_{"SystraceDeviceConfigManager"};
     QxTesting::ScopedEnvironment environment_;
     std::optional<Platform::HeldLibrary> library_;
     TestTarget target_{std::string(kCpu), kHostCpuId};
@@ -222,6 +263,37 @@ TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)
     EXPECT_EQ(Word(0, 0xE80) & 0xFF80FFFEu, 0u) << "the trace id's seven bits alone besides the enable";
     EXPECT_EQ(Word(0, 0xE80) & 1, 1u) << "enabled last";
     ASSERT_TRUE(job.Enable(false));
+}
+
+TEST_F(SystraceOperationsRoad, TheDeviceStmThroughTheTransmitterAndTheSqsetsCounterSet)
+{
+    constexpr std::uint32_t kStm = 0x9D200000;
+    Serve("standard");
+    // The transmitter and the SQSET access a register as one unit of the
+    // target's: a word here.
+    ASSERT_TRUE(EmuTgtLinkTesting::SetFeature(kCpu, kEmuTgtLinkFeatureWordAddressed, true));
+    IOperation6& job = Job("Trace Export Configuration", {{"Trace Export Route", "LM_STM"}});
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_EQ(Word(0, 0x5FB0), 0xC5ACCE55u) << "the funnel unlocked";
+    EXPECT_EQ(Word(0, 0x5000), 0x1u) << "the STM's funnel port 0 alone";
+    EXPECT_EQ(Word(0, 0x4304), 0x3u) << "the TPIU formatting continuously";
+    EXPECT_EQ(Word(0, 0x4308), 0x40u) << "its sync counter";
+    EXPECT_EQ(Word(0, kStm + 0x44), 0x1203u) << "LTS divider 3, master repeat 2, C8 repeat 1";
+    EXPECT_EQ(Word(0, kStm + 0x4C), 17u) << "the device's ATB id";
+    EXPECT_EQ(Word(0, kStm + 0x24), 0x80020000u) << "the software masters enabled last";
+    EXPECT_EQ(Saved("STM_ATB_Id"), 17u);
+    EXPECT_EQ(Saved("STM_STP_Version"), 2u);
+
+    // Kept enabled while the next job is made.
+    const Held<IOperation6> exported = std::move(operation_);
+    IOperation6& sqset = Job("System Event Detection");
+    ASSERT_TRUE(sqset.Enable(true)) << sqset.GetLastError(nullptr);
+    EXPECT_EQ(Word(1, 0x9C000030), 0x2u) << "group 1's event 1";
+    EXPECT_EQ(Word(1, 0x9C000050), 8u) << "the counter set's master id";
+    EXPECT_EQ(Saved("TALLYSET_EVEVT_GROUP_NUM"), 1u);
+    EXPECT_EQ(Saved("STM_ATB_Id"), 17u) << "kept beside it";
+    ASSERT_TRUE(sqset.Enable(false));
+    ASSERT_TRUE(exported->Enable(false));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "EmuTgtLinkTesting.h"
 #include "EvxPropertyKit.h"
@@ -40,7 +41,9 @@ using namespace TargetOperations;
 using EvxPropertyKitTesting::FindNamed;
 using HostTesting::TestTarget;
 using ReferenceCounting::Held;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 using GetOperationServerFunction = IOperationServer* (*)(IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, IHostTarget*));
@@ -65,9 +68,9 @@ protected:
     {
         ConfigManagerTesting::TestProfile();
         // The managers' library publishes the profile's folders on its first
-        // call; the test's own settings folder is named after that.
+        // call, and the server's on its first; the test's own folders are
+        // named after that.
         managers_.Destroy(managers_.Create(&cpu_.name));
-        environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
         LumenTest_Reset();
         std::filesystem::copy_file(std::filesystem::path(EVX_SYSTRACE_TEST_DATA) / "EVXT_evx_systrace_road.xml",
                                    databases_ / "EVXT_evx_systrace_road.xml");
@@ -88,6 +91,7 @@ protected:
         server_.reset(getOperationServer(&target_, kHostCpuId, &TestTarget::Released));
         ASSERT_TRUE(server_);
         environment_.Set("QX_TRACE_LOGGING_DIR", logs_.Path().string());
+        environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
     }
 
     void TearDown() override
@@ -143,6 +147,22 @@ protected:
     }
 
     const QxTesting::TemporaryFolder databases_;
+    // The use-case blocks of the CPU's live settings file ("{" to "}"),
+    // none without the file.
+    std::vector<std::string> UseCases() const
+    {
+        const std::filesystem::path file = settings_ / "vell2-SystemStm-STMCfg.txt.dcm";
+        std::vector<std::string> blocks;
+        if (!std::filesystem::exists(file)) {
+            return blocks;
+        }
+        const std::string text = QxTesting::ReadFile(file);
+        for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+            blocks.push_back(text.substr(open, text.find('}', open) - open));
+        }
+        return blocks;
+    }
+
     const QxTesting::TemporaryFolder logs_;
     const QxTesting::TemporaryFolder settings_;
     const Qx::Kel::Trace::CpuDescriptor cpu_{kCpu};
@@ -294,6 +314,26 @@ TEST_F(SystraceOperationsRoad, TheDeviceStmThroughTheTransmitterAndTheSqsetsCoun
     EXPECT_EQ(Saved("STM_ATB_Id"), 17u) << "kept beside it";
     ASSERT_TRUE(sqset.Enable(false));
     ASSERT_TRUE(exported->Enable(false));
+}
+
+// The road's jobs over the same fixture, by what the host sees of them.
+class SystraceServerRoad : public SystraceOperationsRoad {};
+
+TEST_F(SystraceServerRoad, ABusWatchAndAClockManagementJobPublishTheirUseCasesUntilTheirDisable)
+{
+    Serve("standard");
+    IOperation6& busWatch = Job("Bus Watch");
+    ASSERT_TRUE(busWatch.Enable(true)) << busWatch.GetLastError(nullptr);
+    const Held<IOperation6> watching = std::move(operation_);
+    IOperation6& clock = Job("Clock Management Profiling 1");
+    ASSERT_TRUE(clock.Enable(true)) << clock.GetLastError(nullptr);
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable Bus Watch write start:\n\tMemory Write: "));
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable Clock Management write start:\n\tMemory Write: "));
+    EXPECT_THAT(UseCases(), ElementsAre(HasSubstr("type=BWT\n"), HasSubstr("type=PMI_CMI\n"))) << "one record each";
+
+    ASSERT_TRUE(clock.Enable(false));
+    ASSERT_TRUE(watching->Enable(false));
+    EXPECT_THAT(UseCases(), IsEmpty());
 }
 
 }  // namespace

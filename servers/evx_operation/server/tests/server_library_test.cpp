@@ -174,9 +174,15 @@ TEST_F(ServerLibrary, AHostThatExitsHoldingAServerAndItsOperationsEndsWithStatus
         LumenTest_AddCpu("vell2/Q5x_0", 21);
         IOperationServer* server = getOperationServer_(target, 51000, &TestTarget::Released);
         QxTesting::ChildRequire(server != nullptr, "server");
-        QxTesting::ChildRequire(server->CreateOperation() != nullptr, "operation");
-        QxTesting::ChildRequire(server->CreateOperation() != nullptr, "second operation");
-        QxTesting::ChildRequire(server->CreateStringProperty("Held", "at exit") != nullptr, "loose property");
+        // The host holds them to its end, as a host's own records would: the
+        // leak checker of a sanitizer build sees them reachable at exit.
+        static void* held[3];
+        held[0] = server->CreateOperation();
+        held[1] = server->CreateOperation();
+        held[2] = server->CreateStringProperty("Held", "at exit");
+        QxTesting::ChildRequire(held[0] != nullptr, "operation");
+        QxTesting::ChildRequire(held[1] != nullptr, "second operation");
+        QxTesting::ChildRequire(held[2] != nullptr, "loose property");
     });
 }
 

@@ -8,7 +8,9 @@
 // performance probe's throughput statistic; the trace export through the
 // CoreSight STM it makes or the device's own STM, and the SQSET with its
 // counter set, whose settings a fresh configuration manager reads back from
-// the test's settings folder.
+// the test's settings folder. SystraceServerRoad: the use cases the
+// bus-watch, clock-management and performance-probe jobs leave in the CPU's
+// live settings file until their disable.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,9 +43,13 @@ using namespace TargetOperations;
 using EvxPropertyKitTesting::FindNamed;
 using HostTesting::TestTarget;
 using ReferenceCounting::Held;
+using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::Pair;
 
 using GetOperationServerFunction = IOperationServer* (*)(IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, IHostTarget*));
@@ -334,6 +340,31 @@ TEST_F(SystraceServerRoad, ABusWatchAndAClockManagementJobPublishTheirUseCasesUn
     ASSERT_TRUE(clock.Enable(false));
     ASSERT_TRUE(watching->Enable(false));
     EXPECT_THAT(UseCases(), IsEmpty());
+}
+
+TEST_F(SystraceServerRoad, APerformanceProbesThroughputIsPublishedUntilItsDisableStopsTheProbe)
+{
+    constexpr std::uint64_t kProbe = 0x4C000000;
+    Serve("standard");
+    IOperation6& job = Job("Performance Probe", {{"Use Cases", "Throughput"}, {"Subsystem Type", "DDR (0x4000)"}});
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    const auto written = EmuTgtLinkTesting::WrittenWords(kCpu);
+    EXPECT_THAT(written, Contains(Pair(kProbe + 0x44, 0xFFFu))) << "the sample window";
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), std::make_pair(kProbe + 8, 1u)) << "the probe started last";
+    EXPECT_THAT(RegisterLog(), HasSubstr("Enable PPF Function write start:\n"
+                                         "\tPerformanceProbe: Memory Write: Address=0x4c000008\n"));
+    EXPECT_THAT(UseCases(), ElementsAre(AllOf(Not(HasSubstr("type=")), HasSubstr("probe=DDR (0x4000)"),
+                                             HasSubstr("#1=Payload Length\n"),
+                                             HasSubstr("formula=100*(#1/4095):2\n"))))
+        << "one statistics record, its window the sample window";
+
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_THAT(UseCases(), IsEmpty());
+    const auto stopped = EmuTgtLinkTesting::WrittenWords(kCpu);
+    ASSERT_GE(stopped.size(), 2u);
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> last(stopped.end() - 2, stopped.end());
+    EXPECT_THAT(last, ElementsAre(Pair(kProbe + 12, 0u), Pair(kProbe + 8, 0u))) << "the probe stopped";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "host_testing/test_target.h"
 #include "property_parts.h"
 #include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
 #include "setup_services.h"
 
 namespace ModuleTesting {
@@ -44,6 +45,15 @@ template <typename Module, typename Parts>
 class ModuleTest : public ::testing::Test {
 protected:
     static constexpr std::uint32_t kBase = Parts::kBase;
+
+    // The libraries publish the profile's folders on their first call and
+    // write there (the register log, saved configurations): the profile is
+    // the test's own from the start.
+    ModuleTest()
+    {
+        environment_.Set("USERPROFILE", profile_.Path().string());
+        environment_.Set("HOME", profile_.Path().string());
+    }
 
     void SetUp() override
     {
@@ -102,6 +112,7 @@ protected:
         }));
     }
 
+    QxTesting::TemporaryFolder profile_;
     QxTesting::ScopedEnvironment environment_;
     int database_ = -1;
     HostTesting::TestTarget target_{std::string(kCpu)};

@@ -40,9 +40,8 @@ protected:
         ASSERT_NE(TargetOperations::GetChipIdLookup(), nullptr);
         TargetOperations::ServerSetupState().systemProfilingTarget = &this->target_;
         // The managers' library publishes the profile's folders on its first
-        // call, in a profile of the test's own; the test's settings folder is
+        // call, in the test's own profile; the test's settings folder is
         // named after that.
-        Base::environment_.Set("USERPROFILE", profile_.Path().string());
         ReadPublished([](Qx::Kel::Trace::SystraceDeviceConfigManager&) {});
         Base::environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
     }
@@ -106,7 +105,6 @@ protected:
         return found;
     }
 
-    QxTesting::TemporaryFolder profile_;
     QxTesting::TemporaryFolder settings_;
     // The register log's folder.
     QxTesting::TemporaryFolder logs_;

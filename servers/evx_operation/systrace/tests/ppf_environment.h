@@ -18,6 +18,7 @@
 #include "operation_server.h"
 #include "ppf_operation.h"
 #include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
 #include "setup_services.h"
 
 namespace PpfTesting {
@@ -29,6 +30,10 @@ class StatisticsEnvironment {
 public:
     StatisticsEnvironment(const char* processor, const std::string& settingsFolder) : processor_(processor)
     {
+        // The libraries write into the profile they publish (the register
+        // log among others): it is one of the environment's own.
+        environment_.Set("USERPROFILE", profile_.Path().string());
+        environment_.Set("HOME", profile_.Path().string());
         environment_.Set("CHIPIDLOOKUP_DATABASE", kDeviceData);
         EmuTgtLinkTesting::SimulateProcessor(processor_, false, true);
         ForgetWrites();
@@ -78,6 +83,7 @@ public:
 
 private:
     const char* processor_;
+    QxTesting::TemporaryFolder profile_;
     QxTesting::ScopedEnvironment environment_;
     std::optional<HostTesting::TestTarget> target_;
     ReferenceCounting::Held<TargetOperations::OperationServer> server_;

@@ -29,6 +29,8 @@ public:
     {
         environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
         environment_.Set("HOME", home_.Path().string());
+        // USERPROFILE names the profile before HOME does.
+        environment_.Unset("USERPROFILE");
         environment_.Unset("QX_TRACE_DATA_DIR");
     }
 

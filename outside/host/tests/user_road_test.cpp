@@ -59,7 +59,8 @@ public:
     {
         environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
         environment_.Set("HOME", home_.Path().string());
-        for (const char* variable : {"QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", "LUMEN_BIN"}) {
+        // USERPROFILE names the profile before HOME does.
+        for (const char* variable : {"USERPROFILE", "QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", "LUMEN_BIN"}) {
             environment_.Unset(variable);
         }
     }

@@ -17,6 +17,7 @@
 #include "EvxPropertyKit.h"
 #include "LumenTesting.h"
 #include "TargetOperationsHost.h"
+#include "evx_host_testing/host_edit.h"
 #include "host_testing/test_target.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -118,15 +119,7 @@ inline bool LumenLogged(const std::string& line)
 
 // A new operation of the server as the host holds it: its primary face with
 // the maker's reference.
-inline Held<IOperation6> CreateOperation(IOperationServer& server)
-{
-    Held<TargetOperations::IOperation> made(server.CreateOperation());
-    if (!made) {
-        return nullptr;
-    }
-    return Held<IOperation6>(
-        static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
-}
+using EvxHostTesting::NewOperation;
 
 // The operation's last error as the host reads it ("" for none).
 inline std::string LastError(IOperation6& operation)
@@ -136,24 +129,11 @@ inline std::string LastError(IOperation6& operation)
 }
 
 // The operation's one tree with the host's reference.
-inline Held<IProperty> TreeOf(IOperation6& operation)
-{
-    IProperty* tree = nullptr;
-    operation.GetProperties(&tree);
-    return Held<IProperty>(tree);
-}
+using EvxHostTesting::TreeOf;
 
 // The host's edit: the operation's tree read, the edit made on it and the
 // tree handed back.
-template <typename Edit>
-void EditTree(IOperation6& operation, Edit edit)
-{
-    Held<IProperty> tree = TreeOf(operation);
-    ASSERT_TRUE(tree);
-    edit(tree.get());
-    IProperty* handed = tree.get();
-    operation.SetProperties(&handed, 1);
-}
+using EvxHostTesting::EditTree;
 
 // Sets the first string property of that name; false when there is none.
 inline bool SetText(IProperty* root, const char* name, const char* text)

@@ -101,7 +101,7 @@ TEST_F(ServerRoad, ABreakpointIsSetHaltedOnAndRemovedOnADspAndAnArmCore)
         {
             Held<IOperationServer> server = library_.ServerFor(*target, 77);
             ASSERT_TRUE(server);
-            Held<IOperation6> operation = CreateOperation(*server);
+            Held<IOperation6> operation = NewOperation(*server);
             ASSERT_TRUE(operation);
             EditTree(*operation, [](IProperty* tree) {
                 EXPECT_STREQ(Held<TargetOperations::IStringProperty>(CastIString(tree))->GetValue(), "Breakpoint");

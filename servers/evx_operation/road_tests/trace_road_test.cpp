@@ -69,7 +69,7 @@ TEST(TraceRoad, AnEventTraceOfTwoSystemEventsReachesLumenAndTheTraceConfiguratio
     const std::unique_ptr<TestTarget> target = Vell2Target("Q5x_0", 51000, kLumenId);
     Held<IOperationServer> server = library.ServerFor(*target, 5);
     ASSERT_TRUE(server);
-    Held<IOperation6> operation = CreateOperation(*server);
+    Held<IOperation6> operation = NewOperation(*server);
     ASSERT_TRUE(operation);
     EditTree(*operation, [](IProperty* tree) {
         EXPECT_STREQ(Held<TargetOperations::IStringProperty>(CastIString(tree))->GetValue(), "Trace");

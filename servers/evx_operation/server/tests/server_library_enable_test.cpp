@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "TargetOperationsHost.h"
 #include "config_manager_testing/test_profile.h"
 #include "corvane3_ids.h"
+#include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
@@ -69,23 +69,9 @@ protected:
     // A new operation's primary face, held for the test.
     IOperation6& Create()
     {
-        Held<IOperation> made(server_->CreateOperation());
-        EXPECT_TRUE(made);
-        operations_.emplace_back(
-            static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        operations_.push_back(EvxHostTesting::NewOperation(*server_));
+        EXPECT_TRUE(operations_.back());
         return *operations_.back();
-    }
-
-    // The host edits its copy of the tree and hands it back.
-    static void Edit(IOperation6& operation, const std::function<void(IProperty*)>& edit)
-    {
-        IProperty* tree = nullptr;
-        operation.GetProperties(&tree);
-        const Held<IProperty> held(tree);
-        Held<Property> copy(dynamic_cast<Property*>(tree)->Clone());
-        edit(copy.get());
-        IProperty* handed = copy.get();
-        operation.SetProperties(&handed, 1);
     }
 
     static void SetText(IProperty* tree, const char* name, const char* value)
@@ -97,16 +83,15 @@ protected:
     IOperation6& OfType(const char* jobType)
     {
         IOperation6& operation = Create();
-        Edit(operation, [&](IProperty* tree) { Held<IStringProperty>(CastIString(tree))->SetValue(jobType); });
+        EvxHostTesting::EditCopy(
+            operation, [&](IProperty* tree) { Held<IStringProperty>(CastIString(tree))->SetValue(jobType); });
         return operation;
     }
 
     static std::uint64_t ShownCount(IOperation6& operation)
     {
-        IProperty* tree = nullptr;
-        operation.GetProperties(&tree);
-        const Held<IProperty> held(tree);
-        return Held<IIntegerProperty>(CastIInteger(FindNamed(tree, "Current Count")))->GetValue();
+        const Held<IProperty> tree = EvxHostTesting::TreeOf(operation);
+        return Held<IIntegerProperty>(CastIInteger(FindNamed(tree.get(), "Current Count")))->GetValue();
     }
 
     const QxTesting::TemporaryFolder folder_;
@@ -158,7 +143,7 @@ TEST_F(ServerLibraryEnable, ASecondTraceJobOfAnotherTraceTypeIsRefused)
     IOperation6& standard = OfType("Trace");
     ASSERT_TRUE(standard.Enable(true)) << standard.GetLastError(nullptr);
     IOperation6& event = OfType("Trace");
-    Edit(event, [](IProperty* tree) { SetText(tree, "Trace Type", "Event"); });
+    EvxHostTesting::EditCopy(event, [](IProperty* tree) { SetText(tree, "Trace Type", "Event"); });
 
     EXPECT_FALSE(event.Enable(true));
     EXPECT_STREQ(event.GetLastError(nullptr), "Trace Type in conflict with enabled Trace operations.");

@@ -13,6 +13,7 @@
 #include "TargetOperationsHost.h"
 #include "config_manager_testing/test_profile.h"
 #include "corvane3_ids.h"
+#include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
@@ -28,13 +29,7 @@ using ReferenceCounting::Held;
 using GetOperationServerFunction = IOperationServer* (*)(IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, IHostTarget*));
 
-// The host's side of the tree: its one property, with the host's reference.
-Held<IProperty> TreeOf(IOperation6& operation)
-{
-    IProperty* tree = nullptr;
-    operation.GetProperties(&tree);
-    return Held<IProperty>(tree);
-}
+using EvxHostTesting::TreeOf;
 
 TEST(ServerLibraryTree, ACountingJobOfCpuCyclesShowsItsSignalTypeLevelHighLocked)
 {
@@ -55,30 +50,16 @@ TEST(ServerLibraryTree, ACountingJobOfCpuCyclesShowsItsSignalTypeLevelHighLocked
     LumenTest_AddCpu("vell2/Q5x_0", 21);
     Held<IOperationServer> server(getOperationServer(&target, 51000, &TestTarget::Released));
     ASSERT_TRUE(server);
-    Held<IOperation> made(server->CreateOperation());
-    ASSERT_TRUE(made);
-    auto* operation =
-        static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19)));
-    ASSERT_NE(operation, nullptr);
-    const Held<IOperation6> held(operation);
+    const Held<IOperation6> operation = EvxHostTesting::NewOperation(*server);
+    ASSERT_TRUE(operation);
 
-    {
-        Held<IProperty> tree = TreeOf(*operation);
-        ASSERT_TRUE(tree);
-        Held<IStringProperty>(CastIString(tree.get()))->SetValue("Count Event");
-        IProperty* handed = tree.get();
-        operation->SetProperties(&handed, 1);
-    }
-    {
-        Held<IProperty> tree = TreeOf(*operation);
-        Held<Property> copy(dynamic_cast<Property*>(tree.get())->Clone());
-        ASSERT_TRUE(copy);
-        IProperty* copyRoot = copy.get();
-        IProperty* cycles = EvxPropertyKitTesting::FindNamed(copyRoot, "CPU Cycles");
+    EvxHostTesting::EditTree(
+        *operation, [](IProperty* tree) { Held<IStringProperty>(CastIString(tree))->SetValue("Count Event"); });
+    EvxHostTesting::EditCopy(*operation, [](IProperty* copy) {
+        IProperty* cycles = EvxPropertyKitTesting::FindNamed(copy, "CPU Cycles");
         ASSERT_NE(cycles, nullptr) << "the counting job's tree";
         Held<IBooleanProperty>(CastIBoolean(cycles))->SetValue(true);
-        operation->SetProperties(&copyRoot, 1);
-    }
+    });
 
     Held<IProperty> tree = TreeOf(*operation);
     std::vector<IProperty*> children(tree->GetNumSubProperties());

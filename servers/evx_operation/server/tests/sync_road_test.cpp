@@ -16,6 +16,7 @@
 #include "EmuTgtLinkTesting.h"
 #include "EvxPropertyKit.h"
 #include "EvxPropertyKitTesting.h"
+#include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "LumenTesting.h"
 #include "SyncSetup.h"
@@ -136,22 +137,6 @@ TEST(SyncRoad, SyncModeAndSyncRunProgramTheUnitsThroughTheFirstPartnerAlone)
     LumenTest_Reset();
 }
 
-// The host's edit of the operation's job tree: a clone of it, edited, handed
-// back.
-template <typename Edit>
-void EditJob(IOperation6& operation, Edit edit)
-{
-    IProperty* tree = nullptr;
-    operation.GetProperties(&tree);
-    const Held<IProperty> held(tree);
-    ASSERT_TRUE(held);
-    Held<TargetOperations::Property> copy(dynamic_cast<TargetOperations::Property*>(tree)->Clone());
-    ASSERT_TRUE(copy);
-    edit(copy.get());
-    IProperty* handed = copy.get();
-    operation.SetProperties(&handed, 1);
-}
-
 void SetText(IProperty* tree, const char* name, const char* text)
 {
     const Held<TargetOperations::IStringProperty> property(
@@ -178,14 +163,11 @@ TEST(SyncRoad, ACrossTriggerJobWritesItsUnitRouteThroughTheFirstPartner)
         EXPECT_EQ(getOperationServer(partner.get(), 1, &TestTarget::Released), nullptr);
         Held<IOperationServer> server(getOperationServer(served.get(), 2, &TestTarget::Released));
         ASSERT_TRUE(server);
-        Held<TargetOperations::IOperation> made(server->CreateOperation());
-        ASSERT_TRUE(made);
-        Held<IOperation6> job(
-            static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        const Held<IOperation6> job = EvxHostTesting::NewOperation(*server);
         ASSERT_TRUE(job);
-        EditJob(*job, [](IProperty* tree) { SetText(tree, "Type", "System Trace"); });
-        EditJob(*job, [](IProperty* tree) { SetText(tree, "Channel 2", "Unit Routes"); });
-        EditJob(*job, [](IProperty* tree) {
+        EvxHostTesting::EditCopy(*job, [](IProperty* tree) { SetText(tree, "Type", "System Trace"); });
+        EvxHostTesting::EditCopy(*job, [](IProperty* tree) { SetText(tree, "Channel 2", "Unit Routes"); });
+        EvxHostTesting::EditCopy(*job, [](IProperty* tree) {
             const Held<TargetOperations::IBooleanProperty> route(
                 CastIBoolean(EvxPropertyKitTesting::FindNamed(tree, "Unit 2 In 3 Out 0")));
             ASSERT_TRUE(route);

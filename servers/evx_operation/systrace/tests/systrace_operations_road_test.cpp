@@ -29,6 +29,7 @@
 #include "config_manager_testing/config_manager_library.h"
 #include "config_manager_testing/test_profile.h"
 #include "cpu_descriptor.h"
+#include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
@@ -112,10 +113,8 @@ protected:
     // choice's settings when it is handed back.
     IOperation6& Job(const char* function, std::initializer_list<std::pair<const char*, const char*>> choices = {})
     {
-        Held<IOperation> made(server_->CreateOperation());
-        EXPECT_TRUE(made);
-        operation_.reset(
-            static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        operation_ = EvxHostTesting::NewOperation(*server_);
+        EXPECT_TRUE(operation_);
         Choose("STM Trace Type", function);
         for (const auto& [name, value] : choices) {
             Choose(name, value);
@@ -125,15 +124,11 @@ protected:
 
     void Choose(const char* name, const char* value)
     {
-        IProperty* tree = nullptr;
-        operation_->GetProperties(&tree);
-        const Held<IProperty> held(tree);
-        Held<Property> copy(dynamic_cast<Property*>(tree)->Clone());
-        const Held<IStringProperty> setting(CastIString(FindNamed(copy.get(), name)));
-        ASSERT_TRUE(setting) << name;
-        EXPECT_TRUE(setting->SetValue(value)) << name;
-        IProperty* handed = copy.get();
-        operation_->SetProperties(&handed, 1);
+        EvxHostTesting::EditCopy(*operation_, [&](IProperty* copy) {
+            const Held<IStringProperty> setting(CastIString(FindNamed(copy, name)));
+            ASSERT_TRUE(setting) << name;
+            EXPECT_TRUE(setting->SetValue(value)) << name;
+        });
     }
 
     std::string RegisterLog() const { return QxTesting::ReadFile(logs_ / "STM_LOG.txt"); }

@@ -19,6 +19,7 @@
 #include "TargetOperationsHost.h"
 #include "config_manager_testing/test_profile.h"
 #include "corvane3_ids.h"
+#include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/test_target.h"
 #include "platform/held_library.h"
@@ -91,28 +92,20 @@ protected:
     // host edits it.
     IOperation6& Counting(const char* event)
     {
-        Held<IOperation> made(server_->CreateOperation());
-        EXPECT_TRUE(made);
-        operations_.emplace_back(
-            static_cast<IOperation6*>(made->QueryInterface(static_cast<ReferenceCounting::_ClassID>(19))));
+        operations_.push_back(EvxHostTesting::NewOperation(*server_));
+        EXPECT_TRUE(operations_.back());
         IOperation6& operation = *operations_.back();
-        IProperty* tree = nullptr;
-        operation.GetProperties(&tree);
-        const Held<IProperty> held(tree);
-        Held<Property> copy(dynamic_cast<Property*>(tree)->Clone());
-        EXPECT_STREQ(Held<IStringProperty>(CastIString(copy.get()))->GetValue(), "XTM Function");
-        Held<IStringProperty>(CastIString(FindNamed(copy.get(), "Event Type")))->SetValue(event);
-        IProperty* handed = copy.get();
-        operation.SetProperties(&handed, 1);
+        EvxHostTesting::EditCopy(operation, [&](IProperty* copy) {
+            EXPECT_STREQ(Held<IStringProperty>(CastIString(copy))->GetValue(), "XTM Function");
+            Held<IStringProperty>(CastIString(FindNamed(copy, "Event Type")))->SetValue(event);
+        });
         return operation;
     }
 
     static std::uint64_t ShownValue(IOperation6& operation)
     {
-        IProperty* tree = nullptr;
-        operation.GetProperties(&tree);
-        const Held<IProperty> held(tree);
-        return Held<IIntegerProperty>(CastIInteger(FindNamed(tree, "Counter Value")))->GetValue();
+        const Held<IProperty> tree = EvxHostTesting::TreeOf(operation);
+        return Held<IIntegerProperty>(CastIInteger(FindNamed(tree.get(), "Counter Value")))->GetValue();
     }
 
     const QxTesting::TemporaryFolder databases_;

@@ -18,6 +18,7 @@
 #include "LumenTesting.h"
 #include "TargetOperationsHost.h"
 #include "evx_host_testing/host_edit.h"
+#include "evx_host_testing/vell2_target.h"
 #include "host_testing/test_target.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
@@ -28,6 +29,7 @@
 
 namespace EvxRoadTesting {
 
+using EvxHostTesting::Vell2Target;
 using HostTesting::TestTarget;
 using ReferenceCounting::Held;
 using TargetOperations::IOperation6;
@@ -36,8 +38,6 @@ using TargetOperations::IProperty;
 
 using GetOperationServerFunction = IOperationServer* (*)(TargetOperations::IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, TargetOperations::IHostTarget*));
-
-constexpr const char* kBoard = "vell2";
 
 // The date the library reads for its log file's name.
 constexpr const char* kClock = "2027-03-05 12:00:00.000";
@@ -90,21 +90,6 @@ private:
     const Platform::HeldLibrary library_;
     const GetOperationServerFunction getOperationServer_;
 };
-
-// The host's target of the vell2 processor (its name "vell2/<processor>"),
-// with the host's CPU id; lumen knows the CPU by that name and the lumen id.
-inline std::unique_ptr<TestTarget> Vell2Target(const char* processor, std::uint32_t cpuId, std::uint32_t lumenId)
-{
-    const std::string name = std::string(kBoard) + "/" + processor;
-    std::uint32_t processorId = 0;
-    EXPECT_TRUE(EmuTgtLinkTesting::SimulateSoc(kBoard, "vell2"));
-    EXPECT_EQ(EmuTgtLinkTesting::FindSocProcessor("vell2", processor, &processorId), 1) << processor;
-    auto target = std::make_unique<TestTarget>(name, cpuId);
-    target->SetIdWord(processorId);
-    target->UseAdapter(EmuTgtLinkTesting::Adapter(name.c_str()));
-    LumenTest_AddCpu(name.c_str(), lumenId);
-    return target;
-}
 
 // Whether lumen's call log holds the line.
 inline bool LumenLogged(const std::string& line)

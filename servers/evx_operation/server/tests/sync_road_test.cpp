@@ -17,6 +17,7 @@
 #include "EvxPropertyKit.h"
 #include "EvxPropertyKitTesting.h"
 #include "evx_host_testing/host_edit.h"
+#include "evx_host_testing/vell2_target.h"
 #include "evx_property_kit_testing/kit_test.h"
 #include "LumenTesting.h"
 #include "SyncSetup.h"
@@ -29,6 +30,7 @@
 
 namespace {
 
+using EvxHostTesting::Vell2Target;
 using HostTesting::TestTarget;
 using ReferenceCounting::Held;
 using TargetOperations::IOperationServer;
@@ -43,23 +45,11 @@ using TargetOperations::IProperty;
 using GetOperationServerFunction = IOperationServer* (*)(TargetOperations::IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, TargetOperations::IHostTarget*));
 
+// The processors by their names in the SoC and as the host names them.
+constexpr const char* kPartnerProcessor = "Armv8a_0";
+constexpr const char* kServedProcessor = "Armv8a_1";
 constexpr const char* kPartner = "vell2/Armv8a_0";
 constexpr const char* kServed = "vell2/Armv8a_1";
-
-// The host's target of the vell2 processor, with the host's CPU id; lumen
-// knows the CPU by its name.
-std::unique_ptr<TestTarget> Vell2Target(const char* name, std::uint32_t cpuId, std::uint32_t lumenId)
-{
-    const std::string processor = std::string(name).substr(std::string("vell2/").size());
-    std::uint32_t processorId = 0;
-    EXPECT_TRUE(EmuTgtLinkTesting::SimulateSoc("vell2", "vell2"));
-    EXPECT_EQ(EmuTgtLinkTesting::FindSocProcessor("vell2", processor.c_str(), &processorId), 1) << processor;
-    auto target = std::make_unique<TestTarget>(std::string(name), cpuId);
-    target->SetIdWord(processorId);
-    target->UseAdapter(EmuTgtLinkTesting::Adapter(name));
-    LumenTest_AddCpu(name, lumenId);
-    return target;
-}
 
 // The processor's memory writes in its access log, "page:address=value".
 Texts Writes(const char* processor)
@@ -96,8 +86,8 @@ TEST(SyncRoad, SyncModeAndSyncRunProgramTheUnitsThroughTheFirstPartnerAlone)
     {
         const Platform::HeldLibrary library("EVXOperationServer", "EVXOperationServer");
         const auto getOperationServer = library.Bind<GetOperationServerFunction>("GetOperationServer");
-        const std::unique_ptr<TestTarget> partner = Vell2Target(kPartner, 410000, 30);
-        const std::unique_ptr<TestTarget> served = Vell2Target(kServed, 411000, 31);
+        const std::unique_ptr<TestTarget> partner = Vell2Target(kPartnerProcessor, 410000, 30);
+        const std::unique_ptr<TestTarget> served = Vell2Target(kServedProcessor, 411000, 31);
         EXPECT_EQ(getOperationServer(partner.get(), 1, &TestTarget::Released), nullptr)
             << "the first partner is only remembered";
         ASSERT_TRUE(EmuTgtLinkTesting::Reset(kPartner));
@@ -158,8 +148,8 @@ TEST(SyncRoad, ACrossTriggerJobWritesItsUnitRouteThroughTheFirstPartner)
     {
         const Platform::HeldLibrary library("EVXOperationServer", "EVXOperationServer");
         const auto getOperationServer = library.Bind<GetOperationServerFunction>("GetOperationServer");
-        const std::unique_ptr<TestTarget> partner = Vell2Target(kPartner, 410000, 30);
-        const std::unique_ptr<TestTarget> served = Vell2Target(kServed, 411000, 31);
+        const std::unique_ptr<TestTarget> partner = Vell2Target(kPartnerProcessor, 410000, 30);
+        const std::unique_ptr<TestTarget> served = Vell2Target(kServedProcessor, 411000, 31);
         EXPECT_EQ(getOperationServer(partner.get(), 1, &TestTarget::Released), nullptr);
         Held<IOperationServer> server(getOperationServer(served.get(), 2, &TestTarget::Released));
         ASSERT_TRUE(server);

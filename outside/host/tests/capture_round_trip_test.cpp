@@ -23,6 +23,7 @@
 #include "cpu_descriptor.h"
 #include "device_id_section.h"
 #include "dsp_stream_decoder_testing.h"
+#include "host_testing/vell2_board.h"
 #include "program_data_source.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
@@ -37,7 +38,6 @@
 #include "trace_header.h"
 #include "trace_route.h"
 #include "trace_testing/journal_client.h"
-#include "vell2_board.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "cpu_descriptor.h"
 #include "etb_options.h"
 #include "fmtr_in.h"
-#include "host_rows.h"
+#include "host_testing/host_rows.h"
 #include "host_testing/test_target.h"
 #include "lumenToolsError.h"
 #include "pipe_factory.h"

@@ -14,6 +14,7 @@
 #include "channel_server.h"
 #include "corvane3_ids.h"
 #include "device_id_section.h"
+#include "host_testing/vell2_board.h"
 #include "pipe_factory.h"
 #include "platform/dynamic_library.h"
 #include "qx_testing/in_child_process.h"
@@ -26,7 +27,6 @@
 #include "session_testing/session_library.h"
 #include "session_testing/trace_header_writer.h"
 #include "trace_header.h"
-#include "vell2_board.h"
 
 namespace {
 

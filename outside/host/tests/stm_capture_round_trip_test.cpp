@@ -17,7 +17,8 @@
 #include "channel_server.h"
 #include "cpu_descriptor.h"
 #include "file_channel_driver.h"
-#include "host_rows.h"
+#include "host_testing/host_rows.h"
+#include "host_testing/vell2_board.h"
 #include "lumenToolsError.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
@@ -30,7 +31,6 @@
 #include "trace_decoder.h"
 #include "trace_route.h"
 #include "trace_testing/journal_client.h"
-#include "vell2_board.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "channel_server.h"
 #include "cpu_descriptor.h"
 #include "fmtr_in.h"
-#include "host_rows.h"
+#include "host_testing/host_rows.h"
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "platform/dynamic_library.h"

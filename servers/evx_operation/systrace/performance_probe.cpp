@@ -1,6 +1,8 @@
 #include "performance_probe.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "HostTarget.h"
 #include "register_log.h"
@@ -194,55 +196,68 @@ bool PPFCounter::ProgramFilter(IHostTarget* target, const PPFFilter& filter, std
         return true;
     }
     const FilterOffsets& at = OffsetsOf(extendedLayout, filter.kind);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> words = {{at.enable, 1}};
+    // Each group of words in order, up to the first failed write. Fixed
+    // lists, not one vector grown by appends: at -O3 the compiler could not
+    // rule out the appends' in-place path and took it for writes past the
+    // vector's block.
+    const auto write = [&](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> words) {
+        return std::all_of(words.begin(), words.end(), [&](const std::pair<std::uint32_t, std::uint32_t>& word) {
+            return WriteRegister(target, word.second, filter.address + word.first, page);
+        });
+    };
+    if (!write({{at.enable, 1}})) {
+        return false;
+    }
+    bool matched = false;
     if (filter.kind == 1) {
-        words.insert(words.end(), {{at.initiatorMask, filter.initiatorMask},
-                                   {at.initiatorMatch, filter.initiatorMatch},
-                                   {at.initiatorQualifierMask, filter.qualifierMask},
-                                   {at.initiatorQualifierMatch, filter.qualifierMatch}});
+        matched = write({{at.initiatorMask, filter.initiatorMask},
+                         {at.initiatorMatch, filter.initiatorMatch},
+                         {at.initiatorQualifierMask, filter.qualifierMask},
+                         {at.initiatorQualifierMatch, filter.qualifierMatch}});
+    } else if (extendedLayout == 0) {
+        // One register pair takes the qualifier words, whatever the bank.
+        matched = write({{at.responderMask, filter.responderMask},
+                         {at.responderMatch, filter.responderMatch},
+                         {at.qualifierMask0, filter.qualifierMask},
+                         {at.qualifierMatch0, filter.qualifierMatch}});
     } else {
-        words.insert(words.end(), {{at.responderMask, filter.responderMask},
-                                   {at.responderMatch, filter.responderMatch}});
-        if (extendedLayout == 0) {
-            // One register pair takes the qualifier words, whatever the bank.
-            words.insert(words.end(), {{at.qualifierMask0, filter.qualifierMask},
-                                       {at.qualifierMatch0, filter.qualifierMatch}});
-        } else {
-            const bool second = filter.bank != 0;
-            words.insert(words.end(), {{at.qualifierMask0, second ? 0 : filter.qualifierMask},
-                                       {at.qualifierMask1, second ? filter.qualifierMask : 0},
-                                       {at.qualifierMatch0, second ? 0 : filter.qualifierMatch},
-                                       {at.qualifierMatch1, second ? filter.qualifierMatch : 0}});
-        }
+        const bool second = filter.bank != 0;
+        matched = write({{at.responderMask, filter.responderMask},
+                         {at.responderMatch, filter.responderMatch},
+                         {at.qualifierMask0, second ? 0 : filter.qualifierMask},
+                         {at.qualifierMask1, second ? filter.qualifierMask : 0},
+                         {at.qualifierMatch0, second ? 0 : filter.qualifierMatch},
+                         {at.qualifierMatch1, second ? filter.qualifierMatch : 0}});
+    }
+    if (!matched) {
+        return false;
     }
     if (filter.read && filter.write) {
-        words.insert(words.end(), {{at.accessEnable1, 0}, {at.accessEnable2, 0}});
-    } else {
-        words.insert(words.end(), {{at.readSelect, filter.read ? 1u : 0u},
-                                   {at.writeSelect, filter.write ? 1u : 0u},
-                                   {at.accessEnable1, 1},
-                                   {at.accessEnable2, 1}});
+        return write({{at.accessEnable1, 0}, {at.accessEnable2, 0}});
     }
-    return std::all_of(words.begin(), words.end(), [&](const std::pair<std::uint32_t, std::uint32_t>& word) {
-        return WriteRegister(target, word.second, filter.address + word.first, page);
-    });
+    return write({{at.readSelect, filter.read ? 1u : 0u},
+                  {at.writeSelect, filter.write ? 1u : 0u},
+                  {at.accessEnable1, 1},
+                  {at.accessEnable2, 1}});
 }
 
 bool PPFCounter::ClearFilter(IHostTarget* target, const PPFFilter& filter, std::uint16_t page)
 {
     const FilterOffsets& at = OffsetsOf(extendedLayout, filter.kind);
-    std::vector<std::uint32_t> offsets = {at.enable};
-    if (filter.kind == 1) {
-        offsets.insert(offsets.end(),
-                       {at.initiatorMask, at.initiatorMatch, at.initiatorQualifierMask, at.initiatorQualifierMatch});
-    } else {
-        offsets.insert(offsets.end(), {at.responderMask, at.responderMatch, at.qualifierMask0, at.qualifierMatch0,
-                                       at.qualifierMask1, at.qualifierMatch1});
+    const auto clear = [&](std::initializer_list<std::uint32_t> offsets) {
+        return std::all_of(offsets.begin(), offsets.end(), [&](std::uint32_t offset) {
+            return WriteRegister(target, 0, filter.address + offset, page);
+        });
+    };
+    if (!clear({at.enable})) {
+        return false;
     }
-    offsets.insert(offsets.end(), {at.accessEnable1, at.accessEnable2, at.readSelect, at.writeSelect});
-    return std::all_of(offsets.begin(), offsets.end(), [&](std::uint32_t offset) {
-        return WriteRegister(target, 0, filter.address + offset, page);
-    });
+    const bool matchCleared =
+        filter.kind == 1 ? clear({at.initiatorMask, at.initiatorMatch, at.initiatorQualifierMask,
+                                  at.initiatorQualifierMatch})
+                         : clear({at.responderMask, at.responderMatch, at.qualifierMask0, at.qualifierMatch0,
+                                  at.qualifierMask1, at.qualifierMatch1});
+    return matchCleared && clear({at.accessEnable1, at.accessEnable2, at.readSelect, at.writeSelect});
 }
 
 bool PPFCounter::Release(IHostTarget* target, std::uint16_t page)

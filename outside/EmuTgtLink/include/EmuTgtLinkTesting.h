@@ -320,7 +320,9 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       master m's port (channel) c at + m * 0x10000 + c * 0x100; a word
 //       written at the port's + 0x18 adds its low byte to the master's
 //       message on the channel, one written at + 0x00 adds the byte and ends
-//       the message, which leaves as above.
+//       the message, which leaves as above. The system-trace modules'
+//       messages (below) leave the same way with one 32-bit data packet a
+//       word.
 //   "mipi-stm": the MIPI STM module: REVISION 0x000 (bits 10:8 choose the
 //       ATB output from 4 on, else the PTI), SYSSTAT 0x014, SWMCTRL0 0x024 to
 //       ATB_ID 0x04C, PID0 0xFE0 and PID1 0xFE4. SYSSTAT's FIFO-empty bit (8)
@@ -470,12 +472,61 @@ using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 //       alignment, a PC sync at the PC and sixteen taken branches, and a
 //       last alignment and PC sync. Values: traceSink. Data: core.
 //
+// The SoC's system-trace modules, placed by EmuTgtLinkTest_AddSystraceModule
+// (or as kinds of EmuTgtLinkTest_PlaceModel with the parameter masterId, 0
+// to 0xFF): plain words over the module's register block, one of which, its
+// start word, starts and stops it. A write of the start word that sets a
+// running bit while the module is stopped starts it: it puts one message as
+// master masterId on channel 0 into the stream of the board's STM, the
+// "stm500" model placed first on any processor of the board (the global
+// name up to the first '/'), each word a 32-bit data packet, the last marked
+// and timestamped. A rewrite while it runs sends nothing; a write that
+// clears the running bits stops it, and it can start again. Without such an
+// STM, or with its trace off, the message goes nowhere and the write still
+// takes. Values: masterId (read), running (read, flag).
+//
+//   "bus-watch": the bus-traffic monitor, 0x00 to 0x4C (qualifier 0x04 to
+//       ownership 0x4C). Start word: the destination address register 0x44,
+//       running while not 0 (0x20000800 starts it, 0 stops it). Message: one
+//       counter word, counter type 4 (the first counter) in bits 31:29, the
+//       low five bits of the master id (the module's source id) in bits
+//       28:24 and count in bits 23:0. Values: count (1000, up to 0xFFFFFF).
+//   "clock-profiler", "power-profiler": the clock- and power-management
+//       profilers, 0x00 to 0x30 (status 0x14, configuration 0x24, event
+//       filter 0x28, control 0x2C, sample window 0x30). Start word: the
+//       configuration register 0x24, running while bit 31 is set
+//       (0x60000000 while it is programmed, then the start word, 0 stops it).
+//       Message: the start word as written.
+//   "statistics-collector": the performance probe's statistics collector of
+//       the layout whose counters lie at fixed offsets from its base, 0x000
+//       to 0xB68: eight counter slots, counter c's enable register at 0xAC +
+//       0x158 c. Start word: the start register 0x08, running while bit 0 is
+//       set (1 starts it, 0 stops it). Message: the unit index, then for each
+//       counter c whose enable register has bit 0 set at the start, in order
+//       of c, the value counterValue * (c + 1). Values: unit (0),
+//       counterValue (100).
+//   "ocp-watchpoint": the OCP watch-point, 0x00 to 0x4C (configuration 0x24
+//       to sampling window 0x4C) and the lock access word 0xFB0. Start word:
+//       the configuration register 0x24, running while bit 31 is set (bits
+//       31:29 are 011 while it is programmed, 100 while it runs). Message:
+//       the start word as written.
+//   "ocp-watchpoint-vell5": the same in the VELL5 layout, 0x00 to 0x68
+//       (configuration 0x24, master-id match and mask pairs 0x30 to 0x4C,
+//       channel filter 0x50 to sampling window 0x68) and 0xFB0; its release
+//       writes 0x20000000, which stops it.
+//
 // Places a model of the kind at the base of the page; its id (from 1), or
 // -1 for a processor that is not simulated, an unknown kind or malformed
 // parameters.
 QX_EXPORT_C int EmuTgtLinkTest_PlaceModel(const char* globalName, const char* kind, uint16_t page, uint64_t base,
                                           const char* parameters);
 using EmuTgtLinkTest_PlaceModel_t = int (*)(const char*, const char*, uint16_t, uint64_t, const char*);
+// Places a model of the system-trace module kind (above) with the master id
+// at the base of the page; its id (from 1), or -1 for a processor that is
+// not simulated, a kind that is no such module or a master id above 0xFF.
+QX_EXPORT_C int EmuTgtLinkTest_AddSystraceModule(const char* globalName, const char* kind, uint16_t page,
+                                                 uint64_t base, uint32_t masterId);
+using EmuTgtLinkTest_AddSystraceModule_t = int (*)(const char*, const char*, uint16_t, uint64_t, uint32_t);
 QX_EXPORT_C bool EmuTgtLinkTest_RemoveModel(int model);
 using EmuTgtLinkTest_RemoveModel_t = bool (*)(int);
 // The id of the model placed at the base of the page, or -1.
@@ -674,6 +725,13 @@ inline int PlaceModel(const char* globalName, const char* kind, uint16_t page, u
 {
     static const auto bound = BindExport<EmuTgtLinkTest_PlaceModel_t>("EmuTgtLinkTest_PlaceModel");
     return bound != nullptr ? bound(globalName, kind, page, base, parameters) : -1;
+}
+
+inline int AddSystraceModule(const char* globalName, const char* kind, uint16_t page, uint64_t base,
+                             uint32_t masterId)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AddSystraceModule_t>("EmuTgtLinkTest_AddSystraceModule");
+    return bound != nullptr ? bound(globalName, kind, page, base, masterId) : -1;
 }
 
 inline bool RemoveModel(int model)

@@ -8,8 +8,10 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "models/model_registry.h"
+#include "models/system_trace_modules.h"
 #include "simulated_processors.h"
 
+using EmuTgtLinkSimulation::IsSystraceModuleKind;
 using EmuTgtLinkSimulation::Model;
 using EmuTgtLinkSimulation::ModelPlacement;
 using EmuTgtLinkSimulation::ModelRegistry;
@@ -52,6 +54,20 @@ int EmuTgtLinkTest_PlaceModel(const char* globalName, const char* kind, uint16_t
         placement.page = page;
         placement.base = base;
         return ModelRegistry::Instance().Place(placement, kind, parameters != nullptr ? parameters : "");
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int EmuTgtLinkTest_AddSystraceModule(const char* globalName, const char* kind, uint16_t page, uint64_t base,
+                                     uint32_t masterId)
+{
+    try {
+        if (kind == nullptr || !IsSystraceModuleKind(kind) || masterId > 0xFF) {
+            return -1;
+        }
+        return EmuTgtLinkTest_PlaceModel(globalName, kind, page, base,
+                                         ("masterId=" + std::to_string(masterId)).c_str());
     } catch (const std::exception&) {
         return -1;
     }

@@ -13,6 +13,7 @@
 #include "models/ownership.h"
 #include "models/pll_controller.h"
 #include "models/system_trace_masters.h"
+#include "models/system_trace_modules.h"
 #include "models/system_trace_sources.h"
 #include "models/tpiu.h"
 #include "models/trace_buffer_router.h"
@@ -98,7 +99,7 @@ std::unique_ptr<Model> MakeModel(const std::string& kind, const ModelPlacement& 
             return entry.make(placement, parameters);
         }
     }
-    return nullptr;
+    return MakeSystraceModule(kind, placement, parameters);
 }
 
 }  // namespace EmuTgtLinkSimulation

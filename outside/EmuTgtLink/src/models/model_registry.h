@@ -53,6 +53,18 @@ public:
 
     // For a model that reaches another while it runs (the lock is held).
     Model* FindLocked(int id);
+    // The same for the model of the kind placed first of those that the
+    // test (a function of the model) answers true for; null when none.
+    template <typename Test>
+    Model* FirstOfKindLocked(const std::string& kind, Test&& test)
+    {
+        for (const auto& [id, entry] : models_) {
+            if (entry.kind == kind && test(*entry.model)) {
+                return entry.model.get();
+            }
+        }
+        return nullptr;
+    }
 
     // Makes a register of another processor, by name, read and write the
     // word at the offset of the model: the model answers by name as well.

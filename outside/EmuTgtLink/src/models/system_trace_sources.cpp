@@ -72,8 +72,9 @@ protected:
 // messages software masters write leave it as STP version 2 trace into the
 // byte capture of the router its trace output feeds. With a stimulus base
 // (an offset from the base), the masters write them through its stimulus
-// ports; a test also writes them through the data "message".
-class Stm500 final : public Model {
+// ports; a test also writes them through the data "message". The SoC's
+// hardware modules put messages of words into its stream.
+class Stm500 final : public Model, public SystemTraceStream {
 public:
     // Idle, FEAT1R bits 9:8 clear.
     Stm500(const ModelPlacement& placement, uint32_t stimulusOffset)
@@ -139,6 +140,11 @@ public:
         return name == "message" ? Message(messageMaster_, messageChannel_, data) : Model::WriteData(name, data);
     }
 
+    bool MessageWords(uint8_t master, uint16_t channel, const std::vector<uint32_t>& words) override
+    {
+        return Message(master, channel, words, 4);
+    }
+
 protected:
     void OnRead(uint32_t offset, uint32_t& value) override
     {
@@ -201,17 +207,24 @@ private:
     }
 
     // The message as the stimulus-port writes of its bytes: one 8-bit data
-    // packet a byte, the last with a timestamp of the model's clock (it ends
-    // the message); master and channel packets go before it when they
-    // change. The first message after an enable starts with a
-    // synchronisation and the version packet (timestamps of format 3), and
-    // every message's stream is padded with null nibbles to whole 32-bit
-    // words. False, and nothing leaves, when trace is disabled or goes
-    // nowhere (no router, or one that is gone), or for an empty message.
+    // packet a byte.
     bool Message(uint8_t master, uint16_t channel, const std::vector<uint8_t>& payload)
     {
+        return Message(master, channel, std::vector<uint32_t>(payload.begin(), payload.end()), 1);
+    }
+
+    // A message of elements of that many bytes, one data packet each, the
+    // last with a timestamp of the model's clock (it ends the message);
+    // master and channel packets go before it when they change. The first
+    // message after an enable starts with a synchronisation and the version
+    // packet (timestamps of format 3), and every message's stream is padded
+    // with null nibbles to whole 32-bit words. False, and nothing leaves,
+    // when trace is disabled or goes nowhere (no router, or one that is
+    // gone), or for an empty message.
+    bool Message(uint8_t master, uint16_t channel, const std::vector<uint32_t>& elements, uint32_t elementBytes)
+    {
         auto* router = dynamic_cast<TraceBufferRouter*>(ModelRegistry::Instance().FindLocked(traceSink_));
-        if ((Word(kStmTcsr) & kTcsrEnable) == 0 || router == nullptr || payload.empty()) {
+        if ((Word(kStmTcsr) & kTcsrEnable) == 0 || router == nullptr || elements.empty()) {
             return false;
         }
         StpNibbleWriter stream;
@@ -228,11 +241,12 @@ private:
             channel > 0xFF ? stream.Channel16(channel) : stream.Channel8(static_cast<uint8_t>(channel));
             lastChannel_ = channel;
         }
-        for (std::size_t index = 0; index + 1 < payload.size(); ++index) {
-            stream.Data(1, payload[index], StpNibbleWriter::DataForm::kPlain);
+        for (std::size_t index = 0; index + 1 < elements.size(); ++index) {
+            stream.Data(elementBytes, elements[index], StpNibbleWriter::DataForm::kPlain);
         }
         clock_ += kClockStep;
-        stream.Data(1, payload.back(), StpNibbleWriter::DataForm::kTimestamp).Timestamp(kTimestampNibbles, clock_);
+        stream.Data(elementBytes, elements.back(), StpNibbleWriter::DataForm::kTimestamp)
+            .Timestamp(kTimestampNibbles, clock_);
         while (stream.nibbles().size() % kNibblesPerWord != 0) {
             stream.Nibble(0);
         }

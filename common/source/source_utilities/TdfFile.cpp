@@ -4,6 +4,7 @@
 #include <linux/magic.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -168,12 +169,40 @@ bool WriteU32At(int file, std::uint32_t value, off_t position)
 // fails, or to make room: until then it holds a file removed behind it.
 constexpr std::size_t kKeptFiles = 4;
 
+// What tells the file a path names from another, and where the file ends.
+struct FileStatus {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    off_t size = 0;
+};
+
+// The status of the file at path, taken relative to folder (a descriptor or
+// AT_FDCWD) with the statx flags; false when the system does not give it.
+// The file's times are not asked for: once they have been looked at, the
+// kernel gives the next write a time finer than its clock tick, so that a
+// look before every append would make every write update the file's inode.
+bool StatusOf(int folder, const char* path, int flags, FileStatus& status)
+{
+    constexpr unsigned kFields = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
+    struct statx found {};
+    if (::statx(folder, path, flags, kFields, &found) != 0 || (found.stx_mask & kFields) != kFields) {
+        return false;
+    }
+    status = {makedev(found.stx_dev_major, found.stx_dev_minor), static_cast<ino_t>(found.stx_ino),
+              static_cast<mode_t>(found.stx_mode), static_cast<uid_t>(found.stx_uid),
+              static_cast<gid_t>(found.stx_gid), static_cast<off_t>(found.stx_size)};
+    return true;
+}
+
 // What an append that succeeded leaves for the next one: its descriptor, the
 // file's identity and access, and the section's offset and size field as the
 // append wrote them.
 struct AppendState {
     int file = -1;
-    struct stat status {};
+    FileStatus status;
     std::uint32_t sectionOffset = 0;
     std::uint32_t sectionSize = 0;
 };
@@ -196,10 +225,10 @@ KeptFiles& Kept()
     return kept;
 }
 
-bool IsSameFile(const struct stat& kept, const struct stat& now)
+bool IsSameFile(const FileStatus& kept, const FileStatus& now)
 {
-    return kept.st_dev == now.st_dev && kept.st_ino == now.st_ino && kept.st_mode == now.st_mode &&
-           kept.st_uid == now.st_uid && kept.st_gid == now.st_gid;
+    return kept.device == now.device && kept.inode == now.inode && kept.mode == now.mode &&
+           kept.owner == now.owner && kept.group == now.group;
 }
 
 // Takes what the last append to the path left when the path still names the
@@ -207,7 +236,7 @@ bool IsSameFile(const struct stat& kept, const struct stat& now)
 // kept for a file since replaced or removed is closed. The taken descriptor is
 // the caller's until it is kept again, so that appends to other files do not
 // wait for this one's writes.
-AppendState TakeKeptFile(const char* path, struct stat& status)
+AppendState TakeKeptFile(const char* path, FileStatus& status)
 {
     AppendState taken;
     if (path == nullptr) {
@@ -224,7 +253,7 @@ AppendState TakeKeptFile(const char* path, struct stat& status)
             }
         }
     }
-    if (taken.file >= 0 && (::stat(path, &status) != 0 || !IsSameFile(taken.status, status))) {
+    if (taken.file >= 0 && (!StatusOf(AT_FDCWD, path, 0, status) || !IsSameFile(taken.status, status))) {
         ::close(taken.file);
         taken.file = -1;
     }
@@ -374,7 +403,7 @@ void TdfFile::WriteSectionData(const char* path, const char* /*name*/, std::uint
                                std::size_t elementSize, std::size_t elementCount, std::uint32_t& sectionSize)
 {
     sectionSize = 0;
-    struct stat status {};
+    FileStatus status;
     // What an earlier append to the file left stands for the checks that the
     // file exists and opens; a failure below closes its descriptor.
     const AppendState kept = TakeKeptFile(path, status);
@@ -394,16 +423,16 @@ void TdfFile::WriteSectionData(const char* path, const char* /*name*/, std::uint
         if (!file.IsOpen()) {
             Fail(kCouldNotOpen);
         }
-        if (::fstat(file.Get(), &status) != 0) {
+        if (!StatusOf(file.Get(), "", AT_EMPTY_PATH, status)) {
             Fail(kSectionLengthUnknown);
         }
     }
     // The size field the last append wrote holds while the file ends where
     // that append left it; otherwise the header is read again.
     const bool sizeKnown = wasKept && kept.sectionOffset == sectionOffset &&
-                           status.st_size == static_cast<off_t>(sectionOffset) + kept.sectionSize;
+                           status.size == static_cast<off_t>(sectionOffset) + kept.sectionSize;
     const std::uint32_t size =
-        sizeKnown ? kept.sectionSize : GrowableSectionSize(file.Get(), sectionOffset, status.st_size);
+        sizeKnown ? kept.sectionSize : GrowableSectionSize(file.Get(), sectionOffset, status.size);
     const off_t sectionEnd = static_cast<off_t>(sectionOffset) + size;
     std::size_t byteCount = 0;
     if (__builtin_mul_overflow(elementSize, elementCount, &byteCount) || sectionEnd > kMaxFileLength ||

@@ -1,20 +1,25 @@
 // System-trace jobs through EVXOperationServer loaded by name, for the
-// simulated vell2's system-trace CPU (a TestTarget over its EmuTgtLink
-// processor) over the test's CPU database and device data: the OCP
-// watch point's functions of each layout, made by the factory over the
+// system-trace CPU of a simulated vell2 board (a TestTarget over its
+// EmuTgtLink processor) over the test's CPU database and device data: the
+// OCP watch point's functions of each layout, made by the factory over the
 // database the device names, its words in the simulated memory after the
 // enable and the disable, and the register log's frames; the power- and
 // clock-management profiling modules, a bus-traffic monitor and a
 // performance probe's throughput statistic; the trace export through the
 // CoreSight STM it makes or the device's own STM, and the SQSET with its
 // counter set, whose settings a fresh configuration manager reads back from
-// the test's settings folder. SystraceServerRoad: the use cases the
+// the test's settings folder. Each kind's case but the VELL5 layout's also
+// records the board's system trace through the host's live session while
+// the job runs: the simulated module, started by the job, puts its message
+// into the STM's stream, and the rows SysStreamDecoder gives, live and from
+// the saved trace data file, show it. SystraceServerRoad: the use cases the
 // bus-watch, clock-management and performance-probe jobs leave in the CPU's
 // live settings file until their disable.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,22 +31,39 @@
 #include "EvxPropertyKit.h"
 #include "LumenTesting.h"
 #include "TargetOperationsHost.h"
+#include "channel_server.h"
 #include "config_manager_testing/config_manager_library.h"
 #include "config_manager_testing/test_profile.h"
+#include "corvane3_ids.h"
 #include "cpu_descriptor.h"
 #include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
+#include "file_channel_driver.h"
+#include "host_testing/host_rows.h"
 #include "host_testing/test_target.h"
+#include "host_testing/vell2_board.h"
+#include "lumenToolsError.h"
+#include "pipe_factory.h"
 #include "platform/held_library.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "receiver_plugin.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
+#include "session_testing/session_library.h"
+#include "session_testing/trace_header_writer.h"
 #include "systrace_device_config_manager.h"
+#include "trace_decoder.h"
 #include "trace_property_value.h"
+#include "trace_route.h"
 
 namespace {
 
 using namespace TargetOperations;
 using EvxPropertyKitTesting::FindNamed;
+using SessionTesting::CaptureHeader;
+using SessionTesting::TraceDataFileWithHeader;
 using HostTesting::TestTarget;
 using ReferenceCounting::Held;
 using ::testing::AllOf;
@@ -51,14 +73,53 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::Pair;
+using ::testing::StartsWith;
 
 using GetOperationServerFunction = IOperationServer* (*)(IHostTarget*, std::uint32_t,
                                                          void (*)(std::uint32_t, IHostTarget*));
 
-constexpr const char* kBoard = "vell2";
-constexpr const char* kCpu = "vell2/SystemStm";
+constexpr const char* kCpu = HostTesting::Vell2Board::kSystemStm;
 constexpr std::uint32_t kHostCpuId = 7000;
 constexpr std::uint32_t kLumenCpu = 70;
+constexpr const char* kEtb = "ETB";
+constexpr std::uint64_t kStimulus = 0x1000000;
+
+// The masters of the simulated modules; the bus-traffic monitor's is its
+// module 0's source id in the road's bus-watch database.
+constexpr std::uint32_t kOcpMaster = 30;
+constexpr std::uint32_t kPowerMaster = 0x41;
+constexpr std::uint32_t kClockMaster = 0x42;
+constexpr std::uint32_t kBusWatchSid = 16;
+constexpr std::uint32_t kStatisticsMaster = 0x44;
+
+// The default unit's row of a master's message of 32-bit words on channel
+// 0: a size byte and the word's bytes in the order they leave an item.
+std::string DefaultRow(std::uint32_t master, std::initializer_list<std::uint32_t> words)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02x", master);
+    std::string row = std::string("Master ID=") + text + " | Data Message=";
+    for (const std::uint32_t word : words) {
+        std::snprintf(text, sizeof(text), "04%02X%02X%02X%02X", word & 0xFF, word >> 8 & 0xFF, word >> 16 & 0xFF,
+                      word >> 24);
+        row += text;
+    }
+    return row + " | Channel=00";
+}
+
+// The CoreSight STM's row of a text written to a stimulus port: master 0,
+// the port its channel.
+std::string TextRow(std::uint32_t port, const std::string& payload)
+{
+    char text[16];
+    std::string row = "Master ID=00 | Data Message=";
+    for (const char byte : payload) {
+        std::snprintf(text, sizeof(text), "01%02X", static_cast<unsigned char>(byte));
+        row += text;
+    }
+    std::snprintf(text, sizeof(text), "%02x", port);
+    return row + " | Channel=" + text;
+}
 
 std::uint32_t Word(std::uint16_t page, std::uint32_t address)
 {
@@ -67,20 +128,50 @@ std::uint32_t Word(std::uint16_t page, std::uint32_t address)
     return value;
 }
 
+// The pipe factory's first factory, made and destroyed; the library stays
+// loaded, so that it publishes the profile's folders once in the process.
+void PublishThePipeFactorysFolders()
+{
+    using Create = Qx::Kel::Trace::CPipeFactory* (*)();
+    using Destroy = void (*)(Qx::Kel::Trace::CPipeFactory*);
+    static const Platform::HeldLibrary library("PipeFactory", "PipeFactory");
+    static const bool published = [] {
+        library.Bind<Destroy>("DestroyPipeFactory")(library.Bind<Create>("CreatePipeFactory")());
+        return true;
+    }();
+    static_cast<void>(published);
+}
+
 class SystraceOperationsRoad : public ::testing::Test {
 protected:
     // The server of the system-trace CPU over the device data of that
     // layout.
     void Serve(const char* layout)
     {
+        ASSERT_TRUE(board_.Ready());
         ConfigManagerTesting::TestProfile();
         // The managers' library publishes the profile's folders on its first
-        // call, and the server's on its first; the test's own folders are
-        // named after that.
+        // call, the pipe factory on its first factory and the server on its
+        // first; the test's own folders are named after that.
         managers_.Destroy(managers_.Create(&cpu_.name));
+        PublishThePipeFactorysFolders();
+        manager_ = SessionTesting::BindSessionManager();
+        ASSERT_NE(manager_, nullptr);
         LumenTest_Reset();
         std::filesystem::copy_file(std::filesystem::path(EVX_SYSTRACE_TEST_DATA) / "EVXT_evx_systrace_road.xml",
                                    databases_ / "EVXT_evx_systrace_road.xml");
+        // The session's platform database, read on the first device a
+        // session of the process builds.
+        std::filesystem::copy_file(EVX_PLATFORM_DATABASE, databases_ / "evx_trace_platform.xml");
+        // The bus-traffic monitors' source ids of the road's SoC, 16 to 18:
+        // each fits the five bits of a counter word's source id.
+        {
+            std::string busWatch = QxTesting::ReadFile(EVX_INSTALLED_DATABASES "/EVX_PropertyBusWatch.xml");
+            const std::string sids = "default=\"48^49^50\"";
+            ASSERT_NE(busWatch.find(sids), std::string::npos);
+            busWatch.replace(busWatch.find(sids), sids.size(), "default=\"16^17^18\"");
+            QxTesting::WriteFile(databases_ / "EVX_PropertyBusWatch.xml", busWatch);
+        }
         {
             std::ofstream table(databases_ / "cpu_databases.txt");
             table << kHostCpuId << " EVXT_evx_systrace_road.xml system_trace\n";
@@ -88,23 +179,33 @@ protected:
         environment_.Set("LUMEN_XMLDB", databases_.Path().string());
         environment_.Set("CHIPIDLOOKUP_DATABASE", std::string(EVX_SYSTRACE_TEST_DATA) + "/systrace_road_" + layout +
                                                       "_devices.txt");
-        ASSERT_TRUE(EmuTgtLinkTesting::SimulateSoc(kBoard, "vell2"));
-        // Byte-addressed, also after a test that switched it.
-        ASSERT_TRUE(EmuTgtLinkTesting::SetFeature(kCpu, kEmuTgtLinkFeatureWordAddressed, false));
+        // Afresh, byte-addressed, also after a test that switched it, and
+        // describing itself as the SoC's system trace CPU.
+        ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(kCpu, false, true) && EmuTgtLinkTesting::Reset(kCpu) &&
+                    EmuTgtLinkTesting::SetProcessorInfo(kCpu, EvxTrace::Corvane3::kSystemTraceProcessorId, 0, nullptr));
         target_.UseAdapter(EmuTgtLinkTesting::Adapter(kCpu));
         LumenTest_AddCpu(kCpu, kLumenCpu);
         library_.emplace("EVXOperationServer", "EVXOperationServer");
         const auto getOperationServer = library_->Bind<GetOperationServerFunction>("GetOperationServer");
         server_.reset(getOperationServer(&target_, kHostCpuId, &TestTarget::Released));
         ASSERT_TRUE(server_);
-        environment_.Set("QX_TRACE_LOGGING_DIR", logs_.Path().string());
-        environment_.Set("QX_TRACE_SETTINGS_DIR", settings_.Path().string());
+        // The profile's folders, as every library of the session and the
+        // decoders publishes them on its first call: the test's log from its
+        // end before the test, no live settings.
+        std::filesystem::create_directories(SettingsFolder());
+        environment_.Set("QX_TRACE_LOGGING_DIR", LogFolder().string());
+        environment_.Set("QX_TRACE_SETTINGS_DIR", SettingsFolder().string());
+        std::filesystem::remove(SettingsFile());
+        logStart_ = QxTesting::ReadFile(LogFile()).size();
     }
 
     void TearDown() override
     {
         operation_.reset();
         server_.reset();
+        if (live_ != nullptr) {
+            manager_->DisconnectSession(live_);
+        }
         LumenTest_Reset();
     }
 
@@ -131,7 +232,122 @@ protected:
         });
     }
 
-    std::string RegisterLog() const { return QxTesting::ReadFile(logs_ / "STM_LOG.txt"); }
+    // The simulated module of that kind at its place on the CPU, whose
+    // messages go out as the master.
+    void Simulate(const char* kind, std::uint16_t page, std::uint64_t base, std::uint32_t master)
+    {
+        ASSERT_GT(EmuTgtLinkTesting::AddSystraceModule(kCpu, kind, page, base, master), 0) << kind;
+    }
+
+    // The text as master 0 writes it to a stimulus port of the CoreSight
+    // STM at the CPU's base: a byte a word at the port's data address, the
+    // last at its address that ends the message.
+    void WriteText(std::uint32_t port, const std::string& text)
+    {
+        Qx::Kel::Lumen::TargetAdapter* adapter = EmuTgtLinkTesting::Adapter(kCpu);
+        ASSERT_NE(adapter, nullptr);
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            const std::uint32_t word = static_cast<unsigned char>(text[index]);
+            const std::uint64_t address = kStimulus + port * 0x100 + (index + 1 < text.size() ? 0x18 : 0x00);
+            ASSERT_EQ(adapter->WriteMemory(&word, static_cast<std::uint32_t>(address), 4, 0), 0) << address;
+        }
+    }
+
+    // The host's live session records the CPU's system trace into the
+    // board's trace buffer router until Captured.
+    void Record()
+    {
+        std::string error;
+        live_ = manager_->ConnectToSession(error);
+        ASSERT_NE(live_, nullptr) << error;
+        device_ = dynamic_cast<EvxTrace::IDeviceSession_t*>(live_->GetDeviceForCpu(kCpu, error));
+        ASSERT_NE(device_, nullptr) << error;
+        channels_ = device_->GetChannelServer();
+        ASSERT_NE(channels_, nullptr);
+        channels_->SelectRcvr(kCpu, SessionTesting::kEtbIndex);
+        channels_->GetChannelDriver(kCpu, &driver_);
+        ASSERT_NE(driver_, nullptr);
+        driver_->StartRecording(true);
+    }
+
+    // The rows of the recorded trace between its start and its end, as the
+    // live session's decoder gives them; the same rows again from the trace
+    // data file the decoder saves, through the file's session once the live
+    // session is closed.
+    std::vector<std::string> Captured()
+    {
+        driver_->StopRecording();
+        Qx::Kel::Trace::CpuDescriptor cpu;
+        channels_->GetTracingCpuInfo(kCpu, &cpu);
+        cpu.name = kCpu;
+        std::string error;
+        EvxTrace::TraceRoute_t* route = device_->GetTraceRoute(kCpu, kEtb, error);
+        EXPECT_NE(route, nullptr) << error;
+        EvxTrace::TraceDecoder_t* decoder = route != nullptr ? route->CreateTraceDecoder(driver_, cpu, "", nullptr, error)
+                                                             : nullptr;
+        EXPECT_NE(decoder, nullptr) << error;
+        if (decoder == nullptr) {
+            return {};
+        }
+        std::vector<std::string> rows = HostTesting::DecodedRows(*decoder);
+        const std::string tdf = files_ / "system_trace.tdf";
+        QxTesting::WriteFile(tdf, TraceDataFileWithHeader(CaptureHeader(cpu, kCpu, kEtb, "")));
+        try {
+            decoder->SaveFile(tdf, 0);
+        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+            ADD_FAILURE() << failure.GetErrorText();
+        }
+        decoder->Release();
+        manager_->DisconnectSession(live_);
+        live_ = nullptr;
+        EXPECT_EQ(SavedRows(tdf, cpu), rows) << "from the saved file";
+        if (rows.size() >= 2) {
+            EXPECT_EQ(rows.front(), "Trace Status=0x0000000000004000");
+            EXPECT_EQ(rows.back(), "Trace Status=0x000000000000C000");
+            rows = std::vector<std::string>(rows.begin() + 1, rows.end() - 1);
+        }
+        return rows;
+    }
+
+    std::vector<std::string> SavedRows(const std::string& tdf, const Qx::Kel::Trace::CpuDescriptor& cpu)
+    {
+        std::string error;
+        EvxTrace::ISession_t* recorded = manager_->ConnectToSession(tdf, error);
+        EXPECT_NE(recorded, nullptr) << error;
+        if (recorded == nullptr) {
+            return {};
+        }
+        std::vector<std::string> rows;
+        auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(recorded->GetDeviceForCpu(kCpu, error));
+        EXPECT_NE(device, nullptr) << error;
+        EvxTrace::FileChannelDriver_t fileDriver;
+        EvxTrace::TraceDecoder_t* decoder =
+            device != nullptr ? device->CreateTraceDecoder(&fileDriver, kEtb, cpu, "", nullptr, error) : nullptr;
+        EXPECT_NE(decoder, nullptr) << error;
+        if (decoder != nullptr) {
+            try {
+                decoder->LoadFile(tdf, 0, 0);
+                rows = HostTesting::DecodedRows(*decoder);
+            } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+                ADD_FAILURE() << failure.GetErrorText();
+            }
+            decoder->Release();
+        }
+        manager_->DisconnectSession(recorded);
+        return rows;
+    }
+
+    static std::filesystem::path LogFolder() { return ConfigManagerTesting::TestProfile() / ".QX-trace"; }
+    static std::filesystem::path LogFile() { return LogFolder() / "STM_LOG.txt"; }
+    static std::filesystem::path SettingsFolder() { return LogFolder() / "settings"; }
+    static std::filesystem::path SettingsFile() { return SettingsFolder() / "Board-SystemStm-STMCfg.txt.dcm"; }
+
+    // The register log's lines of this test.
+    std::string RegisterLog() const
+    {
+        const std::string log = QxTesting::ReadFile(LogFile());
+        return log.size() >= logStart_ ? log.substr(logStart_) : log;
+    }
 
     // A number the CPU's live settings hold, read by a fresh manager; none
     // when they have no such setting.
@@ -147,12 +363,11 @@ protected:
         return known ? std::optional<std::uint32_t>(value.number) : std::nullopt;
     }
 
-    const QxTesting::TemporaryFolder databases_;
     // The use-case blocks of the CPU's live settings file ("{" to "}"),
     // none without the file.
     std::vector<std::string> UseCases() const
     {
-        const std::filesystem::path file = settings_ / "vell2-SystemStm-STMCfg.txt.dcm";
+        const std::filesystem::path file = SettingsFile();
         std::vector<std::string> blocks;
         if (!std::filesystem::exists(file)) {
             return blocks;
@@ -164,8 +379,10 @@ protected:
         return blocks;
     }
 
-    const QxTesting::TemporaryFolder logs_;
-    const QxTesting::TemporaryFolder settings_;
+    HostTesting::Vell2Board board_;
+    const QxTesting::TemporaryFolder databases_;
+    std::size_t logStart_ = 0;
+    const QxTesting::TemporaryFolder files_;
     const Qx::Kel::Trace::CpuDescriptor cpu_{kCpu};
     const ConfigManagerTesting::ConfigManagerLibrary managers_{"SystraceDeviceConfigManager"};
     QxTesting::ScopedEnvironment environment_;
@@ -173,13 +390,22 @@ protected:
     TestTarget target_{std::string(kCpu), kHostCpuId};
     Held<IOperationServer> server_;
     Held<IOperation6> operation_;
+    EvxTrace::ISessionManager_t* manager_ = nullptr;
+    EvxTrace::ISession_t* live_ = nullptr;
+    EvxTrace::IDeviceSession_t* device_ = nullptr;
+    Qx::Kel::Trace::CChannelServer* channels_ = nullptr;
+    Qx::Kel::Trace::CChannelDriver* driver_ = nullptr;
 };
 
 TEST_F(SystraceOperationsRoad, OcpWatchPoint)
 {
     Serve("standard");
+    Simulate("ocp-watchpoint", 0, 0, kOcpMaster);
     IOperation6& job = Job("OCP Data Transfer");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kOcpMaster, {0x80800002})))
+        << "the data function's start word";
     EXPECT_EQ(Word(0, 0xFB0), 0xC5ACCE55u);
     EXPECT_EQ(Word(0, 0x38), 0x2u) << "channel 1";
     EXPECT_EQ(Word(0, 0x40), 0x400u) << "DMA control";
@@ -227,8 +453,11 @@ TEST_F(SystraceOperationsRoad, OcpWatchPointVell5)
 TEST_F(SystraceOperationsRoad, PowerManagement)
 {
     Serve("standard");
+    Simulate("power-profiler", 1, 0, kPowerMaster);
     IOperation6& job = Job("Power Management Profiling");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kPowerMaster, {Word(1, 0x24)})));
     EXPECT_EQ(Word(1, 0x14), 0x8u) << "status 8";
     EXPECT_EQ(Word(1, 0x2C), 0x1u) << "control bit 0";
     EXPECT_EQ(Word(1, 0x28), 0x4u) << "event 2";
@@ -240,8 +469,11 @@ TEST_F(SystraceOperationsRoad, PowerManagement)
 TEST_F(SystraceOperationsRoad, ClockManagement)
 {
     Serve("standard");
+    Simulate("clock-profiler", 1, 0, kClockMaster);
     IOperation6& job = Job("Clock Management Profiling 1");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kClockMaster, {Word(1, 0x24)})));
     EXPECT_EQ(Word(1, 0x14), 0x4u) << "status 4";
     EXPECT_EQ(Word(1, 0x2C), 0x2u) << "control bit 1";
     EXPECT_EQ(Word(1, 0x28), 0x1u) << "event 0";
@@ -254,8 +486,12 @@ TEST_F(SystraceOperationsRoad, BusWatch)
 {
     constexpr std::uint32_t kModule0 = 0x4D200000;
     Serve("standard");
+    Simulate("bus-watch", 1, kModule0, kBusWatchSid);
     IOperation6& job = Job("Bus Watch");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kBusWatchSid, {4u << 29 | kBusWatchSid << 24 | 1000})))
+        << "the first counter's word of module 0, its source id in bits 28:24";
     EXPECT_EQ(Word(1, kModule0 + 0x4C), 1u);
     EXPECT_EQ(Word(1, kModule0 + 0x44), 0x20000800u) << "module 0 started last";
     ASSERT_TRUE(job.Enable(false));
@@ -266,8 +502,13 @@ TEST_F(SystraceOperationsRoad, BusWatch)
 TEST_F(SystraceOperationsRoad, PerformanceProbe)
 {
     Serve("standard");
+    Simulate("statistics-collector", 1, 0x4C000000, kStatisticsMaster);
     IOperation6& job = Job("Performance Probe");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    EXPECT_THAT(Captured(), ElementsAre(AllOf(StartsWith("Master ID=44 | "), HasSubstr("Throughput statistics"),
+                                              HasSubstr("Matched=c8000000"))))
+        << "the collector's message: unit 0, its second counter's 200 as the matched count";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable PPF Function write start:\n"));
     EXPECT_THAT(RegisterLog(), HasSubstr("\tPerformanceProbe: ")) << "the collector's words";
     ASSERT_TRUE(job.Enable(false));
@@ -276,8 +517,17 @@ TEST_F(SystraceOperationsRoad, PerformanceProbe)
 TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)
 {
     Serve("standard");
+    // The CoreSight STM at the CPU's base, its trace into the board's
+    // router beside the device's STM.
+    const int stm = EmuTgtLinkTesting::PlaceModel(kCpu, "stm500", 0, 0, "stimulusOffset=0x1000000");
+    ASSERT_GT(stm, 0);
+    ASSERT_TRUE(EmuTgtLinkTesting::SetModelValue(stm, "traceSink", static_cast<std::uint64_t>(board_.StmPath().Router().Id())));
     IOperation6& job = Job("Trace Export Configuration");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    WriteText(0, "hi");
+    WriteText(5, "port 5");
+    EXPECT_THAT(Captured(), ElementsAre(TextRow(0, "hi"), TextRow(5, "port 5")));
     EXPECT_EQ(Word(0, 0xFB0), 0xC5ACCE55u) << "the STM unlocked";
     EXPECT_EQ(Word(0, 0xE00), 0x21u) << "ports 0 and 5 enabled";
     EXPECT_EQ(Word(0, 0xE20), 0x21u) << "and triggering";

@@ -12,7 +12,8 @@
 // records the board's system trace through the host's live session while
 // the job runs: the simulated module, started by the job, puts its message
 // into the STM's stream, and the rows SysStreamDecoder gives, live and from
-// the saved trace data file, show it. SystraceServerRoad: the use cases the
+// the saved trace data file through the pipe factory's file channel driver,
+// show it. SystraceServerRoad: the use cases the
 // bus-watch, clock-management and performance-probe jobs leave in the CPU's
 // live settings file until their disable.
 #include <gmock/gmock.h>
@@ -38,7 +39,6 @@
 #include "cpu_descriptor.h"
 #include "evx_host_testing/host_edit.h"
 #include "evx_property_kit_testing/kit_test.h"
-#include "file_channel_driver.h"
 #include "host_testing/host_rows.h"
 #include "host_testing/test_target.h"
 #include "host_testing/vell2_board.h"
@@ -87,10 +87,11 @@ constexpr std::uint64_t kStimulus = 0x1000000;
 // The masters of the simulated modules; the bus-traffic monitor's is its
 // module 0's source id in the road's bus-watch database.
 constexpr std::uint32_t kOcpMaster = 30;
+constexpr std::uint32_t kOcpVell5Master = 31;
 constexpr std::uint32_t kPowerMaster = 0x41;
 constexpr std::uint32_t kClockMaster = 0x42;
 constexpr std::uint32_t kBusWatchSid = 16;
-constexpr std::uint32_t kStatisticsMaster = 0x44;
+constexpr std::uint32_t kStatisticsMaster = 0x34;
 
 // The default unit's row of a master's message of 32-bit words on channel
 // 0: a size byte and the word's bytes in the order they leave an item.
@@ -128,19 +129,48 @@ std::uint32_t Word(std::uint16_t page, std::uint32_t address)
     return value;
 }
 
-// The pipe factory's first factory, made and destroyed; the library stays
-// loaded, so that it publishes the profile's folders once in the process.
-void PublishThePipeFactorysFolders()
+// The pipe factory, loaded once for the process: its first factory publishes
+// the profile's folders, as the managers' library and the server do on their
+// first calls.
+class PipeFactories {
+public:
+    static PipeFactories& Loaded()
+    {
+        static PipeFactories loaded;
+        return loaded;
+    }
+
+    Qx::Kel::Trace::CPipeFactory* Create() const { return create_(); }
+    void Destroy(Qx::Kel::Trace::CPipeFactory* factory) const { destroy_(factory); }
+
+private:
+    PipeFactories() { Destroy(Create()); }
+
+    const Platform::HeldLibrary library_{"PipeFactory", "PipeFactory"};
+    Qx::Kel::Trace::CPipeFactory* (*const create_)() =
+        library_.Bind<Qx::Kel::Trace::CPipeFactory* (*)()>("CreatePipeFactory");
+    void (*const destroy_)(Qx::Kel::Trace::CPipeFactory*) =
+        library_.Bind<void (*)(Qx::Kel::Trace::CPipeFactory*)>("DestroyPipeFactory");
+};
+
+// The rows between the start and the end of the trace.
+std::vector<std::string> WithoutTraceStatus(std::vector<std::string> rows)
 {
-    using Create = Qx::Kel::Trace::CPipeFactory* (*)();
-    using Destroy = void (*)(Qx::Kel::Trace::CPipeFactory*);
-    static const Platform::HeldLibrary library("PipeFactory", "PipeFactory");
-    static const bool published = [] {
-        library.Bind<Destroy>("DestroyPipeFactory")(library.Bind<Create>("CreatePipeFactory")());
-        return true;
-    }();
-    static_cast<void>(published);
+    if (rows.size() >= 2) {
+        EXPECT_EQ(rows.front(), "Trace Status=0x0000000000004000");
+        EXPECT_EQ(rows.back(), "Trace Status=0x000000000000C000");
+        rows = std::vector<std::string>(rows.begin() + 1, rows.end() - 1);
+    }
+    return rows;
 }
+
+// What the host reads of a recording: live through the session's decoder,
+// and from the saved trace data file through the pipe factory's file
+// channel driver and its decoder, whose decode units the device data names.
+struct Recorded {
+    std::vector<std::string> live;
+    std::vector<std::string> saved;
+};
 
 class SystraceOperationsRoad : public ::testing::Test {
 protected:
@@ -154,7 +184,7 @@ protected:
         // call, the pipe factory on its first factory and the server on its
         // first; the test's own folders are named after that.
         managers_.Destroy(managers_.Create(&cpu_.name));
-        PublishThePipeFactorysFolders();
+        PipeFactories::Loaded();
         manager_ = SessionTesting::BindSessionManager();
         ASSERT_NE(manager_, nullptr);
         LumenTest_Reset();
@@ -271,10 +301,10 @@ protected:
     }
 
     // The rows of the recorded trace between its start and its end, as the
-    // live session's decoder gives them; the same rows again from the trace
-    // data file the decoder saves, through the file's session once the live
-    // session is closed.
-    std::vector<std::string> Captured()
+    // live session's decoder gives them, and as SysStreamDecoder gives them
+    // from the trace data file the decoder saves once the live session is
+    // closed.
+    Recorded Captured()
     {
         driver_->StopRecording();
         Qx::Kel::Trace::CpuDescriptor cpu;
@@ -289,7 +319,8 @@ protected:
         if (decoder == nullptr) {
             return {};
         }
-        std::vector<std::string> rows = HostTesting::DecodedRows(*decoder);
+        Recorded recorded;
+        recorded.live = WithoutTraceStatus(HostTesting::DecodedRows(*decoder));
         const std::string tdf = files_ / "system_trace.tdf";
         QxTesting::WriteFile(tdf, TraceDataFileWithHeader(CaptureHeader(cpu, kCpu, kEtb, "")));
         try {
@@ -300,40 +331,37 @@ protected:
         decoder->Release();
         manager_->DisconnectSession(live_);
         live_ = nullptr;
-        EXPECT_EQ(SavedRows(tdf, cpu), rows) << "from the saved file";
-        if (rows.size() >= 2) {
-            EXPECT_EQ(rows.front(), "Trace Status=0x0000000000004000");
-            EXPECT_EQ(rows.back(), "Trace Status=0x000000000000C000");
-            rows = std::vector<std::string>(rows.begin() + 1, rows.end() - 1);
-        }
-        return rows;
+        recorded.saved = WithoutTraceStatus(SavedRows(tdf, cpu));
+        return recorded;
     }
 
-    std::vector<std::string> SavedRows(const std::string& tdf, const Qx::Kel::Trace::CpuDescriptor& cpu)
+    static std::vector<std::string> SavedRows(const std::string& tdf, Qx::Kel::Trace::CpuDescriptor& cpu)
     {
-        std::string error;
-        EvxTrace::ISession_t* recorded = manager_->ConnectToSession(tdf, error);
-        EXPECT_NE(recorded, nullptr) << error;
-        if (recorded == nullptr) {
+        const PipeFactories& factories = PipeFactories::Loaded();
+        Qx::Kel::Trace::CPipeFactory* factory = factories.Create();
+        EXPECT_NE(factory, nullptr);
+        if (factory == nullptr) {
             return {};
         }
         std::vector<std::string> rows;
-        auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(recorded->GetDeviceForCpu(kCpu, error));
-        EXPECT_NE(device, nullptr) << error;
-        EvxTrace::FileChannelDriver_t fileDriver;
-        EvxTrace::TraceDecoder_t* decoder =
-            device != nullptr ? device->CreateTraceDecoder(&fileDriver, kEtb, cpu, "", nullptr, error) : nullptr;
-        EXPECT_NE(decoder, nullptr) << error;
-        if (decoder != nullptr) {
-            try {
-                decoder->LoadFile(tdf, 0, 0);
-                rows = HostTesting::DecodedRows(*decoder);
-            } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
-                ADD_FAILURE() << failure.GetErrorText();
-            }
-            decoder->Release();
+        Qx::Kel::Trace::CChannelDriver* file = nullptr;
+        Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
+        try {
+            factory->CreateFileChannelDriver(&file);
+            factory->CreateDecoder2(file, kEtb, &cpu, nullptr, &decoder, tdf.c_str());
+            // A saved file's decoder takes its configuration from the file.
+            decoder->LoadFile(tdf, 0, 0);
+            rows = HostTesting::DecodedRows(*decoder);
+        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
+            ADD_FAILURE() << failure.GetErrorText();
         }
-        manager_->DisconnectSession(recorded);
+        if (decoder != nullptr) {
+            factory->DestroyDecoder(decoder);
+        }
+        if (file != nullptr) {
+            factory->DestroyFileChannelDriver(file);
+        }
+        factories.Destroy(factory);
         return rows;
     }
 
@@ -404,8 +432,10 @@ TEST_F(SystraceOperationsRoad, OcpWatchPoint)
     IOperation6& job = Job("OCP Data Transfer");
     Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
-    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kOcpMaster, {0x80800002})))
+    const Recorded rows = Captured();
+    EXPECT_THAT(rows.live, ElementsAre(DefaultRow(kOcpMaster, {0x80800002})))
         << "the data function's start word";
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_EQ(Word(0, 0xFB0), 0xC5ACCE55u);
     EXPECT_EQ(Word(0, 0x38), 0x2u) << "channel 1";
     EXPECT_EQ(Word(0, 0x40), 0x400u) << "DMA control";
@@ -433,8 +463,13 @@ TEST_F(SystraceOperationsRoad, OcpWatchPoint)
 TEST_F(SystraceOperationsRoad, OcpWatchPointVell5)
 {
     Serve("vell5");
+    Simulate("ocp-watchpoint-vell5", 1, 0, kOcpVell5Master);
     IOperation6& job = Job("OCP Data Transfer");
+    Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    const Recorded rows = Captured();
+    EXPECT_THAT(rows.live, ElementsAre(DefaultRow(kOcpVell5Master, {0x80000082})));
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_EQ(Word(1, 0x4A008E40), 1u) << "the module clock";
     EXPECT_EQ(Word(1, 0x30), 0x80C00000u) << "filter 0 on master 3";
     EXPECT_EQ(Word(1, 0x34), 0x7FC0070Cu);
@@ -457,13 +492,16 @@ TEST_F(SystraceOperationsRoad, PowerManagement)
     IOperation6& job = Job("Power Management Profiling");
     Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
-    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kPowerMaster, {Word(1, 0x24)})));
+    const Recorded rows = Captured();
+    EXPECT_THAT(rows.live, ElementsAre(DefaultRow(kPowerMaster, {Word(1, 0x24)})));
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_EQ(Word(1, 0x14), 0x8u) << "status 8";
     EXPECT_EQ(Word(1, 0x2C), 0x1u) << "control bit 0";
     EXPECT_EQ(Word(1, 0x28), 0x4u) << "event 2";
     ASSERT_TRUE(job.Enable(false));
     EXPECT_EQ(Word(1, 0x24), 0u) << "stopped";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable Power Management write start:\n"));
+    EXPECT_THAT(UseCases(), IsEmpty());
 }
 
 TEST_F(SystraceOperationsRoad, ClockManagement)
@@ -473,13 +511,16 @@ TEST_F(SystraceOperationsRoad, ClockManagement)
     IOperation6& job = Job("Clock Management Profiling 1");
     Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
-    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kClockMaster, {Word(1, 0x24)})));
+    const Recorded rows = Captured();
+    EXPECT_THAT(rows.live, ElementsAre(DefaultRow(kClockMaster, {Word(1, 0x24)})));
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_EQ(Word(1, 0x14), 0x4u) << "status 4";
     EXPECT_EQ(Word(1, 0x2C), 0x2u) << "control bit 1";
     EXPECT_EQ(Word(1, 0x28), 0x1u) << "event 0";
     ASSERT_TRUE(job.Enable(false));
     EXPECT_EQ(Word(1, 0x24), 0u) << "stopped";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable Clock Management write start:\n"));
+    EXPECT_THAT(UseCases(), IsEmpty()) << "its record gone";
 }
 
 TEST_F(SystraceOperationsRoad, BusWatch)
@@ -490,13 +531,17 @@ TEST_F(SystraceOperationsRoad, BusWatch)
     IOperation6& job = Job("Bus Watch");
     Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
-    EXPECT_THAT(Captured(), ElementsAre(DefaultRow(kBusWatchSid, {4u << 29 | kBusWatchSid << 24 | 1000})))
+    const Recorded rows = Captured();
+    EXPECT_THAT(UseCases(), ElementsAre(HasSubstr("\nsid=16\n"))) << "module 0's source id";
+    EXPECT_THAT(rows.live, ElementsAre(DefaultRow(kBusWatchSid, {4u << 29 | kBusWatchSid << 24 | 1000})))
         << "the first counter's word of module 0, its source id in bits 28:24";
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_EQ(Word(1, kModule0 + 0x4C), 1u);
     EXPECT_EQ(Word(1, kModule0 + 0x44), 0x20000800u) << "module 0 started last";
     ASSERT_TRUE(job.Enable(false));
     EXPECT_EQ(Word(1, kModule0 + 0x44), 0u) << "stopped";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable Bus Watch write start:\n"));
+    EXPECT_THAT(UseCases(), IsEmpty()) << "its record gone";
 }
 
 TEST_F(SystraceOperationsRoad, PerformanceProbe)
@@ -506,12 +551,14 @@ TEST_F(SystraceOperationsRoad, PerformanceProbe)
     IOperation6& job = Job("Performance Probe");
     Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
-    EXPECT_THAT(Captured(), ElementsAre(AllOf(StartsWith("Master ID=44 | "), HasSubstr("Throughput statistics"),
-                                              HasSubstr("Matched=c8000000"))))
-        << "the collector's message: unit 0, its second counter's 200 as the matched count";
+    const Recorded rows = Captured();
+    EXPECT_THAT(rows.live, ElementsAre(DefaultRow(kStatisticsMaster, {0, 200})))
+        << "the collector's unit index and the second counter's value, the one counter the throughput enables";
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_THAT(RegisterLog(), HasSubstr("Enable PPF Function write start:\n"));
     EXPECT_THAT(RegisterLog(), HasSubstr("\tPerformanceProbe: ")) << "the collector's words";
     ASSERT_TRUE(job.Enable(false));
+    EXPECT_THAT(UseCases(), IsEmpty()) << "its record gone";
 }
 
 TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)
@@ -521,18 +568,22 @@ TEST_F(SystraceOperationsRoad, CoreSightStmThroughTheTransmitter)
     // router beside the device's STM.
     const int stm = EmuTgtLinkTesting::PlaceModel(kCpu, "stm500", 0, 0, "stimulusOffset=0x1000000");
     ASSERT_GT(stm, 0);
-    ASSERT_TRUE(EmuTgtLinkTesting::SetModelValue(stm, "traceSink", static_cast<std::uint64_t>(board_.StmPath().Router().Id())));
+    ASSERT_TRUE(EmuTgtLinkTesting::SetModelValue(stm, "traceSink",
+                                                 static_cast<std::uint64_t>(board_.StmPath().Router().Id())));
     IOperation6& job = Job("Trace Export Configuration");
     Record();
     ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
     WriteText(0, "hi");
     WriteText(5, "port 5");
-    EXPECT_THAT(Captured(), ElementsAre(TextRow(0, "hi"), TextRow(5, "port 5")));
+    const Recorded rows = Captured();
+    EXPECT_THAT(rows.live, ElementsAre(TextRow(0, "hi"), TextRow(5, "port 5")));
+    EXPECT_EQ(rows.saved, rows.live) << "from the saved file";
     EXPECT_EQ(Word(0, 0xFB0), 0xC5ACCE55u) << "the STM unlocked";
     EXPECT_EQ(Word(0, 0xE00), 0x21u) << "ports 0 and 5 enabled";
     EXPECT_EQ(Word(0, 0xE20), 0x21u) << "and triggering";
     EXPECT_EQ(Word(0, 0xE80) & 0xFF80FFFEu, 0u) << "the trace id's seven bits alone besides the enable";
     EXPECT_EQ(Word(0, 0xE80) & 1, 1u) << "enabled last";
+    EXPECT_EQ(Word(0, 0xE80) >> 16 & 0x7F, Saved("STM_ATB_Id")) << "the trace id the decoders are told";
     ASSERT_TRUE(job.Enable(false));
 }
 

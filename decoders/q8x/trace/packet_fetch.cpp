@@ -117,7 +117,8 @@ uint32_t BranchRecordsOf(const PacketRecords& records, uint32_t count)
 }
 
 void PacketRecordCache_t::Keep(uint64_t address, uint32_t vmid, uint32_t context, uint64_t endAddress,
-                               const PacketRecords& records, uint32_t count, uint32_t branchRecords) noexcept
+                               const PacketRecords& records, uint32_t count, uint32_t branchRecords,
+                               bool shaped) noexcept
 {
     Packet& slot = slots_[SlotOf(address, context)];
     slot.address = ~uint64_t{0};
@@ -132,6 +133,13 @@ void PacketRecordCache_t::Keep(uint64_t address, uint32_t vmid, uint32_t context
     slot.context = context;
     slot.endAddress = endAddress;
     slot.branchRecords = branchRecords;
+    slot.shaped = false;
+    if (shaped && count > 0) {
+        SampleExtras_t extras;
+        BuildSample(records.data(), count, slot.shape, extras);
+        const uint32_t present = slot.shape.present;
+        slot.shaped = (present & kSampleExtrasValues) == 0 && (present & Qx::Kel::Trace::kSampleCycles) != 0;
+    }
 }
 
 void PacketRecordCache_t::Clear() noexcept

@@ -303,6 +303,19 @@ void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* record
     }
 }
 
+void Q8xSampleManager::TakeShaped(const q8x::PackedSample_t& shape, std::uint32_t sampleNumber,
+                                  std::uint32_t sampleOffset, std::uint32_t cycles) noexcept
+{
+    // A shape carries no wide field: the extras stay unwritten.
+    const Slot slot = NextSlot();
+    PrefetchAhead(slot.sample);
+    q8x::PackedSample_t& sample = slot.sample;
+    sample = shape;
+    sample.sampleNumber = sampleNumber;
+    sample.sampleOffset = sampleOffset;
+    sample.cycles = cycles;
+}
+
 void Q8xSampleManager::Flush() noexcept
 {
     Hand(kSamplesOnly);

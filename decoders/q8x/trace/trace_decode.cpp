@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "uLogManager.h"
 
@@ -88,6 +89,9 @@ TraceDecode_t::TraceDecode_t(int32_t protocolMode, int32_t eventGenerators, Memo
                              PipelineQueue_t<SyncPage_t>* pages, DecodeOutputSink_t& output)
     : pages_(Checked(pages, "Null input queue")),
       output_(&output),
+      // Only protocol mode 0's timing leaves a packet's records as they were
+      // kept but for the cycle count.
+      shapedOutput_(protocolMode == 0 && output.TakesShapes()),
       fetch_(std::make_unique<ImagePacketFetch_t>(memory)),
       protocolMode_(protocolMode),
       eventGenerators_(eventGenerators)
@@ -222,6 +226,19 @@ decode_error_t TraceDecode_t::DecodeFlow()
     // stays at the sync's PC.
     nextPc_ = currentPc_;
     while (!IsPageDone()) {
+        // Most packets of a loop were read before and carry nothing of their
+        // own: their sample is the kept one, without records.
+        if (const PacketRecordCache_t::Packet* shaped = ShapedPacket()) {
+            uint32_t cycles = 0;
+            try {
+                cycles = DecodeShapedPacket(*shaped);
+            } catch (decode_error_t error) {
+                return error;
+            }
+            currentPc_ = nextPc_;
+            EmitShaped(shaped->shape, cycles);
+            continue;
+        }
         try {
             DecodePacket();
         } catch (decode_error_t error) {
@@ -239,30 +256,55 @@ decode_error_t TraceDecode_t::DecodeFlow()
     return decode_error_t::None;
 }
 
-inline void TraceDecode_t::ResolveBranches()
+template <typename Record>
+inline void TraceDecode_t::ResolveBranches(Record* records)
 {
+    constexpr bool kMarks = !std::is_const_v<Record>;
     // The packet's branches in record order, the lowest bit first.
     for (uint32_t branches = branchRecords_; branches != 0; branches &= branches - 1) {
-        CycleRecord_t& record = records_[static_cast<uint32_t>(__builtin_ctz(branches))];
+        Record& record = records[static_cast<uint32_t>(__builtin_ctz(branches))];
         const uint32_t taken = page_->CurrentBranchBit();
         page_->ConsumeBranchBit();
         if (taken == 0) {
             continue;
         }
-        SetStatus(record, kStatusBranchTaken, 1);
+        if constexpr (kMarks) {
+            SetStatus(record, kStatusBranchTaken, 1);
+        }
         if (record.elementKind == kElementIndirectBranch || broadcast_) {
             const auto* target = EventAs<const PcEventBranchAddr_t>(page_->CurrentPcEvent());
             if (target == nullptr) {
                 throw decode_error_t::MissingBranchAddress;
             }
             nextPc_ = target->address;
-            record.branchTarget = target->address;
-            record.flags |= kCycleBranchTarget;
+            if constexpr (kMarks) {
+                record.branchTarget = target->address;
+                record.flags |= kCycleBranchTarget;
+            }
             page_->AdvancePc();
         } else {
             nextPc_ = record.branchTarget;
         }
     }
+}
+
+inline uint32_t TraceDecode_t::DecodeShapedPacket(const PacketRecordCache_t::Packet& packet)
+{
+    nextPc_ = packet.endAddress;
+    recordCount_ = packet.count;
+    branchRecords_ = packet.branchRecords;
+    ResolveBranches(packet.records.data());
+    const uint32_t cycles =
+        (streamFlags_ & SyncPage_t::kTimingStreamOn) != 0 ? ReadCycleCount() : packet.shape.cycles;
+    ++packetCount_;
+    return cycles;
+}
+
+inline void TraceDecode_t::EmitShaped(const PackedSample_t& shape, uint32_t cycles) noexcept
+{
+    const uint32_t sampleNumber = static_cast<uint32_t>(pagePosition_) + static_cast<uint32_t>(bitOffset_ >> 3);
+    output_->TakeShaped(shape, sampleNumber, static_cast<uint32_t>(sampleOffset_), cycles);
+    ++sampleOffset_;
 }
 
 void TraceDecode_t::DecodePacket()
@@ -294,7 +336,7 @@ void TraceDecode_t::DecodePacket()
         recordCount_ = 1;
         page_->AdvancePc();
     } else {
-        ResolveBranches();
+        ResolveBranches(records_.data());
         if (recordCount_ > 0) {
             DecodePacketTiming();
         }
@@ -321,7 +363,7 @@ void TraceDecode_t::FetchPacket(uint64_t address)
     nextPc_ = packet_.endAddress;
     recordCount_ = FillPacketRecords(packet_, &records_);
     branchRecords_ = BranchRecordsOf(records_, recordCount_);
-    packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_, branchRecords_);
+    packets_.Keep(address, vmid_, contextId_, nextPc_, records_, recordCount_, branchRecords_, shapedOutput_);
 }
 
 // ---- Context and marks ----------------------------------------------------------

@@ -284,13 +284,19 @@ void TraceDecode_t::DecodeCycleTiming()
     if ((streamFlags_ & SyncPage_t::kTimingStreamOn) == 0) {
         return;
     }
+    records_[0].cycleCount = ReadCycleCount();
+    records_[0].flags |= kCycleCycleCount;
+}
+
+uint32_t TraceDecode_t::ReadCycleCount()
+{
     const RunLength run = ReadRunLength(*page_);
     if (!run.complete) {
         throw run.end;
     }
-    records_[0].cycleCount = AddCycles(run.count, carriedStall_);
-    records_[0].flags |= kCycleCycleCount;
+    const uint32_t cycles = AddCycles(run.count, carriedStall_);
     carriedStall_ = 0;
+    return cycles;
 }
 
 void TraceDecode_t::DecodeGeneratorEvents()

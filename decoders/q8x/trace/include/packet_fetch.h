@@ -14,6 +14,7 @@
 #include "memory_access.h"
 #include "opcode_table.h"
 #include "pipeline_records.h"
+#include "sample_array.h"
 
 namespace q8x {
 
@@ -79,6 +80,12 @@ public:
         std::vector<CycleRecord_t> records;  // as FillPacketRecords gave them
         uint32_t count = 0;                  // of the records
         uint32_t branchRecords = 0;          // BranchRecordsOf the records
+        // The sample of the records as kept, at position (0, 0), when it
+        // has a cycle count and no wide field: the sample of any read of the
+        // packet that changes nothing in them but the position, the cycle
+        // count and the branch records' decisions.
+        bool shaped = false;
+        PackedSample_t shape{};
     };
 
     // The packet kept for the key, or null.
@@ -87,10 +94,11 @@ public:
         const Packet& slot = slots_[SlotOf(address, context)];
         return slot.address == address && slot.vmid == vmid && slot.context == context ? &slot : nullptr;
     }
-    // Keeps the first `count` records of a packet just read; nothing is
-    // kept when there is no memory for them.
+    // Keeps the first `count` records of a packet just read, with their
+    // sample when `shaped`; nothing is kept when there is no memory for
+    // them.
     void Keep(uint64_t address, uint32_t vmid, uint32_t context, uint64_t endAddress, const PacketRecords& records,
-              uint32_t count, uint32_t branchRecords) noexcept;
+              uint32_t count, uint32_t branchRecords, bool shaped) noexcept;
     // Forgets every packet.
     void Clear() noexcept;
 

@@ -115,6 +115,9 @@ private:
     void Take(std::uint32_t kind, const q8x::CycleRecord_t* records, std::uint32_t count) override;
     void Flush() noexcept override;
     void PageWalked() noexcept override;
+    bool TakesShapes() const override { return true; }
+    void TakeShaped(const q8x::PackedSample_t& shape, std::uint32_t sampleNumber, std::uint32_t sampleOffset,
+                    std::uint32_t cycles) noexcept override;
     // The slot of the next sample: the room's next one, else new room.
     struct Slot {
         q8x::PackedSample_t& sample;

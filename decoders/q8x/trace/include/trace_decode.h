@@ -5,8 +5,10 @@
 // register-branch targets, exceptions and context changes from its PC events,
 // and attaches cycle counts and memory references. Each decoded execute
 // packet goes to the output (a queue, in batches, or a sink) as one item with
-// one cycle record per instruction. Pages without the PC stream are decoded from their
-// memory-reference stream alone. Runs on a thread of its own.
+// one cycle record per instruction; to a sink that takes them, a packet read
+// before that carries nothing of its own goes as the sample kept with it.
+// Pages without the PC stream are decoded from their memory-reference stream
+// alone. Runs on a thread of its own.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,18 @@ public:
     // Called after the walk of each sync page: a sink that holds its output
     // longer may hand on what a waiting reader asked for.
     virtual void PageWalked() noexcept {}
+    // Whether the sink takes the samples of packets read before as TakeShaped
+    // items, without their records; asked once, when the stage is made.
+    virtual bool TakesShapes() const { return false; }
+    // The sample of a packet read before, in place of its records: `shape`
+    // (the packet's sample at position (0, 0), no wide field) at sample
+    // number `sampleNumber` and offset `sampleOffset`, with cycle count
+    // `cycles`. Only the packets whose records the walk would change in
+    // nothing else come this way.
+    virtual void TakeShaped(const PackedSample_t& /*shape*/, uint32_t /*sampleNumber*/,
+                            uint32_t /*sampleOffset*/, uint32_t /*cycles*/) noexcept
+    {
+    }
 
 protected:
     ~DecodeOutputSink_t() = default;
@@ -160,7 +174,37 @@ private:
         }
     }
     void FetchPacket(uint64_t address);
-    void ResolveBranches();
+    // The packet at the current PC when the walk may hand it on as its kept
+    // sample (TakeShaped): kept with its sample, and nothing of this packet
+    // (a debug access, a context record, an exception, a memory reference,
+    // a time stamp, a context change, the page's first-packet marks) would
+    // change its records but the branch decisions, the position and the
+    // cycle count. Null otherwise, and always for a sink that takes records.
+    const PacketRecordCache_t::Packet* ShapedPacket() const
+    {
+        if (!shapedOutput_ || sampleOffset_ == 0 || timeStampPending_ || contextChanged_ ||
+            currentPc_ == kNoProgramCounter) {
+            return nullptr;
+        }
+        const MemRefEvent_t* reference = page_->CurrentMemRefEvent();
+        if (reference != nullptr && (IsDebugAccess(*reference) || reference->HasEventOffset(packetCount_))) {
+            return nullptr;
+        }
+        const PcEvent_t* pcEvent = page_->CurrentPcEvent();
+        if (pcEvent != nullptr && (pcEvent->type == kEventCpuAsic || pcEvent->AtEventOffset(packetCount_))) {
+            return nullptr;
+        }
+        const PacketRecordCache_t::Packet* known = packets_.Find(currentPc_ & ~uint64_t{3}, vmid_, contextId_);
+        return known != nullptr && known->shaped ? known : nullptr;
+    }
+    // DecodePacket for a ShapedPacket: the branch decisions and the cycle
+    // count alone; gives the cycle count. Throws decode_error_t.
+    uint32_t DecodeShapedPacket(const PacketRecordCache_t::Packet& packet);
+    void EmitShaped(const PackedSample_t& shape, uint32_t cycles) noexcept;
+    // Takes the branch decisions of the packet's branches among `records`;
+    // records that may be written (the packet's own) are marked with them.
+    template <typename Record>
+    void ResolveBranches(Record* records);
     void ApplyContext(const CpuAsicFields& context);
     void ContextIntoFirstRecord()
     {
@@ -208,6 +252,9 @@ private:
 
     void DecodePacketTiming();
     void DecodeCycleTiming();
+    // Protocol mode 0: the timing bits of one packet's cycle count, with the
+    // stall carried into it; throws decode_error_t for incomplete bits.
+    uint32_t ReadCycleCount();
     void DecodePredicates();
     void DecodeStallTiming();
     Stall DecodeStall();
@@ -233,6 +280,7 @@ private:
     PipelineQueue_t<SyncPage_t>* pages_;
     std::unique_ptr<QueueOutput_t> queueOutput_;  // when the output goes to a queue
     DecodeOutputSink_t* output_;
+    bool shapedOutput_ = false;  // kept samples go to the sink (protocol mode 0)
     std::unique_ptr<PacketFetch_t> fetch_;
     const int32_t protocolMode_;
     const int32_t eventGenerators_;

@@ -87,6 +87,8 @@ function(qx_add_test name)
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   _qx_module_rules(${name} ${QX_TEST_EXE_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  # A temporary user profile of the program's own (platform/testing).
+  target_sources(${name} PRIVATE $<TARGET_OBJECTS:qx_test_profile>)
   # GoogleTest and the standard headers, parsed once (platform/testing).
   target_precompile_headers(${name} REUSE_FROM qx_test_pch)
   target_compile_options(${name} PRIVATE ${QX_TEST_COMPILE_OPTIONS})

@@ -1,11 +1,16 @@
 #include "platform/environment.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "qx_testing/in_child_process.h"
+#include "qx_testing/temporary_folder.h"
 
 namespace {
 
@@ -39,6 +44,23 @@ TEST(Environment, UserProfileFallsBackToHome)
     if (savedHome) {
         Platform::SetEnvironmentVariable("HOME", *savedHome);
     }
+}
+
+// The profile qx_add_test gives every test program (program_profile.cpp of
+// platform/testing): a temporary folder of the process, in USERPROFILE and
+// HOME, that outlives a forked child ending through exit().
+TEST(TestProgramProfile, IsATemporaryFolderOfTheProcessThatAForkedChildLeaves)
+{
+    const std::optional<std::string> profile = Platform::UserProfileDirectory();
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ(Platform::GetEnvironmentVariable("HOME"), profile);
+    const std::filesystem::path folder(*profile);
+    EXPECT_TRUE(std::filesystem::equivalent(folder.parent_path(), std::filesystem::temp_directory_path()));
+    EXPECT_EQ(folder.filename().string().rfind("qx_test_" + std::to_string(::getpid()) + "_", 0), 0u);
+
+    const QxTesting::TemporaryFolder reports;
+    EXPECT_EQ(QxTesting::InChildProcess(reports, [] { return std::string("ended"); }), "ended");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST(Environment, ConcurrentWritersAndReadersStayConsistent)

@@ -189,7 +189,20 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
                                              const InstructionRun& run, std::uint32_t count, std::uint64_t rowValid,
                                              std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
 {
+    // The layout's fields in scalars: the layout is in memory, and the
+    // cells' byte stores may alias it, so each field would be read again
+    // after every row's stores.
     const std::uint32_t validBytes = ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
+    const std::uint32_t rowSize = cell.rowSize;
+    const std::uint32_t addressBytes = cell.addressBytes;
+    const std::uint64_t addressMask = cell.addressMask;
+    const std::uint32_t dataBytes = cell.dataBytes;
+    const std::uint32_t dataShown = cell.dataShown;
+    const bool dataReversed = cell.dataReversed;
+    const std::uint32_t cyclesBytes = cell.cyclesBytes;
+    std::uint8_t* addressCell = cells + cell.addressOffset;
+    std::uint8_t* dataCell = cells + cell.dataOffset;
+    std::uint8_t* cyclesCell = cells + cell.cyclesOffset;
     const std::uint32_t* const opcodes = run.opcodes;
     const std::uint8_t* const sizes = run.sizes;
     const std::uint64_t* const addresses = run.addresses;
@@ -203,26 +216,28 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
         const std::uint32_t opcode = opcodes[i];
         const std::uint64_t rowAddress = Addresses ? addresses[i] : address;
         StorePosition(positions + i, sampleNumber + i);
-        StoreCell<AddressBytes>(cells + cell.addressOffset, rowAddress & cell.addressMask, cell.addressBytes);
+        StoreCell<AddressBytes>(addressCell, rowAddress & addressMask, addressBytes);
         if constexpr (DataBytes == 4) {
             // A cell of 4 bytes shows at most 4 of an instruction's.
             std::uint32_t word = opcode & dataMasks[size % kDataMasks];
-            if (cell.dataReversed) {
-                const std::uint32_t length = std::min(size, cell.dataShown);
+            if (dataReversed) {
+                const std::uint32_t length = std::min(size, dataShown);
                 word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
             }
-            WriteLittleEndian<4>(cells + cell.dataOffset, word);
-        } else if (DataBytes != 0 && cell.dataBytes != 0) {
-            StoreProgramWord(cells + cell.dataOffset, opcode, size, cell.dataBytes, cell.dataShown, cell.dataReversed);
+            WriteLittleEndian<4>(dataCell, word);
+        } else if (DataBytes != 0 && dataBytes != 0) {
+            StoreProgramWord(dataCell, opcode, size, dataBytes, dataShown, dataReversed);
         }
         if constexpr (Counted) {
-            StoreCell<CyclesBytes>(cells + cell.cyclesOffset, cycles + i, cell.cyclesBytes);
+            StoreCell<CyclesBytes>(cyclesCell, cycles + i, cyclesBytes);
         }
         StoreCell<ValidBytes>(valid, rowValid, validBytes);
         if constexpr (!Addresses) {
             address += size;
         }
-        cells += cell.rowSize;
+        addressCell += rowSize;
+        dataCell += rowSize;
+        cyclesCell += rowSize;
         valid += validBytes;
     }
 }

@@ -462,9 +462,6 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
     const auto limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, kGatherRows));
     const Run* const runs = runs_.data();
     const std::size_t runCount = runs_.size();
-    const std::uint64_t epoch = shapeEpoch_;
-    const std::uint32_t* const shapeOpcodes = shapeOpcodes_.data();
-    const std::uint8_t* const shapeSizes = shapeSizes_.data();
     std::uint32_t* const opcodes = opcodes_.data();
     std::uint8_t* const sizes = sizes_.data();
     std::uint64_t* const addresses = addresses_.data();
@@ -485,24 +482,24 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
     std::uint64_t nextCycles = 0;
     while (rows < limit && place.run < runCount) {
         const Run& run = runs[place.run];
-        if (open && place.rowInRun == 0 && run.shapeEpoch == epoch && run.rows <= limit - rows &&
-            run.firstRow + run.rows <= valuesRow && run.nextPosition == run.firstPosition + 1 &&
-            run.firstPosition == nextSample && run.counted == counted && (!counted || run.cycles + 1 == nextCycles)) {
-            // Most runs: a kept range, whole, whose rows join the piece.
-            const auto runRows = static_cast<std::uint32_t>(run.rows);
-            CopyRows(shapeOpcodes + run.shapeFirst, shapeSizes + run.shapeFirst, runRows, run.address, opcodes + rows,
-                     sizes + rows, addresses + rows);
-            rows += runRows;
-            nextSample += runRows;
-            nextCycles += runRows;
-            if (run.lastCounted) {
-                piece->lastCycles = run.lastCycles;
-                piece->lastCounted = true;
-                open = false;
+        if (open && place.rowInRun == 0) {
+            // Most runs: kept ranges, whole, whose rows join the piece.
+            OpenPiece joining{rows, nextSample, nextCycles, counted};
+            const std::size_t joined = JoinKeptRanges(place.run, joining, limit, valuesRow);
+            if (joined != 0) {
+                const Run& last = runs[place.run + joined - 1];
+                place.row += joining.rows - rows;
+                rows = joining.rows;
+                nextSample = joining.nextSample;
+                nextCycles = joining.nextCycles;
+                if (last.lastCounted) {
+                    piece->lastCycles = last.lastCycles;
+                    piece->lastCounted = true;
+                    open = false;
+                }
+                place.run += joined;
+                continue;
             }
-            place.row += run.rows;
-            ++place.run;
-            continue;
         }
         if (!IsInstructions(run.kind)) {
             break;
@@ -565,6 +562,45 @@ std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
     gatheredCount_ = pieceCount;
     afterGathered_ = place;
     return rows;
+}
+
+std::size_t OcsdSampleBuilder::JoinKeptRanges(std::size_t first, OpenPiece& piece, std::uint32_t limit,
+                                              std::uint64_t valuesRow)
+{
+    const Run* const begin = runs_.data() + first;
+    const Run* const end = runs_.data() + runs_.size();
+    const std::uint64_t epoch = shapeEpoch_;
+    const std::uint32_t* const shapeOpcodes = shapeOpcodes_.data();
+    const std::uint8_t* const shapeSizes = shapeSizes_.data();
+    std::uint32_t* opcodes = opcodes_.data() + piece.rows;
+    std::uint8_t* sizes = sizes_.data() + piece.rows;
+    std::uint64_t* addresses = addresses_.data() + piece.rows;
+    std::uint32_t room = limit - piece.rows;
+    std::uint32_t nextSample = piece.nextSample;
+    std::uint64_t nextCycles = piece.nextCycles;
+    const bool counted = piece.counted;
+    const Run* run = begin;
+    while (run != end && run->shapeEpoch == epoch && run->rows <= room && run->firstRow + run->rows <= valuesRow &&
+           run->firstPosition == nextSample && run->nextPosition == nextSample + 1 && run->counted == counted &&
+           (!counted || run->cycles + 1 == nextCycles)) {
+        const auto runRows = static_cast<std::uint32_t>(run->rows);
+        CopyRows(shapeOpcodes + run->shapeFirst, shapeSizes + run->shapeFirst, runRows, run->address, opcodes, sizes,
+                 addresses);
+        opcodes += runRows;
+        sizes += runRows;
+        addresses += runRows;
+        room -= runRows;
+        nextSample += runRows;
+        nextCycles += runRows;
+        ++run;
+        if (run[-1].lastCounted) {
+            break;
+        }
+    }
+    piece.rows = limit - room;
+    piece.nextSample = nextSample;
+    piece.nextCycles = nextCycles;
+    return static_cast<std::size_t>(run - begin);
 }
 
 std::uint64_t OcsdSampleBuilder::FormatReady(CBinFmtr& table, std::uint64_t count, bool traceEnded)

@@ -205,6 +205,23 @@ private:
     // and before the next row with values of its own, as instruction runs
     // of rows whose sample numbers and cycle counts follow on; the rows.
     std::uint32_t GatherInstructionRuns(std::uint64_t count);
+    // The instruction run being gathered, while rows may join it: its rows
+    // so far, the sample number and cycle count its next row must have, and
+    // whether its rows are counted.
+    struct OpenPiece {
+        std::uint32_t rows = 0;
+        std::uint32_t nextSample = 0;
+        std::uint64_t nextCycles = 0;
+        bool counted = false;
+    };
+    // Copies to the gathered rows the rows of the runs from `first` on that
+    // are kept ranges, whole, whose rows follow on in the piece, while they
+    // fit in `limit` rows and end before row `valuesRow`, stopping after one
+    // whose last row has a cycle count of its own; the runs copied. Apart
+    // from the rest of the gathering, so that its few locals stay in
+    // registers.
+    [[gnu::noinline]] std::size_t JoinKeptRanges(std::size_t first, OpenPiece& piece, std::uint32_t limit,
+                                                 std::uint64_t valuesRow);
     // The bytes, sizes and addresses of `count` rows of the run from the
     // place on, stored from row `gathered` of the gathered rows; the place's
     // address moves past them.

@@ -9,34 +9,36 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <memory>
-
 #include "qx_testing/temporary_folder.h"
 
 namespace {
 
+// Reachable for the life of the process, so that a forked child that ends
+// through exit() leaves the folder to the program that made it without the
+// leak checker taking it for a leak.
+QxTesting::TemporaryFolder* programFolder = nullptr;
+
 class ProgramProfile : public ::testing::Environment {
 public:
-    ProgramProfile() : owner_(::getpid()), folder_(std::make_unique<QxTesting::TemporaryFolder>())
+    ProgramProfile() : owner_(::getpid())
     {
+        programFolder = new QxTesting::TemporaryFolder;
         // Set before main, with no other thread yet, and without the platform
         // layer, which not every test program links.
-        ::setenv("USERPROFILE", folder_->Path().c_str(), 1);
-        ::setenv("HOME", folder_->Path().c_str(), 1);
+        ::setenv("USERPROFILE", programFolder->Path().c_str(), 1);
+        ::setenv("HOME", programFolder->Path().c_str(), 1);
     }
 
     ~ProgramProfile() override
     {
-        // A forked child that ends through exit() leaves the folder to the
-        // program that made it.
-        if (::getpid() != owner_) {
-            static_cast<void>(folder_.release());
+        if (::getpid() == owner_) {
+            delete programFolder;
+            programFolder = nullptr;
         }
     }
 
 private:
     const pid_t owner_;
-    std::unique_ptr<QxTesting::TemporaryFolder> folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kProgramProfile =

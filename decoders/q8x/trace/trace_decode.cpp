@@ -225,10 +225,15 @@ decode_error_t TraceDecode_t::DecodeFlow()
     // A debug access or a context record first decodes no packet: the walk
     // stays at the sync's PC.
     nextPc_ = currentPc_;
-    while (!IsPageDone()) {
+    for (;;) {
+        const MemRefEvent_t* reference = page_ != nullptr ? page_->CurrentMemRefEvent() : nullptr;
+        const bool debugAccess = reference != nullptr && IsDebugAccess(*reference);
+        if (IsPageDone(debugAccess)) {
+            break;
+        }
         // Most packets of a loop were read before and carry nothing of their
         // own: their sample is the kept one, without records.
-        if (const PacketRecordCache_t::Packet* shaped = ShapedPacket()) {
+        if (const PacketRecordCache_t::Packet* shaped = debugAccess ? nullptr : ShapedPacket(reference)) {
             uint32_t cycles = 0;
             try {
                 cycles = DecodeShapedPacket(*shaped);
@@ -263,8 +268,7 @@ inline void TraceDecode_t::ResolveBranches(Record* records)
     // The packet's branches in record order, the lowest bit first.
     for (uint32_t branches = branchRecords_; branches != 0; branches &= branches - 1) {
         Record& record = records[static_cast<uint32_t>(__builtin_ctz(branches))];
-        const uint32_t taken = page_->CurrentBranchBit();
-        page_->ConsumeBranchBit();
+        const uint32_t taken = page_->TakeBranchBit();
         if (taken == 0) {
             continue;
         }

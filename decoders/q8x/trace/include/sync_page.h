@@ -110,6 +110,22 @@ public:
     }
     void ConsumeTimingBit();
     void ConsumeDataBit();
+    // CurrentBranchBit, then ConsumeBranchBit: the walk's way, one look at
+    // the event for both.
+    uint32_t TakeBranchBit()
+    {
+        if (BranchEventBits_t* bits = EventAs<BranchEventBits_t>(CurrentBranchEvent())) {
+            const uint32_t bit = bits->CurrentBit();
+            bits->NextBit();
+            if (bits->BitsLeft() == 0) {
+                AdvanceBranch();
+            }
+            return bit;
+        }
+        const uint32_t bit = CurrentBranchBitOfOther();
+        ConsumeBranchBitOfOther();
+        return bit;
+    }
 
     // Moves this page's events of one stream to the end of `to`'s lists
     // (the PC stream's: PC and branch events); this page's lists of that

@@ -130,13 +130,14 @@ private:
     void Reset();
     void DecodePage(SyncPage_t* page);
     // Inline, as the few below: the walk runs them for every packet.
-    bool IsPageDone() const
+    // `debugAccess`: whether the page's current memory reference is a debug
+    // access, which is decoded before the page can end.
+    bool IsPageDone(bool debugAccess) const
     {
         if (page_ == nullptr) {
             return true;
         }
-        const MemRefEvent_t* reference = page_->CurrentMemRefEvent();
-        if (reference != nullptr && IsDebugAccess(*reference)) {
+        if (debugAccess) {
             return false;
         }
         if (endPcSync_ == nullptr) {
@@ -180,14 +181,14 @@ private:
     // a time stamp, a context change, the page's first-packet marks) would
     // change its records but the branch decisions, the position and the
     // cycle count. Null otherwise, and always for a sink that takes records.
-    const PacketRecordCache_t::Packet* ShapedPacket() const
+    // `reference` is the page's current memory reference, not a debug access.
+    const PacketRecordCache_t::Packet* ShapedPacket(const MemRefEvent_t* reference) const
     {
         if (!shapedOutput_ || sampleOffset_ == 0 || timeStampPending_ || contextChanged_ ||
             currentPc_ == kNoProgramCounter) {
             return nullptr;
         }
-        const MemRefEvent_t* reference = page_->CurrentMemRefEvent();
-        if (reference != nullptr && (IsDebugAccess(*reference) || reference->HasEventOffset(packetCount_))) {
+        if (reference != nullptr && reference->HasEventOffset(packetCount_)) {
             return nullptr;
         }
         const PcEvent_t* pcEvent = page_->CurrentPcEvent();

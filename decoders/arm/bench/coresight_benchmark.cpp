@@ -11,6 +11,7 @@
 
 #include <opencsd/c_api/opencsd_c_api.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,11 +158,26 @@ void OpencsdAlone(benchmark::State& state)
 }
 BENCHMARK(OpencsdAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-double SecondsOf(const std::function<void()>& work)
+// The CPU time of the calling thread, in seconds.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Seconds {
+    double wall = 0;
+    double cpu = 0;  // of the thread, which both decodes run on alone
+};
+
+Seconds SecondsOf(const std::function<void()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            ThreadCpuSeconds() - cpuStart};
 }
 
 double Median(std::vector<double> values)
@@ -176,13 +192,15 @@ double Median(std::vector<double> values)
 // library_MBps and opencsd_MBps are the trace bytes over the median time of
 // each, ratio the median of the rounds' rate ratios (library over OpenCSD;
 // the goal is 0.9). A round sets each up afresh, as a reader does.
+// cpu_ratio is the same ratio of the decoding thread's CPU times, which the
+// time spent waiting for a core on a busy machine leaves out.
 void CoresightAgainstOpencsd(benchmark::State& state)
 {
     const std::vector<std::uint8_t>& capture = Capture();
-    std::vector<double> librarySeconds, opencsdSeconds, ratios;
+    std::vector<double> librarySeconds, opencsdSeconds, ratios, cpuRatios;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            double library = 0, opencsd = 0;
+            Seconds library, opencsd;
             const auto runLibrary = [&] { library = SecondsOf([&] { LibraryDecode(capture).Run(); }); };
             const auto runOpencsd = [&] { opencsd = SecondsOf([&] { OpencsdDecode(capture).Run(); }); };
             if (round % 2 == 0) {
@@ -192,15 +210,17 @@ void CoresightAgainstOpencsd(benchmark::State& state)
                 runOpencsd();
                 runLibrary();
             }
-            librarySeconds.push_back(library);
-            opencsdSeconds.push_back(opencsd);
-            ratios.push_back(opencsd / library);
+            librarySeconds.push_back(library.wall);
+            opencsdSeconds.push_back(opencsd.wall);
+            ratios.push_back(opencsd.wall / library.wall);
+            cpuRatios.push_back(opencsd.cpu / library.cpu);
         }
     }
     const double megabytes = static_cast<double>(capture.size()) / 1e6;
     state.counters["library_MBps"] = megabytes / Median(librarySeconds);
     state.counters["opencsd_MBps"] = megabytes / Median(opencsdSeconds);
     state.counters["ratio"] = Median(ratios);
+    state.counters["cpu_ratio"] = Median(cpuRatios);
 }
 BENCHMARK(CoresightAgainstOpencsd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

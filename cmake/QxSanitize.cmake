@@ -23,9 +23,13 @@ endif()
 # libraries loaded with dlopen, which every module of the package is; it is
 # told not to track those blocks. The error class's data, defined in every
 # module that exports the class, is let through the one-definition check
-# (asan_suppressions.txt).
+# (asan_suppressions.txt). The thread checker of the same tool chain dies at
+# exit in the clean-up of a TLS library the XML parser pulls in, on the
+# dynamic TLS lookup it intercepts; it is told not to intercept those either.
 set(QX_SANITIZER_TEST_ENVIRONMENT "")
 if(QX_SANITIZE MATCHES "address")
   set(QX_SANITIZER_TEST_ENVIRONMENT
       "ASAN_OPTIONS=set:intercept_tls_get_addr=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt")
+elseif(QX_SANITIZE MATCHES "thread")
+  set(QX_SANITIZER_TEST_ENVIRONMENT "TSAN_OPTIONS=set:intercept_tls_get_addr=0")
 endif()

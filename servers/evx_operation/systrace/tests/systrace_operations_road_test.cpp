@@ -129,9 +129,7 @@ std::uint32_t Word(std::uint16_t page, std::uint32_t address)
     return value;
 }
 
-// The pipe factory, loaded once for the process: its first factory publishes
-// the profile's folders, as the managers' library and the server do on their
-// first calls.
+// The pipe factory, loaded once for the process.
 class PipeFactories {
 public:
     static PipeFactories& Loaded()
@@ -144,7 +142,7 @@ public:
     void Destroy(Qx::Kel::Trace::CPipeFactory* factory) const { destroy_(factory); }
 
 private:
-    PipeFactories() { Destroy(Create()); }
+    PipeFactories() = default;
 
     const Platform::HeldLibrary library_{"PipeFactory", "PipeFactory"};
     Qx::Kel::Trace::CPipeFactory* (*const create_)() =
@@ -180,11 +178,6 @@ protected:
     {
         ASSERT_TRUE(board_.Ready());
         ConfigManagerTesting::TestProfile();
-        // The managers' library publishes the profile's folders on its first
-        // call, the pipe factory on its first factory and the server on its
-        // first; the test's own folders are named after that.
-        managers_.Destroy(managers_.Create(&cpu_.name));
-        PipeFactories::Loaded();
         manager_ = SessionTesting::BindSessionManager();
         ASSERT_NE(manager_, nullptr);
         LumenTest_Reset();

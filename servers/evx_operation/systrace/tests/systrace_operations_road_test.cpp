@@ -45,6 +45,7 @@
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "platform/held_library.h"
+#include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_plugin.h"
@@ -613,6 +614,27 @@ TEST_F(SystraceOperationsRoad, TheDeviceStmThroughTheTransmitterAndTheSqsetsCoun
 
 // The road's jobs over the same fixture, by what the host sees of them.
 class SystraceServerRoad : public SystraceOperationsRoad {};
+
+// A host that ends through exit() while it holds the server with enabled
+// system-trace jobs of two kinds and the live session recording what their
+// modules send: the libraries' ends at exit meet the jobs' modules, the
+// configuration manager and the session still held.
+TEST_F(SystraceServerRoad, AHostThatExitsHoldingEnabledJobsAndALiveRecordingEndsWithStatusZero)
+{
+    QxTesting::InFreshProcess([&] {
+        Serve("standard");
+        Simulate("bus-watch", 1, 0x4D200000, kBusWatchSid);
+        Simulate("ocp-watchpoint", 0, 0, kOcpMaster);
+        IOperation6& busWatch = Job("Bus Watch");
+        Record();
+        QxTesting::ChildRequire(busWatch.Enable(true), "the bus watch enabled");
+        static Held<IOperation6> watching;
+        watching = std::move(operation_);
+        IOperation6& ocp = Job("OCP Data Transfer");
+        QxTesting::ChildRequire(ocp.Enable(true), "the OCP watch point enabled");
+        QxTesting::ChildRequire(UseCases().size() == 1, "the bus watch's use case published");
+    });
+}
 
 TEST_F(SystraceServerRoad, ABusWatchAndAClockManagementJobPublishTheirUseCasesUntilTheirDisable)
 {

@@ -12,6 +12,7 @@
 //   after the SMP CPU name is ticked, and whose units are programmed.
 // A slot answers null on success, else a text that stays valid until the
 // next call that writes it.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "cross_trigger_fun.h"
 #include "evx_job_manager_interface.h"
 #include "operation_server.h"
+#include "property_tree_helpers.h"
 #include "setup_services.h"
 #include "sub_operation.h"
 
@@ -65,12 +67,7 @@ std::string ChannelName(std::int32_t channel)
 
 bool Lists(const std::vector<std::int32_t>& channels, std::int32_t channel)
 {
-    for (const std::int32_t listed : channels) {
-        if (listed == channel) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(channels.begin(), channels.end(), channel) != channels.end();
 }
 
 // A job manager interface for the target's device name, for one call; null
@@ -89,6 +86,22 @@ Held<JobManagerInterface> TemporaryJobManager(IHostTarget* target)
     } catch (...) {
         return nullptr;
     }
+}
+
+// Adds lumen's "Global Breakpoint" job, its number into job, or removes the
+// job of that number (job -1); the job manager's text becomes the job text,
+// as the answer.
+const char* SwitchGlobalBreakpointJob(JobManagerInterface& jobs, bool enable, std::int32_t& job)
+{
+    const char* error = nullptr;
+    if (enable) {
+        job = jobs.CreateGlobalBreakpointJob(&error);
+    } else {
+        jobs.KillJob(job, &error, false);
+        job = -1;
+    }
+    JobText() = error != nullptr ? error : "";
+    return Answer(JobText());
 }
 
 bool HasCrossTriggerRecord()
@@ -169,15 +182,10 @@ void NarrowTypeTemplate(IProperty* typeTemplate, const std::string& channelName)
     if (type == nullptr) {
         return;
     }
-    std::vector<IProperty*> fetched(type->GetNumSubProperties(), nullptr);
-    if (!fetched.empty()) {
-        type->GetSubProperties(fetched.data());
-    }
     std::vector<Held<IProperty>> kept;
-    for (IProperty* subProperty : fetched) {
-        Held<IProperty> held(subProperty);
+    for (Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*type)) {
         if (channelName != subProperty->GetName()) {
-            kept.push_back(std::move(held));
+            kept.push_back(std::move(subProperty));
         }
     }
     type->RemoveAllSubProperties();
@@ -205,15 +213,10 @@ void ReleaseChannel(SubOperation& crossTrigger, const std::string& name)
 {
     IProperty* channel = crossTrigger.GetProperty(name.c_str());
     if (channel != nullptr) {
-        std::vector<IProperty*> fetched(channel->GetNumSubProperties(), nullptr);
-        if (!fetched.empty()) {
-            channel->GetSubProperties(fetched.data());
-        }
         bool used = false;
-        for (IProperty* subProperty : fetched) {
-            const Held<IProperty> held(subProperty);
-            const Held<IBooleanProperty> flag{CastIBoolean(subProperty)};
-            auto* route = dynamic_cast<Property*>(subProperty);
+        for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*channel)) {
+            const Held<IBooleanProperty> flag{CastIBoolean(subProperty.get())};
+            auto* route = dynamic_cast<Property*>(subProperty.get());
             used = used || (flag != nullptr && route != nullptr && flag->GetValue() &&
                             (static_cast<std::uint32_t>(route->GetId()) & kRouteKindMask) == kUnitRoutesChannel);
         }
@@ -260,15 +263,7 @@ const char* OperationServer::SetSyncHalt(bool enable, unsigned group)
         if (jobs == nullptr) {
             return kSetFailedText;
         }
-        const char* error = nullptr;
-        if (enable) {
-            globalBreakpointJob_ = jobs->CreateGlobalBreakpointJob(&error);
-        } else {
-            jobs->KillJob(globalBreakpointJob_, &error, false);
-            globalBreakpointJob_ = -1;
-        }
-        JobText() = error != nullptr ? error : "";
-        return Answer(JobText());
+        return SwitchGlobalBreakpointJob(*jobs, enable, globalBreakpointJob_);
     }
     const ChannelGroupRecord* record = nullptr;
     for (const ChannelGroupRecord& candidate : globalBreakpointGroups_) {
@@ -321,20 +316,15 @@ const char* OperationServer::SetGlobalBreakpointTemplate(bool enable)
     if (jobs == nullptr) {
         return nullptr;
     }
-    const char* error = nullptr;
     if (enable) {
         flag->SetValue(true);
         flag->SetReadOnly(true);
-        globalBreakpointJob_ = jobs->CreateGlobalBreakpointJob(&error);
     } else {
         // Unlocked first: a locked template refuses its new value.
         flag->SetReadOnly(false);
         flag->SetValue(false);
-        jobs->KillJob(globalBreakpointJob_, &error, false);
-        globalBreakpointJob_ = -1;
     }
-    JobText() = error != nullptr ? error : "";
-    return Answer(JobText());
+    return SwitchGlobalBreakpointJob(*jobs, enable, globalBreakpointJob_);
 }
 
 bool OperationServer::QuerySyncFlag()

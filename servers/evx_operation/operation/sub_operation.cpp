@@ -511,30 +511,26 @@ void SubOperation::SetBooleanProperty(const char* name, std::uint32_t id, bool v
     }
 }
 
+IProperty* SubOperation::FindById(IProperty* tree, std::uint32_t id)
+{
+    return tree != nullptr && jobManager_ != nullptr ? jobManager_->FindPropertyByKind(tree, id) : nullptr;
+}
+
 bool SubOperation::GetBooleanById(IProperty* tree, std::uint32_t id)
 {
-    if (tree == nullptr || jobManager_ == nullptr) {
-        return false;
-    }
-    const Held<IBooleanProperty> flag{CastIBoolean(jobManager_->FindPropertyByKind(tree, id))};
+    const Held<IBooleanProperty> flag{CastIBoolean(FindById(tree, id))};
     return flag != nullptr && flag->GetValue();
 }
 
 std::uint64_t SubOperation::GetIntegerById(IProperty* tree, std::uint32_t id)
 {
-    if (tree == nullptr || jobManager_ == nullptr) {
-        return 0;
-    }
-    const Held<IIntegerProperty> integer{CastIInteger(jobManager_->FindPropertyByKind(tree, id))};
+    const Held<IIntegerProperty> integer{CastIInteger(FindById(tree, id))};
     return integer != nullptr ? integer->GetValue() : 0;
 }
 
 std::uint32_t SubOperation::GetLocationById(IProperty* tree, std::uint32_t id, std::uint32_t* page)
 {
-    if (tree == nullptr || jobManager_ == nullptr) {
-        return 0;
-    }
-    const Held<ILocationProperty> location{CastILocation(jobManager_->FindPropertyByKind(tree, id))};
+    const Held<ILocationProperty> location{CastILocation(FindById(tree, id))};
     if (location == nullptr) {
         return 0;
     }

@@ -168,6 +168,10 @@ public:
     std::uint32_t GetPropertyState(const char* name);
     // Sets the boolean of that name and identifier word; nothing for none.
     void SetBooleanProperty(const char* name, std::uint32_t id, bool value);
+    // The first property of that identifier word in the tree (its top
+    // included); null for none or without a tree or job manager. Borrowed
+    // from the tree.
+    IProperty* FindById(IProperty* tree, std::uint32_t id);
     // The values of the tree's property of that identifier word: false, 0
     // or 0 with the page untouched for none or another kind.
     bool GetBooleanById(IProperty* tree, std::uint32_t id);

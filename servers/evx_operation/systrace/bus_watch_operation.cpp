@@ -250,7 +250,7 @@ void BusWatchOperation::ApplyProperties(IProperty* hostTree, IProperty* root)
         return;
     }
     for (std::uint32_t mode = 0; mode < kUsageModeCount; ++mode) {
-        auto* usage = dynamic_cast<Property*>(Find(rootProperty_, kUsageModes + mode));
+        auto* usage = dynamic_cast<Property*>(FindById(rootProperty_, kUsageModes + mode));
         if (usage == nullptr) {
             continue;
         }
@@ -406,13 +406,13 @@ std::uint32_t BusWatchOperation::ReadQualifier(std::uint32_t mode)
     if (GetBooleanById(rootProperty_, kQualifierBit26)) {
         q |= 1u << 26;
     }
-    if (IProperty* bit24 = Find(rootProperty_, kQualifierBit24)) {
+    if (IProperty* bit24 = FindById(rootProperty_, kQualifierBit24)) {
         const Held<IBooleanProperty> flag{CastIBoolean(bit24)};
         if (flag == nullptr || flag->GetValue()) {
             q |= 1u << 24;
         }
     }
-    if (IProperty* filter = Find(rootProperty_, kFilterA)) {
+    if (IProperty* filter = FindById(rootProperty_, kFilterA)) {
         const std::uint32_t c = GetClearedMask(filter);
         const std::uint32_t t = GetTwoBitChoice(filter);
         if (mode == 1) {
@@ -425,7 +425,7 @@ std::uint32_t BusWatchOperation::ReadQualifier(std::uint32_t mode)
     } else {
         q = (q | 0xF00000) & ~0xC0u;
     }
-    if (IProperty* filter = Find(rootProperty_, kFilterB)) {
+    if (IProperty* filter = FindById(rootProperty_, kFilterB)) {
         q |= GetClearedMask(filter) << 12 | GetTwoBitChoice(filter) << 2;
         if (mode == 0) {
             q = (q | 0xF00) & ~0x3u;
@@ -433,13 +433,13 @@ std::uint32_t BusWatchOperation::ReadQualifier(std::uint32_t mode)
     } else {
         q = (q | 0xF000) & ~0xCu;
     }
-    if (IProperty* filter = Find(rootProperty_, kFilterC)) {
+    if (IProperty* filter = FindById(rootProperty_, kFilterC)) {
         q |= GetClearedMask(filter) << 16 | GetTwoBitChoice(filter) << 4;
     } else {
         q |= mode == 0 ? 0x30 : 0xF0000;
     }
     if (mode == 3) {
-        if (IProperty* filter = Find(rootProperty_, kFilterEventTrace)) {
+        if (IProperty* filter = FindById(rootProperty_, kFilterEventTrace)) {
             q = (q & 0xFF0FFFFF) | GetClearedMask(filter) << 20 | GetTwoBitChoice(filter) << 6;
         } else {
             q = (q | 0xF00000) & ~0xC0u;
@@ -453,9 +453,9 @@ void BusWatchOperation::GetModuleControl(Settings& settings)
     if (Present(rootProperty_, kUsageModes)) {
         settings.control |= kUsageModeControl;
     }
-    IProperty* group = Find(rootProperty_, kEventGroup);
+    IProperty* group = FindById(rootProperty_, kEventGroup);
     if (group == nullptr) {
-        group = Find(rootProperty_, kEventGroupOther);
+        group = FindById(rootProperty_, kEventGroupOther);
     }
     if (group == nullptr) {
         return;
@@ -465,7 +465,7 @@ void BusWatchOperation::GetModuleControl(Settings& settings)
             continue;
         }
         settings.control |= kind.controlBit;
-        settings.priority |= GetChoiceIndex(Find(group, kind.id)) << kind.priorityShift;
+        settings.priority |= GetChoiceIndex(FindById(group, kind.id)) << kind.priorityShift;
         if (kind.id == kPacedKind) {
             settings.pacing = static_cast<std::uint32_t>(GetIntegerById(group, kPacing));
         }
@@ -482,7 +482,7 @@ void BusWatchOperation::GetAddressFilter(Settings& settings)
 {
     std::uint32_t control = 0;
     if (GetBooleanById(rootProperty_, kAddressFilter)) {
-        IProperty* filter = Find(rootProperty_, kAddressFilter);
+        IProperty* filter = FindById(rootProperty_, kAddressFilter);
         settings.start = GetLocationById(filter, kStartAddress, nullptr);
         settings.end = GetLocationById(filter, kEndAddress, nullptr);
         if (GetBooleanById(filter, kAddressControlBit15)) {
@@ -504,7 +504,7 @@ void BusWatchOperation::GetMasterMask(std::uint32_t parentId, std::uint32_t word
     for (std::uint32_t word = 0; word < 4; ++word) {
         words[word] = 0;
     }
-    IProperty* parent = Find(rootProperty_, parentId);
+    IProperty* parent = FindById(rootProperty_, parentId);
     if (parent == nullptr) {
         return;
     }
@@ -548,17 +548,9 @@ std::uint32_t BusWatchOperation::GetChoiceIndex(IProperty* eventKind)
 
 std::string BusWatchOperation::GetChildString(IProperty* parent, std::uint32_t id)
 {
-    IProperty* property = Find(parent, id);
+    IProperty* property = FindById(parent, id);
     const Held<IStringProperty> string{property != nullptr ? CastIString(property) : nullptr};
     return string != nullptr ? string->GetValue() : std::string();
-}
-
-IProperty* BusWatchOperation::Find(IProperty* parent, std::uint32_t id)
-{
-    if (parent == nullptr || jobManager_ == nullptr) {
-        return nullptr;
-    }
-    return jobManager_->FindPropertyByKind(parent, id);
 }
 
 bool BusWatchOperation::WriteModule(std::uint32_t base, const Settings& settings)

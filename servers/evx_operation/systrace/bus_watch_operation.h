@@ -115,10 +115,9 @@ private:
     bool RecordUseCase(std::int32_t module, const Settings& settings, std::uint32_t handle);
     void RemoveUseCase(std::int32_t handle);
 
-    // The tree's property of that identifier word under the parent (the
-    // parent itself included); null for none. Borrowed from the tree.
-    IProperty* Find(IProperty* parent, std::uint32_t id);
-    bool Present(IProperty* parent, std::uint32_t id) { return Find(parent, id) != nullptr; }
+    // A property of that identifier word under the parent (the parent
+    // itself included).
+    bool Present(IProperty* parent, std::uint32_t id) { return FindById(parent, id) != nullptr; }
     // Bits 0 to 2 for the filter's three mask children present and false.
     std::uint32_t GetClearedMask(IProperty* filter);
     // 3, 2 or 1 for the first of the filter's three code children present;

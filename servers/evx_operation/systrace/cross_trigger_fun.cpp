@@ -199,9 +199,7 @@ bool CrossTriggerFun::Program(bool enable, IProperty*, std::string& error)
         inputGates.assign(static_cast<std::size_t>(unitCount) * Registers::kTriggers, 0);
         outputGates.assign(inputGates.size(), 0);
         std::uint32_t firstChannel = 0;
-        Property* syncRoutes = rootProperty_ != nullptr && jobManager_ != nullptr
-                                   ? dynamic_cast<Property*>(jobManager_->FindPropertyByKind(rootProperty_, kSyncRoutes))
-                                   : nullptr;
+        auto* syncRoutes = dynamic_cast<Property*>(FindById(rootProperty_, kSyncRoutes));
         if (syncRoutes != nullptr && AddSyncRoutes(syncRoutes, 0)) {
             firstChannel = 2;
             active_ = true;
@@ -309,13 +307,13 @@ std::uint32_t CrossTriggerFun::GetSelectedState(IProperty* property)
 
 bool CrossTriggerFun::AddGroupInputs(IProperty* channelProperty, std::uint32_t channel)
 {
-    IProperty* group = jobManager_->FindPropertyByKind(channelProperty, kInputGroup);
+    IProperty* group = FindById(channelProperty, kInputGroup);
     return group != nullptr && AddTriggerInputs(group, channel);
 }
 
 bool CrossTriggerFun::AddGroupOutputs(IProperty* channelProperty, std::uint32_t channel)
 {
-    IProperty* group = jobManager_->FindPropertyByKind(channelProperty, kOutputGroup);
+    IProperty* group = FindById(channelProperty, kOutputGroup);
     return group != nullptr && AddTriggerOutputs(group, channel);
 }
 

@@ -158,9 +158,9 @@ void PPFOperation::ApplyProperties(IProperty* hostTree, IProperty* root)
                                        [&pair](const std::unique_ptr<PerformanceProbe>& probe) {
                                            return probe->CanServe(pair);
                                        });
-    IProperty* offer = jobManager_ != nullptr ? jobManager_->FindPropertyByKind(root, kSecondFilterGroup) : nullptr;
-    if (offer == nullptr && jobManager_ != nullptr) {
-        offer = jobManager_->FindPropertyByKind(root, kAvailability);
+    IProperty* offer = FindById(root, kSecondFilterGroup);
+    if (offer == nullptr) {
+        offer = FindById(root, kAvailability);
     }
     if (auto* property = dynamic_cast<Property*>(offer)) {
         property->SetFlag(available);
@@ -286,8 +286,7 @@ void PPFOperation::RemoveStatistics(std::uint32_t id)
 
 IProperty* PPFOperation::FindByState(std::uint32_t state, IProperty* below)
 {
-    IProperty* from = below != nullptr ? below : rootProperty_;
-    return from != nullptr && jobManager_ != nullptr ? jobManager_->FindPropertyByKind(from, state) : nullptr;
+    return FindById(below != nullptr ? below : rootProperty_, state);
 }
 
 bool PPFOperation::IsPresent(std::uint32_t state, IProperty* below)
@@ -334,9 +333,7 @@ std::uint32_t PPFOperation::GetSubsystemIndex()
     if (state >= kSubsystemBase && state <= kSubsystemLast) {
         return state - kSubsystemBase;
     }
-    IProperty* subsystem = jobManager_ != nullptr && rootProperty_ != nullptr
-                               ? jobManager_->FindProperty(rootProperty_, "Subsystem Type")
-                               : nullptr;
+    IProperty* subsystem = GetProperty("Subsystem Type");
     std::uint32_t present = 0;
     return FirstPresent(subsystem, kSubsystemBase, kSubsystemBase + 4094, present) ? present - kSubsystemBase : 0;
 }
@@ -565,9 +562,7 @@ void PPFOperation::BuildLabel(std::string& label, bool bare)
     }
     label += ":";
     label += IsPresent(kReadOnly) ? "Rd:" : IsPresent(kWriteOnly) ? "Wr:" : "Rd/Wr:";
-    const bool responder =
-        jobManager_ != nullptr && rootProperty_ != nullptr &&
-        jobManager_->FindProperty(rootProperty_, "Responder Enable") != nullptr;
+    const bool responder = GetProperty("Responder Enable") != nullptr;
     std::string type = text(responder ? "Responder Type" : "Initiator Type");
     if (type.empty()) {
         label += responder ? "All Responders" : "All Initiators";

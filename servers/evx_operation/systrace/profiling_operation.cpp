@@ -134,10 +134,7 @@ bool ProfilingOperation::Enable(std::string& error)
         return fail(errorStep(0));
     }
     IProperty* tree = rootProperty_;
-    const auto present = [&](std::uint32_t id) {
-        return id != 0 && tree != nullptr && jobManager_ != nullptr &&
-               jobManager_->FindPropertyByKind(tree, id) != nullptr;
-    };
+    const auto present = [&](std::uint32_t id) { return id != 0 && FindById(tree, id) != nullptr; };
     if (present(module_.configurationBit15Id)) {
         configuration |= 0x8000;
     } else if (present(module_.configurationBit7Id)) {

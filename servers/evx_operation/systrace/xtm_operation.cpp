@@ -116,7 +116,7 @@ XTMResource* XTMOperation::Resource() const
 
 bool XTMOperation::Holds(IProperty* root, std::uint32_t id)
 {
-    return root != nullptr && jobManager_ != nullptr && jobManager_->FindPropertyByKind(root, id) != nullptr;
+    return FindById(root, id) != nullptr;
 }
 
 std::uint32_t XTMOperation::Width(IProperty* root)
@@ -284,7 +284,7 @@ std::int32_t XTMOperation::EnableTimer(IProperty* root)
     value |= GetBooleanById(root, kControlBit4) ? 0x10 : 0;
     if (bit8 || bit9) {
         value |= GetBooleanById(root, kTimerBit10) ? 0x400 : 0;
-        const Held<IIntegerProperty> interval{CastIInteger(jobManager_->FindPropertyByKind(root, kTimerInterval))};
+        const Held<IIntegerProperty> interval{CastIInteger(FindById(root, kTimerInterval))};
         if (interval != nullptr && !Write(TimerInterval(timer), static_cast<std::uint32_t>(interval->GetValue()))) {
             return fail(1, kWriteFailed);
         }
@@ -463,9 +463,7 @@ void XTMOperation::UpdateCounterValue(IProperty* root, std::int32_t index)
         }
         value = std::uint64_t{first} << 32 | second;
     }
-    IProperty* const valueProperty =
-        root != nullptr && jobManager_ != nullptr ? jobManager_->FindPropertyByKind(root, kCounterValue) : nullptr;
-    if (const Held<IIntegerProperty> integer{CastIInteger(valueProperty)}) {
+    if (const Held<IIntegerProperty> integer{CastIInteger(FindById(root, kCounterValue))}) {
         integer->SetValue(value);
     }
     std::uint32_t control = 0;
@@ -473,9 +471,7 @@ void XTMOperation::UpdateCounterValue(IProperty* root, std::int32_t index)
         LogFailure(wide ? 3 : 4, "UpdateCounterValue", kReadFailed);
         return;
     }
-    IProperty* const overflowProperty =
-        root != nullptr && jobManager_ != nullptr ? jobManager_->FindPropertyByKind(root, kOverflow) : nullptr;
-    if (const Held<IBooleanProperty> overflow{CastIBoolean(overflowProperty)}) {
+    if (const Held<IBooleanProperty> overflow{CastIBoolean(FindById(root, kOverflow))}) {
         overflow->SetValue((control & kOverflowBit) != 0);
     }
 }
@@ -501,7 +497,7 @@ void XTMOperation::UpdateAvailability(IProperty* root)
     } else {
         return;
     }
-    if (auto* property = dynamic_cast<Property*>(jobManager_->FindPropertyByKind(root, chosen))) {
+    if (auto* property = dynamic_cast<Property*>(FindById(root, chosen))) {
         property->SetFlag(free != -1);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "HostTarget.h"
 #include "evx_job_manager_interface.h"
+#include "property_tree_helpers.h"
 #include "setup_services.h"
 #include "uLogLine.h"
 #include "uLogManager.h"
@@ -45,23 +46,6 @@ std::string Numbered(const char* stem, std::uint32_t number)
     char name[64];
     std::snprintf(name, sizeof name, "%s %u", stem, number);
     return name;
-}
-
-// The property's sub-properties, each with its reference; none for null.
-std::vector<Held<IProperty>> SubPropertiesOf(IProperty* property)
-{
-    std::vector<Held<IProperty>> held;
-    if (property == nullptr) {
-        return held;
-    }
-    std::vector<IProperty*> fetched(property->GetNumSubProperties(), nullptr);
-    if (!fetched.empty()) {
-        property->GetSubProperties(fetched.data());
-    }
-    for (IProperty* subProperty : fetched) {
-        held.emplace_back(subProperty);
-    }
-    return held;
 }
 
 }  // namespace
@@ -332,8 +316,11 @@ bool CrossTriggerFun::AddTriggerOutputs(IProperty* property, std::uint32_t chann
 bool CrossTriggerFun::AddTriggerItems(IProperty* property, std::uint32_t channel, std::uint32_t kind,
                                       std::vector<std::uint32_t>& gates)
 {
+    if (property == nullptr) {
+        return false;
+    }
     bool hit = false;
-    for (const Held<IProperty>& subProperty : SubPropertiesOf(property)) {
+    for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*property)) {
         const std::uint32_t state = GetSelectedState(subProperty.get());
         if ((state & kTriggerItemMask) == kind) {
             std::size_t index = 0;
@@ -352,7 +339,7 @@ bool CrossTriggerFun::AddUnitRoutes(IProperty* channelProperty, std::uint32_t ch
 {
     const bool clear = GetModuleId() == SYNC_CLEAR_CODE;
     bool hit = false;
-    for (const Held<IProperty>& subProperty : SubPropertiesOf(channelProperty)) {
+    for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*channelProperty)) {
         const std::uint32_t state = GetSelectedState(subProperty.get());
         if ((state & kRouteItemMask) != kUnitRoutesChannel || Field(state, 8) == 0) {
             continue;
@@ -378,7 +365,7 @@ bool CrossTriggerFun::AddUnitRoutes(IProperty* channelProperty, std::uint32_t ch
 bool CrossTriggerFun::AddCrossUnitRoutes(IProperty* channelProperty, std::uint32_t channel)
 {
     bool hit = false;
-    for (const Held<IProperty>& subProperty : SubPropertiesOf(channelProperty)) {
+    for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*channelProperty)) {
         const std::uint32_t state = GetSelectedState(subProperty.get());
         if ((state & kRouteItemMask) != kCrossUnitRoutesChannel) {
             continue;
@@ -398,7 +385,7 @@ bool CrossTriggerFun::AddCrossUnitRoutes(IProperty* channelProperty, std::uint32
 bool CrossTriggerFun::AddSyncRoutes(IProperty* property, std::uint32_t baseChannel)
 {
     bool hit = false;
-    for (const Held<IProperty>& subProperty : SubPropertiesOf(property)) {
+    for (const Held<IProperty>& subProperty : EvxTrace::SubPropertiesOf(*property)) {
         const std::uint32_t state = GetSelectedState(subProperty.get());
         if ((state & kSyncItemMask) != kSyncItem || Field(state, 8) == 0) {
             continue;

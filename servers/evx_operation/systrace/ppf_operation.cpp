@@ -577,10 +577,9 @@ void PPFOperation::BuildLabel(std::string& label, bool bare)
         label += type;
         return;
     }
-    std::uint64_t value = 0;
-    if (ReadInteger(kFilterValue, nullptr, value)) {
+    if (const Held<IIntegerProperty> value{CastIInteger(offset)}) {
         char added[32];
-        std::snprintf(added, sizeof added, "+0x%x", static_cast<unsigned>(value));
+        std::snprintf(added, sizeof added, "+0x%x", static_cast<unsigned>(value->GetValue()));
         label += type + added;
     }
 }

@@ -23,24 +23,15 @@ bool SameText(const char* a, const char* b)
 }
 
 // The allowed texts of a string property, copied; none for other kinds.
-std::vector<std::string> AllowedTexts(IProperty* property)
+std::vector<std::string> AllowedTextsOf(IProperty* property)
 {
     const Held<IStringProperty> view{CastIString(property)};
-    std::vector<const char*> texts(view ? view->GetNumAllowedValues() : 0, nullptr);
-    if (!texts.empty()) {
-        view->GetAllowedValues(texts.data());
-    }
-    std::vector<std::string> copies;
-    copies.reserve(texts.size());
-    for (const char* text : texts) {
-        copies.emplace_back(text != nullptr ? text : "");
-    }
-    return copies;
+    return view ? AllowedTexts(*view) : std::vector<std::string>{};
 }
 
 void AppendAllowedTexts(IProperty* property, std::vector<std::string>& list)
 {
-    const std::vector<std::string> texts = AllowedTexts(property);
+    const std::vector<std::string> texts = AllowedTextsOf(property);
     list.insert(list.end(), texts.begin(), texts.end());
 }
 
@@ -195,7 +186,7 @@ bool OperationEvx_t::SelectCounterEvent(IProperty* tree, const char* eventName)
         // The first category that holds the event stays set; without one,
         // the last.
         if (const Held<IStringProperty> view{CastIString(category)}) {
-            for (const std::string& value : AllowedTexts(category)) {
+            for (const std::string& value : AllowedTextsOf(category)) {
                 view->SetValue(value.c_str());
                 RebuildSubProperties(category);
                 const std::vector<Held<IProperty>> events = SubPropertiesOf(*category);

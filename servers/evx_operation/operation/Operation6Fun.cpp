@@ -36,16 +36,6 @@ void LogEntry(int line, const char* function)
     }
 }
 
-// The allowed texts of a string property, in order.
-std::vector<std::string> AllowedValues(StringProperty& property)
-{
-    std::vector<const char*> values(property.GetNumAllowedValues());
-    if (!values.empty()) {
-        property.GetAllowedValues(values.data());
-    }
-    return std::vector<std::string>(values.begin(), values.end());
-}
-
 // Sets the text, marks it changed and refreshes its sub-properties.
 void SetAndRefresh(StringProperty& property, const char* text, std::int32_t database)
 {
@@ -166,7 +156,7 @@ void Operation::get_counter_types(std::vector<std::string>& types)
         SetAndRefresh(*type, kCountEvent, database);
     }
     const auto appendAllowed = [&](StringProperty& property) {
-        for (std::string& value : AllowedValues(property)) {
+        for (std::string& value : EvxTrace::AllowedTexts(property)) {
             types.push_back(std::move(value));
         }
     };
@@ -228,7 +218,7 @@ bool Operation::set_counter_type(IProperty* tree, const char* type)
         SetAndRefresh(*events, type, database);
         found = true;
     } else if (const Held<StringProperty> category = stringNamed("Event Category")) {
-        for (const std::string& value : AllowedValues(*category)) {
+        for (const std::string& value : EvxTrace::AllowedTexts(*category)) {
             category->NotifyChanged();
             category->SetValue(value.c_str());
             UpdateSubProperties(database, category.get());

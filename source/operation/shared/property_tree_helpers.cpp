@@ -114,6 +114,20 @@ std::vector<IProperty*> PointersOf(const std::vector<Held<IProperty>>& held)
     return pointers;
 }
 
+std::vector<std::string> AllowedTexts(IStringProperty& property)
+{
+    std::vector<const char*> texts(property.GetNumAllowedValues(), nullptr);
+    if (!texts.empty()) {
+        property.GetAllowedValues(texts.data());
+    }
+    std::vector<std::string> copies;
+    copies.reserve(texts.size());
+    for (const char* text : texts) {
+        copies.emplace_back(text != nullptr ? text : "");
+    }
+    return copies;
+}
+
 bool GetPropertyId(IProperty* property, std::int32_t& id)
 {
     auto* kitProperty = dynamic_cast<Property*>(property);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "EvxPropertyKit.h"
@@ -24,6 +25,9 @@ std::vector<ReferenceCounting::Held<TargetOperations::IProperty>> SubPropertiesO
 // a plain list.
 std::vector<TargetOperations::IProperty*> PointersOf(
     const std::vector<ReferenceCounting::Held<TargetOperations::IProperty>>& held);
+
+// The allowed texts of a string property, in order, copied.
+std::vector<std::string> AllowedTexts(TargetOperations::IStringProperty& property);
 
 // The database id of a property of the kit (0 for one made without a
 // database); false for null or a property of another library.

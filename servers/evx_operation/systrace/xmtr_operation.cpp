@@ -6,6 +6,7 @@
 #include "EvxPropertyKit.h"
 #include "cs_stm_operation.h"
 #include "evx_job_manager_interface.h"
+#include "property_tree_helpers.h"
 #include "setup_services.h"
 #include "systrace_device_config_manager.h"
 #include "uLogLine.h"
@@ -94,17 +95,6 @@ void LogError(const char* format, const char* text)
 void LogError(const char* text)
 {
     QX_KEL::LogLineAt(1, uLogger::kError, "%s", text);
-}
-
-// The property's identifier word; none for a property of another library.
-bool PropertyId(IProperty* property, std::uint32_t& id)
-{
-    auto* own = dynamic_cast<Property*>(property);
-    if (own == nullptr) {
-        return false;
-    }
-    id = static_cast<std::uint32_t>(own->GetId());
-    return true;
 }
 
 // The only sub-property, with one reference; null for none or several.
@@ -593,8 +583,10 @@ bool XMTROperation::FindEncodedMaster(IProperty* property, std::uint32_t& master
     }
     Held<IProperty> current(OnlySubProperty(property));
     while (current != nullptr) {
-        std::uint32_t id = 0;
-        if (PropertyId(current.get(), id) && (id >> 16) == kEncodedMasterHigh) {
+        std::int32_t kitId = 0;
+        const bool known = EvxTrace::GetPropertyId(current.get(), kitId);
+        const auto id = static_cast<std::uint32_t>(kitId);
+        if (known && (id >> 16) == kEncodedMasterHigh) {
             master = (id - kSwMaster) & ~0xF00u;
             domain = (id >> 8) & 0xF;
             return true;

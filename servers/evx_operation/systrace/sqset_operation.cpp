@@ -8,6 +8,7 @@
 #include "evx_job_manager_interface.h"
 #include "setup_services.h"
 #include "systrace_device_config_manager.h"
+#include "systrace_usecases.h"
 #include "uLogLine.h"
 #include "uLogManager.h"
 #include "uString.h"
@@ -220,18 +221,15 @@ bool SQSETOperation::ProgramTallyset(std::uint32_t group)
 
 void SQSETOperation::SaveEventGroup(std::uint32_t group)
 {
-    Qx::Kel::Trace::CDeviceConfigManager* opened = OpenDeviceConfigManager();
-    if (opened == nullptr) {
+    OpenedSystraceConfig opened(*this);
+    if (opened.Manager() == nullptr) {
         return;
     }
-    if (auto* manager = dynamic_cast<Qx::Kel::Trace::SystraceDeviceConfigManager*>(opened)) {
-        TracePropertyValue value;
-        value.kind = TracePropertyValue::kNumber;
-        value.number = group == kAllEventsGroup ? 0 : group;
-        manager->SetProperty("TALLYSET_EVEVT_GROUP_NUM", value);
-        manager->SaveLiveConfiguration();
-    }
-    CloseDeviceConfigManager(opened);
+    TracePropertyValue value;
+    value.kind = TracePropertyValue::kNumber;
+    value.number = group == kAllEventsGroup ? 0 : group;
+    opened.Manager()->SetProperty("TALLYSET_EVEVT_GROUP_NUM", value);
+    opened.Save();
 }
 
 bool SQSETOperation::Enable()

@@ -9,6 +9,7 @@
 #include "property_tree_helpers.h"
 #include "setup_services.h"
 #include "systrace_device_config_manager.h"
+#include "systrace_usecases.h"
 #include "uLogLine.h"
 #include "uLogManager.h"
 
@@ -262,20 +263,17 @@ void XMTROperation::SetMasterList(const std::vector<std::uint32_t>& masters)
 
 void XMTROperation::SaveStmSettings()
 {
-    Qx::Kel::Trace::CDeviceConfigManager* opened = OpenDeviceConfigManager();
-    if (opened == nullptr) {
+    OpenedSystraceConfig opened(*this);
+    if (opened.Manager() == nullptr) {
         return;
     }
-    if (auto* manager = dynamic_cast<Qx::Kel::Trace::SystraceDeviceConfigManager*>(opened)) {
-        TracePropertyValue value;
-        value.kind = TracePropertyValue::kNumber;
-        value.number = stmAtbId_;
-        manager->SetProperty("STM_ATB_Id", value);
-        value.number = stmStpVersion_;
-        manager->SetProperty("STM_STP_Version", value);
-        manager->SaveLiveConfiguration();
-    }
-    CloseDeviceConfigManager(opened);
+    TracePropertyValue value;
+    value.kind = TracePropertyValue::kNumber;
+    value.number = stmAtbId_;
+    opened.Manager()->SetProperty("STM_ATB_Id", value);
+    value.number = stmStpVersion_;
+    opened.Manager()->SetProperty("STM_STP_Version", value);
+    opened.Save();
 }
 
 void XMTROperation::SetPTI_COUNTD(std::uint32_t value)

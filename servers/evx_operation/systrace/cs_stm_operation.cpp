@@ -90,7 +90,7 @@ bool CS_STMOperation::InitialXmtrCore(bool, IProperty*, std::uint32_t traceId, s
     if (tree == nullptr || jobManager_ == nullptr) {
         return false;
     }
-    const auto present = [&](std::uint32_t id) { return jobManager_->FindPropertyByKind(tree, id) != nullptr; };
+    const auto present = [&](std::uint32_t id) { return FindById(tree, id) != nullptr; };
     const auto write = [&](std::uint32_t offset, std::uint32_t value) {
         std::uint32_t word = value;
         return WriteRegister(&word, baseAddress_ + offset, 1) == 0;

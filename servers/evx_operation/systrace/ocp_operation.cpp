@@ -409,19 +409,11 @@ bool OCPOperation::ConfigureMonitoring(std::string& error)
     return WriteAt(0x3C, qualifier, kFailure, error) && WriteAt(0x40, control, kFailure, error);
 }
 
-IProperty* OCPOperation::Find(IProperty* tree, std::uint32_t id)
-{
-    if (tree == nullptr || jobManager_ == nullptr) {
-        return nullptr;
-    }
-    return jobManager_->FindPropertyByKind(tree, id);
-}
-
 std::uint32_t OCPOperation::GetEventEdges(IProperty* tree)
 {
     std::uint32_t edges = 0;
     for (std::uint32_t input = 0; input < 16; ++input) {
-        IProperty* setting = Find(tree, kEventInput + input);
+        IProperty* setting = FindById(tree, kEventInput + input);
         if (setting == nullptr) {
             continue;
         }
@@ -476,7 +468,7 @@ std::uint32_t OCPOperation::GetDmaQualifier(IProperty* tree)
     std::uint32_t word = 0;
     for (std::size_t k = 0; k < std::size(kQualifierFields); ++k) {
         const QualifierField& field = kQualifierFields[k];
-        IProperty* setting = Find(tree, kQualifierField + static_cast<std::uint32_t>(k));
+        IProperty* setting = FindById(tree, kQualifierField + static_cast<std::uint32_t>(k));
         if (setting == nullptr) {
             continue;
         }
@@ -492,13 +484,13 @@ std::uint32_t OCPOperation::GetMonitorQualifier(IProperty* tree)
     std::uint32_t word = 0;
     for (std::size_t k = 0; k < std::size(kQualifierFields); ++k) {
         const QualifierField& field = kQualifierFields[k];
-        IProperty* setting = Find(tree, kQualifierField + static_cast<std::uint32_t>(k));
+        IProperty* setting = FindById(tree, kQualifierField + static_cast<std::uint32_t>(k));
         if (setting == nullptr) {
             continue;
         }
         std::optional<std::uint32_t> value;
         if (field.useBit < 0) {
-            IProperty* group = Find(setting, k == 0 ? kMonitorChoiceField0 : kMonitorChoiceField6);
+            IProperty* group = FindById(setting, k == 0 ? kMonitorChoiceField0 : kMonitorChoiceField6);
             value = group != nullptr ? ChoiceValue(FirstChild(group), field) : TextValue(TextOf(setting));
         } else if (IsTrue(setting)) {
             word |= 1u << field.useBit;
@@ -516,7 +508,7 @@ std::uint32_t OCPOperation::GetMonitorControl(IProperty* tree)
 {
     std::uint32_t control = IsPresent(tree, kMonitorControl) ? 0x100 : 0;
     if (GetBooleanById(tree, kMonitorSelectGroup)) {
-        IProperty* group = Find(tree, kMonitorSelectGroup);
+        IProperty* group = FindById(tree, kMonitorSelectGroup);
         for (std::uint32_t bit = 0; bit < 8; ++bit) {
             control |= GetBooleanById(group, kMonitorSelectBit + bit) ? 1u << bit : 0;
         }
@@ -533,7 +525,7 @@ std::uint32_t OCPOperation::GetDmaControl(IProperty* tree)
 std::uint32_t OCPOperation::GetTriggerControl(IProperty* tree)
 {
     std::uint32_t control = 0;
-    IProperty* settings = Find(tree, kTriggerSettings);
+    IProperty* settings = FindById(tree, kTriggerSettings);
     if (HasChildren(settings)) {
         const auto children = EvxTrace::SubPropertiesOf(*settings);
         if (children.size() > 2) {
@@ -623,7 +615,7 @@ void OCPOperation::GetAddressPair(IProperty* tree, std::uint32_t addresses[2])
 {
     const std::uint32_t ids[2] = {kFirstAddress, kSecondAddress};
     for (int k = 0; k < 2; ++k) {
-        if (const Held<ILocationProperty> location{CastILocation(Find(tree, ids[k]))}) {
+        if (const Held<ILocationProperty> location{CastILocation(FindById(tree, ids[k]))}) {
             addresses[k] = location->GetValue(nullptr);
         }
     }

@@ -108,9 +108,7 @@ protected:
     // The tree the property belongs to becomes the job tree (none for null
     // or a tree of another library); the old one is released.
     void TakeRoot(IProperty* root);
-    // The first property of the identifier below the tree; borrowed.
-    IProperty* Find(IProperty* tree, std::uint32_t id);
-    bool IsPresent(IProperty* tree, std::uint32_t id) { return Find(tree, id) != nullptr; }
+    bool IsPresent(IProperty* tree, std::uint32_t id) { return FindById(tree, id) != nullptr; }
     // The register at the offset from the base (or the absolute address)
     // written; a failure leaves "Memory write failed" in the error and logs
     // the message with it.

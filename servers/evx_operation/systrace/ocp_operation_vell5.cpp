@@ -101,7 +101,7 @@ bool OCPOperationVELL5::Program(bool enable, IProperty* root, std::string& error
     if (jobManager_ == nullptr || rootProperty_ == nullptr) {
         return false;
     }
-    IProperty* function = Find(rootProperty_, kDataFunction);
+    IProperty* function = FindById(rootProperty_, kDataFunction);
     if (function == nullptr) {
         return false;
     }
@@ -288,7 +288,7 @@ bool OCPOperationVELL5::GetMasterIdFilter(IProperty* tree, std::uint32_t& settin
                                           std::uint32_t group)
 {
     setting = mask = 0;
-    IProperty* filter = Find(tree, group);
+    IProperty* filter = FindById(tree, group);
     const std::uint32_t code = filter != nullptr ? GetChoiceCode(filter) : kNoChoice;
     if (code == kNoChoice) {
         return false;
@@ -317,7 +317,7 @@ bool OCPOperationVELL5::GetFilterChoices(IProperty* tree, std::uint32_t filter, 
     }
     setting = 0;
     mask = 7;
-    IProperty* group = Find(tree, kFilterGroup + filter);
+    IProperty* group = FindById(tree, kFilterGroup + filter);
     if (group == nullptr) {
         return true;
     }
@@ -345,7 +345,7 @@ bool OCPOperationVELL5::GetFlagFilter(IProperty* tree, std::uint32_t filter, std
         return false;
     }
     setting = mask = 0;
-    IProperty* group = Find(tree, kFilterGroup + filter);
+    IProperty* group = FindById(tree, kFilterGroup + filter);
     if (group == nullptr) {
         return true;
     }
@@ -359,7 +359,7 @@ bool OCPOperationVELL5::GetFlagFilter(IProperty* tree, std::uint32_t filter, std
 bool OCPOperationVELL5::GetMReqInfoSelect(IProperty* tree, std::uint32_t select, std::uint32_t& value)
 {
     value = 0;
-    IProperty* group = Find(tree, kSelectGroup);
+    IProperty* group = FindById(tree, kSelectGroup);
     if (group == nullptr) {
         return false;
     }
@@ -379,7 +379,7 @@ bool OCPOperationVELL5::GetModeFlags(IProperty* tree, std::uint32_t& first, std:
     }
     first = 2;
     second = 0;
-    IProperty* modes = Find(tree, kModeGroup);
+    IProperty* modes = FindById(tree, kModeGroup);
     if (modes == nullptr) {
         return true;
     }

@@ -162,8 +162,7 @@ void SQSETOperation::ReadTallysetIds()
 
 bool SQSETOperation::Present(std::uint32_t id)
 {
-    return rootProperty_ != nullptr && jobManager_ != nullptr &&
-           jobManager_->FindPropertyByKind(rootProperty_, id) != nullptr;
+    return FindById(rootProperty_, id) != nullptr;
 }
 
 bool SQSETOperation::Write(std::uint32_t address, std::uint32_t value)

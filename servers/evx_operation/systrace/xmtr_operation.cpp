@@ -512,13 +512,13 @@ void XMTROperation::GetSWMasterMask(std::uint32_t& masters, std::uint32_t& domai
     masters = 0;
     domains = 0;
     for (std::uint32_t g = 0; g < kMasterGroupCount; ++g) {
-        IProperty* group = Find(rootProperty_, kSwMasterGroup + g);
+        IProperty* group = FindById(rootProperty_, kSwMasterGroup + g);
         if (group == nullptr) {
             continue;
         }
         IProperty* chosen = nullptr;
         std::uint32_t j = 0;
-        while (j < kMasterCount && (chosen = Find(group, kSwMaster + j)) == nullptr) {
+        while (j < kMasterCount && (chosen = FindById(group, kSwMaster + j)) == nullptr) {
             ++j;
         }
         std::uint32_t master = 0;
@@ -542,12 +542,12 @@ std::uint32_t XMTROperation::GetHWMasterMask()
 {
     std::uint32_t selection = 0;
     for (std::uint32_t g = 0; g < kMasterGroupCount; ++g) {
-        IProperty* group = Find(rootProperty_, kHwMasterGroup + g);
+        IProperty* group = FindById(rootProperty_, kHwMasterGroup + g);
         if (group == nullptr) {
             continue;
         }
         for (std::uint32_t j = 0; j < kMasterCount; ++j) {
-            IProperty* chosen = Find(group, kHwMaster + j);
+            IProperty* chosen = FindById(group, kHwMaster + j);
             if (chosen != nullptr) {
                 if (dynamic_cast<Property*>(chosen) != nullptr) {
                     selection |= j << (8 * g);
@@ -604,14 +604,9 @@ bool XMTROperation::LowestPresent(std::uint32_t base, std::uint32_t count, std::
     return false;
 }
 
-IProperty* XMTROperation::Find(IProperty* tree, std::uint32_t id)
-{
-    return tree != nullptr && jobManager_ != nullptr ? jobManager_->FindPropertyByKind(tree, id) : nullptr;
-}
-
 bool XMTROperation::Present(std::uint32_t id)
 {
-    return Find(rootProperty_, id) != nullptr;
+    return FindById(rootProperty_, id) != nullptr;
 }
 
 bool XMTROperation::Write(std::uint32_t address, std::uint32_t value)

@@ -101,9 +101,6 @@ private:
     bool SwitchFunnel(Qx::Kel::Trace::CChipIdLookup* identifier, const FunnelPortRecord& record);
     // The lowest k below count whose property base + k is in the tree.
     bool LowestPresent(std::uint32_t base, std::uint32_t count, std::uint32_t& k);
-    // The first property of that identifier word from the tree on;
-    // borrowed. Null without a tree or a job manager.
-    IProperty* Find(IProperty* tree, std::uint32_t id);
     bool Present(std::uint32_t id);
     bool Write(std::uint32_t address, std::uint32_t value);
 };

@@ -23,6 +23,7 @@
 #include "host_testing/test_target.h"
 #include "lumen_binding.h"
 #include "operation_server.h"
+#include "property_tree_helpers.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "register_log.h"
@@ -62,12 +63,7 @@ std::string Text(const char* answer)
 std::vector<std::string> AllowedValues(IProperty* property)
 {
     const Held<TargetOperations::IStringProperty> text{CastIString(property)};
-    if (text == nullptr) {
-        return {};
-    }
-    std::vector<const char*> values(text->GetNumAllowedValues(), nullptr);
-    text->GetAllowedValues(values.data());
-    return std::vector<std::string>(values.begin(), values.end());
+    return text != nullptr ? EvxTrace::AllowedTexts(*text) : std::vector<std::string>{};
 }
 
 bool Value(IProperty* property)

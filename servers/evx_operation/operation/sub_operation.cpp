@@ -433,6 +433,14 @@ std::uint32_t SubOperation::GetFirstMasterId()
     return active_ ? GetMasterId(0) : kNoMasterId;
 }
 
+Qx::Kel::Trace::ChipIdEntry* SubOperation::SystemProfilingDevice()
+{
+    Qx::Kel::Trace::CChipIdLookup* lookup = server_ != nullptr ? GetChipIdLookup() : nullptr;
+    const std::optional<std::string> name =
+        lookup != nullptr ? ProcessorName(ServerSetupState().systemProfilingTarget) : std::nullopt;
+    return name ? lookup->FindEntry(*name) : nullptr;
+}
+
 std::string SubOperation::GetRegisterName(std::uint32_t)
 {
     return std::string();
@@ -442,13 +450,7 @@ void SubOperation::BeforeRootReplaced(IProperty*) {}
 
 std::uint32_t SubOperation::GetMasterId(std::uint32_t index)
 {
-    Qx::Kel::Trace::CChipIdLookup* lookup = server_ != nullptr ? GetChipIdLookup() : nullptr;
-    const std::optional<std::string> name =
-        lookup != nullptr ? ProcessorName(ServerSetupState().systemProfilingTarget) : std::nullopt;
-    if (!name) {
-        return kNoMasterId;
-    }
-    Qx::Kel::Trace::ChipIdEntry* device = lookup->FindEntry(*name);
+    Qx::Kel::Trace::ChipIdEntry* device = SystemProfilingDevice();
     const FunctionRecord* record = FindFunctionRecord(registeredId_);
     Qx::Kel::Trace::ChipIdEntry* module =
         device != nullptr ? device->FindModule(record != nullptr ? record->moduleName : std::string()) : nullptr;

@@ -32,6 +32,7 @@
 namespace Qx {
 namespace Kel {
 namespace Trace {
+class ChipIdEntry;
 class CChipIdLookup;
 class CDeviceConfigManager;
 }  // namespace Trace
@@ -220,6 +221,11 @@ protected:
     // module whose tree must not outlive a database without one clears it
     // on false.
     bool TakeRootFromDatabase(std::int32_t database);
+
+    // The device data of the system-profiling target's processor; null
+    // without a server, device data, a processor name (also from a target
+    // that throws) or an entry of that name.
+    Qx::Kel::Trace::ChipIdEntry* SystemProfilingDevice();
 
     // The register access line, into the open register log or the trace
     // log.

@@ -133,12 +133,7 @@ std::string SQSETOperation::GetRegisterName(std::uint32_t address)
 
 void SQSETOperation::ReadTallysetIds()
 {
-    Qx::Kel::Trace::CChipIdLookup* lookup = server_ != nullptr ? GetChipIdLookup() : nullptr;
-    if (lookup == nullptr) {
-        return;
-    }
-    const std::optional<std::string> cpu = DeviceName(ServerSetupState().systemProfilingTarget);
-    Qx::Kel::Trace::ChipIdEntry* device = cpu ? lookup->FindEntry(*cpu) : nullptr;
+    Qx::Kel::Trace::ChipIdEntry* device = SystemProfilingDevice();
     Qx::Kel::Trace::ChipIdEntry* module = device != nullptr ? device->FindModule("MOD_TALLYSET") : nullptr;
     if (module == nullptr) {
         return;

@@ -117,6 +117,15 @@ TEST_F(SqsetTest, TheDatabasesRootBecomesTheJobTreeAndAKitExceptionKeepsTheTreeI
     EXPECT_NE(module_->RootProperty(), first) << "a new tree in place of the first";
 }
 
+TEST_F(SqsetTest, ASystemProfilingTargetThatThrowsForItsNameLeavesTheCounterSetUnread)
+{
+    target_.SetOutcome("GetProcessorDescriptor", HostTesting::TestTarget::Outcome::kThrow);
+    const ReferenceCounting::Held<TestSqset> fresh(new TestSqset());
+    EXPECT_NO_THROW(fresh->InitFromPropertyDatabase(database_));
+    EXPECT_EQ(fresh->BaseAddress(), kBase) << "the database read all the same";
+    EXPECT_EQ(fresh->MasterId(), 0u) << "no device data without the processor's name";
+}
+
 TEST_F(SqsetTest, AGroupsEventsBecomeItsMasksAndTheCounterSetCarriesThem)
 {
     const struct {

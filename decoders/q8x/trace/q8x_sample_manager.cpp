@@ -218,6 +218,7 @@ bool Q8xSampleManager::Start(bool sendStartPage)
         pagesInFlight_ = 0;
         ended_ = false;
     }
+    lastBlockPages_ = 0;
     if (!BuildPipeline()) {
         return false;
     }
@@ -434,6 +435,7 @@ void Q8xSampleManager::OnData(const std::uint8_t* bytes, std::uint32_t count)
         std::lock_guard<std::mutex> lock(sampleLock_);
         ++pagesInFlight_;
     }
+    ++blockPages_;
     pages_.Push(std::move(page));
 }
 
@@ -531,11 +533,43 @@ void Q8xSampleManager::SkipSamples(std::uint64_t& count)
     count -= skipped;
 }
 
+bool Q8xSampleManager::SendNextBlock(std::uint32_t& mode, std::uint32_t& seekValue)
+{
+    std::uint32_t written = 0;
+    dataSource_->SeekReadTraceData(mode, seekValue, raw_.get(), kReadBytes, &written, 0, traceId_);
+    mode = DataSeekNext;
+    seekValue = 0;
+    if (written == 0) {
+        return false;
+    }
+    blockPages_ = 0;
+    Send(raw_.get(), std::min(written, kReadBytes));
+    lastBlockPages_ = blockPages_;
+    return true;
+}
+
+void Q8xSampleManager::ReadAhead()
+{
+    if (stopped_ || !PipelineRunning()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        if (pagesInFlight_ > lastBlockPages_ || samples_.Unread() >= kReadAheadSamples) {
+            return;
+        }
+    }
+    std::uint32_t mode = DataSeekNext;
+    std::uint32_t seekValue = 0;
+    SendNextBlock(mode, seekValue);
+}
+
 void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted,
-                                std::uint64_t skipCount, const TracePosition* passBelow)
+                                std::uint64_t skipCount, const TracePosition* passBelow, bool readAhead)
 {
     // Rows are served as the pages in flight give them; the next block is
-    // read once every page of the last one is through.
+    // read once every page of the last one is through, or, for a reader
+    // that pages through many rows at a time, ahead (ReadAhead).
     std::uint64_t seen = 0;
     for (;;) {
         if (skipCount > 0) {
@@ -547,13 +581,24 @@ void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, uns
         if (skipCount == 0 && passBelow == nullptr) {
             wanted -= static_cast<unsigned>(OfferSamples(wanted));
         }
+        // Only once the run's first block is read: the blocks after it are
+        // read on from there.
+        const bool readsAhead = readAhead && mode == DataSeekNext;
         if (wanted == 0) {
+            if (readsAhead) {
+                ReadAhead();
+            }
             return;
         }
         {
             std::unique_lock<std::mutex> lock(sampleLock_);
             if (pagesInFlight_ > 0) {
-                if (appendCount_ == seen) {
+                if (readsAhead) {
+                    lock.unlock();
+                    ReadAhead();
+                    lock.lock();
+                }
+                if (appendCount_ == seen && pagesInFlight_ > 0) {
                     // Woken once the rows still wanted (and those to pass
                     // over) are there, a group at most, or the pages are
                     // through.
@@ -569,15 +614,10 @@ void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, uns
         if (stopped_ || !PipelineRunning()) {
             return;
         }
-        std::uint32_t written = 0;
-        dataSource_->SeekReadTraceData(mode, seekValue, raw_.get(), kReadBytes, &written, 0, traceId_);
-        mode = DataSeekNext;
-        seekValue = 0;
-        if (written == 0) {
+        if (!SendNextBlock(mode, seekValue)) {
             // A source that has nothing more to give would be asked forever.
             return;
         }
-        Send(raw_.get(), std::min(written, kReadBytes));
     }
 }
 
@@ -626,14 +666,15 @@ bool Q8xSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePo
     }
 
     unsigned wanted = count;
+    const bool readAhead = count >= kReadAheadLeastRows;
     if (continues) {
         wanted -= static_cast<unsigned>(OfferSamples(wanted));
-        ReadLoop(DataSeekNext, 0, wanted, 0, nullptr);
+        ReadLoop(DataSeekNext, 0, wanted, 0, nullptr, readAhead);
         return true;
     }
     if (searchArray && FindSample(target)) {
         wanted -= static_cast<unsigned>(OfferSamples(wanted));
-        ReadLoop(DataSeekNext, 0, wanted, 0, nullptr);
+        ReadLoop(DataSeekNext, 0, wanted, 0, nullptr, readAhead);
         return true;
     }
     Stop();
@@ -641,7 +682,7 @@ bool Q8xSampleManager::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePo
         // Start has said why; no page is fed, since none would be taken.
         return true;
     }
-    ReadLoop(mode, sourceValue, wanted, skipCount, positionRestart ? &target : nullptr);
+    ReadLoop(mode, sourceValue, wanted, skipCount, positionRestart ? &target : nullptr, readAhead);
     return true;
 }
 

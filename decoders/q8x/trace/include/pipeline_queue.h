@@ -15,6 +15,7 @@
 // keep their room from batch to batch.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -48,7 +49,7 @@ public:
     void Push(std::unique_ptr<T> item)
     {
         items_.push_back(std::move(item));
-        if (items_.size() >= kBatchItems) {
+        if (items_.size() >= kBatchItems || queue_->ConsumerWaits()) {
             Flush();
         }
     }
@@ -104,6 +105,13 @@ public:
         return queued_.size() + (taken_.size() - next_);
     }
 
+    // Whether the consumer sleeps on an empty queue, so that a producer
+    // hands its batch over at once instead of when it is full: a pipeline
+    // that starts on new data passes its first items through without
+    // waiting for each stage to fill a batch, while stages that keep up
+    // still hand over whole batches. A hint only, read without the lock.
+    bool ConsumerWaits() const { return consumerWaits_.load(std::memory_order_relaxed); }
+
 protected:
     // Waits for room, calls `put` under the lock to add to queued_, and
     // wakes the consumer.
@@ -114,6 +122,9 @@ protected:
             std::unique_lock<std::mutex> lock(mutex_);
             room_.wait(lock, [this] { return queued_.size() < kMostQueuedItems; });
             put();
+            // The consumer is woken by this hand-over: the items that follow
+            // it are batched again until it has used them up and waits.
+            consumerWaits_.store(false, std::memory_order_relaxed);
         }
         // Signalled after unlocking, so that the woken consumer does not
         // block at once on the mutex the producer still holds.
@@ -135,7 +146,11 @@ protected:
                 lock.unlock();
                 beforeWaiting();
                 lock.lock();
-                ready_.wait(lock, [this] { return !queued_.empty(); });
+                if (queued_.empty()) {
+                    consumerWaits_.store(true, std::memory_order_relaxed);
+                    ready_.wait(lock, [this] { return !queued_.empty(); });
+                    consumerWaits_.store(false, std::memory_order_relaxed);
+                }
             }
             static_cast<Queue&>(*this).TakeQueued();
         }
@@ -169,6 +184,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
+    // On a line of its own: the producer reads it at every item.
+    alignas(64) std::atomic<bool> consumerWaits_{false};
 };
 
 template <typename T, bool ByValue>
@@ -274,7 +291,7 @@ public:
     void Push(const T& item)
     {
         items_.push_back(item);
-        if (items_.size() >= kBatchItems) {
+        if (items_.size() >= kBatchItems || queue_->ConsumerWaits()) {
             Flush();
         }
     }

@@ -7,8 +7,9 @@
 // from the array; when it does not hold what is asked, the pipeline starts
 // over and the data source's pages are fed through it. A read answers as
 // soon as the array holds its rows: the rest of the pages in flight go on
-// decoding meanwhile, and the next block is asked of the data source only
-// once every page of the last one is through.
+// decoding meanwhile, and the next block is asked of the data source once
+// every page of the last one is through, or, for a reader that pages
+// through many rows at a time, while the last one is still decoded.
 #pragma once
 
 #include <condition_variable>
@@ -139,6 +140,18 @@ private:
     // Sends the pages of one read into the pipeline without waiting for
     // them; an end-of-data record stops the pipeline.
     void Send(const std::uint8_t* records, std::uint32_t byteCount);
+    // Reads the next block of the data source in `mode` and sends it; the
+    // mode becomes "next block". False when the source gave nothing.
+    bool SendNextBlock(std::uint32_t& mode, std::uint32_t& seekValue);
+    // A reader that pages through many rows at a time gets the next block
+    // read and sent ahead, while the rows before it are still read, so that
+    // the stages go on from one block to the next without running dry: once
+    // every block but the last is through the pipeline and fewer than
+    // kReadAheadSamples samples are left unread. Reads of fewer rows read a
+    // block only when a row they want needs it.
+    void ReadAhead();
+    static constexpr unsigned kReadAheadLeastRows = 256;
+    static constexpr std::uint64_t kReadAheadSamples = 32768;
     // Waits until every page sent is through the pipeline.
     void WaitForPages();
 
@@ -148,7 +161,7 @@ private:
     bool PassSamplesBelow(const TracePosition& target);
     void SkipSamples(std::uint64_t& count);
     void ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted, std::uint64_t skipCount,
-                  const TracePosition* passBelow);
+                  const TracePosition* passBelow, bool readAhead);
 
     CProgramDataSourceCoffIF* programData_ = nullptr;
     CDataSource* dataSource_ = nullptr;
@@ -196,6 +209,10 @@ private:
     static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
     std::uint64_t awaitedCount_ = kNobodyWaits;
     std::uint32_t pagesInFlight_ = 0;
+    // The host's thread's own: the pages the block being sent has sent, and
+    // those the last block sent.
+    std::uint32_t blockPages_ = 0;
+    std::uint32_t lastBlockPages_ = 0;
     bool ended_ = false;  // the End has passed every stage
     // The host's thread formats rows of the array outside the lock; no room
     // that moves the array is taken meanwhile.

@@ -146,6 +146,43 @@ TEST(PipelineQueue, AnyTakeWakesAProducerWaitingForRoom)
     }
 }
 
+// A batch whose consumer sleeps on the empty queue goes over with its first
+// item, not when full; the item after it waits in the batch again until the
+// consumer has used up what it took. In either kind of queue.
+template <typename T>
+void ExpectABatchGoesOverWhileItsConsumerWaits(const T& item)
+{
+    PipelineQueue_t<T> queue;
+    q8x::PipelineBatch_t<T> batch(&queue);
+    const auto push = [&batch](const T& value) {
+        if constexpr (q8x::QueuedByValue<T>::value) {
+            batch.Push(value);
+        } else {
+            batch.Push(std::make_unique<T>(value));
+        }
+    };
+    auto consumer = std::async(std::launch::async, [&queue] { return queue.Pop() != nullptr; });
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (!queue.ConsumerWaits() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(queue.ConsumerWaits());
+    push(item);
+    ASSERT_EQ(consumer.wait_for(kPatience), std::future_status::ready);
+    EXPECT_TRUE(consumer.get());
+    EXPECT_FALSE(queue.ConsumerWaits());
+    push(item);
+    EXPECT_EQ(queue.Count(), 0u);
+    EXPECT_TRUE(batch.Flush());
+    EXPECT_EQ(queue.Count(), 1u);
+}
+
+TEST(PipelineQueue, ABatchGoesOverAtOnceWhileItsConsumerWaits)
+{
+    ExpectABatchGoesOverWhileItsConsumerWaits(0);
+    ExpectABatchGoesOverWhileItsConsumerWaits(q8x::OpcodeRecord_t(q8x::OpcodeRecord_t::Opcode, 0));
+}
+
 struct Counted {
     explicit Counted(int* destroyed) : destroyed(destroyed) {}
     ~Counted() { ++*destroyed; }

@@ -197,6 +197,14 @@ TEST_F(Q8xDecoderReads, StartOfTraceThenTheLoopUntilTheEndOfTrace)
     EXPECT_EQ(all, All());
 }
 
+TEST_F(Q8xDecoderReads, PagesOfManyRowsReadAheadAndGiveTheRowsOfPagesThatDoNot)
+{
+    // Pages of 1,000 rows (All) have the next block read while the rows
+    // before it are still read; pages of 100 read a block only when a row
+    // needs it.
+    EXPECT_EQ(decoder_.ReadAll(100), All());
+}
+
 TEST_F(Q8xDecoderReads, TposWithinTheArrayDeliversFromTheSampleWithoutDecoding)
 {
     const std::vector<Row> first = decoder_.Read(20, eTraceSeekStart);

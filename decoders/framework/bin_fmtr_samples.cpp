@@ -418,7 +418,7 @@ void BinFmtrTable::PlanCells()
             run.rowValid |= cell.validBit;
         } else if (rule.column == kProgramData) {
             run.dataOffset = cell.offset;
-            run.dataBytes = programDataBytes_;
+            run.dataBytes = cell.bytes;
             run.rowValid |= cell.validBit;
         } else if (rule.column == kCycles) {
             run.cyclesOffset = cell.offset;
@@ -444,7 +444,8 @@ std::string BinFmtrTable::EventNames(std::uint8_t events) const
     return names;
 }
 
-void BinFmtrTable::StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const
+void BinFmtrTable::StoreProgramData(std::uint8_t* cell, std::uint32_t cellBytes, const std::uint8_t* bytes,
+                                    std::uint32_t length) const
 {
     length = std::min(length, programDataShown_);
     if (length <= 8) {
@@ -460,11 +461,11 @@ void BinFmtrTable::StoreProgramData(std::uint8_t* cell, const std::uint8_t* byte
             word = (word << 8) | bytes[i];
         }
 #endif
-        StoreProgramWord(cell, word, length, programDataBytes_, programDataShown_, cpu_->programDataReversed);
+        StoreProgramWord(cell, word, length, cellBytes, programDataShown_, cpu_->programDataReversed);
         return;
     }
-    std::memset(cell, 0, programDataBytes_);
-    for (std::uint32_t i = 0; i < length; ++i) {
+    std::memset(cell, 0, cellBytes);
+    for (std::uint32_t i = 0; i < std::min(length, cellBytes); ++i) {
         cell[i] = cpu_->programDataReversed ? bytes[length - 1 - i] : bytes[i];
     }
 }
@@ -541,7 +542,8 @@ std::uint64_t BinFmtrTable::WriteRuleCell(const BinFmtrTable& table, const Sampl
         WriteLittleEndian(at, word, cell.bytes);
         break;
     case SampleCellRule::kProgramData:
-        table.StoreProgramData(at, sample.programData, std::min(sample.programDataLength, kSampleProgramBytes));
+        table.StoreProgramData(at, cell.bytes, sample.programData,
+                               std::min(sample.programDataLength, kSampleProgramBytes));
         break;
     case SampleCellRule::kAccessType:
         if (cell.asText) {
@@ -554,9 +556,8 @@ std::uint64_t BinFmtrTable::WriteRuleCell(const BinFmtrTable& table, const Sampl
         filled = table.StoreText(at, table.EventNames(static_cast<std::uint8_t>(word)));
         break;
     case SampleCellRule::kEngineEvent: {
-        const std::uint32_t cellBytes = table.state_[kStreamingEngineEvent].byteSize;
-        std::memset(at, 0, cellBytes);
-        std::memcpy(at, sample.engineEvent, std::min(cellBytes, kSampleEngineEventBytes));
+        std::memset(at, 0, cell.bytes);
+        std::memcpy(at, sample.engineEvent, std::min(cell.bytes, kSampleEngineEventBytes));
         break;
     }
     case SampleCellRule::kReceiverStatus:

@@ -260,9 +260,12 @@ private:
                                               std::uint8_t* row, const SampleRecord& sample);
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
-    // Program data in its cell: the first `length` bytes, as many as the CPU
-    // and the cell show, reversed for a CPU that stores them so.
-    void StoreProgramData(std::uint8_t* cell, const std::uint8_t* bytes, std::uint32_t length) const;
+    // Program data in its cell of `cellBytes`: the first `length` bytes, as
+    // many as the CPU and the cell show, reversed for a CPU that stores them
+    // so; a cell narrower than the column (a text cell) keeps the first
+    // `cellBytes` of what the column's cell would.
+    void StoreProgramData(std::uint8_t* cell, std::uint32_t cellBytes, const std::uint8_t* bytes,
+                          std::uint32_t length) const;
     // The names of the set event bits 0 to 3, in bit order, joined by "&".
     std::string EventNames(std::uint8_t events) const;
 

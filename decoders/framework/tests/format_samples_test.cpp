@@ -215,6 +215,67 @@ TEST(FormatSamplesData, AValueAddedAsTextStaysInItsCell)
     EXPECT_EQ(read.Value(0, 0, 6), 0x030405060708ULL);
 }
 
+// Program data and the streaming-engine event, wider than a text cell,
+// added as text keep to their 6 bytes (their first ones) and leave the
+// program address after them as it was: the address's cell is filled first,
+// from samples and from instruction runs.
+TEST(FormatSamplesData, ProgramDataAndEngineEventAddedAsTextStayInTheirCells)
+{
+    struct Case {
+        std::uint32_t dataBusSize;
+        bool engineEvent;  // else program data (PD, the second column)
+    };
+    for (const Case& entry : {Case{8, false}, Case{16, false}, Case{4, true}}) {
+        SCOPED_TRACE(std::to_string(entry.dataBusSize) + (entry.engineEvent ? " engine event" : ""));
+        CpuInfo cpu;
+        cpu.addressSize = 8;
+        cpu.dataBusSize = entry.dataBusSize;
+        cpu.streamingEngineEvent = {true, 512};
+        DecoderConfiguration configuration;
+        ScriptedDataSource dataSource;
+        BinFmtrTable table;
+        table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+        const std::vector<DecoderTesting::DefinedColumn> defined = DecoderTesting::DefinedColumns(table);
+        const auto engineEvent = std::find_if(defined.begin(), defined.end(),
+                                              [](const auto& column) { return column.bitSize == 512; });
+        ASSERT_NE(engineEvent, defined.end());
+        table.AddColumn(entry.engineEvent ? static_cast<int>(engineEvent - defined.begin()) : 1, true);
+        table.AddColumn(0, false);
+        SampleRecord sample;
+        sample.present = kSampleProgramAddress | kSampleProgramData | kSampleEngineEvent;
+        sample.programAddress = 0x1122334455667788ULL;
+        for (std::uint8_t i = 0; i < kSampleProgramBytes; ++i) {
+            sample.programData[i] = static_cast<std::uint8_t>(i + 1);
+        }
+        sample.programDataLength = 16;
+        for (std::uint8_t i = 0; i < kSampleEngineEventBytes; ++i) {
+            sample.engineEvent[i] = static_cast<std::uint8_t>(i + 1);
+        }
+        TableRead read(table, 1);
+        std::uint32_t taken = 0;
+        table.FormatSamples(1, &sample, &taken);
+        ASSERT_EQ(table.RowSize(), 6u + 8);
+        EXPECT_EQ(read.Value(0, 0, 6), 0x060504030201ULL);
+        EXPECT_EQ(read.Value(0, 6, 8), 0x1122334455667788ULL);
+        if (entry.engineEvent) {
+            continue;
+        }
+        // The rows of instruction runs as well.
+        const std::uint32_t opcode = 0x04030201;
+        const std::uint8_t size = 4;
+        InstructionRun run;
+        run.address = sample.programAddress;
+        run.opcodes = &opcode;
+        run.sizes = &size;
+        run.count = 1;
+        TableRead runRead(table, 1);
+        table.FormatInstructionRuns(1, &run, &taken);
+        ASSERT_EQ(taken, 1u);
+        EXPECT_EQ(runRead.Value(0, 0, 6), 0x04030201u);
+        EXPECT_EQ(runRead.Value(0, 6, 8), 0x1122334455667788ULL);
+    }
+}
+
 // A column table over a CPU of the given address size, data bus size and
 // program data order, with the columns added (number, as text).
 struct RunsTableCpu {

@@ -369,11 +369,103 @@ bool StoresText(const SampleCellPlan& cell)
     }
 }
 
+// Where a packed sample holds the word of a value: `bytes` (1, 4 or 8) at
+// `offset` in the line, or in the wide values.
+struct PackedField {
+    std::uint32_t value;
+    std::uint32_t offset;
+    std::uint32_t bytes;
+    bool wide;
+};
+
+using Line = PackedSampleRecord;
+using Wide = SampleWideValues;
+
+constexpr PackedField kPackedFields[] = {
+    {kSampleProgramAddress, offsetof(Line, programAddress), sizeof(Line::programAddress), false},
+    {kSampleLoadAddress, offsetof(Line, loadAddress), sizeof(Line::loadAddress), false},
+    {kSampleCycles, offsetof(Line, cycles), sizeof(Line::cycles), false},
+    {kSampleTraceStatus, offsetof(Line, traceStatus), sizeof(Line::traceStatus), false},
+    {kSampleStallCycles, offsetof(Line, stallCycles), sizeof(Line::stallCycles), false},
+    {kSampleReadSize, offsetof(Line, readSizeBits), sizeof(Line::readSizeBits), false},
+    {kSampleReadType, offsetof(Line, readType), sizeof(Line::readType), false},
+    {kSampleWriteSize, offsetof(Line, writeSizeBits), sizeof(Line::writeSizeBits), false},
+    {kSampleWriteType, offsetof(Line, writeType), sizeof(Line::writeType), false},
+    {kSampleGlobalTimeStamp, offsetof(Wide, globalTimeStamp), sizeof(Wide::globalTimeStamp), true},
+    {kSampleReadAddress, offsetof(Wide, readAddress), sizeof(Wide::readAddress), true},
+    {kSampleReadData, offsetof(Wide, readData), sizeof(Wide::readData), true},
+    {kSampleWriteAddress, offsetof(Wide, writeAddress), sizeof(Wide::writeAddress), true},
+    {kSampleWriteData, offsetof(Wide, writeData), sizeof(Wide::writeData), true},
+};
+
+// The value's field; none (0 bytes) for a value no packed sample carries.
+PackedField PackedFieldOf(std::uint32_t value)
+{
+    for (const PackedField& field : kPackedFields) {
+        if (field.value == value) {
+            return field;
+        }
+    }
+    return PackedField{value, 0, 0, false};
+}
+
+// A packed cell reads its word as 8 bytes from the field on: every field
+// has that many bytes of its record from its start on.
+constexpr bool EightBytesFrom(std::size_t offset, std::size_t recordBytes)
+{
+    return offset + sizeof(std::uint64_t) <= recordBytes;
+}
+static_assert(EightBytesFrom(offsetof(PackedSampleRecord, writeType), sizeof(PackedSampleRecord)));
+static_assert(EightBytesFrom(offsetof(SampleWideValues, writeData), sizeof(SampleWideValues)));
+
 }  // namespace
+
+PackedCellPlan BinFmtrTable::PackedCellFor(const SampleCellPlan& cell) const
+{
+    PackedCellPlan packed;
+    packed.present = cell.present;
+    packed.offset = cell.offset;
+    packed.validBit = cell.validBit;
+    packed.whole = &cell;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const SampleCellRule& rule = *cell.rule;
+    const bool storedInOne = cell.bytes == 1 || cell.bytes == 2 || cell.bytes == 4 || cell.bytes == 8;
+    const std::uint32_t bytes = storedInOne ? cell.bytes : 0;
+    if (rule.kind == SampleCellRule::kProgramData) {
+        // As WriteProgramWordCell: the word and a mask by length.
+        if (cell.write != &WriteRuleCell) {
+            packed.bytes = bytes;
+            packed.programData = true;
+            packed.fieldOffset = offsetof(PackedSampleRecord, programData);
+            packed.mask = ~std::uint64_t{0};
+        }
+        return packed;
+    }
+    // The cells that show their word as it is (masked to 32 bits for a
+    // narrow address).
+    const bool word = rule.kind == SampleCellRule::kAddress || rule.kind == SampleCellRule::kValue ||
+                      ((rule.kind == SampleCellRule::kAccessType || rule.kind == SampleCellRule::kTraceStatus) &&
+                       !cell.asText);
+    const PackedField field = PackedFieldOf(rule.present);
+    if (!word || field.bytes == 0) {
+        return packed;
+    }
+    packed.bytes = bytes;
+    packed.wide = field.wide;
+    packed.fieldOffset = field.offset;
+    packed.mask = field.bytes >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * field.bytes)) - 1;
+    if (rule.kind == SampleCellRule::kAddress) {
+        packed.mask &= addressMask_;
+    }
+#endif
+    return packed;
+}
 
 void BinFmtrTable::PlanCells()
 {
     plan_.clear();
+    packedPlan_.clear();
+    packedWholePresent_ = 0;
     planHasText_ = false;
     runLayout_ = InstructionRowLayout{};
     runWriter_ = nullptr;
@@ -427,6 +519,22 @@ void BinFmtrTable::PlanCells()
         }
     }
     runWriter_ = InstructionRowsWriterFor(run);
+    // The packed cells by width, so that the rows' loops store each at a
+    // width of their own; the others after them, in the order of the plan,
+    // which is the order of their texts.
+    for (const std::uint32_t bytes : {8u, 4u, 2u, 1u, 0u}) {
+        for (const SampleCellPlan& cell : plan_) {
+            const PackedCellPlan packed = PackedCellFor(cell);
+            if (packed.bytes == bytes) {
+                packedPlan_.push_back(packed);
+                packedWholePresent_ |= bytes == 0 ? packed.present : 0;
+            }
+        }
+        if (bytes != 0) {
+            packedEnds_[bytes == 8 ? 0 : bytes == 4 ? 1 : bytes == 2 ? 2 : 3] =
+                static_cast<std::uint32_t>(packedPlan_.size());
+        }
+    }
 }
 
 std::string BinFmtrTable::EventNames(std::uint8_t events) const
@@ -598,15 +706,10 @@ void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count,
                                     std::uint32_t* taken)
 {
     *taken = firstRow < requestedRows_ ? std::min(count, requestedRows_ - firstRow) : 0;
-    const auto ensureTextRoom = [this] {
-        if (text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
-            GrowTextBuffer(kTextGrowthBytes);
-        }
-    };
     // Without a text cell the text buffer does not grow while rows are
     // filled: its room is looked at once.
     if (!planHasText_ && *taken > 0) {
-        ensureTextRoom();
+        EnsureTextRoom();
     }
     // The plan and the buffers in locals: the cells are bytes, which may
     // alias anything, so a member read in the loop would be read again after
@@ -621,7 +724,7 @@ void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count,
     const std::uint32_t rows = *taken;
     for (std::uint32_t i = 0; i < rows; ++i) {
         if (planHasText_) {
-            ensureTextRoom();
+            EnsureTextRoom();
         }
         const SampleRecord& sample = samples[i];
         *position = {sample.position.sampleNumber, sample.position.subPosition, sample.position.sampleOffset, 0};
@@ -636,6 +739,117 @@ void BinFmtrTable::FormatSampleRows(std::uint32_t firstRow, std::uint32_t count,
         cells += rowSize;
         valid += validBytes;
         ++position;
+    }
+}
+
+void BinFmtrTable::EnsureTextRoom()
+{
+    if (text_ != nullptr && text_->capacity() - text_->size() < kTextRoomPerSample) {
+        GrowTextBuffer(kTextGrowthBytes);
+    }
+}
+
+namespace {
+
+// The cells of one width of a packed sample's row: the word at each cell's
+// field, masked, in its cell; their validity bits.
+template <std::uint32_t Bytes>
+[[gnu::always_inline]] inline std::uint64_t StorePackedCells(const PackedCellPlan* cell, const PackedCellPlan* end,
+                                                             std::uint32_t present, const std::uint8_t* const* bases,
+                                                             const std::uint64_t* masks, std::uint8_t* row)
+{
+    std::uint64_t validBits = 0;
+    for (; cell != end; ++cell) {
+        if ((present & cell->present) != 0) {
+            std::uint64_t word;
+            std::memcpy(&word, bases[cell->wide] + cell->fieldOffset, sizeof(word));
+            WriteLittleEndian<Bytes>(row + cell->offset, word & cell->mask & masks[cell->programData]);
+            validBits |= cell->validBit;
+        }
+    }
+    return validBits;
+}
+
+}  // namespace
+
+std::uint64_t BinFmtrTable::StoreWholeCells(const PackedCellPlan* cell, const PackedCellPlan* end,
+                                            const PackedSampleRecord& sample, const SampleWideValues& wide,
+                                            std::uint8_t* row)
+{
+    if (planHasText_) {
+        // The room FormatSampleRows leaves for a row's texts.
+        EnsureTextRoom();
+    }
+    const SampleRecord whole = UnpackedSample(sample, wide);
+    std::uint64_t validBits = 0;
+    for (; cell != end; ++cell) {
+        if ((whole.present & cell->present) != 0) {
+            validBits |= cell->whole->write(*this, *cell->whole, row, whole);
+        }
+    }
+    return validBits;
+}
+
+template <std::uint32_t ValidBytes>
+void BinFmtrTable::FormatPackedRows(std::uint32_t rows, const PackedSampleRecord* samples,
+                                    const SampleWideValues* wide)
+{
+    // In locals, as in FormatSampleRows.
+    const PackedCellPlan* const planBegin = packedPlan_.data();
+    const PackedCellPlan* const end8 = planBegin + packedEnds_[0];
+    const PackedCellPlan* const end4 = planBegin + packedEnds_[1];
+    const PackedCellPlan* const end2 = planBegin + packedEnds_[2];
+    const PackedCellPlan* const end1 = planBegin + packedEnds_[3];
+    const PackedCellPlan* const planEnd = planBegin + packedPlan_.size();
+    const std::uint64_t* const programMasks = programDataMasks_.data();
+    const std::size_t rowSize = rowSize_;
+    const std::uint32_t validBytes = ValidBytes == kAnyValidBytes ? validBytes_ : ValidBytes;
+    std::uint8_t* cells = data_ + static_cast<std::size_t>(filledRows_) * rowSize;
+    std::uint8_t* valid = valid_ + static_cast<std::size_t>(filledRows_) * validBytes;
+    TracePosition* position = positions_ + filledRows_;
+    const std::uint32_t wholePresent = packedWholePresent_;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const PackedSampleRecord& sample = samples[i];
+        *position = {sample.sampleNumber, 0, sample.sampleOffset, 0};
+        const std::uint32_t present = sample.present;
+        const std::uint8_t* const bases[2] = {reinterpret_cast<const std::uint8_t*>(&sample),
+                                              reinterpret_cast<const std::uint8_t*>(wide + i)};
+        const std::uint64_t masks[2] = {
+            ~std::uint64_t{0},
+            programMasks[std::min<std::uint32_t>(sample.programDataLength, kSampleProgramBytes)]};
+        std::uint64_t validBits = StorePackedCells<8>(planBegin, end8, present, bases, masks, cells);
+        validBits |= StorePackedCells<4>(end8, end4, present, bases, masks, cells);
+        validBits |= StorePackedCells<2>(end4, end2, present, bases, masks, cells);
+        validBits |= StorePackedCells<1>(end2, end1, present, bases, masks, cells);
+        if ((present & wholePresent) != 0) {
+            validBits |= StoreWholeCells(end1, planEnd, sample, wide[i], cells);
+        }
+        if constexpr (ValidBytes == kAnyValidBytes) {
+            WriteLittleEndian(valid, validBits, validBytes);
+        } else {
+            WriteLittleEndian<ValidBytes>(valid, validBits);
+        }
+        cells += rowSize;
+        valid += validBytes;
+        ++position;
+    }
+    filledRows_ += rows;
+}
+
+void BinFmtrTable::FormatPackedSamples(std::uint32_t count, const PackedSampleRecord* samples,
+                                       const SampleWideValues* wide, std::uint32_t* taken)
+{
+    *taken = filledRows_ < requestedRows_ ? std::min(count, requestedRows_ - filledRows_) : 0;
+    if (*taken == 0) {
+        return;
+    }
+    if (!planHasText_) {
+        EnsureTextRoom();
+    }
+    if (validBytes_ == 1) {
+        FormatPackedRows<1>(*taken, samples, wide);
+    } else {
+        FormatPackedRows<kAnyValidBytes>(*taken, samples, wide);
     }
 }
 

@@ -130,6 +130,22 @@ struct SampleCellPlan {
     std::uint64_t validBit = 0;
 };
 
+// The same cell as the rows of packed samples fill it (bin_fmtr_samples.cpp):
+// most cells are one word of the packed line or of the wide values, masked
+// (program data by its length too) and stored at the cell's width; the
+// others are filled as from the sample whole, by the cell they stand for.
+struct PackedCellPlan {
+    std::uint32_t bytes = 0;   // of the cell: 1, 2, 4 or 8; 0: from the sample whole
+    bool wide = false;         // the word lies in the wide values, else in the line
+    bool programData = false;  // masked by the program data's length
+    std::uint32_t present = 0;
+    std::uint32_t offset = 0;       // in the row
+    std::uint32_t fieldOffset = 0;  // of the word
+    std::uint64_t mask = 0;
+    std::uint64_t validBit = 0;
+    const SampleCellPlan* whole = nullptr;  // the cell it stands for, in the plan of whole samples
+};
+
 class BinFmtrTable : public CBinFmtr {
 public:
     // A table holds at most 63 columns: the 64th definition raises error 7.
@@ -200,6 +216,9 @@ public:
     void FormatSamples(std::uint32_t count, const SampleRecord* samples, std::uint32_t* taken) override;
     void FormatSamplesBackward(std::uint32_t startRow, std::uint32_t count, const SampleRecord* samples,
                                std::uint32_t* taken) override;
+    // Forward reads only, as FormatSamples.
+    void FormatPackedSamples(std::uint32_t count, const PackedSampleRecord* samples, const SampleWideValues* wide,
+                             std::uint32_t* taken) override;
     void GetPositionRange(TracePosition* first, TracePosition* last) override;
     // Forward reads only, as FormatSamples.
     void FormatInstructionRuns(std::uint32_t runCount, const InstructionRun* runs, std::uint32_t* taken) override;
@@ -260,6 +279,22 @@ private:
                                               std::uint8_t* row, const SampleRecord& sample);
     void FormatSampleRows(std::uint32_t firstRow, std::uint32_t count, const SampleRecord* samples,
                           std::uint32_t* taken);
+    // The cell of a packed sample for the cell of a whole one.
+    PackedCellPlan PackedCellFor(const SampleCellPlan& cell) const;
+    // The rows of packed samples, as many as given, from the first free row
+    // on; validity bits in ValidBytes (1, or kAnyValidBytes for the read's).
+    static constexpr std::uint32_t kAnyValidBytes = 0;
+    template <std::uint32_t ValidBytes>
+    void FormatPackedRows(std::uint32_t rows, const PackedSampleRecord* samples, const SampleWideValues* wide);
+    // The cells from `cell` to `end` that take the sample whole, of a row
+    // that needs one of them; their validity bits. Off the rows' loop, which
+    // keeps its registers.
+    [[gnu::noinline]] std::uint64_t StoreWholeCells(const PackedCellPlan* cell, const PackedCellPlan* end,
+                                                    const PackedSampleRecord& sample, const SampleWideValues& wide,
+                                                    std::uint8_t* row);
+    // Grows the read's text buffer when it has less room left than a
+    // sample's texts may take.
+    void EnsureTextRoom();
     // Program data in its cell of `cellBytes`: the first `length` bytes, as
     // many as the CPU and the cell show, reversed for a CPU that stores them
     // so; a cell narrower than the column (a text cell) keeps the first
@@ -302,6 +337,12 @@ private:
 
     // The plan of the current read (fixed mode).
     std::vector<SampleCellPlan> plan_;
+    // The cells of packed samples: those of 8, 4, 2 and 1 bytes, each width
+    // ending at its packedEnds_, then those filled from the sample whole, in
+    // the order of plan_.
+    std::vector<PackedCellPlan> packedPlan_;
+    std::array<std::uint32_t, 4> packedEnds_{};
+    std::uint32_t packedWholePresent_ = 0;  // the values the cells from the sample whole show
     bool planHasText_ = false;  // a planned cell may store a text
     // What a program data cell keeps of the instruction bytes, by their
     // count (fixed-width writers only).

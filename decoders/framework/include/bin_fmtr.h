@@ -54,6 +54,21 @@ public:
             }
         }
     }
+    // 5: as FormatSamples from packed samples, samples[i] with wide[i]. This
+    // form hands FormatSamples each sample whole; the column table writes
+    // the rows straight from the packed lines.
+    virtual void FormatPackedSamples(std::uint32_t count, const PackedSampleRecord* samples,
+                                     const SampleWideValues* wide, std::uint32_t* taken)
+    {
+        *taken = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const SampleRecord sample = UnpackedSample(samples[i], wide[i]);
+            std::uint32_t filled = 0;
+            FormatSamples(1, &sample, &filled);
+            if (filled == 0) return;
+            ++*taken;
+        }
+    }
 
 protected:
     ~CBinFmtr() = default;

@@ -66,6 +66,85 @@ struct SampleRecord {
     std::uint64_t traceStatus = 0;
 };
 
+// A sample kept compact by a sample manager that keeps many of them: a line
+// of 64 bytes with the values most rows carry, and the wide values few rows
+// carry in a record beside it (CBinFmtr::FormatPackedSamples). A value of
+// the line whose present bit is clear is 0; the wide record holds only the
+// values whose present bits are set (the others may hold anything). The
+// values no packed sample carries (kSampleReceiverStatus,
+// kSampleTargetState, kSampleMemoryCacheEvent, kSampleExternalEvent) have
+// their present bits clear.
+struct PackedSampleRecord {
+    std::uint32_t sampleNumber;
+    std::uint32_t sampleOffset;
+    std::uint32_t present;  // SampleValue bits
+    std::uint32_t cycles;
+    std::uint64_t programAddress;
+    std::uint64_t loadAddress;
+    std::uint64_t programData;  // the first 8 bytes, in program order from the low byte
+    std::uint64_t traceStatus;
+    std::uint8_t programDataLength;
+    std::uint8_t stallCycles;
+    std::uint8_t readSizeBits;
+    std::uint8_t readType;
+    std::uint8_t writeSizeBits;
+    std::uint8_t writeType;
+    // Past the last field: a reader may load any field as an 8-byte word.
+    std::uint8_t unused[10];
+};
+static_assert(sizeof(PackedSampleRecord) == 64, "a sample a cache line");
+
+struct SampleWideValues {
+    std::uint64_t globalTimeStamp;
+    std::uint64_t readAddress;
+    std::uint64_t readData;
+    std::uint64_t writeAddress;
+    std::uint64_t writeData;
+    std::uint8_t engineEvent[kSampleEngineEventBytes];
+};
+
+// The present bits of the values SampleWideValues holds.
+constexpr std::uint32_t kSampleWideValues = kSampleGlobalTimeStamp | kSampleReadAddress | kSampleReadData |
+                                            kSampleWriteAddress | kSampleWriteData | kSampleEngineEvent;
+
+// The packed sample whole.
+inline SampleRecord UnpackedSample(const PackedSampleRecord& sample, const SampleWideValues& wide)
+{
+    SampleRecord whole;
+    const std::uint32_t present = sample.present;
+    whole.position.sampleNumber = sample.sampleNumber;
+    whole.position.sampleOffset = sample.sampleOffset;
+    whole.present = present;
+    whole.programAddress = sample.programAddress;
+    whole.loadAddress = sample.loadAddress;
+    for (std::uint32_t i = 0; i < sizeof(sample.programData); ++i) {
+        whole.programData[i] = static_cast<std::uint8_t>(sample.programData >> (8 * i));
+    }
+    whole.programDataLength = sample.programDataLength;
+    whole.cycles = sample.cycles;
+    whole.stallCycles = sample.stallCycles;
+    whole.traceStatus = sample.traceStatus;
+    whole.readSizeBits = sample.readSizeBits;
+    whole.readType = sample.readType;
+    whole.writeSizeBits = sample.writeSizeBits;
+    whole.writeType = sample.writeType;
+    if ((present & kSampleWideValues) == 0) {
+        return whole;
+    }
+    const auto value = [present](SampleValue bit, std::uint64_t word) { return (present & bit) != 0 ? word : 0; };
+    whole.globalTimeStamp = value(kSampleGlobalTimeStamp, wide.globalTimeStamp);
+    whole.readAddress = value(kSampleReadAddress, wide.readAddress);
+    whole.readData = value(kSampleReadData, wide.readData);
+    whole.writeAddress = value(kSampleWriteAddress, wide.writeAddress);
+    whole.writeData = value(kSampleWriteData, wide.writeData);
+    if ((present & kSampleEngineEvent) != 0) {
+        for (std::uint32_t i = 0; i < kSampleEngineEventBytes; ++i) {
+            whole.engineEvent[i] = wide.engineEvent[i];
+        }
+    }
+    return whole;
+}
+
 // Instructions that follow one another, one row each, whose rows carry
 // nothing but the program address, the instruction's bytes and perhaps a
 // cycle count: most rows of instruction trace, handed to the column table

@@ -127,27 +127,40 @@ TEST_P(FormatSamples, BackwardReadFillsTheEndOfTheRows)
 
 INSTANTIATE_TEST_SUITE_P(AddressSizes, FormatSamples, ::testing::Values(4u, 8u));
 
-// Data accesses and events: a CPU with data trace, access types, stall and
-// memory/cache columns. Definition order: PA, PD, RA, RD, RT, RS, WA, WD, WT,
-// WS, Cycles, SCD, MCE, Trace Status, Stall Event Names, Memory Event Names,
-// TSF, GTS. The test adds RA, RD, RT (text), RS, WT (value), SCD, MCE and
-// both name columns.
-TEST(FormatSamplesData, AccessesAndEventsFillTheirCells)
-{
+// A fixed-mode table over a CPU with data trace, access types, stall and
+// memory/cache columns, whose ISA names read type 3 "read three"; `adjust`
+// changes the CPU before the table defines its columns.
+struct DataTraceTable {
+    template <typename Adjust>
+    explicit DataTraceTable(Adjust adjust)
+    {
+        cpu.addressSize = 4;
+        cpu.dataBusSize = 4;
+        cpu.memoryValueSize = 8;
+        cpu.dataTracePresent = true;
+        cpu.readWriteTypePresent = true;
+        cpu.stallCycleData = {true, 2};
+        cpu.memoryCacheEvent = {true, 4};
+        adjust(cpu);
+        isa.SetAccessTypeText(3, "read three");
+        table.Initialize(&cpu, &configuration, &isa, &dataSource, nullptr);
+    }
+
     CpuInfo cpu;
-    cpu.addressSize = 4;
-    cpu.dataBusSize = 4;
-    cpu.memoryValueSize = 8;
-    cpu.dataTracePresent = true;
-    cpu.readWriteTypePresent = true;
-    cpu.stallCycleData = {true, 2};
-    cpu.memoryCacheEvent = {true, 4};
     DecoderConfiguration configuration;
     ScriptedDataSource dataSource;
     DecoderTesting::FakeIsaInfo isa;
-    isa.SetAccessTypeText(3, "read three");
     BinFmtrTable table;
-    table.Initialize(&cpu, &configuration, &isa, &dataSource, nullptr);
+};
+
+// Data accesses and events. Definition order: PA, PD, RA, RD, RT, RS, WA,
+// WD, WT, WS, Cycles, SCD, MCE, Trace Status, Stall Event Names, Memory Event
+// Names, TSF, GTS. The test adds RA, RD, RT (text), RS, WT (value), SCD, MCE
+// and both name columns.
+TEST(FormatSamplesData, AccessesAndEventsFillTheirCells)
+{
+    DataTraceTable dataTable([](CpuInfo&) {});
+    BinFmtrTable& table = dataTable.table;
     for (const auto& [column, text] : {std::pair{2, false}, {3, false}, {4, true}, {5, false}, {8, false},
                                        {11, false}, {12, false}, {14, true}, {15, true}}) {
         table.AddColumn(column, text);
@@ -414,6 +427,119 @@ TEST(FormatInstructionRuns, RunsWithEachRowsAddressFillTheRowsTheirSamplesWould)
         EXPECT_EQ(takenBySamples, kRows);
         EXPECT_EQ(RowBytes(table, direct, kRows), RowBytes(table, bySamples, kRows));
         EXPECT_EQ(direct.Value(2, 0, 4), 0x8000u) << "the third row's own address";
+    }
+}
+
+// Packed samples of every kind, their wide values beside them: each field
+// with a value where its bit is set, the wide values the bits leave clear
+// holding bytes that must not show.
+struct PackedSamples {
+    PackedSamples()
+    {
+        const auto add = [this](std::uint32_t present) -> PackedSampleRecord& {
+            PackedSampleRecord line{};
+            line.sampleNumber = 40 + static_cast<std::uint32_t>(lines.size());
+            line.sampleOffset = static_cast<std::uint32_t>(lines.size()) % 3;
+            line.present = present;
+            SampleWideValues values;
+            std::memset(&values, 0xA5, sizeof(values));
+            lines.push_back(line);
+            wide.push_back(values);
+            return lines.back();
+        };
+        for (const std::uint8_t length : {0, 1, 3, 4, 8, 30}) {
+            PackedSampleRecord& line = add(kSampleProgramAddress | kSampleLoadAddress | kSampleProgramData);
+            line.programAddress = 0x1FFFFFFF8ULL + length;
+            line.loadAddress = 0xFFFFFFFFFFFF0000ULL;
+            line.programData = 0x8877665544332211ULL;
+            line.programDataLength = length;
+        }
+        PackedSampleRecord& counted = add(kSampleProgramAddress | kSampleCycles | kSampleStallCycles);
+        counted.programAddress = 0x4000;
+        counted.cycles = 0xFFFFFFFF;
+        counted.stallCycles = 0b0110;
+        for (const std::uint64_t status : {std::uint64_t{0}, std::uint64_t{1} << 18, std::uint64_t{2} << 18,
+                                           std::uint64_t{3} << 18, std::uint64_t{0x3F} << 33, ~std::uint64_t{0}}) {
+            add(kSampleTraceStatus).traceStatus = status;
+        }
+        PackedSampleRecord& accesses =
+            add(kSampleReadAddress | kSampleReadData | kSampleReadSize | kSampleReadType | kSampleWriteAddress |
+                kSampleWriteData | kSampleWriteSize | kSampleWriteType | kSampleGlobalTimeStamp);
+        accesses.readSizeBits = 32;
+        accesses.readType = 3;
+        accesses.writeSizeBits = 64;
+        accesses.writeType = 1;
+        wide.back() = SampleWideValues{0x0102030405060708ULL, 0x1234567890ULL, 0x1122334455667788ULL, 0xFFFFFFFF0ULL,
+                                       0x99AABBCCDDEEFF00ULL, {}};
+        PackedSampleRecord& reads = add(kSampleReadAddress | kSampleReadType);
+        reads.readType = 4;
+        wide.back().readAddress = 0x8000;
+        add(kSampleEngineEvent);
+        for (std::uint32_t i = 0; i < kSampleEngineEventBytes; ++i) {
+            wide.back().engineEvent[i] = static_cast<std::uint8_t>(i + 1);
+        }
+        add(0);
+    }
+
+    std::vector<PackedSampleRecord> lines;
+    std::vector<SampleWideValues> wide;
+};
+
+// The table writes the rows of packed samples straight from their lines;
+// they must be the rows FormatSamples writes from the samples whole, which
+// is what CBinFmtr's own FormatPackedSamples hands it, over CPUs of narrow
+// and wide addresses, program data in order and reversed, and data buses of
+// 2 to 16 bytes.
+TEST(FormatPackedSamples, PackedSamplesFillTheRowsTheirWholeSamplesWould)
+{
+    const PackedSamples samples;
+    const auto count = static_cast<std::uint32_t>(samples.lines.size());
+    struct Kind {
+        std::uint32_t addressSize;
+        std::uint32_t dataBusSize;
+        bool reversed;
+    };
+    for (const Kind& kind : {Kind{4, 4, false}, Kind{8, 8, false}, Kind{8, 4, true}, Kind{4, 2, false},
+                             Kind{8, 16, false}}) {
+        // Every column as value, every column as text, and the first six
+        // (one byte of validity bits) as value.
+        for (const auto& [asText, few] : {std::pair{false, false}, {true, false}, {false, true}}) {
+            SCOPED_TRACE(std::to_string(kind.addressSize) + " " + std::to_string(kind.dataBusSize) +
+                         (kind.reversed ? " reversed" : "") + (asText ? " as text" : "") + (few ? " six" : ""));
+            DataTraceTable dataTable([&kind](CpuInfo& cpu) {
+                cpu.addressSize = kind.addressSize;
+                cpu.dataBusSize = kind.dataBusSize;
+                cpu.programDataReversed = kind.reversed;
+                cpu.loadAddressTraced = true;
+                cpu.predicateInformation = {true, 1};
+                cpu.streamingEngineEvent = {true, 512};
+            });
+            BinFmtrTable& table = dataTable.table;
+            int columns = 0;
+            table.GetColumnCount(&columns);
+            for (int column = 0; column < (few ? 6 : columns); ++column) {
+                table.AddColumn(column, asText);
+            }
+            // Room for all but the last sample.
+            const std::uint32_t rows = count - 1;
+            const TableRead direct(table, rows);
+            std::uint32_t taken = 0;
+            table.FormatPackedSamples(count, samples.lines.data(), samples.wide.data(), &taken);
+            const TableRead whole(table, rows);
+            std::uint32_t takenWhole = 0;
+            table.CBinFmtr::FormatPackedSamples(count, samples.lines.data(), samples.wide.data(), &takenWhole);
+            EXPECT_EQ(taken, rows);
+            EXPECT_EQ(takenWhole, rows);
+            for (std::uint32_t row = 0; row < rows; ++row) {
+                SCOPED_TRACE("row " + std::to_string(row));
+                EXPECT_EQ(std::vector<std::uint8_t>(direct.Cell(row, 0), direct.Cell(row, 0) + table.RowSize()),
+                          std::vector<std::uint8_t>(whole.Cell(row, 0), whole.Cell(row, 0) + table.RowSize()));
+                EXPECT_EQ(direct.ValidBits(row), whole.ValidBits(row));
+                EXPECT_EQ(std::memcmp(&direct.Position(row), &whole.Position(row), sizeof(TracePosition)), 0);
+            }
+            EXPECT_EQ(direct.TextBuffer(), whole.TextBuffer());
+            EXPECT_NE(direct.ValidBits(0), 0u);
+        }
     }
 }
 

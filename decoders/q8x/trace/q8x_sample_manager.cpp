@@ -60,7 +60,7 @@ std::unique_ptr<Stage> MakeStage(const char* failure, Arguments&&... arguments)
 }  // namespace
 
 Q8xSampleManager::Q8xSampleManager()
-try : raw_(new std::uint8_t[kRawBufferBytes]), formatBatch_(new q8x::Sample_t[kFormatBatch]) {
+try : raw_(new std::uint8_t[kRawBufferBytes]) {
 } catch (const std::bad_alloc&) {
     RaiseDecoderError(kErrorMemory);
 }
@@ -451,8 +451,7 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
     // The rows are formatted outside the lock, so that the trace decode's
     // thread goes on building and counting samples in meanwhile; it takes
     // no room that moves the array until they are formatted. The samples go
-    // to the column table whole, a batch at a time, until it takes fewer
-    // than it is offered.
+    // to the column table packed, as the array keeps them.
     const std::uint64_t first = samples_.ReadIndex();
     formatting_ = true;
     lock.unlock();
@@ -465,17 +464,10 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
         appended_.notify_all();
     };
     try {
-        for (std::uint64_t offered = 0; offered < available;) {
-            const auto batch = static_cast<std::uint32_t>(std::min<std::uint64_t>(available - offered, kFormatBatch));
-            samples_.CopyOut(first + offered, batch, formatBatch_.get());
-            std::uint32_t batchTaken = 0;
-            columnTable_->FormatSamples(batch, formatBatch_.get(), &batchTaken);
-            taken += batchTaken;
-            offered += batch;
-            if (batchTaken < batch) {
-                break;
-            }
-        }
+        std::uint32_t rowsTaken = 0;
+        columnTable_->FormatPackedSamples(static_cast<std::uint32_t>(available), &samples_.Packed(first),
+                                          &samples_.Wide(first), &rowsTaken);
+        taken = rowsTaken;
     } catch (...) {
         formatted();
         throw;

@@ -9,8 +9,6 @@ namespace q8x {
 
 namespace {
 
-using Qx::Kel::Trace::SampleValue;
-
 // Where the fields of a sample's trace status word start.
 constexpr uint32_t kSecureCodeState = 0;
 constexpr uint32_t kPcCollection = 3;
@@ -247,53 +245,6 @@ void BuildMark(uint64_t markStatus, PackedSample_t& sample, SampleExtras_t& extr
     BuildSample(&mark, 1, sample, extras);
 }
 
-void ExpandSample(const PackedSample_t& sample, const SampleExtras_t& extras, Sample_t& whole)
-{
-    using namespace Qx::Kel::Trace;
-    // The packed fields without a value are 0, as the whole sample's are:
-    // they are copied as they are. The fields of no vector-DSP sample are 0
-    // in `whole` already.
-    const uint32_t present = sample.present;
-    const uint32_t before = whole.present;
-    whole.position.sampleNumber = sample.sampleNumber;
-    whole.position.sampleOffset = sample.sampleOffset;
-    whole.present = present;
-    whole.programAddress = sample.programAddress;
-    whole.loadAddress = sample.loadAddress;
-    // The word's bytes from the low one on; the others stay 0.
-    const uint64_t programData = sample.programData;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(whole.programData, &programData, sizeof(programData));
-#else
-    for (uint32_t i = 0; i < sizeof(programData); ++i) {
-        whole.programData[i] = static_cast<uint8_t>(programData >> (8 * i));
-    }
-#endif
-    whole.programDataLength = sample.programDataLength;
-    whole.cycles = sample.cycles;
-    whole.stallCycles = sample.stallCycles;
-    whole.traceStatus = sample.traceStatus;
-    whole.readSizeBits = sample.readSizeBits;
-    whole.readType = sample.readType;
-    whole.writeSizeBits = sample.writeSizeBits;
-    whole.writeType = sample.writeType;
-    if (((present | before) & kSampleExtrasValues) == 0) {
-        return;
-    }
-    // The wide fields this sample or the one before it carries.
-    const auto wide = [present](SampleValue value, uint64_t word) { return (present & value) != 0 ? word : 0; };
-    whole.globalTimeStamp = wide(kSampleGlobalTimeStamp, extras.globalTimeStamp);
-    whole.readAddress = wide(kSampleReadAddress, extras.readAddress);
-    whole.readData = wide(kSampleReadData, extras.readData);
-    whole.writeAddress = wide(kSampleWriteAddress, extras.writeAddress);
-    whole.writeData = wide(kSampleWriteData, extras.writeData);
-    if ((present & kSampleEngineEvent) != 0) {
-        std::memcpy(whole.engineEvent, extras.engineEvent, sizeof(whole.engineEvent));
-    } else {
-        std::memset(whole.engineEvent, 0, sizeof(whole.engineEvent));
-    }
-}
-
 SampleArray_t::SampleArray_t()
     : samples_(new SampleSlot[kCapacityStep]), extras_(new ExtrasSlot[kCapacityStep]), capacity_(kCapacityStep)
 {
@@ -371,16 +322,7 @@ SampleRoom_t SampleArray_t::Room(std::size_t count)
 
 Sample_t SampleArray_t::At(uint64_t index) const
 {
-    Sample_t sample;
-    ExpandSample(Samples()[index], Extras()[index], sample);
-    return sample;
-}
-
-void SampleArray_t::CopyOut(uint64_t first, std::size_t count, Sample_t* samples) const
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        ExpandSample(Samples()[first + i], Extras()[first + i], samples[i]);
-    }
+    return Qx::Kel::Trace::UnpackedSample(Samples()[index], Extras()[index]);
 }
 
 }  // namespace q8x

@@ -218,10 +218,6 @@ private:
     // that moves the array is taken meanwhile.
     bool formatting_ = false;
     q8x::SampleArray_t samples_;
-    // The host's thread hands the column table the samples whole, this many
-    // at a time, from here.
-    static constexpr std::size_t kFormatBatch = 128;
-    std::unique_ptr<q8x::Sample_t[]> formatBatch_;
 };
 
 }  // namespace Trace

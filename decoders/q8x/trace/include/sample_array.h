@@ -21,43 +21,15 @@
 
 namespace q8x {
 
-// The fields of a sample that a row of the vector-DSP trace may carry,
-// other than the wide ones. A field whose presence bit is clear is 0.
-struct PackedSample_t {
-    uint32_t sampleNumber;
-    uint32_t sampleOffset;
-    uint32_t present;  // SampleValue bits
-    uint32_t cycles;
-    uint64_t programAddress;
-    uint64_t loadAddress;
-    uint64_t programData;  // the first 8 bytes, in program order from the low byte
-    uint64_t traceStatus;
-    uint8_t programDataLength;
-    uint8_t stallCycles;
-    uint8_t readSizeBits;
-    uint8_t readType;
-    uint8_t writeSizeBits;
-    uint8_t writeType;
-    uint8_t unused[10];
-};
-static_assert(sizeof(PackedSample_t) == 64, "a sample a cache line");
-
-// The wide fields of a sample; only those whose presence bit is set hold a
-// value (the others may hold anything).
-struct SampleExtras_t {
-    uint64_t globalTimeStamp;
-    uint64_t readAddress;
-    uint64_t readData;
-    uint64_t writeAddress;
-    uint64_t writeData;
-    uint8_t engineEvent[Qx::Kel::Trace::kSampleEngineEventBytes];
-};
+// A sample as the column table takes it packed: the fields most rows carry
+// in a line of 64 bytes, a field whose presence bit is clear 0; and its wide
+// fields, of which only those whose presence bit is set hold a value (the
+// others may hold anything).
+using PackedSample_t = Qx::Kel::Trace::PackedSampleRecord;
+using SampleExtras_t = Qx::Kel::Trace::SampleWideValues;
 
 // The presence bits of the fields SampleExtras_t holds.
-constexpr uint32_t kSampleExtrasValues = Qx::Kel::Trace::kSampleGlobalTimeStamp |
-                                         Qx::Kel::Trace::kSampleReadAddress | Qx::Kel::Trace::kSampleReadData |
-                                         Qx::Kel::Trace::kSampleWriteAddress | Qx::Kel::Trace::kSampleWriteData |
-                                         Qx::Kel::Trace::kSampleEngineEvent;
+constexpr uint32_t kSampleExtrasValues = Qx::Kel::Trace::kSampleWideValues;
 
 // Room for samples at the array's end: sample i is built in samples[i] and
 // extras[i].
@@ -76,11 +48,6 @@ void BuildSample(const CycleRecord_t* records, std::size_t count, PackedSample_t
 // A start- or end-of-trace mark: a sample of nothing but the trace status,
 // at trace position (0, 0, 0). `markStatus` is a cycle record's status word.
 void BuildMark(uint64_t markStatus, PackedSample_t& sample, SampleExtras_t& extras);
-// Makes `whole` the sample whole, as the column table takes it. `whole`
-// holds an empty sample or one this made: only the fields a vector-DSP
-// sample may carry are written, the wide ones only when this sample or the
-// one before carries one.
-void ExpandSample(const PackedSample_t& sample, const SampleExtras_t& extras, Sample_t& whole);
 
 class SampleArray_t {
 public:
@@ -117,9 +84,6 @@ public:
     void Advance(uint64_t count) { readIndex_ += count < Unread() ? count : Unread(); }
     // The sample at `index`, whole.
     Sample_t At(uint64_t index) const;
-    // The samples from `first` on, `count` of them, whole, into samples
-    // that hold empty samples or ones CopyOut wrote.
-    void CopyOut(uint64_t first, std::size_t count, Sample_t* samples) const;
     // As At(index).position.
     Qx::Kel::Trace::TracePosition Position(uint64_t index) const
     {
@@ -129,7 +93,10 @@ public:
         position.sampleOffset = sample.sampleOffset;
         return position;
     }
+    // The sample at `index` packed; the samples after it follow it in
+    // memory, and so do their wide fields.
     const PackedSample_t& Packed(uint64_t index) const { return Samples()[index]; }
+    const SampleExtras_t& Wide(uint64_t index) const { return Extras()[index]; }
 
 private:
     // Room for `count` more samples at the end; false when the array would

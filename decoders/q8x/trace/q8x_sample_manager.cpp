@@ -217,6 +217,8 @@ bool Q8xSampleManager::Start(bool sendStartPage)
         samples_.Clear();
         pagesInFlight_ = 0;
         ended_ = false;
+        pageYield_ = 0;
+        throughCount_ = appendCount_;
     }
     lastBlockPages_ = 0;
     if (!BuildPipeline()) {
@@ -379,6 +381,8 @@ void Q8xSampleManager::Hand(HandKind kind) noexcept
         roomCounted_ = 0;
         if (kind == kPageThrough && pagesInFlight_ > 0) {
             --pagesInFlight_;
+            pageYield_ = appendCount_ - throughCount_;
+            throughCount_ = appendCount_;
         } else if (kind == kRunEnded) {
             pagesInFlight_ = 0;
             ended_ = true;
@@ -547,7 +551,24 @@ void Q8xSampleManager::ReadAhead()
     }
     {
         std::lock_guard<std::mutex> lock(sampleLock_);
-        if (pagesInFlight_ > lastBlockPages_ || samples_.Unread() >= kReadAheadSamples) {
+        if (pagesInFlight_ > lastBlockPages_ || pageYield_ == 0) {
+            return;
+        }
+        // A page is taken to give as many samples as the last one through.
+        // The next block goes in once the last one is half decoded while the
+        // host keeps up with the samples, so that the stages before the
+        // trace decode have its first pages ready when the last one ends,
+        // and hold no more than half a block ahead; while the host lags, only
+        // when the array has room in place for the last block's rest and the
+        // whole next block beside the unread samples, so that reading ahead
+        // does not make it grow.
+        const std::uint64_t sinceThrough = appendCount_ - throughCount_;
+        const std::uint64_t inFlight = pagesInFlight_ * pageYield_;
+        const std::uint64_t stillToCome = inFlight > sinceThrough ? inFlight - sinceThrough : 0;
+        const std::uint64_t nextBlock = std::uint64_t{lastBlockPages_} * pageYield_;
+        const std::uint64_t unread = samples_.Unread();
+        const bool keepsUp = unread < kReadAheadUnread && 2 * stillToCome <= nextBlock;
+        if (!keepsUp && unread + stillToCome + nextBlock + kGroupSamples > samples_.Capacity()) {
             return;
         }
     }

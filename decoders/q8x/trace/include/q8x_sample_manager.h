@@ -144,14 +144,17 @@ private:
     // mode becomes "next block". False when the source gave nothing.
     bool SendNextBlock(std::uint32_t& mode, std::uint32_t& seekValue);
     // A reader that pages through many rows at a time gets the next block
-    // read and sent ahead, while the rows before it are still read, so that
-    // the stages go on from one block to the next without running dry: once
-    // every block but the last is through the pipeline and fewer than
-    // kReadAheadSamples samples are left unread. Reads of fewer rows read a
-    // block only when a row they want needs it.
+    // read and sent ahead, while the rows before it are still decoded and
+    // read, so that the stages go on from one block to the next without
+    // running dry: once every block but the last is through the pipeline,
+    // and the last is half decoded while fewer than kReadAheadUnread
+    // samples wait for the host, or the array has room in place for all
+    // the blocks are expected to give. Reads of fewer than
+    // kReadAheadLeastRows rows read a block only when a row they want
+    // needs it.
     void ReadAhead();
     static constexpr unsigned kReadAheadLeastRows = 256;
-    static constexpr std::uint64_t kReadAheadSamples = 32768;
+    static constexpr std::uint64_t kReadAheadUnread = 8192;
     // Waits until every page sent is through the pipeline.
     void WaitForPages();
 
@@ -209,6 +212,10 @@ private:
     static constexpr std::uint64_t kNobodyWaits = ~std::uint64_t{0};
     std::uint64_t awaitedCount_ = kNobodyWaits;
     std::uint32_t pagesInFlight_ = 0;
+    // The samples the last page through gave, and appendCount_ when it went
+    // through: what the read ahead expects of a page.
+    std::uint64_t pageYield_ = 0;
+    std::uint64_t throughCount_ = 0;
     // The host's thread's own: the pages the block being sent has sent, and
     // those the last block sent.
     std::uint32_t blockPages_ = 0;

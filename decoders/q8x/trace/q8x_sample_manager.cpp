@@ -306,17 +306,24 @@ void Q8xSampleManager::Take(std::uint32_t kind, const q8x::CycleRecord_t* record
     }
 }
 
-void Q8xSampleManager::TakeShaped(const q8x::PackedSample_t& shape, std::uint32_t sampleNumber,
-                                  std::uint32_t sampleOffset, std::uint32_t cycles) noexcept
+q8x::DecodeOutputSink_t::ShapedRoom_t Q8xSampleManager::ShapedRoom() noexcept
 {
-    // A shape carries no wide field: the extras stay unwritten.
-    const Slot slot = NextSlot();
-    PrefetchAhead(slot.sample);
-    q8x::PackedSample_t& sample = slot.sample;
-    sample = shape;
-    sample.sampleNumber = sampleNumber;
-    sample.sampleOffset = sampleOffset;
-    sample.cycles = cycles;
+    // A kept sample carries no wide field: its extras stay unwritten.
+    if (roomUsed_ == roomSize_) {
+        NewRoom();
+        if (room_.samples == nullptr) {
+            // The array cannot grow: the sample is written and dropped.
+            return {&unplacedSample_, &unplacedSample_ + 1};
+        }
+    }
+    return {room_.samples + roomUsed_, room_.samples + roomSize_};
+}
+
+void Q8xSampleManager::ShapedWritten(std::size_t count) noexcept
+{
+    if (room_.samples != nullptr) {
+        roomUsed_ += count;
+    }
 }
 
 void Q8xSampleManager::Flush() noexcept
@@ -350,18 +357,23 @@ void Q8xSampleManager::CountIn() noexcept
 
 Q8xSampleManager::Slot Q8xSampleManager::NewRoomSlot() noexcept
 {
-    Hand(kSamplesOnly);
-    std::unique_lock<std::mutex> lock(sampleLock_);
-    // Room that moves the array must wait for the rows being formatted.
-    appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
-    room_ = samples_.Room(kGroupSamples);
-    roomSize_ = room_.samples != nullptr ? kGroupSamples : 0;
+    NewRoom();
     if (room_.samples == nullptr) {
         // The array cannot grow: the sample is built and dropped.
         return {unplacedSample_, unplacedExtras_};
     }
     const std::size_t index = roomUsed_++;
     return {room_.samples[index], room_.extras[index]};
+}
+
+void Q8xSampleManager::NewRoom() noexcept
+{
+    Hand(kSamplesOnly);
+    std::unique_lock<std::mutex> lock(sampleLock_);
+    // Room that moves the array must wait for the rows being formatted.
+    appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
+    room_ = samples_.Room(kGroupSamples);
+    roomSize_ = room_.samples != nullptr ? kGroupSamples : 0;
 }
 
 void Q8xSampleManager::Hand(HandKind kind) noexcept

@@ -49,6 +49,77 @@ uint64_t GapReasonCode(uint32_t reason)
     }
 }
 
+// The page's branch decisions as a walk that reads no other part of the
+// PC stream's branch events takes them: the event of branch bits at the
+// read position is held, so that a decision is one look at its bits; any
+// other event is left to the page. The page's read position and the
+// event's bits move as SyncPage_t::TakeBranchBit moves them.
+class HeldBranchBits {
+public:
+    explicit HeldBranchBits(SyncPage_t& page) : page_(page), bits_(Current(page)) {}
+
+    // As SyncPage_t::HasBranchBit and TakeBranchBit.
+    bool HasBranchBit() const { return bits_ != nullptr ? bits_->BitsLeft() > 0 : page_.HasBranchBit(); }
+    uint32_t TakeBranchBit()
+    {
+        if (bits_ == nullptr) {
+            const uint32_t bit = page_.TakeBranchBit();
+            bits_ = Current(page_);
+            return bit;
+        }
+        const uint32_t bit = bits_->CurrentBit();
+        bits_->NextBit();
+        if (bits_->BitsLeft() == 0) {
+            page_.AdvanceBranch();
+            bits_ = Current(page_);
+        }
+        return bit;
+    }
+
+private:
+    static BranchEventBits_t* Current(const SyncPage_t& page)
+    {
+        return EventAs<BranchEventBits_t>(page.CurrentBranchEvent());
+    }
+
+    SyncPage_t& page_;
+    BranchEventBits_t* bits_;
+};
+
+// Gives the sink the count of the samples written in its room, however the
+// walk that writes them ends.
+class ShapedRoomUse {
+public:
+    explicit ShapedRoomUse(DecodeOutputSink_t& sink) : sink_(sink) {}
+    ~ShapedRoomUse() { GiveBack(); }
+    ShapedRoomUse(const ShapedRoomUse&) = delete;
+    ShapedRoomUse& operator=(const ShapedRoomUse&) = delete;
+
+    // The slot of the next sample; new room when the room taken is full.
+    PackedSample_t& Next() noexcept
+    {
+        if (room_.next == room_.end) {
+            GiveBack();
+            room_ = sink_.ShapedRoom();
+            first_ = room_.next;
+        }
+        return *room_.next++;
+    }
+
+private:
+    void GiveBack() noexcept
+    {
+        if (first_ != nullptr) {
+            sink_.ShapedWritten(static_cast<std::size_t>(room_.next - first_));
+            first_ = nullptr;
+        }
+    }
+
+    DecodeOutputSink_t& sink_;
+    DecodeOutputSink_t::ShapedRoom_t room_;
+    PackedSample_t* first_ = nullptr;
+};
+
 }  // namespace
 
 void QueueOutput_t::Take(uint32_t kind, const CycleRecord_t* records, uint32_t count)
@@ -222,6 +293,7 @@ decode_error_t TraceDecode_t::DecodeFlow()
     timeStampPending_ = sync.hasGts != 0;
     timeStamp_ = sync.gts;
     currentPc_ = sync.pc;
+    firstPacketMarked_ = FirstPacketMarked();
     // A debug access or a context record first decodes no packet: the walk
     // stays at the sync's PC.
     nextPc_ = currentPc_;
@@ -234,14 +306,10 @@ decode_error_t TraceDecode_t::DecodeFlow()
         // Most packets of a loop were read before and carry nothing of their
         // own: their sample is the kept one, without records.
         if (const PacketRecordCache_t::Packet* shaped = debugAccess ? nullptr : ShapedPacket(reference)) {
-            uint32_t cycles = 0;
-            try {
-                cycles = DecodeShapedPacket(*shaped);
-            } catch (decode_error_t error) {
+            const decode_error_t error = WalkShaped(*shaped, reference);
+            if (error != decode_error_t::None) {
                 return error;
             }
-            currentPc_ = nextPc_;
-            EmitShaped(shaped->shape, cycles);
             continue;
         }
         try {
@@ -261,14 +329,16 @@ decode_error_t TraceDecode_t::DecodeFlow()
     return decode_error_t::None;
 }
 
-template <typename Record>
-inline void TraceDecode_t::ResolveBranches(Record* records)
+template <typename Record, typename Decisions>
+inline uint64_t TraceDecode_t::ResolveBranches(Record* records, uint32_t branches, uint64_t endPc,
+                                               Decisions& decisions)
 {
     constexpr bool kMarks = !std::is_const_v<Record>;
+    uint64_t nextPc = endPc;
     // The packet's branches in record order, the lowest bit first.
-    for (uint32_t branches = branchRecords_; branches != 0; branches &= branches - 1) {
+    for (; branches != 0; branches &= branches - 1) {
         Record& record = records[static_cast<uint32_t>(__builtin_ctz(branches))];
-        const uint32_t taken = page_->TakeBranchBit();
+        const uint32_t taken = decisions.TakeBranchBit();
         if (taken == 0) {
             continue;
         }
@@ -280,35 +350,69 @@ inline void TraceDecode_t::ResolveBranches(Record* records)
             if (target == nullptr) {
                 throw decode_error_t::MissingBranchAddress;
             }
-            nextPc_ = target->address;
+            nextPc = target->address;
             if constexpr (kMarks) {
                 record.branchTarget = target->address;
                 record.flags |= kCycleBranchTarget;
             }
             page_->AdvancePc();
         } else {
-            nextPc_ = record.branchTarget;
+            nextPc = record.branchTarget;
         }
     }
+    return nextPc;
 }
 
-inline uint32_t TraceDecode_t::DecodeShapedPacket(const PacketRecordCache_t::Packet& packet)
+decode_error_t TraceDecode_t::WalkShaped(const PacketRecordCache_t::Packet& first, const MemRefEvent_t* reference)
 {
-    nextPc_ = packet.endAddress;
-    recordCount_ = packet.count;
-    branchRecords_ = packet.branchRecords;
-    ResolveBranches(packet.records.data());
-    const uint32_t cycles =
-        (streamFlags_ & SyncPage_t::kTimingStreamOn) != 0 ? ReadCycleCount() : packet.shape.cycles;
-    ++packetCount_;
-    return cycles;
-}
-
-inline void TraceDecode_t::EmitShaped(const PackedSample_t& shape, uint32_t cycles) noexcept
-{
+    // Such packets move on neither the memory references nor the page, nor
+    // change the context: the current reference, the end sync, the sample
+    // number and the context stay as they are. The walk's position is kept
+    // in locals, the members set from them at its end.
+    SyncPage_t& page = *page_;
+    const PcEventSync_t* const endSync = endPcSync_;
+    const bool endsAtCount = endSync != nullptr && endSync->pcKind == kAddressEventOffset;
+    const uint64_t endValue = endSync != nullptr ? endSync->pc : 0;
+    const bool timed = (streamFlags_ & SyncPage_t::kTimingStreamOn) != 0;
     const uint32_t sampleNumber = static_cast<uint32_t>(pagePosition_) + static_cast<uint32_t>(bitOffset_ >> 3);
-    output_->TakeShaped(shape, sampleNumber, static_cast<uint32_t>(sampleOffset_), cycles);
-    ++sampleOffset_;
+    const uint32_t vmid = vmid_;
+    const uint32_t context = contextId_;
+    uint64_t pc = currentPc_;
+    uint64_t packetCount = packetCount_;
+    uint64_t sampleOffset = sampleOffset_;
+    HeldBranchBits decisions(page);
+    ShapedRoomUse room(*output_);
+    const PacketRecordCache_t::Packet* packet = &first;
+    decode_error_t result = decode_error_t::None;
+    try {
+        do {
+            const uint64_t nextPc =
+                ResolveBranches(packet->records.data(), packet->branchRecords, packet->endAddress, decisions);
+            const uint32_t cycles = timed ? ReadCycleCount() : packet->shape.cycles;
+            ++packetCount;
+            pc = nextPc;
+            PackedSample_t& sample = room.Next();
+            // The room's lines come from memory: the one some samples on is
+            // asked for ahead of its stores.
+            __builtin_prefetch(&sample + 8, 1);
+            sample = packet->shape;
+            sample.sampleNumber = sampleNumber;
+            sample.sampleOffset = static_cast<uint32_t>(sampleOffset);
+            sample.cycles = cycles;
+            ++sampleOffset;
+            // IsPageDone for a packet that is no debug access.
+            const bool pageDone = endsAtCount ? packetCount == endValue
+                                              : (endSync == nullptr || pc == endValue) && !decisions.HasBranchBit();
+            packet = pageDone ? nullptr : ShapedAt(pc, packetCount, reference, page, vmid, context);
+        } while (packet != nullptr);
+    } catch (decode_error_t error) {
+        result = error;
+    }
+    currentPc_ = pc;
+    nextPc_ = pc;
+    packetCount_ = packetCount;
+    sampleOffset_ = sampleOffset;
+    return result;
 }
 
 void TraceDecode_t::DecodePacket()
@@ -340,7 +444,7 @@ void TraceDecode_t::DecodePacket()
         recordCount_ = 1;
         page_->AdvancePc();
     } else {
-        ResolveBranches(records_.data());
+        nextPc_ = ResolveBranches(records_.data(), branchRecords_, nextPc_, *page_);
         if (recordCount_ > 0) {
             DecodePacketTiming();
         }
@@ -407,6 +511,16 @@ void TraceDecode_t::MarkFirstPacket()
         SetStatus(first, kStatusTimingTrace, timingOn ? timingOnCode : kTimingTraceOff);
     }
     MarkSyncReasons(*startPcSync_);
+}
+
+bool TraceDecode_t::FirstPacketMarked() const
+{
+    constexpr uint8_t kStreams = SyncPage_t::kPcStreamOn | SyncPage_t::kTimingStreamOn;
+    // All but the normal and the periodic sync, as MarkSyncReasons marks them.
+    constexpr uint8_t kMarkedReasons = PcEventSync_t::kTrigger | PcEventSync_t::kSecure |
+                                       PcEventSync_t::kEnterReset | PcEventSync_t::kExitReset |
+                                       PcEventSync_t::kHalted | PcEventSync_t::kRestarted;
+    return ((previousStreamFlags_ ^ streamFlags_) & kStreams) != 0 || (startPcSync_->reasons & kMarkedReasons) != 0;
 }
 
 void TraceDecode_t::MarkSyncReasons(const PcEventSync_t& sync)

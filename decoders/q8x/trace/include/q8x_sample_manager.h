@@ -117,8 +117,8 @@ private:
     void Flush() noexcept override;
     void PageWalked() noexcept override;
     bool TakesShapes() const override { return true; }
-    void TakeShaped(const q8x::PackedSample_t& shape, std::uint32_t sampleNumber, std::uint32_t sampleOffset,
-                    std::uint32_t cycles) noexcept override;
+    ShapedRoom_t ShapedRoom() noexcept override;
+    void ShapedWritten(std::size_t count) noexcept override;
     // The slot of the next sample: the room's next one, else new room.
     struct Slot {
         q8x::PackedSample_t& sample;
@@ -133,6 +133,8 @@ private:
         return NewRoomSlot();
     }
     Slot NewRoomSlot() noexcept;
+    // Gives up the room and takes new room; none when the array cannot grow.
+    void NewRoom() noexcept;
     void CountIn() noexcept;
     enum HandKind { kSamplesOnly, kPageThrough, kRunEnded };
     void Hand(HandKind kind) noexcept;

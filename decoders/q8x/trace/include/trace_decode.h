@@ -11,6 +11,7 @@
 // alone. Runs on a thread of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -44,18 +45,24 @@ public:
     // Called after the walk of each sync page: a sink that holds its output
     // longer may hand on what a waiting reader asked for.
     virtual void PageWalked() noexcept {}
-    // Whether the sink takes the samples of packets read before as TakeShaped
-    // items, without their records; asked once, when the stage is made.
+    // Whether the sink takes the samples of packets read before written in
+    // its own room (ShapedRoom), without their records; asked once, when the
+    // stage is made.
     virtual bool TakesShapes() const { return false; }
-    // The sample of a packet read before, in place of its records: `shape`
-    // (the packet's sample at position (0, 0), no wide field) at sample
-    // number `sampleNumber` and offset `sampleOffset`, with cycle count
-    // `cycles`. Only the packets whose records the walk would change in
-    // nothing else come this way.
-    virtual void TakeShaped(const PackedSample_t& /*shape*/, uint32_t /*sampleNumber*/,
-                            uint32_t /*sampleOffset*/, uint32_t /*cycles*/) noexcept
-    {
-    }
+    // Room for the samples of packets read before, next in order after what
+    // the sink has taken: at least one sample, from `next` up to `end`. The
+    // walk writes each such sample there as the packet's kept sample (at
+    // position (0, 0), no wide field) with its sample number, offset and
+    // cycle count, and says how many it wrote (ShapedWritten) before it asks
+    // the sink for anything else. Only the packets whose records the walk
+    // would change in nothing else come this way. The room is memory the
+    // cache does not hold: the writer asks for lines ahead of it.
+    struct ShapedRoom_t {
+        PackedSample_t* next = nullptr;
+        PackedSample_t* end = nullptr;
+    };
+    virtual ShapedRoom_t ShapedRoom() noexcept { return {}; }
+    virtual void ShapedWritten(std::size_t /*count*/) noexcept {}
 
 protected:
     ~DecodeOutputSink_t() = default;
@@ -176,36 +183,51 @@ private:
     }
     void FetchPacket(uint64_t address);
     // The packet at the current PC when the walk may hand it on as its kept
-    // sample (TakeShaped): kept with its sample, and nothing of this packet
+    // sample (ShapedRoom): kept with its sample, and nothing of this packet
     // (a debug access, a context record, an exception, a memory reference,
-    // a time stamp, a context change, the page's first-packet marks) would
+    // a time stamp, a context change, marks of the page's first packet) would
     // change its records but the branch decisions, the position and the
     // cycle count. Null otherwise, and always for a sink that takes records.
     // `reference` is the page's current memory reference, not a debug access.
     const PacketRecordCache_t::Packet* ShapedPacket(const MemRefEvent_t* reference) const
     {
-        if (!shapedOutput_ || sampleOffset_ == 0 || timeStampPending_ || contextChanged_ ||
-            currentPc_ == kNoProgramCounter) {
+        if (!shapedOutput_ || (sampleOffset_ == 0 && firstPacketMarked_) || timeStampPending_ || contextChanged_) {
             return nullptr;
         }
-        if (reference != nullptr && reference->HasEventOffset(packetCount_)) {
+        return ShapedAt(currentPc_, packetCount_, reference, *page_, vmid_, contextId_);
+    }
+    // The tests of ShapedPacket that a walk of such packets may change the
+    // answer to, for the packet at `pc` after `packetCount` packets: its
+    // event offset, the page's current PC event, the packet kept for the PC
+    // in the context (`vmid`, `context`).
+    const PacketRecordCache_t::Packet* ShapedAt(uint64_t pc, uint64_t packetCount, const MemRefEvent_t* reference,
+                                                const SyncPage_t& page, uint32_t vmid, uint32_t context) const
+    {
+        if (pc == kNoProgramCounter) {
             return nullptr;
         }
-        const PcEvent_t* pcEvent = page_->CurrentPcEvent();
-        if (pcEvent != nullptr && (pcEvent->type == kEventCpuAsic || pcEvent->AtEventOffset(packetCount_))) {
+        if (reference != nullptr && reference->HasEventOffset(packetCount)) {
             return nullptr;
         }
-        const PacketRecordCache_t::Packet* known = packets_.Find(currentPc_ & ~uint64_t{3}, vmid_, contextId_);
+        const PcEvent_t* pcEvent = page.CurrentPcEvent();
+        if (pcEvent != nullptr && (pcEvent->type == kEventCpuAsic || pcEvent->AtEventOffset(packetCount))) {
+            return nullptr;
+        }
+        const PacketRecordCache_t::Packet* known = packets_.Find(pc & ~uint64_t{3}, vmid, context);
         return known != nullptr && known->shaped ? known : nullptr;
     }
-    // DecodePacket for a ShapedPacket: the branch decisions and the cycle
-    // count alone; gives the cycle count. Throws decode_error_t.
-    uint32_t DecodeShapedPacket(const PacketRecordCache_t::Packet& packet);
-    void EmitShaped(const PackedSample_t& shape, uint32_t cycles) noexcept;
-    // Takes the branch decisions of the packet's branches among `records`;
-    // records that may be written (the packet's own) are marked with them.
-    template <typename Record>
-    void ResolveBranches(Record* records);
+    // Walks from `first`, a ShapedPacket, on through the packets after it
+    // while each is one and the page goes on: their branch decisions and
+    // cycle counts alone, each packet's sample written in the sink's room.
+    // Gives the decode error that stopped it, else None.
+    decode_error_t WalkShaped(const PacketRecordCache_t::Packet& first, const MemRefEvent_t* reference);
+    // Takes the branch decisions of the packet's branches among `records`
+    // (the records of bit mask `branches`) from `decisions` (the page, or a
+    // walk's hold of its branch bits); records that may be written (the
+    // packet's own) are marked with them. Gives the PC after the packet,
+    // `endPc` when no branch is taken.
+    template <typename Record, typename Decisions>
+    uint64_t ResolveBranches(Record* records, uint32_t branches, uint64_t endPc, Decisions& decisions);
     void ApplyContext(const CpuAsicFields& context);
     void ContextIntoFirstRecord()
     {
@@ -228,6 +250,8 @@ private:
         first.sampleOffset = static_cast<uint32_t>(sampleOffset_);
     }
     void MarkFirstPacket();
+    // Whether MarkFirstPacket marks anything on the page being walked.
+    bool FirstPacketMarked() const;
     void MarkSyncReasons(const PcEventSync_t& sync);
     void RecordError(decode_error_t error);
     void GapRecord();
@@ -300,8 +324,9 @@ private:
     bool contextChanged_ = false;
     const PcEventSync_t* startPcSync_ = nullptr;
     const PcEventSync_t* endPcSync_ = nullptr;
+    bool firstPacketMarked_ = true;  // FirstPacketMarked, of the page being walked
     uint32_t recordCount_ = 0;
-    uint32_t branchRecords_ = 0;  // BranchRecordsOf the packet read last
+    uint32_t branchRecords_ = 0;  // BranchRecordsOf the packet read last into records_
     uint64_t currentPc_ = kNoProgramCounter;
     uint64_t nextPc_ = kNoProgramCounter;
     bool broadcast_ = false;

@@ -1,6 +1,7 @@
 // The trace decode over the real opcode table and a program image.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -82,15 +83,15 @@ public:
     }
     void Flush() noexcept override {}
     bool TakesShapes() const override { return takesShapes_; }
-    void TakeShaped(const q8x::PackedSample_t& shape, uint32_t sampleNumber, uint32_t sampleOffset,
-                    uint32_t cycles) noexcept override
+    // Room for a few samples at a time, so that a walk runs out of it.
+    ShapedRoom_t ShapedRoom() noexcept override { return {room_.data(), room_.data() + room_.size()}; }
+    void ShapedWritten(size_t count) noexcept override
     {
-        samples.emplace_back();
-        samples.back().first = shape;
-        samples.back().first.sampleNumber = sampleNumber;
-        samples.back().first.sampleOffset = sampleOffset;
-        samples.back().first.cycles = cycles;
-        ++shaped;
+        for (size_t i = 0; i < count; ++i) {
+            samples.emplace_back();
+            samples.back().first = room_[i];
+        }
+        shaped += count;
     }
 
     std::vector<std::pair<q8x::PackedSample_t, q8x::SampleExtras_t>> samples;
@@ -98,6 +99,7 @@ public:
 
 private:
     const bool takesShapes_;
+    std::array<q8x::PackedSample_t, 3> room_{};
 };
 
 // The loop page of a case at a page position, its ending sync kept in
@@ -165,6 +167,16 @@ TEST(TraceDecodeImage, KeptPacketsGiveTheSamplesTheirRecordsWould)
                  .TimingBits("00101000")
                  .TimingBits("01100001")
                  .TimingBits("00000111")
+                 .Build();
+         }},
+        {"the timing stream turned on at the second page, marked on its first packet",
+         [&](uint64_t at, auto& ends) {
+             if (at == 0x40) {
+                 return loop(at, ends, kPcOn, {}).Build();
+             }
+             return loop(at, ends, kPcOn | kTimingOn, {})
+                 .TimingBits("00000000")
+                 .TimingBits("00000000")
                  .Build();
          }},
         {"a context record within the page", [&](uint64_t at, auto& ends) { return broadcast(at, ends, 2); }},

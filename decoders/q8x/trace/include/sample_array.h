@@ -107,9 +107,12 @@ private:
     // it is counted in, and its extras only when it carries them, so that an
     // array made or grown writes none of its room (an array of the structs
     // would clear the whole of it first, and pages of extras never written
-    // stay unused).
+    // stay unused). A sample's slot starts a cache line, so that the trace
+    // decode's thread writing a sample and the host's reading the one before
+    // it touch one line each (an allocation this large comes 16 bytes past a
+    // page's start, and a 64-byte sample there lies across two lines).
     struct SampleSlot {
-        alignas(PackedSample_t) unsigned char bytes[sizeof(PackedSample_t)];
+        alignas(64) unsigned char bytes[sizeof(PackedSample_t)];
     };
     struct ExtrasSlot {
         alignas(SampleExtras_t) unsigned char bytes[sizeof(SampleExtras_t)];

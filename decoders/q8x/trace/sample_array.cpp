@@ -227,7 +227,7 @@ uint64_t RecodeStatus(uint64_t recordStatus)
 void BuildSample(const CycleRecord_t* records, std::size_t count, PackedSample_t& sample, SampleExtras_t& extras)
 {
     // The line cleared first (a few vector stores), so that a field without
-    // a value is 0 and the expansion copies the line as it is.
+    // a value is 0, as the column table takes a packed sample.
     static constexpr PackedSample_t kEmpty{};
     std::memcpy(&sample, &kEmpty, sizeof sample);
     uint32_t present = FillFromFirstRecord(sample, extras, records[0]);

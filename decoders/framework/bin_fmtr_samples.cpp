@@ -465,6 +465,7 @@ void BinFmtrTable::PlanCells()
 {
     plan_.clear();
     packedPlan_.clear();
+    packedEnds_ = {};
     packedWholePresent_ = 0;
     planHasText_ = false;
     runLayout_ = InstructionRowLayout{};

@@ -543,4 +543,36 @@ TEST(FormatPackedSamples, PackedSamplesFillTheRowsTheirWholeSamplesWould)
     }
 }
 
+// A table planned for fixed-mode rows and then set up again for decode
+// units has no packed cells: packed samples fill their rows' positions and
+// nothing else, as whole samples do.
+TEST(FormatPackedSamples, ATableSetUpAgainForUnitsFillsOnlyThePositions)
+{
+    CpuInfo cpu;
+    cpu.addressSize = 8;
+    cpu.dataBusSize = 4;
+    DecoderConfiguration configuration;
+    ScriptedDataSource dataSource;
+    BinFmtrTable table;
+    table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+    table.AddColumn(0, false);
+    table.AddColumn(1, false);
+    const PackedSamples samples;
+    {
+        const TableRead fixed(table, 1);
+        std::uint32_t taken = 0;
+        table.FormatPackedSamples(1, samples.lines.data(), samples.wide.data(), &taken);
+        ASSERT_EQ(taken, 1u);
+        EXPECT_EQ(fixed.ValidBits(0), 0b11u);
+    }
+    cpu.Decoder_Type = kDecoderTypeUnits;
+    table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+    const TableRead units(table, 2);
+    std::uint32_t taken = 0;
+    table.FormatPackedSamples(2, samples.lines.data(), samples.wide.data(), &taken);
+    ASSERT_EQ(taken, 2u);
+    EXPECT_EQ(units.Position(1).sampleNumber, samples.lines[1].sampleNumber);
+    EXPECT_EQ(units.Position(1).sampleOffset, samples.lines[1].sampleOffset);
+}
+
 }  // namespace

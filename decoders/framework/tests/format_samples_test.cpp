@@ -548,15 +548,8 @@ TEST(FormatPackedSamples, PackedSamplesFillTheRowsTheirWholeSamplesWould)
 // nothing else, as whole samples do.
 TEST(FormatPackedSamples, ATableSetUpAgainForUnitsFillsOnlyThePositions)
 {
-    CpuInfo cpu;
-    cpu.addressSize = 8;
-    cpu.dataBusSize = 4;
-    DecoderConfiguration configuration;
-    ScriptedDataSource dataSource;
-    BinFmtrTable table;
-    table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
-    table.AddColumn(0, false);
-    table.AddColumn(1, false);
+    RunsTable runsTable({8, 4, false}, {{0, false}, {1, false}});
+    BinFmtrTable& table = runsTable.table;
     const PackedSamples samples;
     {
         const TableRead fixed(table, 1);
@@ -565,8 +558,8 @@ TEST(FormatPackedSamples, ATableSetUpAgainForUnitsFillsOnlyThePositions)
         ASSERT_EQ(taken, 1u);
         EXPECT_EQ(fixed.ValidBits(0), 0b11u);
     }
-    cpu.Decoder_Type = kDecoderTypeUnits;
-    table.Initialize(&cpu, &configuration, nullptr, &dataSource, nullptr);
+    runsTable.cpu.Decoder_Type = kDecoderTypeUnits;
+    table.Initialize(&runsTable.cpu, &runsTable.configuration, nullptr, &runsTable.dataSource, nullptr);
     const TableRead units(table, 2);
     std::uint32_t taken = 0;
     table.FormatPackedSamples(2, samples.lines.data(), samples.wide.data(), &taken);

@@ -214,9 +214,7 @@ OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t ad
         GrowRuns();
     }
     if (pending_.present != 0) {
-        pending_.row = rowsMade_;
-        values_.push_back(pending_);
-        pending_ = RowValues{};
+        KeepPendingValues();
     }
     Run& run = runs_.emplace_back();
     run.kind = kind;
@@ -227,6 +225,13 @@ OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t ad
     rowsMade_ += rows;
     pendingPosition_ = positionCounter_;
     return run;
+}
+
+void OcsdSampleBuilder::KeepPendingValues()
+{
+    pending_.row = rowsMade_;
+    values_.push_back(pending_);
+    pending_ = RowValues{};
 }
 
 OcsdSampleBuilder::RowValues& OcsdSampleBuilder::LastRowValues()

@@ -166,11 +166,13 @@ private:
         shapeSizes_.clear();
     }
     ocsd_datapath_resp_t Response() const;
-    void AddInstructionRange(const ocsd_generic_trace_elem& element);
+    // At the element callback's place: most elements are ranges.
+    [[gnu::always_inline]] inline void AddInstructionRange(const ocsd_generic_trace_elem& element);
     // A new run at the end, after the pending row's values.
-    Run& AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows);
+    [[gnu::always_inline]] inline Run& AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows);
     [[gnu::noinline]] void GrowRuns();
-    Run* LastRun() { return rowsMade_ == 0 ? nullptr : &runs_.back(); }
+    // The pending row's values, kept for the row about to be made.
+    [[gnu::noinline]] void KeepPendingValues();
     // The values of the last row, made when it has none.
     RowValues& LastRowValues();
     // The first values of a row at or after `row`, and those of `row`.

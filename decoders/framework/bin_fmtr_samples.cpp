@@ -181,10 +181,12 @@ inline void StorePosition(TracePosition* position, std::uint32_t sampleNumber)
 }
 
 // The rows of one instruction run, `count` of them, with the cells at the
-// widths given (kAnyWidth takes a width from the layout); Addresses: the run
-// gives each row's address, else they follow from its sizes.
+// widths given (kAnyWidth takes a width from the layout); Reversed: a
+// program data cell of 4 bytes shows the instruction's bytes reversed;
+// Addresses: the run gives each row's address, else they follow from its
+// sizes.
 template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes,
-          bool Addresses, bool Counted>
+          bool Reversed, bool Addresses, bool Counted>
 [[gnu::always_inline]] inline void WriteRows(const InstructionRowLayout& cell, const std::uint32_t* dataMasks,
                                              const InstructionRun& run, std::uint32_t count, std::uint64_t rowValid,
                                              std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
@@ -220,7 +222,7 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
         if constexpr (DataBytes == 4) {
             // A cell of 4 bytes shows at most 4 of an instruction's.
             std::uint32_t word = opcode & dataMasks[size % kDataMasks];
-            if (dataReversed) {
+            if constexpr (Reversed) {
                 const std::uint32_t length = std::min(size, dataShown);
                 word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
             }
@@ -246,7 +248,8 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
 // at the widths given, so that a row is a few fixed-width stores and one
 // store of its validity bits; kAnyWidth takes a width from the layout. The
 // rows written.
-template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes>
+template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes,
+          bool Reversed>
 std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const InstructionRun* runs, std::uint32_t runCount,
                            std::uint32_t room, std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
 {
@@ -267,17 +270,17 @@ std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const Instruction
         const std::uint64_t rowValid = cell.rowValid | (counted ? cell.cyclesValid : 0);
         if (run->addresses != nullptr) {
             if (counted) {
-                WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, true, true>(
+                WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, true, true>(
                     cell, dataMasks, *run, count, rowValid, cells, valid, positions);
             } else {
-                WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, true, false>(
+                WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, true, false>(
                     cell, dataMasks, *run, count, rowValid, cells, valid, positions);
             }
         } else if (counted) {
-            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, false, true>(cell, dataMasks, *run, count,
+            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, false, true>(cell, dataMasks, *run, count,
                                                                                      rowValid, cells, valid, positions);
         } else {
-            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, false, false>(
+            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, false, false>(
                 cell, dataMasks, *run, count, rowValid, cells, valid, positions);
         }
         cells += static_cast<std::size_t>(count) * cell.rowSize;
@@ -292,17 +295,21 @@ std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const Instruction
     return written;
 }
 
-template <std::uint32_t AddressBytes, std::uint32_t DataBytes>
+template <std::uint32_t AddressBytes, std::uint32_t DataBytes, bool Reversed>
 InstructionRowsWriter InstructionRowsWriterFor(std::uint32_t cyclesBytes)
 {
-    return cyclesBytes == 8 ? &WriteRunRows<AddressBytes, DataBytes, 8, 1> : &WriteRunRows<AddressBytes, DataBytes, 0, 1>;
+    return cyclesBytes == 8 ? &WriteRunRows<AddressBytes, DataBytes, 8, 1, Reversed>
+                            : &WriteRunRows<AddressBytes, DataBytes, 0, 1, Reversed>;
 }
 
 template <std::uint32_t AddressBytes>
-InstructionRowsWriter InstructionRowsWriterFor(std::uint32_t dataBytes, std::uint32_t cyclesBytes)
+InstructionRowsWriter InstructionRowsWriterFor(std::uint32_t dataBytes, bool reversed, std::uint32_t cyclesBytes)
 {
-    return dataBytes == 4 ? InstructionRowsWriterFor<AddressBytes, 4>(cyclesBytes)
-                          : InstructionRowsWriterFor<AddressBytes, 0>(cyclesBytes);
+    if (dataBytes != 4) {
+        return InstructionRowsWriterFor<AddressBytes, 0, false>(cyclesBytes);
+    }
+    return reversed ? InstructionRowsWriterFor<AddressBytes, 4, true>(cyclesBytes)
+                    : InstructionRowsWriterFor<AddressBytes, 4, false>(cyclesBytes);
 }
 
 // A writer of fixed widths for the layouts of instruction trace (addresses
@@ -315,16 +322,16 @@ InstructionRowsWriter InstructionRowsWriterFor(const InstructionRowLayout& layou
     if (fixedWidths) {
         switch (layout.addressBytes) {
         case 0:
-            return InstructionRowsWriterFor<0>(layout.dataBytes, layout.cyclesBytes);
+            return InstructionRowsWriterFor<0>(layout.dataBytes, layout.dataReversed, layout.cyclesBytes);
         case 4:
-            return InstructionRowsWriterFor<4>(layout.dataBytes, layout.cyclesBytes);
+            return InstructionRowsWriterFor<4>(layout.dataBytes, layout.dataReversed, layout.cyclesBytes);
         case 8:
-            return InstructionRowsWriterFor<8>(layout.dataBytes, layout.cyclesBytes);
+            return InstructionRowsWriterFor<8>(layout.dataBytes, layout.dataReversed, layout.cyclesBytes);
         default:
             break;
         }
     }
-    return &WriteRunRows<kAnyWidth, kAnyWidth, kAnyWidth, kAnyWidth>;
+    return &WriteRunRows<kAnyWidth, kAnyWidth, kAnyWidth, kAnyWidth, false>;
 }
 
 // A word cell: the sample's field of FieldBytes, masked, in a cell of

@@ -219,6 +219,7 @@ bool Q8xSampleManager::Start(bool sendStartPage)
         ended_ = false;
         pageYield_ = 0;
         throughCount_ = appendCount_;
+        holdsForReader_ = false;
     }
     lastBlockPages_ = 0;
     if (!BuildPipeline()) {
@@ -251,6 +252,11 @@ void Q8xSampleManager::Stop()
 {
     stopped_ = true;
     if (running_) {
+        {
+            // The End must get past a trace decode held for the host.
+            std::lock_guard<std::mutex> lock(sampleLock_);
+            ReleaseHold();
+        }
         auto end = std::make_unique<q8x::TracePage_t>();
         end->position = pagePosition_;
         end->kind = q8x::TracePage_t::End;
@@ -370,8 +376,13 @@ void Q8xSampleManager::NewRoom() noexcept
 {
     Hand(kSamplesOnly);
     std::unique_lock<std::mutex> lock(sampleLock_);
-    // Room that moves the array must wait for the rows being formatted.
-    appended_.wait(lock, [this] { return !formatting_ || samples_.HasRoomInPlace(kGroupSamples); });
+    // Room that moves the array must wait for the rows being formatted, and
+    // room that would make it grow, while a block read ahead is in flight,
+    // for the host to read on (or to want every page through).
+    appended_.wait(lock, [this] {
+        return (!formatting_ || samples_.HasRoomInPlace(kGroupSamples)) &&
+               (!holdsForReader_ || samples_.Unread() + kGroupSamples <= samples_.Capacity());
+    });
     room_ = samples_.Room(kGroupSamples);
     roomSize_ = room_.samples != nullptr ? kGroupSamples : 0;
 }
@@ -423,7 +434,16 @@ void Q8xSampleManager::Send(const std::uint8_t* records, std::uint32_t byteCount
 void Q8xSampleManager::WaitForPages()
 {
     std::unique_lock<std::mutex> lock(sampleLock_);
+    ReleaseHold();
     appended_.wait(lock, [this] { return pagesInFlight_ == 0; });
+}
+
+void Q8xSampleManager::ReleaseHold()
+{
+    if (holdsForReader_) {
+        holdsForReader_ = false;
+        appended_.notify_all();
+    }
 }
 
 void Q8xSampleManager::OnPosition(std::uint32_t position)
@@ -503,6 +523,7 @@ bool Q8xSampleManager::FindSample(const TracePosition& target)
     // The array holds whole blocks once their pages are through: a sample
     // not in it yet may still come.
     if (!inArray()) {
+        ReleaseHold();
         appended_.wait(lock, [this] { return pagesInFlight_ == 0; });
     }
     const std::uint64_t count = samples_.Count();
@@ -523,14 +544,21 @@ bool Q8xSampleManager::FindSample(const TracePosition& target)
 bool Q8xSampleManager::PassSamplesBelow(const TracePosition& target)
 {
     std::lock_guard<std::mutex> lock(sampleLock_);
+    const std::uint64_t from = samples_.ReadIndex();
+    bool reached = false;
     while (samples_.Unread() > 0) {
         const std::uint64_t index = samples_.ReadIndex();
         if (CompareTracePositions(samples_.Position(index), target) >= 0 || IsEndOfTraceMark(samples_.Packed(index))) {
-            return true;
+            reached = true;
+            break;
         }
         samples_.Advance(1);
     }
-    return false;
+    if (samples_.ReadIndex() != from) {
+        // A trace decode held for the host may take room now.
+        appended_.notify_all();
+    }
+    return reached;
 }
 
 void Q8xSampleManager::SkipSamples(std::uint64_t& count)
@@ -539,6 +567,10 @@ void Q8xSampleManager::SkipSamples(std::uint64_t& count)
     const std::uint64_t skipped = std::min(count, samples_.Unread());
     samples_.Advance(skipped);
     count -= skipped;
+    if (skipped > 0) {
+        // A trace decode held for the host may take room now.
+        appended_.notify_all();
+    }
 }
 
 bool Q8xSampleManager::SendNextBlock(std::uint32_t& mode, std::uint32_t& seekValue)
@@ -549,6 +581,12 @@ bool Q8xSampleManager::SendNextBlock(std::uint32_t& mode, std::uint32_t& seekVal
     seekValue = 0;
     if (written == 0) {
         return false;
+    }
+    {
+        // The host reads nothing while it sends: a trace decode held for it
+        // could stop the stages that take the pages.
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        ReleaseHold();
     }
     blockPages_ = 0;
     Send(raw_.get(), std::min(written, kReadBytes));
@@ -586,7 +624,10 @@ void Q8xSampleManager::ReadAhead()
     }
     std::uint32_t mode = DataSeekNext;
     std::uint32_t seekValue = 0;
-    SendNextBlock(mode, seekValue);
+    if (SendNextBlock(mode, seekValue) && !stopped_) {
+        std::lock_guard<std::mutex> lock(sampleLock_);
+        holdsForReader_ = true;
+    }
 }
 
 void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, unsigned wanted,

@@ -159,6 +159,9 @@ private:
     static constexpr std::uint64_t kReadAheadUnread = 8192;
     // Waits until every page sent is through the pipeline.
     void WaitForPages();
+    // Under the lock: lets a trace decode held for the host take room that
+    // makes the array grow.
+    void ReleaseHold();
 
     // The sample array under the lock the output thread appends with.
     std::uint64_t OfferSamples(unsigned wanted);
@@ -218,6 +221,12 @@ private:
     // through: what the read ahead expects of a page.
     std::uint64_t pageYield_ = 0;
     std::uint64_t throughCount_ = 0;
+    // Set once a block read ahead is sent: the trace decode then takes no
+    // room that makes the array grow, and waits for the host to read on, so
+    // that it runs at most an array ahead of the host. Released
+    // (ReleaseHold, under the lock) whenever the host sends a block or waits
+    // for every page to be through.
+    bool holdsForReader_ = false;
     // The host's thread's own: the pages the block being sent has sent, and
     // those the last block sent.
     std::uint32_t blockPages_ = 0;

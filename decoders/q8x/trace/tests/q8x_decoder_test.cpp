@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder_testing/byte_map_program_source.h"
@@ -360,6 +361,104 @@ TEST(Q8xDecoderEarlyAnswer, AReadIsAnsweredOnceItsRowsAreDecodedNotTheWholeBlock
     image.Release();
     host.Close();
     EXPECT_TRUE(image.Reached());
+}
+
+// A reader of 1,000-row pages over blocks of 64 KiB, each of which gives
+// most of the sample array's room: while the reader pauses after a block
+// was read ahead, the trace decode runs the array full and waits for it.
+class Q8xDecoderReadAhead : public ::testing::Test {
+protected:
+    Q8xDecoderReadAhead()
+    {
+        image_.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes());
+        config_.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
+        CFmtrInInit& decoder = host_.Open(q8xtesting::Q8xDecoderSetup(&source_, &image_, &config_));
+        AddColumns(decoder, {{0, false}});
+        page_ = std::make_unique<DecoderPage>(decoder, std::vector<AddedColumn>{{0, false}}, 1000);
+    }
+
+    // Each read's first row and row count, of one read and of `reads` more
+    // on, with a pause after every `pauseEvery` of them, and every row's
+    // position into `rows` when given. Two runs of reads of the same size
+    // give the same rows only if the pages are the same; the loop does
+    // little else, so that the host keeps up with the decode.
+    struct Page {
+        TracePosition first;
+        unsigned rows;
+        bool operator==(const Page& other) const
+        {
+            return rows == other.rows && CompareTracePositions(first, other.first) == 0;
+        }
+    };
+    std::vector<Page> ReadOn(eTraceSeek seek, TracePosition at, unsigned reads, unsigned pauseEvery,
+                             std::vector<TracePosition>* rows = nullptr)
+    {
+        std::vector<Page> pages;
+        unsigned read = page_->Read(seek, 0, at);
+        for (unsigned done = 0; read > 0; ++done) {
+            pages.push_back({page_->Position(0), read});
+            for (unsigned row = 0; rows != nullptr && row < read; ++row) {
+                rows->push_back(page_->Position(row));
+            }
+            if (done == reads) {
+                break;
+            }
+            if (pauseEvery != 0 && done % pauseEvery == pauseEvery - 1) {
+                std::this_thread::sleep_for(kPause);
+            }
+            read = page_->Read(eTraceSeekNextPage);
+        }
+        return pages;
+    }
+
+    static constexpr unsigned kAll = ~0u;
+    // Time for the decode to run the array full.
+    static constexpr std::chrono::milliseconds kPause{20};
+    // Reads of 1,000 rows until just after the third block was read ahead,
+    // when a pause may hold the decode (the first block gives some 112,000
+    // rows; the next block goes in once the last one is half decoded, if
+    // the host has kept up; a decode whose packet cache is warm from a run
+    // before may outrun the host instead).
+    static constexpr unsigned kReadsToAHeldDecode[] = {170, 180, 190};
+    static constexpr std::uint32_t kBlockBytes = 0x10000 - 64;
+    const std::vector<std::uint8_t> capture_ = q8xtesting::LoopTrace(512 * 1024, 2);
+    FileRecordSource source_{capture_, kBlockBytes};
+    ByteMapProgramSource image_;
+    MapConfigManager config_;
+    DecoderHost host_{"Q8xDecoder"};
+    std::unique_ptr<DecoderPage> page_;
+};
+
+TEST_F(Q8xDecoderReadAhead, AReaderThatPausesGetsEveryRowOnce)
+{
+    const std::vector<Page> straight = ReadOn(eTraceSeekStart, {}, kAll, 0);
+    ASSERT_GT(straight.size(), 600u);
+    EXPECT_EQ(ReadOn(eTraceSeekStart, {}, kAll, 25), straight);
+}
+
+TEST_F(Q8xDecoderReadAhead, ASeekOrACloseWhileTheDecodeWaitsForTheReaderIsServed)
+{
+    std::vector<TracePosition> rows;
+    ReadOn(eTraceSeekStart, {}, kAll, 0, &rows);
+    ASSERT_GT(rows.size(), 600000u);
+    // Far ahead of what the array holds, and back into it: to a row that a
+    // restart there finds (as TposBeyondTheArrayRestartsAtItsPlace picks).
+    for (const std::size_t from : {rows.size() * 3 / 4, std::size_t{150000}}) {
+        const auto target = std::find_if(rows.begin() + from, rows.end(), [](const TracePosition& row) {
+            return row.sampleOffset == 2 && row.sampleNumber % kBlockBytes >= 16;
+        });
+        ASSERT_NE(target, rows.end());
+        for (const unsigned reads : kReadsToAHeldDecode) {
+            ReadOn(eTraceSeekStart, {}, reads, 0);
+            std::this_thread::sleep_for(kPause);
+            const std::vector<Page> there = ReadOn(eTraceSeekTPos, *target, 0, 0);
+            ASSERT_FALSE(there.empty()) << from << " " << reads;
+            EXPECT_EQ(CompareTracePositions(there.front().first, *target), 0) << from << " " << reads;
+        }
+    }
+    ReadOn(eTraceSeekStart, {}, kReadsToAHeldDecode[1], 0);
+    std::this_thread::sleep_for(kPause);
+    host_.Close();
 }
 
 TEST(Q8xDecoderWithoutImage, NoRowsAndNoPageFed)

@@ -16,6 +16,7 @@
 // bit k for the k-th added column.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -108,6 +109,27 @@ struct InstructionRowLayout {
 using InstructionRowsWriter = std::uint32_t (*)(const InstructionRowLayout& layout, const InstructionRun* runs,
                                                 std::uint32_t runCount, std::uint32_t room, std::uint8_t* cells,
                                                 std::uint8_t* valid, TracePosition* positions);
+// The writer for the layout (bin_fmtr_runs.cpp): of fixed widths for the
+// layouts of instruction trace, else of any widths.
+InstructionRowsWriter InstructionRowsWriterFor(const InstructionRowLayout& layout);
+// Up to 8 bytes of an instruction, held in a word with the first byte in the
+// low byte, as a program data cell of `cellBytes` shows them: at most
+// `shown` of them, reversed for a CPU whose rows show them so.
+inline void StoreProgramWord(std::uint8_t* cell, std::uint64_t word, std::uint32_t length, std::uint32_t cellBytes,
+                             std::uint32_t shown, bool reversed)
+{
+    length = std::min(length, shown);
+    if (length < 8) {
+        word &= (std::uint64_t{1} << (8 * length)) - 1;
+    }
+    if (reversed && length != 0) {
+        word = __builtin_bswap64(word) >> (64 - 8 * length);
+    }
+    if (cellBytes > 8) {
+        std::memset(cell + 8, 0, cellBytes - 8);
+    }
+    WriteLittleEndian(cell, word, std::min(cellBytes, std::uint32_t{8}));
+}
 
 class BinFmtrTable;
 

@@ -670,6 +670,12 @@ void Q8xSampleManager::ReadLoop(std::uint32_t mode, std::uint32_t seekValue, uns
                     // through.
                     const std::uint64_t awaited = std::min<std::uint64_t>(wanted + skipCount, kGroupSamples);
                     awaitedCount_ = seen + awaited;
+                    // The host waits here having read what it could; should
+                    // samples it did not take be left, a decode held for it
+                    // would wait for them in turn.
+                    if (samples_.Unread() > 0) {
+                        ReleaseHold();
+                    }
                     appended_.wait(lock, [this] { return appendCount_ >= awaitedCount_ || pagesInFlight_ == 0; });
                     awaitedCount_ = kNobodyWaits;
                 }

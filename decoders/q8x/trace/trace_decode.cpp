@@ -49,6 +49,14 @@ uint64_t GapReasonCode(uint32_t reason)
     }
 }
 
+// What MarkFirstPacket marks on a page's first packet: a change of these
+// streams since the page before, and the sync reasons MarkSyncReasons shows
+// (all but the normal and the periodic sync). FirstPacketMarked asks the
+// same of a page without building the packet's records.
+constexpr uint8_t kMarkedStreams = SyncPage_t::kPcStreamOn | SyncPage_t::kTimingStreamOn;
+constexpr uint8_t kMarkedSyncReasons = PcEventSync_t::kTrigger | PcEventSync_t::kSecure | PcEventSync_t::kEnterReset |
+                                       PcEventSync_t::kExitReset | PcEventSync_t::kHalted | PcEventSync_t::kRestarted;
+
 // The page's branch decisions as a walk that reads no other part of the
 // PC stream's branch events takes them: the event of branch bits at the
 // read position is held, so that a decision is one look at its bits; any
@@ -67,10 +75,8 @@ public:
             bits_ = Current(page_);
             return bit;
         }
-        const uint32_t bit = bits_->CurrentBit();
-        bits_->NextBit();
+        const uint32_t bit = page_.TakeBitOf(*bits_);
         if (bits_->BitsLeft() == 0) {
-            page_.AdvanceBranch();
             bits_ = Current(page_);
         }
         return bit;
@@ -515,16 +521,15 @@ void TraceDecode_t::MarkFirstPacket()
 
 bool TraceDecode_t::FirstPacketMarked() const
 {
-    constexpr uint8_t kStreams = SyncPage_t::kPcStreamOn | SyncPage_t::kTimingStreamOn;
-    // All but the normal and the periodic sync, as MarkSyncReasons marks them.
-    constexpr uint8_t kMarkedReasons = PcEventSync_t::kTrigger | PcEventSync_t::kSecure |
-                                       PcEventSync_t::kEnterReset | PcEventSync_t::kExitReset |
-                                       PcEventSync_t::kHalted | PcEventSync_t::kRestarted;
-    return ((previousStreamFlags_ ^ streamFlags_) & kStreams) != 0 || (startPcSync_->reasons & kMarkedReasons) != 0;
+    return ((previousStreamFlags_ ^ streamFlags_) & kMarkedStreams) != 0 ||
+           (startPcSync_->reasons & kMarkedSyncReasons) != 0;
 }
 
 void TraceDecode_t::MarkSyncReasons(const PcEventSync_t& sync)
 {
+    if ((sync.reasons & kMarkedSyncReasons) == 0) {
+        return;
+    }
     CycleRecord_t& first = records_[0];
     const auto mark = [&first](const CycleStatusField& field, uint64_t value) {
         first.flags |= kCycleStatus;

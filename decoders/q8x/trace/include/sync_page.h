@@ -100,27 +100,30 @@ public:
     void ConsumeBranchBit()
     {
         if (BranchEventBits_t* bits = EventAs<BranchEventBits_t>(CurrentBranchEvent())) {
-            bits->NextBit();
-            if (bits->BitsLeft() == 0) {
-                AdvanceBranch();
-            }
+            TakeBitOf(*bits);
             return;
         }
         ConsumeBranchBitOfOther();
     }
     void ConsumeTimingBit();
     void ConsumeDataBit();
+    // The bit at the read position of `bits`, the current branch event, and
+    // past it, and past the event once its bits are used up.
+    uint32_t TakeBitOf(BranchEventBits_t& bits)
+    {
+        const uint32_t bit = bits.CurrentBit();
+        bits.NextBit();
+        if (bits.BitsLeft() == 0) {
+            AdvanceBranch();
+        }
+        return bit;
+    }
     // CurrentBranchBit, then ConsumeBranchBit: the walk's way, one look at
     // the event for both.
     uint32_t TakeBranchBit()
     {
         if (BranchEventBits_t* bits = EventAs<BranchEventBits_t>(CurrentBranchEvent())) {
-            const uint32_t bit = bits->CurrentBit();
-            bits->NextBit();
-            if (bits->BitsLeft() == 0) {
-                AdvanceBranch();
-            }
-            return bit;
+            return TakeBitOf(*bits);
         }
         const uint32_t bit = CurrentBranchBitOfOther();
         ConsumeBranchBitOfOther();

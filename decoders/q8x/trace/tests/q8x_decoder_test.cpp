@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -459,6 +460,22 @@ TEST_F(Q8xDecoderReadAhead, ASeekOrACloseWhileTheDecodeWaitsForTheReaderIsServed
     ReadOn(eTraceSeekStart, {}, kReadsToAHeldDecode[1], 0);
     std::this_thread::sleep_for(kPause);
     host_.Close();
+}
+
+TEST_F(Q8xDecoderReadAhead, AHostThatExitsHoldingTheDecoderWhileTheDecodeMayWaitForItEndsWithStatusZero)
+{
+    // In this program started again for this one test, so that the decoder
+    // and its threads are made in the process that exits.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ReadOn(eTraceSeekStart, {}, kReadsToAHeldDecode[1], 0);
+            std::this_thread::sleep_for(kPause);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(Q8xDecoderWithoutImage, NoRowsAndNoPageFed)

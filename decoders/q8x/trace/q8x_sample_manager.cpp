@@ -384,7 +384,7 @@ void Q8xSampleManager::NewRoom() noexcept
                (!holdsForReader_ || samples_.Unread() + kGroupSamples <= samples_.Capacity());
     });
     room_ = samples_.Room(kGroupSamples);
-    roomSize_ = room_.samples != nullptr ? kGroupSamples : 0;
+    roomSize_ = room_.samples != nullptr ? room_.count : 0;
 }
 
 void Q8xSampleManager::Hand(HandKind kind) noexcept
@@ -486,9 +486,14 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
     }
     // The rows are formatted outside the lock, so that the trace decode's
     // thread goes on building and counting samples in meanwhile; it takes
-    // no room that moves the array until they are formatted. The samples go
-    // to the column table packed, as the array keeps them.
+    // no room that moves the array or its indices until they are formatted.
+    // The samples go to the column table packed, as the array keeps them:
+    // those up to the array's end, then those that go on at its start.
     const std::uint64_t first = samples_.ReadIndex();
+    const std::uint64_t inFirstRun = samples_.InOneRun(first, available);
+    const q8x::PackedSample_t* const runs[] = {&samples_.Packed(first), &samples_.Packed(first + inFirstRun)};
+    const q8x::SampleExtras_t* const wide[] = {&samples_.Wide(first), &samples_.Wide(first + inFirstRun)};
+    const std::uint64_t runCounts[] = {inFirstRun, available - inFirstRun};
     formatting_ = true;
     lock.unlock();
     std::uint64_t taken = 0;
@@ -500,10 +505,16 @@ std::uint64_t Q8xSampleManager::OfferSamples(unsigned wanted)
         appended_.notify_all();
     };
     try {
-        std::uint32_t rowsTaken = 0;
-        columnTable_->FormatPackedSamples(static_cast<std::uint32_t>(available), &samples_.Packed(first),
-                                          &samples_.Wide(first), &rowsTaken);
-        taken = rowsTaken;
+        for (std::size_t run = 0; run < 2 && runCounts[run] > 0; ++run) {
+            std::uint32_t rowsTaken = 0;
+            columnTable_->FormatPackedSamples(static_cast<std::uint32_t>(runCounts[run]), runs[run], wide[run],
+                                              &rowsTaken);
+            taken += rowsTaken;
+            // A column table that takes fewer rows has no room left.
+            if (rowsTaken < runCounts[run]) {
+                break;
+            }
+        }
     } catch (...) {
         formatted();
         throw;

@@ -252,6 +252,7 @@ SampleArray_t::SampleArray_t()
 
 void SampleArray_t::Clear()
 {
+    frontSlot_ = 0;
     readIndex_ = 0;
     count_ = 0;
 }
@@ -270,8 +271,8 @@ void SampleArray_t::MoveSamples(const PackedSample_t* fromSamples, const SampleE
 bool SampleArray_t::MakeRoom(std::size_t count)
 {
     if (count_ + count >= capacity_ && readIndex_ > 0) {
-        // The samples already handed out give their room to the unread ones.
-        MoveSamples(Samples() + readIndex_, Extras() + readIndex_, count_ - readIndex_, Samples(), Extras());
+        // The samples already handed out give their room to new ones.
+        frontSlot_ = SlotOf(readIndex_);
         count_ -= readIndex_;
         readIndex_ = 0;
     }
@@ -284,11 +285,17 @@ bool SampleArray_t::MakeRoom(std::size_t count)
     if (!grownSamples || !grownExtras) {
         return false;
     }
-    MoveSamples(Samples(), Extras(), count_, reinterpret_cast<PackedSample_t*>(grownSamples.get()),
-                reinterpret_cast<SampleExtras_t*>(grownExtras.get()));
+    // The kept samples in order from the grown array's start: those up to
+    // the array's end, then those from its start.
+    auto* const toSamples = reinterpret_cast<PackedSample_t*>(grownSamples.get());
+    auto* const toExtras = reinterpret_cast<SampleExtras_t*>(grownExtras.get());
+    const uint64_t inFirstRun = InOneRun(0, count_);
+    MoveSamples(&Packed(0), &Wide(0), inFirstRun, toSamples, toExtras);
+    MoveSamples(Samples(), Extras(), count_ - inFirstRun, toSamples + inFirstRun, toExtras + inFirstRun);
     samples_ = std::move(grownSamples);
     extras_ = std::move(grownExtras);
     capacity_ = larger;
+    frontSlot_ = 0;
     return true;
 }
 
@@ -297,7 +304,7 @@ bool SampleArray_t::Append(const CycleRecord_t* records, std::size_t count)
     if (count == 0 || !MakeRoom(count)) {
         return false;
     }
-    BuildSample(records, count, Samples()[count_], Extras()[count_]);
+    BuildSample(records, count, Samples()[SlotOf(count_)], Extras()[SlotOf(count_)]);
     ++count_;
     return true;
 }
@@ -307,7 +314,7 @@ bool SampleArray_t::AppendMark(uint64_t markStatus)
     if (!MakeRoom(1)) {
         return false;
     }
-    BuildMark(markStatus, Samples()[count_], Extras()[count_]);
+    BuildMark(markStatus, Samples()[SlotOf(count_)], Extras()[SlotOf(count_)]);
     ++count_;
     return true;
 }
@@ -317,12 +324,13 @@ SampleRoom_t SampleArray_t::Room(std::size_t count)
     if (!MakeRoom(count)) {
         return {};
     }
-    return {Samples() + count_, Extras() + count_};
+    const uint64_t slot = SlotOf(count_);
+    return {Samples() + slot, Extras() + slot, static_cast<std::size_t>(InOneRun(count_, count))};
 }
 
 Sample_t SampleArray_t::At(uint64_t index) const
 {
-    return Qx::Kel::Trace::UnpackedSample(Samples()[index], Extras()[index]);
+    return Qx::Kel::Trace::UnpackedSample(Packed(index), Wide(index));
 }
 
 }  // namespace q8x

@@ -1,8 +1,12 @@
 // The rows a vector-DSP read is answered from: one sample per decoded
-// execute packet, kept in one contiguous array. Samples already handed out
-// stay until the array runs full, so that going back within it costs no
-// decoding; then the unread tail moves to the front, and only when that
-// leaves too little room does the array grow.
+// execute packet, kept in an array used as a ring. Samples already handed
+// out stay until the array runs full, so that going back within it costs no
+// decoding; then they give their room to new samples (the array's front
+// moves on to the first unread one, and the samples go on at the array's
+// start once they reach its end), and only when that leaves too little room
+// does the array grow. No sample is moved but when it grows: a block of
+// trace fills most of the array, and moving its unread samples to the front
+// each time cost the trace decode a tenth of its work.
 //
 // The array keeps a sample as a line of 64 bytes with the fields most rows
 // carry; the wide fields few rows carry (the global time stamp, the data
@@ -31,11 +35,12 @@ using SampleExtras_t = Qx::Kel::Trace::SampleWideValues;
 // The presence bits of the fields SampleExtras_t holds.
 constexpr uint32_t kSampleExtrasValues = Qx::Kel::Trace::kSampleWideValues;
 
-// Room for samples at the array's end: sample i is built in samples[i] and
-// extras[i].
+// Room for samples after the last one: sample i of `count` is built in
+// samples[i] and extras[i].
 struct SampleRoom_t {
     PackedSample_t* samples = nullptr;
     SampleExtras_t* extras = nullptr;
+    std::size_t count = 0;
 };
 
 // The sample's trace status word for a cycle record's status word: each
@@ -64,12 +69,13 @@ public:
     // trace status, at trace position (0, 0, 0). `markStatus` is a cycle
     // record's status word.
     bool AppendMark(uint64_t markStatus);
-    // Room for `count` samples after the last, for a writer that builds
-    // them there and then counts in those it built (Commit); null when the
-    // array would have to grow and cannot. The room stays the writer's, and
-    // the array stays where it is, until the next Room, Append or Clear.
+    // Room for up to `count` samples after the last (fewer where the room
+    // would pass the array's end), for a writer that builds them there and
+    // then counts in those it built (Commit); null when the array would
+    // have to grow and cannot. The room stays the writer's, and the array
+    // stays where it is, until the next Room, Append or Clear.
     SampleRoom_t Room(std::size_t count);
-    // Whether Room(count) leaves every sample where it is.
+    // Whether Room(count) leaves every sample where it is and its index.
     bool HasRoomInPlace(std::size_t count) const { return count_ + count < capacity_; }
     void Commit(std::size_t count) { count_ += count; }
     // Read index and count back to 0; the room stays.
@@ -93,12 +99,26 @@ public:
         position.sampleOffset = sample.sampleOffset;
         return position;
     }
-    // The sample at `index` packed; the samples after it follow it in
-    // memory, and so do their wide fields.
-    const PackedSample_t& Packed(uint64_t index) const { return Samples()[index]; }
-    const SampleExtras_t& Wide(uint64_t index) const { return Extras()[index]; }
+    // The sample at `index` packed, and its wide fields; the samples after
+    // it follow it in memory, and so do their wide fields, as far as
+    // InOneRun tells.
+    const PackedSample_t& Packed(uint64_t index) const { return Samples()[SlotOf(index)]; }
+    const SampleExtras_t& Wide(uint64_t index) const { return Extras()[SlotOf(index)]; }
+    // How many of the `count` samples from `index` on follow it in memory:
+    // all but those past the array's end.
+    uint64_t InOneRun(uint64_t index, uint64_t count) const
+    {
+        const uint64_t toEnd = capacity_ - SlotOf(index);
+        return count < toEnd ? count : toEnd;
+    }
 
 private:
+    // The slot of the sample at `index` (below the capacity).
+    uint64_t SlotOf(uint64_t index) const
+    {
+        const uint64_t slot = frontSlot_ + index;
+        return slot < capacity_ ? slot : slot - capacity_;
+    }
     // Room for `count` more samples at the end; false when the array would
     // have to grow and cannot.
     bool MakeRoom(std::size_t count);
@@ -127,6 +147,8 @@ private:
     std::unique_ptr<SampleSlot[]> samples_;
     std::unique_ptr<ExtrasSlot[]> extras_;
     uint64_t capacity_ = 0;
+    // The slot of the sample at index 0, the oldest one kept.
+    uint64_t frontSlot_ = 0;
     uint64_t readIndex_ = 0;
     uint64_t count_ = 0;
 };

@@ -228,7 +228,7 @@ CycleRecord_t Numbered(std::uint32_t n)
     return record;
 }
 
-TEST(SampleArray, UnreadTailMovesToTheFrontBeforeTheArrayGrows)
+TEST(SampleArray, HandedOutSamplesGiveTheirRoomBeforeTheArrayGrows)
 {
     SampleArray_t samples;
     const std::uint64_t step = SampleArray_t::kCapacityStep;
@@ -236,7 +236,9 @@ TEST(SampleArray, UnreadTailMovesToTheFrontBeforeTheArrayGrows)
         const CycleRecord_t record = Numbered(n);
         ASSERT_TRUE(samples.Append(&record, 1));
     }
-    // Half read: the next sample moves the unread half to the front.
+    const PackedSample_t* const arrayStart = &samples.Packed(0);
+    // Half read: the next sample takes the room of the first one, and the
+    // unread half stays where it is, from index 0 on.
     samples.Advance(step / 2);
     const CycleRecord_t next = Numbered(static_cast<std::uint32_t>(step));
     ASSERT_TRUE(samples.Append(&next, 1));
@@ -245,6 +247,10 @@ TEST(SampleArray, UnreadTailMovesToTheFrontBeforeTheArrayGrows)
     EXPECT_EQ(samples.Count(), step / 2 + 1);
     EXPECT_EQ(samples.At(0).programAddress, step / 2);
     EXPECT_EQ(samples.At(step / 2).programAddress, step);
+    EXPECT_EQ(&samples.Packed(0), arrayStart + step / 2);
+    EXPECT_EQ(&samples.Packed(step / 2), arrayStart);
+    EXPECT_EQ(samples.InOneRun(0, step / 2 + 1), step / 2);
+    EXPECT_EQ(samples.InOneRun(step / 2, 1), 1u);
 }
 
 TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
@@ -264,13 +270,15 @@ TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
     EXPECT_EQ(samples.At(1).programAddress, 10u);
     EXPECT_EQ(samples.At(2).programAddress, 11u);
 
-    // Room at the full end moves the unread samples to the front first, as
-    // an append does.
+    // Room at the full end lets the samples handed out go first, as an
+    // append does; it stops at the array's end, and the room after it is at
+    // the array's start.
     const std::uint64_t step = SampleArray_t::kCapacityStep;
     for (std::uint32_t n = 3; n < step - 1; ++n) {
         const CycleRecord_t record = Numbered(n);
         ASSERT_TRUE(samples.Append(&record, 1));
     }
+    const PackedSample_t* const arrayStart = &samples.Packed(0);
     samples.Advance(step - 3);
     room = samples.Room(4);
     ASSERT_NE(room.samples, nullptr);
@@ -278,6 +286,20 @@ TEST(SampleArray, RoomIsFilledInPlaceAndCountsOnlyWhatIsCommitted)
     EXPECT_EQ(samples.ReadIndex(), 0u);
     EXPECT_EQ(samples.Count(), 2u);
     EXPECT_EQ(room.samples, &samples.Packed(0) + 2);
+    EXPECT_EQ(room.count, 1u);
+    const CycleRecord_t last = Numbered(100);
+    q8x::BuildSample(&last, 1, room.samples[0], room.extras[0]);
+    samples.Commit(1);
+    room = samples.Room(4);
+    EXPECT_EQ(room.samples, arrayStart);
+    ASSERT_EQ(room.count, 4u);
+    const CycleRecord_t wrapped = Numbered(101);
+    q8x::BuildSample(&wrapped, 1, room.samples[0], room.extras[0]);
+    samples.Commit(1);
+    ASSERT_EQ(samples.Count(), 4u);
+    EXPECT_EQ(samples.InOneRun(0, 4), 3u);
+    EXPECT_EQ(samples.At(2).programAddress, 100u);
+    EXPECT_EQ(samples.At(3).programAddress, 101u);
 }
 
 TEST(SampleArray, RoomInPlaceIsRoomThatMovesNoSample)
@@ -293,10 +315,12 @@ TEST(SampleArray, RoomInPlaceIsRoomThatMovesNoSample)
     const q8x::PackedSample_t* const first = &samples.Packed(0);
     EXPECT_EQ(samples.Room(3).samples, first + (step - 4));
     EXPECT_EQ(samples.ReadIndex(), 2u);
-    // Room up to the array's end moves the unread samples to the front.
+    // Room up to the array's end lets the samples handed out go: index 0
+    // is the first unread sample now, which stays where it was.
     ASSERT_FALSE(samples.HasRoomInPlace(4));
-    EXPECT_EQ(samples.Room(4).samples, first + (step - 6));
+    EXPECT_EQ(samples.Room(4).samples, first + (step - 4));
     EXPECT_EQ(samples.ReadIndex(), 0u);
+    EXPECT_EQ(&samples.Packed(0), first + 2);
 }
 
 TEST(SampleArray, MoreUnreadSamplesThanRoomGrowTheArrayInOrder)
@@ -311,6 +335,40 @@ TEST(SampleArray, MoreUnreadSamplesThanRoomGrowTheArrayInOrder)
     ASSERT_EQ(samples.Count(), step + 1);
     for (std::uint64_t n = 0; n <= step; ++n) {
         ASSERT_EQ(samples.At(n).programAddress, n);
+    }
+}
+
+// Samples that go on at the array's start keep their order when it grows,
+// their wide fields with them.
+TEST(SampleArray, AnArrayWhoseSamplesGoOnAtItsStartGrowsInOrder)
+{
+    SampleArray_t samples;
+    const std::uint64_t step = SampleArray_t::kCapacityStep;
+    const auto append = [&samples](std::uint64_t n) {
+        CycleRecord_t record = Numbered(static_cast<std::uint32_t>(n));
+        if (n % 1000 == 0) {
+            record.flags |= kCycleGlobalTimeStamp;
+            record.globalTimeStamp = n + 7;
+        }
+        return samples.Append(&record, 1);
+    };
+    for (std::uint64_t n = 0; n < step; ++n) {
+        ASSERT_TRUE(append(n));
+    }
+    samples.Advance(10);
+    // Ten samples at the array's start, then one more than there is room.
+    for (std::uint64_t n = step; n <= step + 10; ++n) {
+        ASSERT_TRUE(append(n));
+    }
+    EXPECT_EQ(samples.Capacity(), 2 * step);
+    ASSERT_EQ(samples.Count(), step + 1);
+    EXPECT_EQ(samples.InOneRun(0, step + 1), step + 1);
+    for (std::uint64_t index = 0; index <= step; ++index) {
+        const Sample_t sample = samples.At(index);
+        ASSERT_EQ(sample.programAddress, index + 10);
+        if ((index + 10) % 1000 == 0) {
+            ASSERT_EQ(sample.globalTimeStamp, index + 17);
+        }
     }
 }
 

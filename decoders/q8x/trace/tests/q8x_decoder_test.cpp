@@ -434,7 +434,21 @@ TEST_F(Q8xDecoderReadAhead, AReaderThatPausesGetsEveryRowOnce)
 {
     const std::vector<Page> straight = ReadOn(eTraceSeekStart, {}, kAll, 0);
     ASSERT_GT(straight.size(), 600u);
-    EXPECT_EQ(ReadOn(eTraceSeekStart, {}, kAll, 25), straight);
+    std::vector<TracePosition> rows;
+    EXPECT_EQ(ReadOn(eTraceSeekStart, {}, kAll, 25, &rows), straight);
+    // In trace order, over the many times the capture fills the sample
+    // array: each row after the one before, the marks of the trace's start
+    // and end (at position 0) aside.
+    std::size_t outOfOrder = 0;
+    TracePosition last{};
+    for (const TracePosition& row : rows) {
+        if (row.sampleNumber == 0 && row.sampleOffset == 0) {
+            continue;
+        }
+        outOfOrder += CompareTracePositions(row, last) <= 0 ? 1 : 0;
+        last = row;
+    }
+    EXPECT_EQ(outOfOrder, 0u);
 }
 
 TEST_F(Q8xDecoderReadAhead, ASeekOrACloseWhileTheDecodeWaitsForTheReaderIsServed)

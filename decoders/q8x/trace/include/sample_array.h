@@ -6,7 +6,7 @@
 // start once they reach its end), and only when that leaves too little room
 // does the array grow. No sample is moved but when it grows: a block of
 // trace fills most of the array, and moving its unread samples to the front
-// each time cost the trace decode a tenth of its work.
+// each time cost the trace decode some 8% of its instructions.
 //
 // The array keeps a sample as a line of 64 bytes with the fields most rows
 // carry; the wide fields few rows carry (the global time stamp, the data
@@ -75,7 +75,7 @@ public:
     // have to grow and cannot. The room stays the writer's, and the array
     // stays where it is, until the next Room, Append or Clear.
     SampleRoom_t Room(std::size_t count);
-    // Whether Room(count) leaves every sample where it is and its index.
+    // Whether Room(count) leaves every sample where it is, at its index.
     bool HasRoomInPlace(std::size_t count) const { return count_ + count < capacity_; }
     void Commit(std::size_t count) { count_ += count; }
     // Read index and count back to 0; the room stays.

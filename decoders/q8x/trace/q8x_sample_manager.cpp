@@ -376,9 +376,10 @@ void Q8xSampleManager::NewRoom() noexcept
 {
     Hand(kSamplesOnly);
     std::unique_lock<std::mutex> lock(sampleLock_);
-    // Room that moves the array must wait for the rows being formatted, and
-    // room that would make it grow, while a block read ahead is in flight,
-    // for the host to read on (or to want every page through).
+    // Room that lets handed-out samples go (which moves the indices) or
+    // makes the array grow must wait for the rows being formatted, and room
+    // that would make it grow, while a block read ahead is in flight, for
+    // the host to read on (or to want every page through).
     appended_.wait(lock, [this] {
         return (!formatting_ || samples_.HasRoomInPlace(kGroupSamples)) &&
                (!holdsForReader_ || samples_.Unread() + kGroupSamples <= samples_.Capacity());

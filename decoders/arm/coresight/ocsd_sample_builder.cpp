@@ -65,8 +65,40 @@ std::uint32_t OcsdSampleBuilder::ReadProgramMemory(std::uint64_t address, std::u
 
 ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_elem& element)
 {
+    // Most elements are ranges, and most of those a loop's next pass.
+    if (element.elem_type == OCSD_GEN_TRC_ELEM_INSTR_RANGE && ContinueLastRun(element)) {
+        return Response();
+    }
+    return OnOtherElement(element);
+}
+
+bool OcsdSampleBuilder::ContinueLastRun(const ocsd_generic_trace_elem& element)
+{
+    if (element.has_cc || runs_.empty()) {
+        return false;
+    }
+    // The last run's range again, straight after it, with nothing in
+    // between: its rows continue the run's positions and cycle count, so the
+    // run takes them.
+    Run& last = runs_.back();
+    const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+    if (last.address != element.st_addr || last.end != element.en_addr || last.kind != kind || !last.counted ||
+        last.lastCounted || pending_.present != 0 || positionCounter_ != pendingPosition_ ||
+        runningCount_ != last.cycles + last.rows) {
+        return false;
+    }
+    const std::uint64_t rows = last.passRows;
+    last.rows += rows;
+    rowsMade_ += rows;
+    runningCount_ += rows;
+    positionCounter_ += static_cast<std::uint32_t>(rows);
+    pendingPosition_ = positionCounter_;
+    return true;
+}
+
+ocsd_datapath_resp_t OcsdSampleBuilder::OnOtherElement(const ocsd_generic_trace_elem& element)
+{
     try {
-        // Most elements are ranges.
         if (element.elem_type == OCSD_GEN_TRC_ELEM_INSTR_RANGE) {
             AddInstructionRange(element);
             return Response();
@@ -82,14 +114,14 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_
                                           kRecordingEnded;
             if (!runs_.empty() && !alreadyEnded) {
                 SetStatusField(pending_, kRecordingStateField, kRecordingEnded);
-                AddRun(RunKind::kEndOfTrace, 0, 1);
+                AddSingleRow(RunKind::kEndOfTrace, 0);
             }
             break;
         }
         case OCSD_GEN_TRC_ELEM_ADDR_NACC: {
             SetStatusField(pending_, kSecureNoticeField, kSecureNoticeEntering);
             ++positionCounter_;
-            AddRun(RunKind::kInaccessible, element.st_addr, 1);
+            AddSingleRow(RunKind::kInaccessible, element.st_addr);
             return Response();
         }
         case OCSD_GEN_TRC_ELEM_EXCEPTION:
@@ -135,21 +167,26 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
     if (element.en_addr > element.st_addr) {
         const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
         const RangeShape& shape = ShapeOf(kind, element.st_addr, element.en_addr);
+        if (runs_.size() == runs_.capacity()) {
+            GrowRuns();
+        }
+        if (pending_.present != 0) {
+            KeepPendingValues();
+        }
+        // A range with a cycle count carries it on its last row; one without
+        // counts a cycle a row.
         const std::uint64_t rows = shape.rows;
-        const std::uint32_t nextPosition = positionCounter_ + 1;
+        const bool counted = !element.has_cc;
         const std::uint64_t cycles = runningCount_;
+        runningCount_ = cycles + (counted ? rows : element.cycle_count);
+        const std::uint32_t nextPosition = positionCounter_ + 1;
         positionCounter_ += static_cast<std::uint32_t>(rows);
-        if (!element.has_cc) {
-            runningCount_ += rows;
-        }
-        Run& range = AddRun(kind, element.st_addr, rows);
-        range.nextPosition = nextPosition;
-        range.counted = !element.has_cc;
-        range.cycles = cycles;
-        if (shape.stored) {
-            range.shapeFirst = shape.first;
-            range.shapeEpoch = shape.epoch;
-        }
+        runs_.push_back(Run{element.st_addr, element.en_addr, rowsMade_, rows, cycles, counted ? 0 : runningCount_,
+                            pendingPosition_, nextPosition, rows, kind, counted, !counted,
+                            shape.stored ? shape.first : 0, shape.stored ? shape.epoch : 0});
+        rowsMade_ += rows;
+        pendingPosition_ = positionCounter_;
+        return;
     }
     if (element.has_cc) {
         runningCount_ += element.cycle_count;
@@ -208,7 +245,7 @@ void OcsdSampleBuilder::GrowRuns()
     }
 }
 
-OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows)
+void OcsdSampleBuilder::AddSingleRow(RunKind kind, std::uint64_t address)
 {
     if (runs_.size() == runs_.capacity()) {
         GrowRuns();
@@ -219,12 +256,11 @@ OcsdSampleBuilder::Run& OcsdSampleBuilder::AddRun(RunKind kind, std::uint64_t ad
     Run& run = runs_.emplace_back();
     run.kind = kind;
     run.address = address;
-    run.rows = rows;
+    run.rows = 1;
     run.firstRow = rowsMade_;
     run.firstPosition = pendingPosition_;
-    rowsMade_ += rows;
+    ++rowsMade_;
     pendingPosition_ = positionCounter_;
-    return run;
 }
 
 void OcsdSampleBuilder::KeepPendingValues()
@@ -295,12 +331,13 @@ std::uint32_t OcsdSampleBuilder::InstructionSize(RunKind kind, std::uint32_t byt
 
 std::uint64_t OcsdSampleBuilder::RowAddress(const Run& run, std::uint64_t rowInRun)
 {
+    const std::uint64_t rowInPass = rowInRun % run.passRows;
     if (run.kind == RunKind::kFourByte) {
-        return run.address + 4 * rowInRun;
+        return run.address + 4 * rowInPass;
     }
     std::uint64_t address = run.address;
     if (run.kind == RunKind::kThumb) {
-        for (std::uint64_t row = 0; row < rowInRun; ++row) {
+        for (std::uint64_t row = 0; row < rowInPass; ++row) {
             address += InstructionSize(run.kind, InstructionBytes(address));
         }
     }
@@ -389,11 +426,17 @@ void OcsdSampleBuilder::Advance(std::uint64_t count)
         }
         const std::uint64_t step = std::min(count, run.rows - read_.rowInRun);
         if (run.kind == RunKind::kThumb) {
+            // A pass ends where the next starts again: at the run's address.
+            std::uint64_t rowInPass = read_.rowInRun % run.passRows;
             for (std::uint64_t row = 0; row < step; ++row) {
                 read_.address += InstructionSize(run.kind, InstructionBytes(read_.address));
+                if (++rowInPass == run.passRows) {
+                    rowInPass = 0;
+                    read_.address = run.address;
+                }
             }
         } else if (run.kind == RunKind::kFourByte) {
-            read_.address += 4 * step;
+            read_.address = run.address + 4 * ((read_.rowInRun + step) % run.passRows);
         }
         read_.rowInRun += step;
         read_.row += step;
@@ -431,12 +474,59 @@ void OcsdSampleBuilder::FourByteInstructions(std::uint64_t address, std::uint32_
 void OcsdSampleBuilder::GatherInstructions(const Run& run, RowPlace& place, std::uint32_t count,
                                            std::uint32_t gathered)
 {
+    const std::uint64_t passRows = run.passRows;
+    const std::uint64_t rowInPass = place.rowInRun % passRows;
+    std::uint64_t address = place.address;
+    if (rowInPass != 0 || count < passRows) {
+        // The rest of the pass being read.
+        const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, passRows - rowInPass));
+        address = GatherPassRows(run, rowInPass, address, rows, gathered);
+        gathered += rows;
+        count -= rows;
+        if (rowInPass + rows < passRows) {
+            place.address = address;
+            return;
+        }
+        // The next pass starts again at the run's address.
+        address = run.address;
+    }
+    if (count >= passRows) {
+        // Whole passes: the first, then copies of it.
+        const auto pass = static_cast<std::uint32_t>(passRows);
+        const std::uint32_t wholeRows = count / pass * pass;
+        GatherPassRows(run, 0, address, pass, gathered);
+        CopyPasses(gathered, pass, wholeRows);
+        gathered += wholeRows;
+        count -= wholeRows;
+    }
+    if (count != 0) {
+        // The start of the last pass.
+        address = GatherPassRows(run, 0, address, count, gathered);
+    }
+    place.address = address;
+}
+
+void OcsdSampleBuilder::CopyPasses(std::uint32_t first, std::uint32_t passRows, std::uint32_t rows)
+{
+    // Each copy doubles what is there, so that a loop of many passes costs a
+    // few block copies rather than a copy a row.
+    for (std::uint32_t done = passRows; done < rows;) {
+        const std::uint32_t copied = std::min(done, rows - done);
+        std::memcpy(&opcodes_[first + done], &opcodes_[first], copied * sizeof(opcodes_[0]));
+        std::memcpy(&sizes_[first + done], &sizes_[first], copied * sizeof(sizes_[0]));
+        std::memcpy(&addresses_[first + done], &addresses_[first], copied * sizeof(addresses_[0]));
+        done += copied;
+    }
+}
+
+std::uint64_t OcsdSampleBuilder::GatherPassRows(const Run& run, std::uint64_t rowInPass, std::uint64_t address,
+                                                std::uint32_t count, std::uint32_t gathered)
+{
     std::uint32_t* const opcodes = &opcodes_[gathered];
     std::uint8_t* const sizes = &sizes_[gathered];
     std::uint64_t* const addresses = &addresses_[gathered];
-    std::uint64_t address = place.address;
     if (run.shapeEpoch == shapeEpoch_) {
-        const std::size_t first = run.shapeFirst + place.rowInRun;
+        const std::size_t first = run.shapeFirst + rowInPass;
         address = CopyRows(shapeOpcodes_.data() + first, shapeSizes_.data() + first, count, address, opcodes, sizes,
                            addresses);
     } else if (run.kind == RunKind::kFourByte) {
@@ -456,7 +546,7 @@ void OcsdSampleBuilder::GatherInstructions(const Run& run, RowPlace& place, std:
             address += size;
         }
     }
-    place.address = address;
+    return address;
 }
 
 std::uint32_t OcsdSampleBuilder::GatherInstructionRuns(std::uint64_t count)
@@ -589,8 +679,12 @@ std::size_t OcsdSampleBuilder::JoinKeptRanges(std::size_t first, OpenPiece& piec
            run->firstPosition == nextSample && run->nextPosition == nextSample + 1 && run->counted == counted &&
            (!counted || run->cycles + 1 == nextCycles)) {
         const auto runRows = static_cast<std::uint32_t>(run->rows);
-        CopyRows(shapeOpcodes + run->shapeFirst, shapeSizes + run->shapeFirst, runRows, run->address, opcodes, sizes,
+        const auto passRows = static_cast<std::uint32_t>(run->passRows);
+        CopyRows(shapeOpcodes + run->shapeFirst, shapeSizes + run->shapeFirst, passRows, run->address, opcodes, sizes,
                  addresses);
+        if (runRows != passRows) {
+            CopyPasses(limit - room, passRows, runRows);
+        }
         opcodes += runRows;
         sizes += runRows;
         addresses += runRows;
@@ -654,16 +748,22 @@ void OcsdSampleBuilder::MoveToFront(bool traceEnded)
     runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(read_.run));
     read_.run = 0;
     if (!runs_.empty() && read_.rowInRun != 0) {
-        // The run starts again at the read place.
+        // The run starts again at the read place. None is ready, so what is
+        // left of it is the row held back, in the pass being read: a pass of
+        // its own.
         Run& run = runs_.front();
         const std::uint64_t passed = read_.rowInRun;
+        const std::uint64_t rowInPass = passed % run.passRows;
         run.firstPosition = run.nextPosition + static_cast<std::uint32_t>(passed - 1);
         run.nextPosition = run.firstPosition + 1;
-        run.address = read_.address;
         run.firstRow += passed;
         run.rows -= passed;
         run.cycles += passed;
-        run.shapeFirst += static_cast<std::uint32_t>(passed);
+        if (rowInPass != 0) {
+            run.address = read_.address;
+            run.passRows = run.rows;
+            run.shapeFirst += static_cast<std::uint32_t>(rowInPass);
+        }
         read_.rowInRun = 0;
     }
     values_.erase(values_.cbegin(), ValuesFrom(FrontRow()));

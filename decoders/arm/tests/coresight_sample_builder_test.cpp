@@ -21,6 +21,12 @@ using Qx::Kel::Trace::SampleRecord;
 
 constexpr std::uint64_t kArmLoop = 0x1000;
 constexpr std::uint64_t kThumbBlock = 0x2000;
+// A32: three instructions ending in a conditional backward branch.
+const std::vector<std::uint8_t> kArmLoopBytes = {0x01, 0x00, 0x80, 0xE2, 0x0A, 0x00,
+                                                 0x50, 0xE3, 0xFC, 0xFF, 0xFF, 0x1A};
+// Thumb: a 16-bit BX LR, a 32-bit BL (first halfword 0xF000), a 16-bit B
+// (0xE7FE, just below the 32-bit encodings).
+const std::vector<std::uint8_t> kThumbBlockBytes = {0x70, 0x47, 0x00, 0xF0, 0x00, 0xB8, 0xFE, 0xE7};
 
 constexpr std::uint64_t kStartOfTrace = std::uint64_t{1} << 14;
 constexpr std::uint64_t kEndOfTrace = std::uint64_t{3} << 14;
@@ -130,11 +136,8 @@ class CoresightSampleBuilder : public ::testing::Test {
 protected:
     CoresightSampleBuilder()
     {
-        // A32: three instructions ending in a conditional backward branch.
-        image_.Map(kArmLoop, {0x01, 0x00, 0x80, 0xE2, 0x0A, 0x00, 0x50, 0xE3, 0xFC, 0xFF, 0xFF, 0x1A});
-        // Thumb: a 16-bit BX LR, a 32-bit BL (first halfword 0xF000), a 16-bit
-        // B (0xE7FE, just below the 32-bit encodings).
-        image_.Map(kThumbBlock, {0x70, 0x47, 0x00, 0xF0, 0x00, 0xB8, 0xFE, 0xE7});
+        image_.Map(kArmLoop, kArmLoopBytes);
+        image_.Map(kThumbBlock, kThumbBlockBytes);
         builder_.SetProgramSource(&image_);
     }
 
@@ -324,21 +327,29 @@ TEST_F(CoresightSampleBuilder, TheLastSampleWaitsUntilTheTraceEndsAndKeepsWhatFo
 TEST_F(CoresightSampleBuilder, TheBufferGrowsInStepsAndAFailedGrowthIsAFatalResponse)
 {
     const std::uint64_t step = OcsdSampleBuilder::kGrowthStep;
-    // A range takes one place in the buffer, however many rows it makes.
+    // A range takes one place in the buffer, however many rows it makes; so
+    // do a range and the passes over it that follow straight on.
     builder_.OnTraceElement(Range(0x100000, 0x100000 + 4 * step));
     EXPECT_EQ(builder_.SampleCount(), step);
     EXPECT_EQ(builder_.Capacity(), step);
     EXPECT_EQ(builder_.Sample(step - 1).programAddress, 0x100000 + 4 * (step - 1));
+    for (int pass = 0; pass < 3; ++pass) builder_.OnTraceElement(Range(0x100000, 0x100000 + 4 * step));
+    EXPECT_EQ(builder_.SampleCount(), 4 * step);
+    EXPECT_EQ(builder_.Capacity(), step);
+    // Ranges that do not follow each other, a place each.
+    auto nextRange = [range = std::uint64_t{0}]() mutable {
+        return range++ % 2 == 0 ? Range(kArmLoop, kArmLoop + 4) : Range(kArmLoop + 4, kArmLoop + 8);
+    };
     for (std::uint64_t range = 0; range < step; ++range) {
-        builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4));
+        builder_.OnTraceElement(nextRange());
     }
     EXPECT_EQ(builder_.Capacity(), 2 * step);
 
     builder_.SetCapacityLimit(2 * step);
     for (std::uint64_t range = 0; range < step - 1; ++range) {
-        ASSERT_EQ(builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4)), OCSD_RESP_CONT);
+        ASSERT_EQ(builder_.OnTraceElement(nextRange()), OCSD_RESP_CONT);
     }
-    EXPECT_EQ(builder_.OnTraceElement(Range(kArmLoop, kArmLoop + 4)), OCSD_RESP_FATAL_SYS_ERR);
+    EXPECT_EQ(builder_.OnTraceElement(nextRange()), OCSD_RESP_FATAL_SYS_ERR);
     EXPECT_EQ(builder_.Capacity(), 2 * step);
 }
 
@@ -413,6 +424,19 @@ TEST_F(CoresightSampleBuilder, RowsOfRangesThatComeAgainAreTheirSamplesWhetherKe
         if (k % 50 == 0) elements.push_back(WithCycles(OCSD_GEN_TRC_ELEM_TIMESTAMP, std::nullopt, k));
         const std::optional<std::uint32_t> cycles =
             k % 11 == 0 ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(k)) : std::nullopt;
+        // Some ranges come again straight on, as a loop's do.
+        const std::uint64_t passes = k % 3 == 0 ? 1 + k % 4 : 1;
+        for (std::uint64_t pass = 1; pass < passes; ++pass) {
+            if (k % 97 == 0) {
+                elements.push_back(Range(kCode, kCode + 4 * 100, ocsd_isa_arm));
+            } else if (k % 5 == 0) {
+                const std::uint64_t start = kCode + 2 * (k % 1000);
+                elements.push_back(Range(start, start + 2 * (k % 40 + 1), ocsd_isa_thumb2));
+            } else {
+                const std::uint64_t start = kCode + 4 * (k % 1500);
+                elements.push_back(Range(start, start + 4 * ((k * 13) % 64 + 1), ocsd_isa_arm));
+            }
+        }
         if (k % 97 == 0) {
             elements.push_back(Range(kCode, kCode + 4 * 100, ocsd_isa_arm, cycles));
         } else if (k % 5 == 0) {
@@ -449,6 +473,73 @@ TEST_F(CoresightSampleBuilder, RowsOfRangesThatComeAgainAreTheirSamplesWhetherKe
     }
     ASSERT_EQ(handed.size(), expected.size());
     EXPECT_EQ(handed, expected);
+}
+
+// A loop's range again and again, straight on: each pass's rows are the
+// range's, their positions and cycle counts going on, however reads, a
+// table with less room, rows passed over and a new block cut the passes.
+TEST_F(CoresightSampleBuilder, PassesOverARangeAreItsRowsWhereverReadsCutThem)
+{
+    constexpr int kThumbPasses = 7;
+    constexpr int kArmPasses = 5;
+    std::vector<ocsd_generic_trace_elem> elements;
+    std::vector<std::string> expected;
+    std::uint32_t row = 0;
+    // The row of the instruction at `offset` of `length` bytes.
+    const auto expectRow = [&](std::uint64_t start, const std::vector<std::uint8_t>& bytes, std::uint32_t offset,
+                               std::uint32_t length) {
+        std::string text = Describe(Expected{start + offset, length, row + 1, 0, {}, row});
+        for (std::uint32_t byte = 0; byte < length; ++byte) text += " " + std::to_string(bytes[offset + byte]);
+        expected.push_back(text);
+        ++row;
+    };
+    for (int pass = 0; pass < kThumbPasses; ++pass) {
+        elements.push_back(Range(kThumbBlock, kThumbBlock + 8, ocsd_isa_thumb2));
+        expectRow(kThumbBlock, kThumbBlockBytes, 0, 2);
+        expectRow(kThumbBlock, kThumbBlockBytes, 2, 4);
+        expectRow(kThumbBlock, kThumbBlockBytes, 6, 2);
+    }
+    for (int pass = 0; pass < kArmPasses; ++pass) {
+        elements.push_back(Range(kArmLoop, kArmLoop + 12));
+        for (std::uint32_t offset = 0; offset < 12; offset += 4) expectRow(kArmLoop, kArmLoopBytes, offset, 4);
+    }
+    elements.push_back(Element(OCSD_GEN_TRC_ELEM_EO_TRACE));
+    expected.push_back(Describe(Expected{{}, 0, {}, kEndOfTrace, {}, row}));
+
+    for (std::uint32_t room = 1; room <= expected.size(); ++room) {
+        for (const bool newBlocks : {false, true}) {
+            SCOPED_TRACE(std::to_string(room) + (newBlocks ? " with new blocks" : ""));
+            OcsdSampleBuilder builder;
+            builder.SetProgramSource(&image_);
+            ArmDecoderTesting::SampleCollector table;
+            std::vector<std::string> handed;
+            // A read after every element, of more rows than the table has
+            // room for.
+            const auto read = [&](bool traceEnded) {
+                if (newBlocks) builder.ForgetInstructionBytes();
+                table.NewRead(room);
+                builder.FormatReady(table, room + 3, traceEnded);
+                for (const SampleRecord& sample : table.samples) handed.push_back(DescribeWithBytes(sample));
+                return !table.samples.empty();
+            };
+            for (const auto& element : elements) {
+                builder.OnTraceElement(element);
+                read(false);
+            }
+            while (read(true)) {
+            }
+            EXPECT_EQ(handed, expected);
+        }
+    }
+    for (std::uint32_t skip = 0; skip < expected.size(); ++skip) {
+        SCOPED_TRACE("passing over " + std::to_string(skip));
+        OcsdSampleBuilder builder;
+        builder.SetProgramSource(&image_);
+        for (const auto& element : elements) builder.OnTraceElement(element);
+        builder.Consume(skip, true);
+        EXPECT_EQ(DescribeWithBytes(builder.NextReady()), expected[skip]);
+        EXPECT_EQ(DescribeWithBytes(builder.Sample(skip)), expected[skip]);
+    }
 }
 
 TEST_F(CoresightSampleBuilder, ResetEmptiesTheBufferButKeepsTheRunningCount)

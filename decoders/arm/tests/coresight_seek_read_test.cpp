@@ -74,6 +74,20 @@ Etmv4Encoder LoopTrace(unsigned rounds)
     return trace;
 }
 
+// Synchronisation, then `rounds` times once through the A32 loop and once
+// through the Thumb block: nine instructions a round, in ranges that do not
+// follow on, so each takes a place in the buffer.
+Etmv4Encoder AlternatingTrace(unsigned rounds)
+{
+    Etmv4Encoder trace;
+    trace.Async().TraceInfo(false).TraceOn();
+    for (unsigned round = 0; round < rounds; ++round) {
+        trace.AddressWithContext32(ProgramImage::kA32Loop, false).Atom(false);
+        trace.AddressWithContext32(ProgramImage::kThumbBlock, true).Atom(false);
+    }
+    return trace;
+}
+
 std::vector<std::uint8_t> Data(const std::vector<std::uint8_t>& trace)
 {
     return StpRecordWriter().Data(trace).buffer();
@@ -167,16 +181,16 @@ TEST_F(CoresightSeekRead, TheBlockParseFollowsTheRecordsOfTheRead)
 TEST_F(CoresightSeekRead, AFatalResponseEndsTheBlocksFeedingAndTheNextBlockIsStillRead)
 {
     manager_.Samples().SetCapacityLimit(OcsdSampleBuilder::kGrowthStep);
-    // Each round of the loop is a range of three instructions, a place in
-    // the buffer each.
-    const std::uint32_t rowsItHolds = 3 * OcsdSampleBuilder::kGrowthStep;
+    // Each round is two ranges, a place in the buffer each.
+    const std::uint32_t rowsItHolds = 9 * (OcsdSampleBuilder::kGrowthStep / 2);
     // More instructions in the first block than the buffer may hold, and a
     // read that wants them all: the samples made before the failure come,
     // the last held back.
-    const unsigned rounds = OcsdSampleBuilder::kGrowthStep + 10;
-    const std::vector<std::uint8_t> tooMany = StpRecordWriter().Bytes(Data(LoopTrace(rounds).Bytes())).More().buffer();
+    const unsigned rounds = OcsdSampleBuilder::kGrowthStep / 2 + 10;
+    const std::vector<std::uint8_t> tooMany =
+        StpRecordWriter().Bytes(Data(AlternatingTrace(rounds).Bytes())).More().buffer();
     Serve({tooMany});
-    EXPECT_EQ(Read(eTraceSeekStart, 3 * rounds).size(), rowsItHolds - 1);
+    EXPECT_EQ(Read(eTraceSeekStart, 9 * rounds).size(), rowsItHolds - 1);
     EXPECT_EQ(manager_.LastBlockResult(), 1u);
 
     // The samples made before the failure are handed out, then the next

@@ -1,8 +1,9 @@
 // Turns the generic trace elements that OpenCSD emits into the rows the
-// column table takes, kept compact: a run per instruction range (where it
-// starts, how its instructions are sized, its positions and cycle count;
-// the rows' addresses and bytes are read from the image as the rows are
-// handed out), a run of one row for an inaccessible address or the end of
+// column table takes, kept compact: a run per instruction range and the
+// passes over it that follow straight on, as a loop's do (where it starts,
+// how its instructions are sized, its positions and cycle count; the rows'
+// addresses and bytes are read from the image as the rows are handed out),
+// a run of one row for an inaccessible address or the end of
 // the trace, and beside them the values single rows carry (trace status,
 // time stamp), by row number.
 //
@@ -97,15 +98,19 @@ private:
         kInaccessible,  // one row: an address the image does not hold
         kEndOfTrace,    // one row without an address
     };
-    // Rows made by one element.
+    // Rows made by one element, or by a range and the passes over it that
+    // follow straight on (a loop's), whose rows continue its positions and
+    // cycle counts: each pass's rows are those of the range again.
     struct Run {
         std::uint64_t address = 0;  // the first row's program address
+        std::uint64_t end = 0;      // of instructions: the range's end address
         std::uint64_t firstRow = 0;  // row numbers count from the reset
-        std::uint64_t rows = 0;
+        std::uint64_t rows = 0;      // passRows for every pass
         std::uint64_t cycles = 0;  // when counted: the running count before the first row
         std::uint64_t lastCycles = 0;
         std::uint32_t firstPosition = 0;
         std::uint32_t nextPosition = 0;  // the second row's; each further row's one more
+        std::uint64_t passRows = 1;      // the rows of one pass
         RunKind kind = RunKind::kFourByte;
         bool counted = false;      // each row carries the running count
         bool lastCounted = false;  // the last row carries lastCycles
@@ -166,10 +171,15 @@ private:
         shapeSizes_.clear();
     }
     ocsd_datapath_resp_t Response() const;
-    // At the element callback's place: most elements are ranges.
+    // A range that is the last run's next pass joins it; whether it did.
+    // Kept apart from the other elements, so that this most common case
+    // saves no registers.
+    [[gnu::always_inline]] inline bool ContinueLastRun(const ocsd_generic_trace_elem& element);
+    [[gnu::noinline]] ocsd_datapath_resp_t OnOtherElement(const ocsd_generic_trace_elem& element);
+    // At OnOtherElement's place: most of its elements are ranges.
     [[gnu::always_inline]] inline void AddInstructionRange(const ocsd_generic_trace_elem& element);
-    // A new run at the end, after the pending row's values.
-    [[gnu::always_inline]] inline Run& AddRun(RunKind kind, std::uint64_t address, std::uint64_t rows);
+    // A run of one row at the end, after the pending row's values.
+    void AddSingleRow(RunKind kind, std::uint64_t address);
     [[gnu::noinline]] void GrowRuns();
     // The pending row's values, kept for the row about to be made.
     [[gnu::noinline]] void KeepPendingValues();
@@ -228,6 +238,13 @@ private:
     // place on, stored from row `gathered` of the gathered rows; the place's
     // address moves past them.
     void GatherInstructions(const Run& run, RowPlace& place, std::uint32_t count, std::uint32_t gathered);
+    // Fills the gathered rows from `first` on, `rows` of them, with copies of
+    // the pass of `passRows` rows there (`rows` is whole passes).
+    void CopyPasses(std::uint32_t first, std::uint32_t passRows, std::uint32_t rows);
+    // The same for rows within one pass, from row `rowInPass` of the pass,
+    // whose address is `address`; the address after them.
+    std::uint64_t GatherPassRows(const Run& run, std::uint64_t rowInPass, std::uint64_t address, std::uint32_t count,
+                                 std::uint32_t gathered);
     // Copies `count` rows' bytes and sizes, giving them their addresses from
     // `address` on; the address after them.
     static std::uint64_t CopyRows(const std::uint32_t* fromOpcodes, const std::uint8_t* fromSizes, std::uint32_t count,

@@ -16,10 +16,6 @@ namespace {
 // The low 0 to 4 bytes of a 32-bit word.
 constexpr std::uint32_t kLowBytes[] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
 
-// Instruction sizes the writer of instruction rows keeps a program data
-// mask for (sizes are 1 to 4).
-constexpr std::uint32_t kDataMasks = 8;
-
 // A cell width the writer of instruction rows takes from the layout.
 constexpr std::uint32_t kAnyWidth = ~std::uint32_t{0};
 
@@ -54,7 +50,7 @@ inline void StorePosition(TracePosition* position, std::uint32_t sampleNumber)
 // sizes.
 template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t CyclesBytes, std::uint32_t ValidBytes,
           bool Reversed, bool Addresses, bool Counted>
-[[gnu::always_inline]] inline void WriteRows(const InstructionRowLayout& cell, const std::uint32_t* dataMasks,
+[[gnu::always_inline]] inline void WriteRows(const InstructionRowLayout& cell, std::uint32_t dataMask,
                                              const InstructionRun& run, std::uint32_t count, std::uint64_t rowValid,
                                              std::uint8_t* cells, std::uint8_t* valid, TracePosition* positions)
 {
@@ -87,11 +83,14 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
         StorePosition(positions + i, sampleNumber + i);
         StoreCell<AddressBytes>(addressCell, rowAddress & addressMask, addressBytes);
         if constexpr (DataBytes == 4) {
-            // A cell of 4 bytes shows at most 4 of an instruction's.
-            std::uint32_t word = opcode & dataMasks[size % kDataMasks];
+            // A cell of 4 bytes shows at most 4 of an instruction's; the
+            // bytes past its size are 0.
+            std::uint32_t word = 0;
             if constexpr (Reversed) {
                 const std::uint32_t length = std::min(size, dataShown);
-                word = length != 0 ? __builtin_bswap32(word) >> (32 - 8 * length) : 0;
+                word = length != 0 ? __builtin_bswap32(opcode) >> (32 - 8 * length) : 0;
+            } else {
+                word = opcode & dataMask;
             }
             WriteLittleEndian<4>(dataCell, word);
         } else if (DataBytes != 0 && dataBytes != 0) {
@@ -124,12 +123,8 @@ std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const Instruction
     // so a field read in the loop would be read again after every store.
     const InstructionRowLayout cell = layout;
     const std::uint32_t validBytes = ValidBytes == kAnyWidth ? cell.validBytes : ValidBytes;
-    // What a program data cell of 4 bytes keeps of an instruction of each
-    // size.
-    std::uint32_t dataMasks[kDataMasks];
-    for (std::uint32_t size = 0; size < kDataMasks; ++size) {
-        dataMasks[size] = kLowBytes[std::min({size, cell.dataShown, std::uint32_t{4}})];
-    }
+    // What a program data cell of 4 bytes keeps of an instruction.
+    const std::uint32_t dataMask = kLowBytes[std::min(cell.dataShown, std::uint32_t{4})];
     std::uint32_t written = 0;
     for (const InstructionRun* run = runs; run != runs + runCount && written < room; ++run) {
         const std::uint32_t count = std::min(run->count, room - written);
@@ -138,17 +133,17 @@ std::uint32_t WriteRunRows(const InstructionRowLayout& layout, const Instruction
         if (run->addresses != nullptr) {
             if (counted) {
                 WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, true, true>(
-                    cell, dataMasks, *run, count, rowValid, cells, valid, positions);
+                    cell, dataMask, *run, count, rowValid, cells, valid, positions);
             } else {
                 WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, true, false>(
-                    cell, dataMasks, *run, count, rowValid, cells, valid, positions);
+                    cell, dataMask, *run, count, rowValid, cells, valid, positions);
             }
         } else if (counted) {
-            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, false, true>(cell, dataMasks, *run, count,
+            WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, false, true>(cell, dataMask, *run, count,
                                                                                      rowValid, cells, valid, positions);
         } else {
             WriteRows<AddressBytes, DataBytes, CyclesBytes, ValidBytes, Reversed, false, false>(
-                cell, dataMasks, *run, count, rowValid, cells, valid, positions);
+                cell, dataMask, *run, count, rowValid, cells, valid, positions);
         }
         cells += static_cast<std::size_t>(count) * cell.rowSize;
         valid += static_cast<std::size_t>(count) * validBytes;

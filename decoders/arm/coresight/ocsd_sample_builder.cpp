@@ -35,6 +35,13 @@ constexpr std::uint32_t kInstructionReadBytes = 4;
 // their instruction bytes stay in cache between reading and writing.
 constexpr std::uint32_t kGatherRows = 1024;
 
+// An instruction's own bytes of the 4 read at its address: those of the
+// instruction after a 2-byte one are 0, as instruction runs hand them.
+std::uint32_t OwnBytes(std::uint32_t bytes, std::uint32_t size)
+{
+    return size < kInstructionReadBytes ? bytes & ((std::uint32_t{1} << (8 * size)) - 1) : bytes;
+}
+
 }  // namespace
 
 // Every gathered row may start an instruction run of its own.
@@ -221,7 +228,7 @@ const OcsdSampleBuilder::RangeShape& OcsdSampleBuilder::MakeShape(RangeShape& sh
         for (std::uint64_t row = 0; row < rows; ++row) {
             const std::uint32_t bytes = InstructionBytes(address);
             const std::uint32_t size = InstructionSize(kind, bytes);
-            shapeOpcodes_.push_back(bytes);
+            shapeOpcodes_.push_back(OwnBytes(bytes, size));
             shapeSizes_.push_back(static_cast<std::uint8_t>(size));
             address += size;
         }
@@ -540,7 +547,7 @@ std::uint64_t OcsdSampleBuilder::GatherPassRows(const Run& run, std::uint64_t ro
         for (std::uint32_t row = 0; row < count; ++row) {
             const std::uint32_t bytes = InstructionBytes(address);
             const std::uint32_t size = InstructionSize(run.kind, bytes);
-            opcodes[row] = bytes;
+            opcodes[row] = OwnBytes(bytes, size);
             sizes[row] = static_cast<std::uint8_t>(size);
             addresses[row] = address;
             address += size;

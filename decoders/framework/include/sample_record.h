@@ -152,7 +152,8 @@ inline SampleRecord UnpackedSample(const PackedSampleRecord& sample, const Sampl
 // the sample with program address addresses[i] when the run has them (the
 // rows of several ranges the trace ran one after the other), else `address`
 // plus the sizes of the instructions before it, program data opcodes[i]
-// (sizes[i] bytes, 1 to 4, in program order from the low byte), sample
+// (sizes[i] bytes, 1 to 4, in program order from the low byte, the bytes
+// above them 0), sample
 // number sampleNumber + i and, when `counted`, cycle count cycles + i; when
 // `lastCounted`, the last row's cycle count is lastCycles instead.
 struct InstructionRun {

@@ -482,7 +482,8 @@ void OcsdSampleBuilder::GatherInstructions(const Run& run, RowPlace& place, std:
                                            std::uint32_t gathered)
 {
     const std::uint64_t passRows = run.passRows;
-    const std::uint64_t rowInPass = place.rowInRun % passRows;
+    // No division where the place is in the first pass, as it most often is.
+    const std::uint64_t rowInPass = place.rowInRun < passRows ? place.rowInRun : place.rowInRun % passRows;
     std::uint64_t address = place.address;
     if (rowInPass != 0 || count < passRows) {
         // The rest of the pass being read.

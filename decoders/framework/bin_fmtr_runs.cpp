@@ -74,6 +74,10 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
     const std::uint32_t sampleNumber = run.sampleNumber;
     const std::uint64_t cycles = run.cycles;
     std::uint64_t address = run.address;
+    if constexpr (ValidBytes == 1) {
+        // The rows' validity bytes follow one another: one fill for the run.
+        std::memset(valid, static_cast<std::uint8_t>(rowValid), count);
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         // Read before the stores: the cells are bytes, which may alias the
         // run's arrays.
@@ -99,14 +103,16 @@ template <std::uint32_t AddressBytes, std::uint32_t DataBytes, std::uint32_t Cyc
         if constexpr (Counted) {
             StoreCell<CyclesBytes>(cyclesCell, cycles + i, cyclesBytes);
         }
-        StoreCell<ValidBytes>(valid, rowValid, validBytes);
+        if constexpr (ValidBytes != 1) {
+            StoreCell<ValidBytes>(valid, rowValid, validBytes);
+            valid += validBytes;
+        }
         if constexpr (!Addresses) {
             address += size;
         }
         addressCell += rowSize;
         dataCell += rowSize;
         cyclesCell += rowSize;
-        valid += validBytes;
     }
 }
 

@@ -88,7 +88,7 @@ bool OcsdSampleBuilder::ContinueLastRun(const ocsd_generic_trace_elem& element)
     // between: its rows continue the run's positions and cycle count, so the
     // run takes them.
     Run& last = runs_.back();
-    const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+    const RunKind kind = InstructionKindOf(element);
     if (last.address != element.st_addr || last.end != element.en_addr || last.kind != kind || !last.counted ||
         last.lastCounted || pending_.present != 0 || positionCounter_ != pendingPosition_ ||
         runningCount_ != last.cycles + last.rows) {
@@ -172,7 +172,7 @@ ocsd_datapath_resp_t OcsdSampleBuilder::Response() const
 void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& element)
 {
     if (element.en_addr > element.st_addr) {
-        const RunKind kind = element.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+        const RunKind kind = InstructionKindOf(element);
         const RangeShape& shape = ShapeOf(kind, element.st_addr, element.en_addr);
         if (runs_.size() == runs_.capacity()) {
             GrowRuns();

@@ -152,6 +152,11 @@ private:
     };
 
     static bool IsInstructions(RunKind kind) { return kind == RunKind::kFourByte || kind == RunKind::kThumb; }
+    // How the instructions of a range element are sized.
+    static RunKind InstructionKindOf(const ocsd_generic_trace_elem& range)
+    {
+        return range.isa == ocsd_isa_thumb2 ? RunKind::kThumb : RunKind::kFourByte;
+    }
     // The shape of a range of instructions, found or made.
     const RangeShape& ShapeOf(RunKind kind, std::uint64_t start, std::uint64_t end)
     {

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 
 namespace CfgTree {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "models/model_registry.h"
 #include "models/system_trace_modules.h"
 #include "simulated_processors.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "soc/soc_boards.h"
 #include "soc/soc_maps.h"
 

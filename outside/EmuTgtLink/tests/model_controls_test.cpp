@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "EmuTgtLink.h"
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EmuTgtLink.h"
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "emu_tgt_link_simulation/stp_nibble_writer.h"
 
 namespace {

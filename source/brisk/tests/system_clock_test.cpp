@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "brisk_test_device.h"
 #include "evx_testing/access_lines.h"
 #include "system_clock.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 
 namespace EmuTgtLinkSimulation {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "models/model_registry.h"
 #include "simulated_processors.h"
 #include "soc/soc_maps.h"

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "EvxPropertyKit.h"
 #include "LumenTesting.h"
 #include "TargetOperationsHost.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "EvxPropertyKit.h"
 #include "LumenTesting.h"
 #include "TargetOperationsHost.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "device_numbers.h"
 #include "id_layouts.h"
 #include "ip_testing/tbr_model.h"

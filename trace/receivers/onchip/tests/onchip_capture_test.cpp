@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "arm_trace_testing/program_image.h"
 #include "arm_trace_testing/trace_encoders.h"
 #include "device_numbers.h"

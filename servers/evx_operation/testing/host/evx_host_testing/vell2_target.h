@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 #include "LumenTesting.h"
 #include "host_testing/test_target.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 
 namespace ArmDebugTesting {
 

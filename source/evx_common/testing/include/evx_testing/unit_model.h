@@ -42,7 +42,7 @@
 #include <utility>
 #include <vector>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 
 namespace evx_testing {
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <utility>
 
-#include "EmuTgtLinkTesting.h"
+#include "EmuTgtLinkModels.h"
 
 namespace IpTesting {
 

@@ -15,7 +15,7 @@ __attribute__((used)) const std::type_info* const kInterfaceTypes[] = {&typeid(Q
 
 QX_EXPORT_C Qx::Kel::Trace::CDecoderUnitIF* CreateDecoderUnit()
 {
-    return Qx::Kel::Trace::MakeDecodeUnit<StpRingaccDecoder>();
+    return Qx::Kel::Trace::MakeDecodeUnit<Qx::Kel::Trace::StpRingaccDecoder>();
 }
 
 QX_EXPORT_C void DestroyDecoderUnit(Qx::Kel::Trace::CDecoderUnitIF* unit)

@@ -10,14 +10,15 @@
 #include "uString.h"
 #include "unit_log.h"
 
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
 namespace {
 
-using Qx::Kel::Trace::DecodeError;
-using Qx::Kel::Trace::ReadU32;
-using Qx::Kel::Trace::UnitOutput;
-using Qx::Kel::Trace::UnitLog::kError;
+using UnitLog::kError;
 
-const Qx::Kel::Trace::DecodeUnitTexts kTexts = {
+const DecodeUnitTexts kTexts = {
     "Create STM StpRingaccDecoder",
     "StpRingaccDecoder: output buffer size is low: %d",
     "StpRingaccDecoder: Decode error",
@@ -58,7 +59,7 @@ constexpr std::uint8_t kDataTag = 4;
 constexpr const char* kMasterKeyPrefix = "RA_";
 constexpr std::size_t kMasterFields = 6;
 constexpr const char* kLookedUpName = "MASTERNAME";
-constexpr Qx::Kel::Trace::MasterNameSource kNameSource{"MOD_PKTSS", "StpRingaccDecoder"};
+constexpr MasterNameSource kNameSource{"MOD_PKTSS", "StpRingaccDecoder"};
 constexpr const char* kUnknownMaster = "Unknown";
 
 enum Operation : std::uint8_t { kPush = 1, kPop = 2, kPeek = 3 };
@@ -108,13 +109,13 @@ bool ReadSetUp(const std::vector<std::string>& fields, std::array<std::uint8_t, 
 }  // namespace
 
 StpRingaccDecoder::StpRingaccDecoder()
-    : DecodeUnitFrame(0, kTexts, Qx::Kel::Trace::CatalogUse::kBoundAtConstruction),
+    : DecodeUnitFrame(0, kTexts, CatalogUse::kBoundAtConstruction),
       columns_{{{kOwnColumns[kOperationColumn].name, UnitColumn::kUnregistered, true},
                 {kOwnColumns[kQueueColumn].name, UnitColumn::kUnregistered, false}}}
 {
 }
 
-void StpRingaccDecoder::RegisterColumns(std::vector<Qx::Kel::Trace::ColumnRef>& registry, std::uint32_t firstIndex,
+void StpRingaccDecoder::RegisterColumns(std::vector<ColumnRef>& registry, std::uint32_t firstIndex,
                                         std::uint32_t* count)
 {
     std::uint32_t numbered = 0;
@@ -187,7 +188,7 @@ void StpRingaccDecoder::ConfigureMasters()
 {
     // The catalogue gets the chip-identification object once per
     // configuration, set or not.
-    if (Qx::Kel::Trace::CChipCatalogAccess* catalog = Catalog()) {
+    if (CChipCatalogAccess* catalog = Catalog()) {
         catalog->SetChipIdLookup(ChipIdObject());
     }
     masters_.clear();
@@ -212,7 +213,7 @@ RingAccMasterInfo_t StpRingaccDecoder::DescribeMaster(std::uint32_t master) cons
     }
     info.masterName = fields[0];
     if (info.masterName == kLookedUpName) {
-        Qx::Kel::Trace::LookUpMasterName(ChipIdObject(), Manager(), CpuName(), master, kNameSource, info.masterName);
+        LookUpMasterName(ChipIdObject(), Manager(), CpuName(), master, kNameSource, info.masterName);
     }
     info.valid = ReadSetUp(fields, info.config);
     return info;
@@ -233,11 +234,11 @@ bool StpRingaccDecoder::ProcessRaData(const std::uint8_t* record, std::uint8_t o
     for (std::uint64_t index = 0; index < total; index += 1 + kWordItemSize) {
         const std::uint8_t size = record[offset++];
         if (offset + size > std::uint64_t{total} + kDataOffset) {
-            Qx::Kel::Trace::UnitLog::Line(kError, 3, "StpRingaccTraceDecoder: Input Buffer size is too small 0x%x", total);
-            throw DecodeError{Qx::Kel::Trace::kDecodeErrorMalformed, 0};
+            UnitLog::Line(kError, 3, "StpRingaccTraceDecoder: Input Buffer size is too small 0x%x", total);
+            throw DecodeError{kDecodeErrorMalformed, 0};
         }
         if (size != kWordItemSize) {
-            Qx::Kel::Trace::UnitLog::Line(kError, 3, "ProcessRaData: GetWordFromInputBuffer Failed. index: %d, TotalBytes: %d",
+            UnitLog::Line(kError, 3, "ProcessRaData: GetWordFromInputBuffer Failed. index: %d, TotalBytes: %d",
                                           static_cast<int>(index), static_cast<int>(total));
             return false;
         }
@@ -271,3 +272,7 @@ void StpRingaccDecoder::WriteMasterPrefix(const RingAccMasterInfo_t& master, Uni
     output.Number(kMasterIdTag, 1, static_cast<std::uint8_t>(master.masterId));
     output.Text(kMasterNameTag, master.valid ? master.masterName : kUnknownMaster);
 }
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -12,6 +12,10 @@
 
 #include "decode_unit_frame.h"
 
+namespace Qx {
+namespace Kel {
+namespace Trace {
+
 // One master as "RA_<master>" of the configuration describes it.
 struct RingAccMasterInfo_t {
     std::int32_t masterId = 0;
@@ -34,12 +38,12 @@ struct UnitColumn {
     bool asText;
 };
 
-class StpRingaccDecoder final : public Qx::Kel::Trace::DecodeUnitFrame {
+class StpRingaccDecoder final : public DecodeUnitFrame {
 public:
     StpRingaccDecoder();
 
     // "RA Operation" takes the first index, "RA Queue" the next.
-    void RegisterColumns(std::vector<Qx::Kel::Trace::ColumnRef>& registry, std::uint32_t firstIndex,
+    void RegisterColumns(std::vector<ColumnRef>& registry, std::uint32_t firstIndex,
                          std::uint32_t* count) override;
     void GetColumnInfo(std::uint32_t column, std::int32_t* inputCode, std::uint32_t* bitSize, bool* isText,
                        std::string& name, std::string& shortName, std::string& description) override;
@@ -53,7 +57,7 @@ public:
 
 private:
     void PrepareDecode(std::uint32_t count, const std::uint8_t* record) override;
-    void DecodeRecord(std::uint32_t count, const std::uint8_t* record, Qx::Kel::Trace::UnitOutput& output) override;
+    void DecodeRecord(std::uint32_t count, const std::uint8_t* record, UnitOutput& output) override;
 
     // Describes every master of the list from the configuration and the
     // device database.
@@ -61,8 +65,8 @@ private:
     RingAccMasterInfo_t DescribeMaster(std::uint32_t master) const;
     // False when the record gives no row.
     bool ProcessRaData(const std::uint8_t* record, std::uint8_t operation, const RingAccMasterInfo_t& master,
-                       Qx::Kel::Trace::UnitOutput& output) const;
-    void WriteMasterPrefix(const RingAccMasterInfo_t& master, Qx::Kel::Trace::UnitOutput& output) const;
+                       UnitOutput& output) const;
+    void WriteMasterPrefix(const RingAccMasterInfo_t& master, UnitOutput& output) const;
     // The own column of the index, or null.
     UnitColumn* OwnColumn(std::uint32_t column);
 
@@ -70,3 +74,7 @@ private:
     std::array<UnitColumn, 2> columns_;
     bool configured_ = false;
 };
+
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

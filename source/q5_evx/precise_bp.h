@@ -40,7 +40,6 @@ public:
 
     std::int32_t get_job() const { return job_; }
     std::uint32_t get_address() const { return address_; }
-    std::uint32_t get_skip() const { return skip_; }
 
 private:
     // Sets or clears this breakpoint's bit of BRKEN.

@@ -56,8 +56,6 @@ public:
 
     // The port of the running gateway.
     uint32_t Port() const { return port; }
-    // The gateway's process id.
-    unsigned ServerPid() const { return serverPid; }
 
 private:
     // A byte buffer for the blocks and texts of callback records.

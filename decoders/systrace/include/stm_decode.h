@@ -86,7 +86,6 @@ public:
 
     int DecodeMode() const { return mode_; }
     std::uint32_t AtbId() const { return atbId_; }
-    std::uint64_t NibbleCounter() const { return nibbleCounter_; }
 
 private:
     // Driver (stm_decode.cpp).

@@ -256,7 +256,6 @@ public:
     bool IsCategoryAllowed(const char* category, std::int32_t job);
     // What this operation recorded on the server.
     bool HasClaimedGlobalCategory() const { return claimedGlobalCategory_; }
-    bool HasCountedEventCategory() const { return countedEventCategory_; }
     const std::vector<std::string>& CounterTypeNames() const { return counterTypes_; }
 
     // The counter-type walkers (Operation6Fun.cpp): the leaf names below a

@@ -100,7 +100,6 @@ public:
     void GetAddressPair(IProperty* tree, std::uint32_t addresses[2]);
 
     std::uint32_t Configuration() const { return configuration_; }
-    std::uint32_t TriggerControl() const { return triggerControl_; }
 
 protected:
     ~OCPOperation() override = default;

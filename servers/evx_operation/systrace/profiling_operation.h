@@ -69,8 +69,6 @@ public:
     bool IsEnabled(std::uint32_t moduleCode) override;
     std::string GetRegisterName(std::uint32_t address) override;
 
-    std::uint32_t ClockControlAddress() const { return clockControl_; }
-
 protected:
     explicit ProfilingOperation(const ProfilingModule& module) : module_(module) {}
     // The copy is not active: only the original removes its use case.

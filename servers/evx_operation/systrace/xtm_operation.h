@@ -63,7 +63,6 @@ public:
     // The first k of 0 to 3 whose 0x80080000 + k the tree holds; -1 for
     // none or without a job manager.
     std::int32_t GetFunctionKind(IProperty* root);
-    std::int32_t CounterIndex() const { return counterIndex_; }
 
 protected:
     ~XTMOperation() override = default;

@@ -79,7 +79,6 @@ public:
 
     // Whether a flush trigger is configured, and its trigger group.
     bool HasFlushTrigger() const { return flushTrigger_.load() != kXTriggerUnset; }
-    int32_t FlushTrigger() const { return flushTrigger_.load(); }
 
 protected:
     // Throws std::runtime_error "NULL device" without a device that has the

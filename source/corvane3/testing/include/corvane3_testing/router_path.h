@@ -71,8 +71,7 @@ public:
     // Whether the core is simulated, with its trace unit identified where it
     // is the DSP core's.
     bool Ready() const { return ready_; }
-    // The global names of the simulated core and of the debug access port.
-    const std::string& CoreProcessor() const { return coreProcessor_; }
+    // The global name of the debug access port.
     const std::string& DapProcessor() const { return dapProcessor_; }
     IpTesting::TbrModel& Router() { return *router_; }
     IpTesting::AtbReplicatorModel& Replicator() { return *replicator_; }

@@ -44,7 +44,6 @@ public:
     }
 
     uint16_t IpSysCntl() const { return static_cast<uint16_t>(Value("ipSysCntl")); }
-    void SetIpSysCntl(uint16_t value) { SetValue("ipSysCntl", value); }
     // The next halfword register, which a 2-byte access of IP_SYS_CNTL
     // leaves alone.
     uint16_t Next() const { return static_cast<uint16_t>(Value("next")); }

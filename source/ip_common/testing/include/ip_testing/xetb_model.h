@@ -63,7 +63,6 @@ public:
     std::vector<uint32_t> Ram() const { return EmuTgtLinkTesting::ReadModelWords(Id(), "ram"); }
 
     uint32_t Ctl() const { return Word(kCtl); }
-    uint32_t Sts() const { return Word(kSts); }
     void SetSts(uint32_t value) { SetWord(kSts, value); }
 
     // CTL bit 0 takes a written value only after that many CTL reads, or

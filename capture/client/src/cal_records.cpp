@@ -61,8 +61,11 @@ Cal::Cal(const Cal& other)
 
 Cal& Cal::operator=(const Cal& other)
 {
-    count = other.count;
-    std::copy(other.procs, other.procs + std::min(count, kMaxLines), procs);
+    // std::copy may not copy a range onto itself.
+    if (this != &other) {
+        count = other.count;
+        std::copy(other.procs, other.procs + std::min(count, kMaxLines), procs);
+    }
     return *this;
 }
 
@@ -87,8 +90,11 @@ Metrics::Metrics(const Metrics& other)
 
 Metrics& Metrics::operator=(const Metrics& other)
 {
-    count = other.count;
-    std::copy(other.procs, other.procs + std::min(count, kMaxLines), procs);
+    // std::copy may not copy a range onto itself.
+    if (this != &other) {
+        count = other.count;
+        std::copy(other.procs, other.procs + std::min(count, kMaxLines), procs);
+    }
     return *this;
 }
 

@@ -43,8 +43,7 @@ public:
     StpRingaccDecoder();
 
     // "RA Operation" takes the first index, "RA Queue" the next.
-    void RegisterColumns(std::vector<ColumnRef>& registry, std::uint32_t firstIndex,
-                         std::uint32_t* count) override;
+    void RegisterColumns(std::vector<ColumnRef>& registry, std::uint32_t firstIndex, std::uint32_t* count) override;
     void GetColumnInfo(std::uint32_t column, std::int32_t* inputCode, std::uint32_t* bitSize, bool* isText,
                        std::string& name, std::string& shortName, std::string& description) override;
     void AddColumn(std::uint32_t column, bool asText) override;

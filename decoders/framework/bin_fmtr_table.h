@@ -168,7 +168,7 @@ struct PackedCellPlan {
     const SampleCellPlan* whole = nullptr;  // the cell it stands for, in the plan of whole samples
 };
 
-class BinFmtrTable : public CBinFmtr {
+class BinFmtrTable final : public CBinFmtr {
 public:
     // A table holds at most 63 columns: the 64th definition raises error 7.
     static constexpr std::uint32_t kColumnLimit = 64;

@@ -19,7 +19,7 @@
 
 namespace ChipIdLookupTesting {
 
-class DatabaseItem : public Qx::Kel::Trace::ChipIdItem {
+class DatabaseItem final : public Qx::Kel::Trace::ChipIdItem {
 public:
     DatabaseItem(std::string key, std::string value) : key_(std::move(key)), value_(std::move(value)) {}
 
@@ -33,7 +33,7 @@ private:
 
 // A register of a module's definition: memory-mapped at an address and page
 // with a unit size, or reached by a debugger name.
-class DatabaseRegister : public Qx::Kel::Trace::ChipIdRegister {
+class DatabaseRegister final : public Qx::Kel::Trace::ChipIdRegister {
 public:
     static DatabaseRegister Memory(std::string name, uint32_t address, uint16_t page = 0, uint32_t unitSize = 1)
     {

@@ -1,0 +1,40 @@
+# Developer option: -DQX_BUILD_FUZZERS=ON builds the libFuzzer targets. It
+# needs clang and the address and undefined-behaviour sanitizers:
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
+#       -DQX_SANITIZE=address,undefined -DQX_BUILD_FUZZERS=ON
+#   cmake --build build-fuzz --target fuzzers
+#   ctest --test-dir build-fuzz -L fuzz
+option(QX_BUILD_FUZZERS "Build the libFuzzer targets (clang, with QX_SANITIZE=address,undefined)" OFF)
+
+if(QX_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QX_BUILD_FUZZERS needs clang (CC=clang CXX=clang++)")
+  endif()
+  if(NOT QX_SANITIZE MATCHES "address")
+    message(FATAL_ERROR "QX_BUILD_FUZZERS needs -DQX_SANITIZE=address,undefined")
+  endif()
+  # Every library gets the coverage edges the fuzzers steer by.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(fuzzers)
+endif()
+
+# qx_add_fuzzer(<name> <source>... [SEEDS <folder>]): a libFuzzer program in
+# build/tests and a CTest test of label "fuzz" that fuzzes it for a minute,
+# from the seeds (only read) and the corpus it keeps in the build folder;
+# nothing without QX_BUILD_FUZZERS. Link what it needs to the target
+# `<name>` inside `if(TARGET <name>)`.
+function(qx_add_fuzzer name)
+  if(NOT QX_BUILD_FUZZERS)
+    return()
+  endif()
+  cmake_parse_arguments(arg "" "SEEDS" "" ${ARGN})
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QX_TEST_EXE_DIR})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=60 -timeout=20 -rss_limit_mb=2048 ${corpus} ${arg_SEEDS})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 180
+                       ENVIRONMENT_MODIFICATION "${QX_SANITIZER_TEST_ENVIRONMENT}")
+endfunction()

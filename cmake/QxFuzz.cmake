@@ -15,6 +15,15 @@ if(QX_BUILD_FUZZERS)
   endif()
   # Every library gets the coverage edges the fuzzers steer by.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # The libraries are linked with no undefined symbol, so each needs the
+  # sanitizer runtime itself: the shared one, found where clang keeps it.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                  OUTPUT_VARIABLE qx_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(qx_sanitizer_runtime_dir ${qx_asan_runtime} DIRECTORY)
+  add_link_options(-shared-libsan -Wl,-rpath,${qx_sanitizer_runtime_dir})
+  # The programs' NEEDED entries name the C++ library before the runtime,
+  # which then does not come first; the runtime is told that it need not.
+  set(QX_FUZZ_TEST_ENVIRONMENT "${QX_SANITIZER_TEST_ENVIRONMENT}:verify_asan_link_order=0")
   add_custom_target(fuzzers)
 endif()
 
@@ -35,6 +44,9 @@ function(qx_add_fuzzer name)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME ${name} COMMAND ${name} -max_total_time=60 -timeout=20 -rss_limit_mb=2048 ${corpus} ${arg_SEEDS})
+  # The sanitizer's dlopen interceptor hides the program's RUNPATH from the
+  # loader: the libraries a fuzzer binds by name are found on the path.
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 180
-                       ENVIRONMENT_MODIFICATION "${QX_SANITIZER_TEST_ENVIRONMENT}")
+                       ENVIRONMENT "LD_LIBRARY_PATH=${QX_BIN_DIR}:${QX_TESTBIN_DIR}"
+                       ENVIRONMENT_MODIFICATION "${QX_FUZZ_TEST_ENVIRONMENT}")
 endfunction()

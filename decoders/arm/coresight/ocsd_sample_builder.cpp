@@ -73,8 +73,16 @@ std::uint32_t OcsdSampleBuilder::ReadProgramMemory(std::uint64_t address, std::u
 ocsd_datapath_resp_t OcsdSampleBuilder::OnTraceElement(const ocsd_generic_trace_elem& element)
 {
     // Most elements are ranges, and most of those a loop's next pass.
-    if (element.elem_type == OCSD_GEN_TRC_ELEM_INSTR_RANGE && ContinueLastRun(element)) {
-        return Response();
+    if (element.elem_type == OCSD_GEN_TRC_ELEM_INSTR_RANGE) {
+        // A range of no instructions makes no row. OpenCSD's ETMv3 decoder
+        // sends such ranges at the end of some damaged traces with their
+        // addresses, ISA and flags never set, so nothing else of them is read.
+        if (element.num_instr_range == 0) {
+            return Response();
+        }
+        if (ContinueLastRun(element)) {
+            return Response();
+        }
     }
     return OnOtherElement(element);
 }

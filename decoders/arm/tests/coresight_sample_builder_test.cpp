@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,9 @@ ocsd_generic_trace_elem Range(std::uint64_t start, std::uint64_t end, ocsd_isa i
     ocsd_generic_trace_elem element = Element(OCSD_GEN_TRC_ELEM_INSTR_RANGE);
     element.st_addr = start;
     element.en_addr = end;
+    // OpenCSD's count of the range's instructions; the builder asks only
+    // whether there are any, and sizes Thumb ones from the image.
+    element.num_instr_range = static_cast<std::uint32_t>((end - start) / (isa == ocsd_isa_thumb2 ? 2 : 4));
     element.isa = isa;
     element.has_cc = cycles.has_value();
     element.cycle_count = cycles.value_or(0);
@@ -66,6 +70,18 @@ ocsd_generic_trace_elem Exception(std::uint32_t number)
 {
     ocsd_generic_trace_elem element = Element(OCSD_GEN_TRC_ELEM_EXCEPTION);
     element.exception_number = number;
+    return element;
+}
+
+// A range that counts no instructions and whose other fields were never set,
+// as OpenCSD's ETMv3 decoder sends at the end of some damaged traces: every
+// byte but the type and the count is what a fresh allocation held.
+ocsd_generic_trace_elem RangeOfNoInstructions()
+{
+    ocsd_generic_trace_elem element;
+    std::memset(&element, 0xBE, sizeof element);
+    element.elem_type = OCSD_GEN_TRC_ELEM_INSTR_RANGE;
+    element.num_instr_range = 0;
     return element;
 }
 
@@ -192,6 +208,9 @@ TEST_F(CoresightSampleBuilder, ElementSequencesBecomeSamples)
          {Exception(1), Range(kArmLoop, kArmLoop + 4), Exception(0), Range(kArmLoop, kArmLoop + 4), Exception(15),
           Range(kArmLoop, kArmLoop + 4), Exception(16)},
          {{kArmLoop, 4, 1, 0, {}, 0}, {kArmLoop, 4, 2, ArmException(15), {}, 2}, {kArmLoop, 4, 3, 0, {}, 4}}},
+        {"a range of no instructions adds no sample and no cycles, whatever else it holds",
+         {Range(kArmLoop, kArmLoop + 4), RangeOfNoInstructions(), Range(kArmLoop + 4, kArmLoop + 8)},
+         {{kArmLoop, 4, 1, 0, {}, 0}, {kArmLoop + 4, 4, 2, 0, {}, 1}}},
         {"ranges without a path, contexts and events add no sample",
          {Element(OCSD_GEN_TRC_ELEM_I_RANGE_NOPATH), Element(OCSD_GEN_TRC_ELEM_PE_CONTEXT),
           Element(OCSD_GEN_TRC_ELEM_EVENT), Range(kArmLoop, kArmLoop + 4)},

@@ -23,7 +23,12 @@ if(QX_BUILD_FUZZERS)
   add_link_options(-shared-libsan -Wl,-rpath,${qx_sanitizer_runtime_dir})
   # The programs' NEEDED entries name the C++ library before the runtime,
   # which then does not come first; the runtime is told that it need not.
-  set(QX_FUZZ_TEST_ENVIRONMENT "${QX_SANITIZER_TEST_ENVIRONMENT}:verify_asan_link_order=0")
+  # The leak checker's suppressions (lsan_default_suppressions.cpp) match a
+  # leak by the frames of its allocation, which the fast unwinder does not
+  # see through the C++ library's operator new: allocations are unwound in
+  # full.
+  set(QX_FUZZ_TEST_ENVIRONMENT
+      "${QX_SANITIZER_TEST_ENVIRONMENT}:verify_asan_link_order=0:fast_unwind_on_malloc=0")
   add_custom_target(fuzzers)
 endif()
 
@@ -38,7 +43,8 @@ function(qx_add_fuzzer name)
   endif()
   cmake_parse_arguments(arg "" "SEEDS" "" ${ARGN})
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QX_TEST_EXE_DIR})
+  # As the test programs: the run path and the leak checker's suppressions.
+  _qx_module_rules(${name} ${QX_TEST_EXE_DIR} "$ORIGIN/../bin:$ORIGIN/../testbin")
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers ${name})
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)

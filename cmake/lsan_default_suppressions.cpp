@@ -13,11 +13,15 @@
 // does. CoresightDecoder makes one tree per sample manager and destroys it
 // with the manager.
 //
+// On some malformed ETMv4 trace the same library's packet decoder leaves
+// behind the address elements of its P0 stack (EtmV4P0Stack::createAddrElem,
+// 40 bytes each), found by the Coresight decoder's fuzzer.
+//
 // The project builds with hidden symbols; a checker finds its function only
 // when the program exports it.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
 {
-    return "leak:ocsd_dt_set_gen_elem_outfn\n";
+    return "leak:ocsd_dt_set_gen_elem_outfn\nleak:EtmV4P0Stack::createAddrElem\n";
 }
 
 // The error class's two data members that asan_suppressions.txt lets through

@@ -11,6 +11,7 @@
 // 100 percent; 255 for no seek); the rest is the trace.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool cycleCounting = (bytes[0] & 4) != 0;
     const std::uint32_t blockBytes = 64u << (bytes[1] & 7);
     const unsigned rows = 1u + bytes[2];
-    const std::uint8_t seekPercent = bytes[3];
+    const std::optional<unsigned> seekPercent =
+        bytes[3] == kNoSeek ? std::nullopt : std::optional<unsigned>(bytes[3] % 101u);
     try {
         ArmTraceTesting::CoresightLibrary library({bytes + 4, bytes + size}, protocol, cycleCounting, blockBytes);
         const std::vector<std::string> names = {"Program Address", "Program Data", "Cycles", "Trace Status",
@@ -50,13 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             added.push_back({columns[index], names[index] == "Trace Status"});
         }
         DecoderTesting::DecoderPage page(library.Decoder(), added, rows);
-        unsigned read = page.Read(eTraceSeekStart);
-        if (seekPercent != kNoSeek) {
-            read = page.Read(eTraceSeekPercentage, seekPercent % 101);
-        }
-        for (int pages = 0; read > 0 && pages < kMostPages; ++pages) {
-            read = page.Read(eTraceSeekNextPage);
-        }
+        DecoderTesting::ReadToTheEnd(page, seekPercent, kMostPages);
     } catch (...) {
         // A set-up or read that throws has answered too.
     }

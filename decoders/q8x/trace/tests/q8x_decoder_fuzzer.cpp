@@ -10,6 +10,7 @@
 // rest is the capture.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -53,20 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static Host& host = *new Host;
     const std::uint32_t blockBytes = 64u << (bytes[0] & 7);
     const unsigned rows = 1u + bytes[1];
-    const std::uint8_t seekPercent = bytes[2];
+    const std::optional<unsigned> seekPercent =
+        bytes[2] == kNoSeek ? std::nullopt : std::optional<unsigned>(bytes[2] % 101u);
     DecoderTesting::FileRecordSource source({bytes + 3, bytes + size}, blockBytes);
     try {
         CFmtrInInit& decoder = host.library.Open(q8xtesting::Q8xDecoderSetup(&source, &host.image, &host.config));
         const std::vector<DecoderTesting::AddedColumn> columns = {{0, false}, {1, false}, {13, true}};
         DecoderTesting::AddColumns(decoder, columns);
         DecoderTesting::DecoderPage page(decoder, columns, rows);
-        unsigned read = page.Read(eTraceSeekStart);
-        if (seekPercent != kNoSeek) {
-            read = page.Read(eTraceSeekPercentage, seekPercent % 101);
-        }
-        for (int pages = 0; read > 0 && pages < kMostPages; ++pages) {
-            read = page.Read(eTraceSeekNextPage);
-        }
+        DecoderTesting::ReadToTheEnd(page, seekPercent, kMostPages);
     } catch (...) {
         // A set-up or read that throws has answered too.
     }

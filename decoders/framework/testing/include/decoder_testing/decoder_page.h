@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,5 +106,20 @@ private:
     std::vector<std::uint8_t> valid_;
     std::string text_;
 };
+
+// Reads page by page from the start until a page comes back empty, with a
+// seek to `seekPercent` of the capture after the first page when one is
+// given, and at most `mostPages` pages after those: how the fuzzers read a
+// capture, whatever it holds.
+inline void ReadToTheEnd(DecoderPage& page, std::optional<unsigned> seekPercent, int mostPages)
+{
+    unsigned read = page.Read(Qx::Kel::Trace::eTraceSeekStart);
+    if (seekPercent) {
+        read = page.Read(Qx::Kel::Trace::eTraceSeekPercentage, *seekPercent);
+    }
+    for (int pages = 0; read > 0 && pages < mostPages; ++pages) {
+        read = page.Read(Qx::Kel::Trace::eTraceSeekNextPage);
+    }
+}
 
 }  // namespace DecoderTesting

@@ -24,12 +24,16 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
     return "leak:ocsd_dt_set_gen_elem_outfn\nleak:EtmV4P0Stack::createAddrElem\n";
 }
 
-// The error class's two data members that asan_suppressions.txt lets through
+// What of the error class asan_suppressions.txt lets through
 // the one-definition check, also for a run without that file: a program that
 // links two modules carrying the class (lumen and the property kit) has both
 // definitions registered before main, and CTest's listing of its tests runs
-// it without the test runs' options.
+// it without the test runs' options. GCC reports a member by its own name;
+// clang by its qualified one, and its virtual table and type information
+// too, by their mangled names.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_suppressions()
 {
-    return "odr_violation:^UnitializedText$\nodr_violation:^DefaultTitle$\n";
+    return "odr_violation:^UnitializedText$\nodr_violation:^DefaultTitle$\n"
+           "odr_violation:^Qx::Kel::Lumen::lumenToolsError::\n"
+           "odr_violation:^_ZT*N2Qx3Kel5Lumen15lumenToolsErrorE$\n";
 }

@@ -13,7 +13,6 @@ namespace {
 
 using namespace Registers;
 
-constexpr uint32_t kChannels = ProbeModel::kChannels;
 constexpr uint32_t kOvsControl = 0x08008206;
 constexpr uint32_t kFifoStatus = 0x0800820C;
 constexpr uint32_t kFifoData = 0x0800820E;

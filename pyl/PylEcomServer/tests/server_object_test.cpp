@@ -7,6 +7,7 @@
 
 #include "gdb_io.h"
 #include "pyl_ecom_server.h"
+#include "scripted_io.h"
 
 class PylEcomServerTestAccess {
 public:
@@ -17,35 +18,7 @@ namespace {
 
 namespace Gdb = PYL_GDB_AGENT;
 
-// A link that delivers the bytes it is given on the next read and takes
-// whatever is written.
-class ScriptedIo : public Gdb::IGdbIo {
-public:
-    std::string incoming;
-    std::string written;
-
-    uint32_t Open() override { return Gdb::kGdbIoOk; }
-    uint32_t Close() override { return Gdb::kGdbIoOk; }
-    uint32_t Accept(int32_t) override { return Gdb::kGdbIoOk; }
-    std::string GetPeerName() override { return "scripted"; }
-    void Disconnect() override {}
-    uint32_t Read(void* buffer, uint32_t size, uint32_t* count) override
-    {
-        *count = static_cast<uint32_t>(std::min<std::size_t>(size, incoming.size()));
-        std::memcpy(buffer, incoming.data(), *count);
-        incoming.erase(0, *count);
-        return Gdb::kGdbIoOk;
-    }
-    uint32_t WaitReadable(int32_t) override { return incoming.empty() ? Gdb::kGdbIoTimeout : Gdb::kGdbIoOk; }
-    uint32_t Write(const void* buffer, uint32_t length, uint32_t* count) override
-    {
-        written.append(static_cast<const char*>(buffer), length);
-        *count = length;
-        return Gdb::kGdbIoOk;
-    }
-    uint32_t IsConnected() override { return Gdb::kGdbIoOk; }
-    uint32_t Connect(const char*) override { return Gdb::kGdbIoOk; }
-};
+using GatewayTesting::ScriptedIo;
 
 // Each step is a packet received (a letter: its payload) or a tick (".");
 // the loop state after each step.

@@ -8,8 +8,8 @@
 // with a buffer of gigabytes costs no more than a small one.
 //
 // The first byte chooses the interface (bit 0: 2 when set, else 1) and the
-// read size (2 to the power of bits 1 to 4, at most 65536); the rest is what
-// the peer sends.
+// read size (1 to 32768 bytes: 2 to the power of bits 1 to 4); the rest is
+// what the peer sends.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     const int interfaceId = (bytes[0] & 1) != 0 ? 2 : 1;
-    const std::uint32_t readSize = std::min<std::uint32_t>(1u << (bytes[0] >> 1 & 0xF), 65536u);
+    const std::uint32_t readSize = 1u << (bytes[0] >> 1 & 0xF);
     static const RivoDataClientTesting::Controls& probe = *new RivoDataClientTesting::Controls;
     probe.Reset();
     probe.SetCaptureBytes(std::string("\x23\x24\x2a\x7d\x00\xff", 6), kCaptureBytes);

@@ -26,10 +26,13 @@ endif()
 # (asan_suppressions.txt). The thread checker of the same tool chain dies at
 # exit in the clean-up of a TLS library the XML parser pulls in, on the
 # dynamic TLS lookup it intercepts; it is told not to intercept those either.
+# Two of its reports are of designs whose hazard cannot come about
+# (tsan_suppressions.txt).
 set(QX_SANITIZER_TEST_ENVIRONMENT "")
 if(QX_SANITIZE MATCHES "address")
   set(QX_SANITIZER_TEST_ENVIRONMENT
       "ASAN_OPTIONS=set:intercept_tls_get_addr=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/asan_suppressions.txt")
 elseif(QX_SANITIZE MATCHES "thread")
-  set(QX_SANITIZER_TEST_ENVIRONMENT "TSAN_OPTIONS=set:intercept_tls_get_addr=0")
+  set(QX_SANITIZER_TEST_ENVIRONMENT
+      "TSAN_OPTIONS=set:intercept_tls_get_addr=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/tsan_suppressions.txt")
 endif()

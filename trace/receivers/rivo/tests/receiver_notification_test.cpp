@@ -32,9 +32,13 @@ protected:
     }
 
     // Calibrated on the target's verification pattern, "targetSync" as
-    // given.
+    // given. The calibration's captures fill at once; the recordings after
+    // it never fill their buffer, however slowly the test runs (at once, the
+    // collection thread could find a buffer full and end the recording
+    // itself before a row's notification does).
     void Configure(const std::string& targetSync)
     {
+        probe_.SetCaptureRate(0);
         ASSERT_TRUE(probe_.SetTargetPattern("ramp0", 4));
         Qx::Kel::Trace::RivoRcvr::ChannelSettings settings;
         settings.numPins = 4;
@@ -42,6 +46,7 @@ protected:
         settings.Store(path);
         driver_->SetConfiguration(path.c_str());
         driver_->GetFrontEndChannel()->setProperty("targetSync", targetSync.c_str());
+        probe_.SetCaptureRate(1.0);
     }
 
     // The channel's own state: 2 calibrated, 3 recording, 6 stopped.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
@@ -37,8 +38,12 @@ using Rows = std::vector<std::string>;
 constexpr int kPort = 23;
 constexpr std::uint32_t kComparator0 = 0x20001000;
 
+// The threads of this process. The thread sanitizer's runtime starts a
+// thread of its own with the first thread a program makes: one is made and
+// joined first, so that the count compares only the program's threads.
 std::size_t ThreadsOfThisProcess()
 {
+    std::thread([] {}).join();
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         ++count;

@@ -46,8 +46,9 @@ const char* arm_core_base::get_reg_name(uint32_t id)
 
 const arm_register_info& arm_core_base::register_row(uint32_t id, const char* out_of_bounds) const
 {
-    const auto row = layout.registers->find(id);
-    if (row == layout.registers->end()) {
+    const std::map<uint32_t, arm_register_info>& registers = layout.registers();
+    const auto row = registers.find(id);
+    if (row == registers.end()) {
         throw std::runtime_error(out_of_bounds);
     }
     return row->second;

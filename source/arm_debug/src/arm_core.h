@@ -38,7 +38,10 @@ struct arm_core_unit {
 // and control registers of each kind, and how many units of each kind the
 // map holds.
 struct arm_core_layout {
-    const std::map<uint32_t, arm_register_info>* registers;
+    // The register table, asked for at each look-up. Each table is made at
+    // start-up; a layout that held its address would take it during its own
+    // start-up, which a compiler may run first (clang does), and keep null.
+    const std::map<uint32_t, arm_register_info>& (*registers)();
     const char* offset_out_of_bounds;
     const char* name_out_of_bounds;
     uint32_t id_register;

@@ -9,7 +9,7 @@ namespace {
 // EDFR0 holds the unit counts; the register map holds six breakpoint and
 // four watchpoint units.
 const arm_core_layout kA53Layout = {
-    /* registers */ &arm_core_A53_register_table,
+    /* registers */ []() -> const std::map<uint32_t, arm_register_info>& { return arm_core_A53_register_table; },
     /* offset_out_of_bounds */ "arm_core_A53::get_mem_offset out of bounds",
     /* name_out_of_bounds */ "arm_core_A53::get_reg_name out of bounds",
     /* id_register */ 2,

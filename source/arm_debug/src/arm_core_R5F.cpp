@@ -9,7 +9,7 @@ namespace {
 // The Armv7-R register map of arm_core_base, which holds eight units of
 // each kind; DBGDIDR holds the unit counts.
 const arm_core_layout kR5FLayout = {
-    /* registers */ &arm_core_base_register_table,
+    /* registers */ []() -> const std::map<uint32_t, arm_register_info>& { return arm_core_base_register_table; },
     /* offset_out_of_bounds */ "arm_core_base::get_mem_offset out of bounds",
     /* name_out_of_bounds */ "arm_core_base::get_reg_name out of bounds",
     /* id_register */ 0,

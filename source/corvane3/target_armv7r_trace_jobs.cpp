@@ -46,7 +46,6 @@ struct ArmV7rTraceJob_t {
 
 namespace {
 
-constexpr int32_t kSettingsErrorCode = -1;
 constexpr int32_t kComparatorSettingsCode = 2;
 constexpr const char* kUnhandled = "Unhandled exception";
 

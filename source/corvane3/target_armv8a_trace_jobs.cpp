@@ -29,7 +29,6 @@ struct ArmV8aTraceJob_t {
 
 namespace {
 
-constexpr int32_t kSettingsErrorCode = -1;
 constexpr int32_t kComparatorSettingsCode = 2;
 constexpr const char* kUnhandled = "Unhandled exception";
 constexpr uint32_t kInstructionAccess = 1;

@@ -80,7 +80,7 @@ private:
 };
 
 // One name/value entry of a module's mapping table.
-class DeviceSupported_t::chip_id_lookup_t::mapping_info_t : public Qx::Kel::Trace::ChipIdItem {
+class DeviceSupported_t::chip_id_lookup_t::mapping_info_t final : public Qx::Kel::Trace::ChipIdItem {
 public:
     mapping_info_t(std::string name, std::string value) : name_(std::move(name)), value_(std::move(value)) {}
     ~mapping_info_t() = default;

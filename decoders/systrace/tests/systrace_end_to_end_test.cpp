@@ -312,8 +312,8 @@ TEST(SystraceEndToEnd, OpenCsdFindsThePayloadsTheRowsShowOnEachMasterAndChannel)
         ASSERT_GE(word >> 29, 4u);
         c[(word >> 29) - 4] = word & 0xFFFFFF;
     }
-    const std::uint32_t window = 1000;
-    const auto perSecond = [window](std::uint32_t counter) {
+    constexpr std::uint32_t window = 1000;
+    const auto perSecond = [](std::uint32_t counter) {
         return static_cast<std::uint32_t>(static_cast<double>(counter) / window * (200 / 2));
     };
     const std::vector<std::uint32_t> statistics{perSecond(c[1]),          c[1] / c[3], perSecond(c[3]),

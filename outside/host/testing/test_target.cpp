@@ -15,8 +15,7 @@ TestTarget::TestTarget(std::optional<std::string> coreName, std::uint32_t cpuId)
 void TestTarget::SetPowerState(std::optional<int> state)
 {
     if (state) {
-        powerState_.emplace();
-        powerState_->state = *state;
+        powerState_.emplace(*state);
     } else {
         powerState_.reset();
     }

@@ -411,7 +411,8 @@ TEST_F(Etm4, ReadMmrReadsTheTraceUnitRegistersZeroExtended)
         EXPECT_EQ(ReadsOf(mark, address), 1) << name;
         EXPECT_EQ(value, Word(address)) << name << ": the upper half is cleared";
         const auto lines = ArmDebugTesting::MessagesAt(
-            ArmDebugTesting::RecordPlatformLog(PLATFORM_LOG_TARGET_ACCESS, [&] { etm->read_mmr(name.c_str(), &value); }),
+            ArmDebugTesting::RecordPlatformLog(PLATFORM_LOG_TARGET_ACCESS,
+                                               [&, &name = name] { etm->read_mmr(name.c_str(), &value); }),
             PLATFORM_LOG_TARGET_ACCESS);
         EXPECT_THAT(lines, ElementsAre(HasSubstr("mem.name=" + target.first + " "))) << name;
     }

@@ -31,7 +31,6 @@ using ::testing::IsEmpty;
 constexpr std::uint32_t kIarAdd = 0x020;
 constexpr std::uint32_t kPinMgr[4] = {0x130, 0x134, 0x138, 0x164};
 constexpr std::uint32_t kTfCntl = 0x14C;
-constexpr std::uint32_t kFlushBit = 0x8000;
 
 // The trace pin table, open to the tests.
 class ExposedQ5_t : public TargetQ5_t {

@@ -27,10 +27,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// The 8D4A's TPIU: page 1, base 0x80001000.
-constexpr uint8_t kPage = 1;
-constexpr uint64_t kTpiuBase = 0x80001000;
-
 class TargetTpiu : public ::testing::Test {
 protected:
     void SetUp() override

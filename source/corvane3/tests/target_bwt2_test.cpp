@@ -22,8 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr const char* kProbe = "DRU0_TARGET";
-constexpr uint8_t kPage = 1;
-constexpr uint64_t kBase = 0x90180000;
 const AggregatorMasterInfo_t kMaster = {3, 0x47, "DRU0_T"};
 
 class TargetBwt2 : public ::testing::Test {

@@ -204,7 +204,8 @@ TEST_F(Capture, DisableReportsTheBytesAndWhetherTheyAreStillBeingRead)
     StartRecording();
     for (const auto& [samples, dataAvailable, code, text] : cases) {
         SCOPED_TRACE(text + std::string(dataAvailable ? " with data" : " without data"));
-        Route().Edit([&](RouteScript& script) {
+        // A lambda captures variables, not structured bindings (C++17).
+        Route().Edit([&, samples = samples, dataAvailable = dataAvailable](RouteScript& script) {
             script.samples = samples;
             script.dataAvailableAfterDisable = dataAvailable;
         });

@@ -32,7 +32,6 @@ constexpr std::uint32_t Counter(std::uint32_t index, std::uint32_t sid, std::uin
 
 struct BusWatchParts {
     static constexpr const char* kDatabase = "bus_watch_parts.xml";
-    static constexpr std::uint32_t kBase = 0x1000;
 };
 
 class BusWatchOperationDecoding : public MonitorTesting::MonitorTest<BusWatchOperation, BusWatchParts> {};

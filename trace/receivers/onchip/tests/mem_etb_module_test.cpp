@@ -52,7 +52,6 @@ constexpr const char* kSettings =
     "tbufLib_buffer_size=0x300\n"
     "tbufLib_buffer_data_start=0x400\n";
 constexpr uint32_t kBuffer = 0x10000;
-constexpr uint32_t kMarker = 0x700;
 
 class MemEtbModuleTest : public OnchipTest {
 protected:

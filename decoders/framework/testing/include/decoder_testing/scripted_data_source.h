@@ -18,7 +18,7 @@
 
 namespace DecoderTesting {
 
-class ScriptedDataSource : public Qx::Kel::Trace::CDataSourceBillow, public JournalingFake {
+class ScriptedDataSource final : public Qx::Kel::Trace::CDataSourceBillow, public JournalingFake {
 public:
     // The raw-data column: width 0 means the source has none.
     void SetRawDataColumn(std::uint32_t bitSize, std::string name, std::string description, std::string thirdText);

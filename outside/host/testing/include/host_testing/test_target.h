@@ -27,7 +27,7 @@
 
 namespace HostTesting {
 
-class TestTarget : public TargetOperations::IHostTarget {
+class TestTarget final : public TargetOperations::IHostTarget {
 public:
     // How a call of slots 4 to 10 answers.
     enum class Outcome {
@@ -91,7 +91,7 @@ public:
     TargetOperations::IPowerState* GetPowerState(int kind) override;
 
 private:
-    class Descriptor : public TargetOperations::IProcessorDescriptor {
+    class Descriptor final : public TargetOperations::IProcessorDescriptor {
     public:
         std::uint32_t GetIdWord() override { return idWord; }
         std::uint32_t GetProcessorId() override { return cpuId; }
@@ -104,11 +104,12 @@ private:
         std::vector<int> readSizes;
     };
 
-    class PowerState : public TargetOperations::IPowerState {
+    class PowerState final : public TargetOperations::IPowerState {
     public:
+        explicit PowerState(int value) : state(value) {}
         int GetState() override { return state; }
 
-        int state = 0;
+        int state;
     };
 
     // Logs the call; false when it is to fail, and throws when it is to throw.

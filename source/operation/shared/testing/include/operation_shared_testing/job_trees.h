@@ -72,9 +72,11 @@ inline IProperty* AddFromDatabase(int database, IProperty* parent, const char* n
     if (!copy) {
         return nullptr;
     }
+    IProperty* const attached = copy.get();
     dynamic_cast<TargetOperations::Property*>(parent)->AttachSubProperty(
-        dynamic_cast<TargetOperations::IAttachableProperty*>(copy.get()));
-    return copy.get();
+        dynamic_cast<TargetOperations::IAttachableProperty*>(attached));
+    // The parent keeps its own reference to what it attached.
+    return attached;
 }
 
 // Ticks a boolean of the kit.

@@ -153,6 +153,12 @@ endfunction()
 # NEEDED_OUTSIDE names the files of outside libraries (their stand-ins live in
 # build/bin) that the deliverable links by design.
 function(qx_add_module_checks target)
+  # A fuzz build's modules carry the sanitizer runtime's run path and what
+  # clang exports that GCC does not: their layout is the normal build's to
+  # check.
+  if(QX_BUILD_FUZZERS)
+    return()
+  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ALLOWED;NEEDED_OUTSIDE")
   set(checks ${PROJECT_SOURCE_DIR}/platform/tests)
   add_test(NAME module_layout.${target}

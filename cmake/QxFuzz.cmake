@@ -15,11 +15,6 @@ if(QX_BUILD_FUZZERS)
   endif()
   # Every library gets the coverage edges the fuzzers steer by.
   add_compile_options(-fsanitize=fuzzer-no-link)
-  # As with GCC, the sized operator delete is the standard's replaceable one:
-  # without it, clang (before 19) leaves a test program's replacement of it
-  # hidden, and the C++ library's sized deletes reach the sanitizer's, which
-  # then finds the program's malloc'd blocks given back to it.
-  add_compile_options(-fsized-deallocation)
   # The libraries are linked with no undefined symbol, so each needs the
   # sanitizer runtime itself: the shared one, found where clang keeps it.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so

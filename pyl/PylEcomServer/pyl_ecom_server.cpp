@@ -145,7 +145,7 @@ void PylEcomServer::ReceiveCommand(Gdb::GdbPacketBuffer& receive, Gdb::GdbPacket
 {
     uint32_t end = 0;
     // A packet that is here already is answered without waiting for more.
-    const bool whole = receive.Find('#', &end) && receive.Length() >= end + 3;
+    const bool whole = receive.HoldsWholePacket(&end);
     uint32_t count = 0;
     const uint32_t received = receive.Receive(*io, readSize, &count, whole ? 0 : kReceiveWaitMs);
     // Without a peer every read answers at once: the link is over, as when
@@ -153,7 +153,7 @@ void PylEcomServer::ReceiveCommand(Gdb::GdbPacketBuffer& receive, Gdb::GdbPacket
     if (received == Gdb::kGdbIoPeerClosed || received == Gdb::kGdbIoNotConnected) {
         loopState = LoopState::kExit;
     }
-    if (!receive.Find('#', &end) || receive.Length() < end + 3) {
+    if (!receive.HoldsWholePacket(&end)) {
         return;
     }
     uint8_t first = 0;

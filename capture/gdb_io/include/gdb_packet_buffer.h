@@ -40,6 +40,9 @@ public:
     // including) index `to`, so that a caller that has looked at some of
     // them already does not look again.
     bool FindIn(uint8_t byte, uint32_t from, uint32_t to, uint32_t* position) const;
+    // Whether the unread bytes hold a whole packet: a "#" and the two
+    // checksum characters after it; the "#"'s position when they do.
+    bool HoldsWholePacket(uint32_t* end) const { return Find('#', end) && length >= *end + 3; }
     // Decodes up to n bytes into the buffer, storing how many; the number of
     // raw bytes consumed. An escape byte that is the last unread byte stays
     // unread, for the rest of it to arrive.

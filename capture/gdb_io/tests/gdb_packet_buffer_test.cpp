@@ -105,6 +105,19 @@ TEST(GdbPacketBufferTest, OperationsTable)
              return b.Find('#', &position) ? position : 99;
          },
          3, "$ab#00", 0},
+        {"HoldsWholePacket wants the two characters after the \"#\"", 16, "xx$ab#0",
+         [](GdbPacketBuffer& b) {
+             Skip(b, 2);
+             uint32_t end = 0;
+             return static_cast<uint32_t>(b.HoldsWholePacket(&end));
+         },
+         0, "$ab#0", 0},
+        {"HoldsWholePacket gives the \"#\"'s position", 16, "$ab#00$c",
+         [](GdbPacketBuffer& b) {
+             uint32_t end = 0;
+             return b.HoldsWholePacket(&end) ? end : 99u;
+         },
+         3, "$ab#00$c", 0},
         {"Reserve compacts unread bytes at the end", 16, "abcdefghijklmn",
          [](GdbPacketBuffer& b) {
              Skip(b, 12);

@@ -15,7 +15,6 @@
 
 #include "decode_unit_testing/message_record.h"
 #include "decode_unit_testing/systrace_capture.h"
-#include "decoder_testing/stp_record_writer.h"
 #include "opencsd_stm_packets.h"
 #include "systrace_units_rig.h"
 
@@ -24,7 +23,6 @@ namespace {
 
 using DecodeUnitTesting::PutMessageWords;
 using DecodeUnitTesting::SystraceCapture;
-using DecoderTesting::StpRecordWriter;
 using Words = std::vector<std::uint32_t>;
 
 constexpr std::uint8_t kBusWatch2Master = 0x10;
@@ -66,17 +64,6 @@ SystraceCapture Capture()
         .Add(kStatisticsMaster, 0, {0, 10, 40})
         .Add(kBusWatchMaster, 0, {CounterWord(0, 2000), CounterWord(1, 1000), CounterWord(2, 300), CounterWord(3, 50)});
     return capture;
-}
-
-std::vector<std::uint8_t> Stp2Records(const SystraceCapture& capture)
-{
-    return StpRecordWriter().Data(capture.Stp2().nibbles()).End().buffer();
-}
-
-// A pin-sampled capture: one nibble a sample.
-std::vector<std::uint8_t> Stp1Records(const SystraceCapture& capture)
-{
-    return StpRecordWriter().Samples(1, capture.Stp1().Elements()).End().buffer();
 }
 
 // The default unit's row of a message: its master, channel and the message

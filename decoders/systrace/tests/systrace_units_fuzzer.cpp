@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "decode_unit_testing/systrace_capture.h"
-#include "decoder_testing/stp_record_writer.h"
 #include "systrace_units_rig.h"
 
 namespace {
@@ -62,14 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const bool version1 = (bytes[0] & 1) != 0;
     const unsigned pageRows = 1u + (bytes[0] >> 1 & 0xF);
     const DecodeUnitTesting::SystraceCapture capture = CaptureOf(bytes + 1, size - 1);
-    DecoderTesting::StpRecordWriter records;
-    if (version1) {
-        records.Samples(1, capture.Stp1().Elements());
-    } else {
-        records.Data(capture.Stp2().nibbles());
-    }
     try {
-        SystraceUnitsTests::SystraceUnitsRig rig(records.End().buffer(), version1 ? 1 : 2);
+        SystraceUnitsTests::SystraceUnitsRig rig(
+            version1 ? SystraceUnitsTests::Stp1Records(capture) : SystraceUnitsTests::Stp2Records(capture),
+            version1 ? 1 : 2);
         rig.Open();
         rig.ReadFromStart(pageRows);
     } catch (...) {

@@ -19,11 +19,13 @@
 
 #include "chip_id_lookup.h"
 #include "cpu_descriptor.h"
+#include "decode_unit_testing/systrace_capture.h"
 #include "decode_unit_testing/test_profile.h"
 #include "decode_unit_testing/test_systrace_manager.h"
 #include "decoder_testing/decoder_host.h"
 #include "decoder_testing/decoder_page.h"
 #include "decoder_testing/scripted_data_source.h"
+#include "decoder_testing/stp_record_writer.h"
 #include "host_cpu_ids.h"
 #include "uDll.h"
 
@@ -40,6 +42,19 @@ inline std::string Hex(std::uint64_t value)
     char text[24];
     std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+// The capture's record buffer as STP version 2 nibbles in one data record.
+inline std::vector<std::uint8_t> Stp2Records(const DecodeUnitTesting::SystraceCapture& capture)
+{
+    return DecoderTesting::StpRecordWriter().Data(capture.Stp2().nibbles()).End().buffer();
+}
+
+// The capture's record buffer as a pin-sampled STP version 1 capture: one
+// nibble a sample.
+inline std::vector<std::uint8_t> Stp1Records(const DecodeUnitTesting::SystraceCapture& capture)
+{
+    return DecoderTesting::StpRecordWriter().Samples(1, capture.Stp1().Elements()).End().buffer();
 }
 
 class SystraceUnitsRig {

@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     PYL_GDB_AGENT::GdbPacketBuffer reply(readSize + 1);
     for (int command = 0; command < kMostCommands && !server.Exiting(); ++command) {
         std::uint32_t end = 0;
-        const bool whole = receive.Find('#', &end) && receive.Length() >= end + 3;
-        if (io.incoming.empty() && !whole) {
+        if (io.incoming.empty() && !receive.HoldsWholePacket(&end)) {
             break;
         }
         server.ReceiveCommand(receive, reply);

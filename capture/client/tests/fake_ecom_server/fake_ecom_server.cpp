@@ -196,8 +196,7 @@ int main(int argc, char** argv)
     while (io.IsConnected() == PYL_GDB_AGENT::kGdbIoOk) {
         uint32_t end = 0;
         uint8_t byte = 0;
-        // A request is complete with its "#" and the two characters after it.
-        if (!in.Find('#', &end) || in.Length() < end + 3) {
+        if (!in.HoldsWholePacket(&end)) {
             if (in.Receive(io, 4096, &count, kReadWaitMs) != PYL_GDB_AGENT::kGdbIoOk || count == 0) {
                 break;
             }

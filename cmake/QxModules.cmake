@@ -143,6 +143,16 @@ function(qx_add_data_file_as target folder file name)
   target_sources(${target} PRIVATE ${copy})
 endfunction()
 
+# qx_add_module_check(<name> <command>...): one CTest check of module files.
+# Not in the fuzz build: its modules carry the sanitizer runtime's run path
+# and what clang exports that GCC does not, so their layout is the normal
+# build's to check.
+function(qx_add_module_check name)
+  if(NOT QX_BUILD_FUZZERS)
+    add_test(NAME ${name} COMMAND ${ARGN})
+  endif()
+endfunction()
+
 # qx_add_module_checks(<target> <export>... [ALLOWED <name>...]
 # [NEEDED_OUTSIDE <file>...]): CTest checks of a deliverable's file: named
 # without "lib" and with RUNPATH $ORIGIN, exporting exactly the given names
@@ -153,22 +163,15 @@ endfunction()
 # NEEDED_OUTSIDE names the files of outside libraries (their stand-ins live in
 # build/bin) that the deliverable links by design.
 function(qx_add_module_checks target)
-  # A fuzz build's modules carry the sanitizer runtime's run path and what
-  # clang exports that GCC does not: their layout is the normal build's to
-  # check.
-  if(QX_BUILD_FUZZERS)
-    return()
-  endif()
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ALLOWED;NEEDED_OUTSIDE")
   set(checks ${PROJECT_SOURCE_DIR}/platform/tests)
-  add_test(NAME module_layout.${target}
-    COMMAND ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
+  qx_add_module_check(module_layout.${target} ${checks}/check_module_layout.sh $<TARGET_FILE:${target}>)
   # A program exports nothing: its dynamic symbols are the C library's
   # copy-relocated streams and the members its libraries share.
   get_target_property(kind ${target} TYPE)
   if(NOT kind STREQUAL "EXECUTABLE")
-    add_test(NAME module_exports.${target}
-      COMMAND ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
+    qx_add_module_check(module_exports.${target}
+      ${checks}/check_module_exports.sh $<TARGET_FILE:${target}> ${arg_UNPARSED_ARGUMENTS}
               --allowed "Platform::ProcessShared::environmentLock" "Platform::ProcessShared::xercesLock"
                         "Platform::ProcessShared::notes" "Platform::ProcessShared::startedChildren" ${arg_ALLOWED})
   endif()
@@ -176,6 +179,6 @@ function(qx_add_module_checks target)
   foreach(library ${arg_NEEDED_OUTSIDE})
     list(APPEND allowed --allow ${library})
   endforeach()
-  add_test(NAME module_needed.${target}
-    COMMAND ${checks}/check_module_needed.sh $<TARGET_FILE:${target}> ${allowed} ${QX_BIN_DIR} ${QX_TESTBIN_DIR})
+  qx_add_module_check(module_needed.${target}
+    ${checks}/check_module_needed.sh $<TARGET_FILE:${target}> ${allowed} ${QX_BIN_DIR} ${QX_TESTBIN_DIR})
 endfunction()

@@ -10,8 +10,8 @@
 // rest is the capture.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "decoder_testing/byte_map_program_source.h"

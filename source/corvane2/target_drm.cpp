@@ -13,6 +13,11 @@ namespace Corvane2 {
 
 namespace {
 
+// {adapter text ending (joined to the access component's name as it stands),
+// device text, counted, own adapter first}
+constexpr SocCommon::CellKind_t kDrmKind = {
+    "for DRM access", "Internal Error: Null device pointer ", true, false};
+
 constexpr uint32_t kFreePin = 9;
 constexpr uint32_t kPtiFunction = 8;
 
@@ -60,7 +65,7 @@ uint32_t WidthOf(const std::string &pinList) {
 } // namespace
 
 TargetDrm_t::TargetDrm_t(Corvane2Device_t *device, const std::string &name)
-    : TargetCell_t(device, name, SocCommon::kSocCellKind),
+    : TargetCell_t(device, name, kDrmKind),
       CellModule_t(name, "DRM") {
   pins_.fill({kFreePin, 0});
   LoadPinouts();

@@ -209,6 +209,7 @@ TEST(Corvane2CellTargets, WithoutTheAccessComponentsAdapterNoCellConnects)
         {"ArmAtbRep_0", "Internal Error:  Could not get target adapter for CSDAPfor ATBREP access"},
         {"ArmCstf_0", "Internal Error:  Could not get target adapter for CSDAP for CSTF access"},
         {"CSCTI_0", "Internal Error:  Could not get target adapter for CSDAPfor CSCTI access"},
+        {"DRM", "Internal Error:  Could not get target adapter for CSDAPfor DRM access"},
         {"PLL", "Internal Error: failed to create target access helper"},
         {"SystemStm", "Internal Error:  Could not get target adapter for CSDAPfor MIPI STM access"},
     };

@@ -82,6 +82,9 @@ constexpr int32_t kModeOnChipTiming = 14;
 constexpr int32_t kPatternLimit = 5;
 
 constexpr int kPins = 27;
+// The most entries a pin list may have; a slot may be named more than once,
+// its functions ORed.
+constexpr uint32_t kPinListLimit = 255;
 
 // The pins of the trace port and the on-chip modes: pins 0 to 19 carry
 // functions 30 down to 11, pins 20 and 21 carry 9 and 10.
@@ -92,17 +95,20 @@ constexpr Q5TrcPin kBuiltInPins[] = {
 };
 
 // The global-breakpoint cross-trigger of each trace channel: the pin and
-// function it takes, the TCU_CNTL bit and bit group it sets, and the bits
-// its disable clears.
+// function it takes, the TCU_CNTL field its enable clears before setting
+// its bit, the bit and the bit group it sets, and the bits its disable
+// clears.
 struct GlobalBreakpointChannel {
     int32_t pin;
     int32_t function;
+    uint32_t field;
     uint32_t bit;
     uint32_t group;
     uint32_t cleared;
 };
-constexpr GlobalBreakpointChannel kChannel0 = {0, 7, 0x80, 0x5800, 0x5F80};
-constexpr GlobalBreakpointChannel kChannel1 = {1, 8, 0x4, 0x9040, 0x907C};
+// pin, function, field, bit, group, cleared
+constexpr GlobalBreakpointChannel kChannel0 = {0, 7, 0x700, 0x80, 0x5800, 0x5F80};
+constexpr GlobalBreakpointChannel kChannel1 = {1, 8, 0x38, 0x4, 0x9040, 0x907C};
 
 // Never destroyed: a close that runs at exit still finds it.
 IpHandleRegistry& LiveHandles()
@@ -321,7 +327,7 @@ int enable_global_breakpoint(const Q5TrcState& state, const GlobalBreakpointChan
     int result = kIpOk;
     if ((result = ip_write32(IP_LOG_SITE, &core, kTcuCntl, tcu)) != kIpOk ||
         (result = program_pin_mgr(state.unit, &pin, 1)) != kIpOk ||
-        (result = ip_write32(IP_LOG_SITE, &core, kTcuCntl, tcu |= channel.bit)) != kIpOk ||
+        (result = ip_write32(IP_LOG_SITE, &core, kTcuCntl, tcu = (tcu & ~channel.field) | channel.bit)) != kIpOk ||
         (result = ip_write32(IP_LOG_SITE, &core, kTcuCntl, tcu |= channel.group)) != kIpOk ||
         (result = ip_write32(IP_LOG_SITE, &core, kTcuCntl, (tcu & ~kSetUp) | kRunning)) != kIpOk ||
         (result = ip_read32(IP_LOG_SITE, &core, kTcuCntl, &tcu)) != kIpOk) {
@@ -414,7 +420,7 @@ try {
         return kPortTooWide;
     }
     const bool ownMap = handle->onChip == 0 && config->pinMap != nullptr && config->pinCount != 0;
-    if (ownMap && config->pinCount > static_cast<uint32_t>(kPins)) {
+    if (ownMap && config->pinCount > kPinListLimit) {
         return kIpBadParameter;
     }
     handle->portWidth = width;

@@ -45,7 +45,7 @@ struct Q5TrcEnableConfig {
     uint8_t stall;      // stall the CPU to prevent data loss
     uint8_t portWidth;  // pins, 1 to 31; 0 means 20
     const Q5TrcPin* pinMap;  // null or no entries: the built-in map
-    uint32_t pinCount;       // at most 27
+    uint32_t pinCount;       // at most 255
     uint32_t syncValue;      // written to TR_SYNC
 };
 

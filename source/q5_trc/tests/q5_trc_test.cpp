@@ -200,14 +200,25 @@ TEST_F(Q5Trc, EnableSequenceWithTheConfiguredPins)
     EXPECT_THAT(RegisterWrites(cells.Log(mark), "TCU_CNTL"), ElementsAre("value=0x1 result=0", "value=0x2 result=0"));
 }
 
-TEST_F(Q5Trc, EnableRefusesTooManyPinsAndABadPinBeforeThePinManager)
+TEST_F(Q5Trc, EnableTakesUpTo255PinsAndRefusesMoreOrABadPinBeforeThePinManager)
 {
-    std::vector<Q5TrcPin> pins(28, Q5TrcPin{0, 0});
+    // A slot named again ORs its function in.
+    std::vector<Q5TrcPin> pins(256, Q5TrcPin{0, 0});
+    pins[253] = {26, 2};
+    pins[254] = {26, 3};
     Q5TrcEnableConfig config{};
     config.pinMap = pins.data();
-    config.pinCount = 28;
+    config.pinCount = 255;
     ASSERT_EQ(Open(), kIpOk);
     std::size_t mark = cells.Mark();
+    EXPECT_EQ(Q5_TRC_enable(handle, &config), kIpOk);
+    const std::vector<std::string> writes = cells.Writes(mark);
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(writes.begin(), writes.begin() + 4),
+                ElementsAre(Unit(kPinMgr0, 0), Unit(kPinMgr1, 0), Unit(kPinMgr2, 0), Unit(kPinMgr3, 3u << 8)));
+
+    config.pinCount = 256;
+    mark = cells.Mark();
     EXPECT_EQ(Q5_TRC_enable(handle, &config), kIpBadParameter);
     EXPECT_THAT(cells.Log(mark), IsEmpty());
 
@@ -368,16 +379,22 @@ int DropRunningBit(void*, const char*, uint64_t* value)
 
 TEST_F(Q5Trc, GlobalBreakpointByChannel)
 {
+    // TCU_CNTL with both channels' fields set (bits 8-10 and 3-5): the
+    // enable clears its own channel's field before setting the channel's
+    // bit, and keeps the other's.
+    constexpr uint32_t kBothFields = 0x738;
     const struct {
         bool channelOne;
         uint32_t pinMgr0;
-        uint32_t tcu;
-    } cases[] = {{true, 0x40, 0x9046}, {false, 0x4, 0x5882}};
+        uint32_t tcu;          // after the enable
+        uint32_t tcuDisabled;  // after the disable
+    } cases[] = {{true, 0x40, 0x9746, 0x700}, {false, 0x4, 0x58BA, 0x38}};
     for (const auto& row : cases) {
         SetRegister("TCU_CNTL", 0);
         SetRegister("BRKEN", 0x10);
         SetRegister("STS_DBG_GBRKPT", 0);
         ASSERT_EQ(Open(), kIpOk);
+        SetRegister("TCU_CNTL", kBothFields);
         ASSERT_EQ(Q5_TRC_globalbp(handle, row.channelOne, true), kIpOk) << row.channelOne;
         EXPECT_EQ(unit.Word(kPinMgr0), row.pinMgr0) << row.channelOne;
         EXPECT_EQ(Register("TCU_CNTL"), row.tcu) << row.channelOne;
@@ -390,7 +407,7 @@ TEST_F(Q5Trc, GlobalBreakpointByChannel)
         SetRegister("TCU_CNTL", row.tcu & ~0x2u);
         SetRegister("STS_DBG_GBRKPT", 3);
         EXPECT_EQ(Q5_TRC_globalbp(handle, row.channelOne, false), kIpOk) << row.channelOne;
-        EXPECT_EQ(Register("TCU_CNTL") & 0x5FFC, 0u) << row.channelOne;
+        EXPECT_EQ(Register("TCU_CNTL"), row.tcuDisabled) << row.channelOne;
         EXPECT_EQ(Register("BRKEN"), 0x10u) << row.channelOne;
         EXPECT_EQ(Register("STS_DBG_GBRKPT"), 0u) << row.channelOne;
         EXPECT_EQ(unit.Word(kPinMgr0), 0u) << row.channelOne;

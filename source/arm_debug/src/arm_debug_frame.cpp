@@ -34,7 +34,8 @@ void arm_debug_log_error(const arm_debug_site& site, const char* text)
 
 void arm_debug_log_failure(const arm_debug_site& site, int handle, int result)
 {
-    if (result <= ARM_DEBUG_OK || result > kLastLoggedResult || !platform_log_enabled_if_bound(PLATFORM_LOG_DRIVER)) {
+    // Negative results, which no code of the table names, are failures too.
+    if (result == ARM_DEBUG_OK || result > kLastLoggedResult || !platform_log_enabled_if_bound(PLATFORM_LOG_DRIVER)) {
         return;
     }
     char text[kResultTextSize];

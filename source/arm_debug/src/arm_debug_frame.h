@@ -32,7 +32,8 @@ struct arm_debug_site {
 void arm_debug_log_entry(const arm_debug_site& site);
 void arm_debug_log_exit(const arm_debug_site& site, int handle);
 void arm_debug_log_error(const arm_debug_site& site, const char* text);
-// For results 1 to 87, the failure line with the result's text.
+// For every result other than 0 up to 87, negative ones too, the failure
+// line with the result's text.
 void arm_debug_log_failure(const arm_debug_site& site, int handle, int result);
 
 // Runs work on the handle's system. arguments_valid false (a function that

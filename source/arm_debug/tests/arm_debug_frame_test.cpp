@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,7 +29,7 @@ struct FrameRow {
     bool failure_line;
 };
 
-TEST_F(Frame, ExceptionsBecomeTwoAndOnlyResultsOneTo87WriteAFailureLine)
+TEST_F(Frame, ExceptionsBecomeTwoAndEveryResultBut0UpTo87WritesAFailureLine)
 {
     const int handle = Open(SystemKind::None);
     const FrameRow rows[] = {
@@ -42,6 +43,8 @@ TEST_F(Frame, ExceptionsBecomeTwoAndOnlyResultsOneTo87WriteAFailureLine)
         {"success", [](arm_debug_system_t&) { return 0; }, 0, {}, false},
         {"87", [](arm_debug_system_t&) { return 87; }, 87, {}, true},
         {"88", [](arm_debug_system_t&) { return 88; }, 88, {}, false},
+        {"-1", [](arm_debug_system_t&) { return -1; }, -1, {}, true},
+        {"the most negative", [](arm_debug_system_t&) { return INT_MIN; }, INT_MIN, {}, true},
     };
     for (const FrameRow& row : rows) {
         SCOPED_TRACE(row.what);

@@ -384,11 +384,20 @@ TEST_F(SerlineRecording, AStopWaitsForTheCollectorWithoutSpinning)
 }
 
 // A configuration while recording leaves the collector running; the next
-// start replaces it.
+// start replaces it, with as many descriptors open. Each count waits until
+// the collector copies the port (a sample sent reaches the raw file): as its
+// thread starts it may hold a descriptor for a moment (the
+// undefined-behaviour checker's first type check of the collector does).
 TEST_F(SerlineRecording, AStartAfterANewConfigurationReplacesTheRunningCollector)
 {
     const std::unique_ptr<ChannelDriver> driver = Configured(kManual);
+    // Each recording's raw file starts empty.
+    const auto copying = [&] {
+        pty_.Send("8 bytes.");
+        return QxTesting::Eventually([&] { return driver->GetNumSamples() == 1; });
+    };
     driver->StartRecording(0);
+    ASSERT_TRUE(copying());
     const std::size_t descriptors = QxTesting::OpenDescriptorCount();
     const std::string path = OptionsFile(kManual);
     driver->SetConfiguration(path.c_str());
@@ -397,6 +406,7 @@ TEST_F(SerlineRecording, AStartAfterANewConfigurationReplacesTheRunningCollector
     driver->StartRecording(0);
     EXPECT_EQ(transmitter_.Log().size(), 8u);
     EXPECT_EQ(Status(*driver).code, ChannelStatus::kRecording);
+    ASSERT_TRUE(copying());
     EXPECT_EQ(QxTesting::OpenDescriptorCount(), descriptors);
 }
 

@@ -82,12 +82,26 @@ private:
     int descriptor_;
 };
 
+// Whether a positioned read's failure is one of its position: a file that
+// cannot seek, or an offset it cannot take.
+bool IsPositionFailure(int error)
+{
+    return error == ESPIPE || error == EINVAL || error == EOVERFLOW || error == ENXIO;
+}
+
 // Reads up to count samples from the first one on into the buffer; the
 // number read. Positions are 64-bit, so files past 2 GiB read too. The file
-// is counted on the descriptor it is read through: one open per read.
+// is counted on the descriptor it is read through: one open per read. A
+// missing file holds no samples; one that is there but cannot be opened (a
+// loop of links, no descriptor left) or positioned reads none, each with its
+// error record.
 uint32_t ReadSamples(const std::string& path, uint32_t first, uint32_t count, uint64_t* buffer)
 {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0 && errno != ENOENT) {
+        Log().PrintLine(uLogger::kError, "%s: seek read file failed to open internal data file", kComponent);
+        return 0;
+    }
     struct stat status {};
     const uint32_t total = file.Get() >= 0 && ::fstat(file.Get(), &status) == 0 ? SamplesIn(status.st_size) : 0;
     if (first >= total) {
@@ -98,8 +112,6 @@ uint32_t ReadSamples(const std::string& path, uint32_t first, uint32_t count, ui
     if (wanted == 0) {
         return 0;
     }
-    // A partial last sample keeps zeros in its missing bytes.
-    buffer[wanted - 1] = 0;
     char* const bytes = reinterpret_cast<char*>(buffer);
     const size_t length = static_cast<size_t>(wanted) * kSampleBytes;
     const off_t start = static_cast<off_t>(first) * kSampleBytes;
@@ -109,12 +121,18 @@ uint32_t ReadSamples(const std::string& path, uint32_t first, uint32_t count, ui
         if (got < 0 && errno == EINTR) {
             continue;
         }
+        if (got < 0 && done == 0 && IsPositionFailure(errno)) {
+            Log().PrintLine(uLogger::kError, "%s: seek read file failed to seek to start of data", kComponent);
+            return 0;
+        }
         if (got <= 0) {
             break;
         }
         done += static_cast<size_t>(got);
     }
     const uint32_t read = static_cast<uint32_t>((done + kSampleBytes - 1) / kSampleBytes);
+    // A partial last sample gets zeros in its missing bytes.
+    std::memset(bytes + done, 0, static_cast<size_t>(read) * kSampleBytes - done);
     if (read != wanted) {
         Log().PrintLine(uLogger::kError, "%s: seek read file failed with numSamplesActual=%u, numSamplesRead=%u",
                         kComponent, wanted, read);

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TdfFile.h"
 #include "channel_driver.h"
+#include "failing_seek.h"
 #include "qx_testing/open_descriptors.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
@@ -129,6 +132,50 @@ TEST_F(SerlineRawFile, SamplesAreReadFromTheRawFile)
             EXPECT_EQ(buffer[i], kCanary) << "word " << i;
         }
     }
+}
+
+// A file that is not there holds no samples; one that is there but cannot
+// be opened or positioned reads none, each with its error record.
+TEST_F(SerlineRawFile, AFileThatCannotBeOpenedOrPositionedReadsNoSamples)
+{
+    enum class File { kMissing, kLinkToItself, kNotToBePositioned };
+    struct Case {
+        File file;
+        const char* record;  // its letters and text
+    };
+    const Case cases[] = {
+        {File::kMissing, "M SerlineRcvr_ChannelDriver: seek read start sample out of range"},
+        {File::kLinkToItself, "E SerlineRcvr_ChannelDriver: seek read file failed to open internal data file"},
+        {File::kNotToBePositioned, "E SerlineRcvr_ChannelDriver: seek read file failed to seek to start of data"},
+    };
+    const std::string path = driver_->TraceFilePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::filesystem::remove(path);
+        std::optional<SerlineTesting::FailingSeek> failingSeek;
+        if (c.file == File::kLinkToItself) {
+            std::filesystem::create_symlink(path, path);
+        } else if (c.file == File::kNotToBePositioned) {
+            WriteRaw(Bytes(80));
+            failingSeek.emplace(path);
+        }
+        const QxTesting::TraceLogCapture log;
+        std::vector<uint64_t> buffer(4, kCanary);
+        uint32_t read = 77;
+        driver_->SeekReadTraceData(2, 3, buffer.data(), &read);
+        EXPECT_EQ(read, 0u);
+        EXPECT_EQ(buffer, std::vector<uint64_t>(4, kCanary));
+        std::vector<std::string> records;
+        for (const std::string& line : log.Lines()) {
+            if (line.find("seek read") != std::string::npos) {
+                std::string letters = line.substr(0, 5);
+                letters.erase(std::remove(letters.begin(), letters.end(), ' '), letters.end());
+                records.push_back(letters + " " + line.substr(line.find("SerlineRcvr_")));
+            }
+        }
+        EXPECT_EQ(records, std::vector<std::string>{c.record});
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(SerlineRawFile, ReadsReachBeyondTwoGibibytes)

@@ -174,7 +174,7 @@ void ChannelOptionsHandler::SaveOptions(const ChannelOptionsList& options, const
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<!-- This file defines how SWO Trace Control is available for a given configuration. -->\n"
                        "<CHANNEL-SETUP>\n"
-                       "\t<VERSION version=\"1.1.0.0\" Copyright=\"Serial-wire receiver options\"/>\n"
+                       "\t<VERSION version=\"1.1.0.0\" Copyright=\"Serial-wire receiver options\"></VERSION>\n"
                        "\t<RCVRNAME>SWO Trace</RCVRNAME>\n";
     for (const ChannelOptions& option : options) {
         text += "\t<" + option.key + ">" + QX_KEL::XmlEscaped(option.value) + "</" + option.key + ">\n";

@@ -7,7 +7,7 @@
 // RCVRNAME and the option elements wherever they stand and ignores every
 // other element, the root's name included):
 //     <CHANNEL-SETUP>
-//         <VERSION version="1.1.0.0" Copyright="..."/>
+//         <VERSION version="1.1.0.0" Copyright="..."></VERSION>
 //         <RCVRNAME>SWO Trace</RCVRNAME>
 //         <KEY>value</KEY>      one per record, KEY the option's key
 //     </CHANNEL-SETUP>

@@ -196,7 +196,7 @@ TEST_F(ProbePorts, ASavedFileIsWellFormedAndReadsBackTheSameValuesInIdOrder)
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                          "<!-- This file defines how SWO Trace Control is available for a given configuration. -->\n"
                          "<CHANNEL-SETUP>\n"
-                         "\t<VERSION version=\"1.1.0.0\" Copyright=\"Serial-wire receiver options\"/>\n"
+                         "\t<VERSION version=\"1.1.0.0\" Copyright=\"Serial-wire receiver options\"></VERSION>\n"
                          "\t<RCVRNAME>SWO Trace</RCVRNAME>\n"
                          "\t<TSPRESCALAR>4</TSPRESCALAR>\n",
                          0),

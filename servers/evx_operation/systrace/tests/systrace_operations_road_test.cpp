@@ -3,13 +3,14 @@
 // EmuTgtLink processor) over the test's CPU database and device data: the
 // OCP watch point's functions of each layout, made by the factory over the
 // database the device names, its words in the simulated memory after the
-// enable and the disable, and the register log's frames; the power- and
-// clock-management profiling modules, a bus-traffic monitor and a
+// enable and the disable, and the register log's frames, and its monitoring
+// qualifier over a CPU database made of the installed OCP database; the
+// power- and clock-management profiling modules, a bus-traffic monitor and a
 // performance probe's throughput statistic; the trace export through the
 // CoreSight STM it makes or the device's own STM, and the SQSET with its
 // counter set, whose settings a fresh configuration manager reads back from
-// the test's settings folder. Each kind's case but the VELL5 layout's also
-// records the board's system trace through the host's live session while
+// the test's settings folder. Each kind's case but the VELL5 layout's and
+// the monitoring qualifier's also records the board's system trace through the host's live session while
 // the job runs: the simulated module, started by the job, puts its message
 // into the STM's stream, and the rows SysStreamDecoder gives, live and from
 // the saved trace data file through the pipe factory's file channel driver,
@@ -174,16 +175,20 @@ struct Recorded {
 class SystraceOperationsRoad : public ::testing::Test {
 protected:
     // The server of the system-trace CPU over the device data of that
-    // layout.
-    void Serve(const char* layout)
+    // layout, with the road's CPU database or the one given.
+    void Serve(const char* layout, const std::string& cpuDatabase = {})
     {
         ASSERT_TRUE(board_.Ready());
         ConfigManagerTesting::TestProfile();
         manager_ = SessionTesting::BindSessionManager();
         ASSERT_NE(manager_, nullptr);
         LumenTest_Reset();
-        std::filesystem::copy_file(std::filesystem::path(EVX_SYSTRACE_TEST_DATA) / "EVXT_evx_systrace_road.xml",
-                                   databases_ / "EVXT_evx_systrace_road.xml");
+        if (cpuDatabase.empty()) {
+            std::filesystem::copy_file(std::filesystem::path(EVX_SYSTRACE_TEST_DATA) / "EVXT_evx_systrace_road.xml",
+                                       databases_ / "EVXT_evx_systrace_road.xml");
+        } else {
+            QxTesting::WriteFile(databases_ / "EVXT_evx_systrace_road.xml", cpuDatabase);
+        }
         // The session's platform database, read on the first device a
         // session of the process builds.
         std::filesystem::copy_file(EVX_PLATFORM_DATABASE, databases_ / "evx_trace_platform.xml");
@@ -452,6 +457,48 @@ TEST_F(SystraceOperationsRoad, OcpWatchPoint)
     EXPECT_EQ(Word(0, 0x24), 0x80008000u) << "the event function on, running";
     ASSERT_TRUE(events.Enable(false));
     EXPECT_EQ(Word(0, 0x24), 0x80000000u) << "its bit cleared";
+}
+
+// The installed OCP database as the system-trace CPU's: its "OCP Data
+// Transfer" job shows the data function's settings of that file.
+std::string InstalledOcpDatabaseAsTheCpus()
+{
+    std::string text = QxTesting::ReadFile(EVX_INSTALLED_DATABASES "/EVX_PropertyOCP.xml");
+    const std::string root = "<propertydb root=\"OCP\">";
+    const std::size_t at = text.find(root);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the installed OCP database has no root \"OCP\"";
+        return {};
+    }
+    return text.replace(at, root.size(),
+                        "<propertydb root=\"Type\">\n"
+                        "  <property name=\"Type\" kind=\"string\" default=\"System Trace\">\n"
+                        "    <choice value=\"System Trace\">\n"
+                        "      <property name=\"STM Trace Type\" kind=\"string\" default=\"OCP Data Transfer\">\n"
+                        "        <choice value=\"OCP Data Transfer\" id=\"0x80000002\">\n"
+                        "          <include group=\"Data Function\"/>\n"
+                        "        </choice>\n"
+                        "      </property>\n"
+                        "    </choice>\n"
+                        "  </property>");
+}
+
+// Monitoring with qualifier fields 0 and 6 chosen through their groups of
+// the installed database: the chosen values 5 and 10 with their valid bits
+// (3 and 25) in "OCP WP Filtering Ctrl Reg 3".
+TEST_F(SystraceOperationsRoad, OcpMonitoringQualifierOfTheInstalledDatabase)
+{
+    Serve("standard", InstalledOcpDatabaseAsTheCpus());
+    IOperation6& job =
+        Job("OCP Data Transfer", {{"Data Mode", "Monitoring"}, {"Field 0 Choice", "5"}, {"Field 6 Choice", "10"}});
+    ASSERT_TRUE(job.Enable(true)) << job.GetLastError(nullptr);
+    constexpr std::uint32_t kQualifier = 5u | 1u << 3 | 10u << 21 | 1u << 25;
+    const auto written = EmuTgtLinkTesting::WrittenWords(kCpu);
+    EXPECT_THAT(written, Contains(Pair(0x3Cu, kQualifier))) << "the monitor qualifier";
+    EXPECT_THAT(written, Contains(Pair(0x40u, 0u))) << "no monitor control";
+    EXPECT_EQ(Word(0, 0x24), 0x80000080u) << "probe 0, monitoring, running";
+    ASSERT_TRUE(job.Enable(false));
+    EXPECT_EQ(Word(0, 0x24), 0x80000000u) << "the mode bit cleared";
 }
 
 TEST_F(SystraceOperationsRoad, OcpWatchPointVell5)

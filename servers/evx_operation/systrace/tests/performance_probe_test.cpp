@@ -12,9 +12,11 @@
 
 #include "performance_probe.h"
 #include "performance_probe_fixture.h"
+#include "qx_testing/in_child_process.h"
 #include "qx_testing/temporary_folder.h"
 #include "register_log.h"
 #include "trace_log_testing/trace_log_capture.h"
+#include "uLogManager.h"
 
 namespace {
 
@@ -412,17 +414,24 @@ TEST_F(PerformanceProbeTest, WithoutATargetTheSystemProfilingTargetIsUsed)
     EXPECT_EQ(WritesSoFar().size(), 16u);
 }
 
+// The module log keeps the level it was opened at for the rest of the
+// program (the other tests' captures open it at level 1): level 0 is a
+// process of its own.
 TEST_F(PerformanceProbeTest, AtLevelZeroNothingIsLogged)
 {
-    const QxTesting::TemporaryFolder folder;
-    environment_.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
-    RegisterLog log;
-    ASSERT_TRUE(log.Open());
-    PerformanceProbe& probe = Probe("Ppf/Standard");
-    Take(probe, 1, 2);
-    ASSERT_TRUE(probe.Enable(1, kPage, &log));
-    log.Close();
-    EXPECT_EQ(QxTesting::ReadFile(folder.Path() / RegisterLog::kFileName), "");
+    QxTesting::InFreshProcess([&] {
+        QxTesting::ChildRequire(QX_KEL::uLogManager::Instance().Level() == 0, "the module log at level 0");
+        const QxTesting::TemporaryFolder folder;
+        environment_.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
+        RegisterLog log;
+        QxTesting::ChildRequire(log.Open(), "the register log opens");
+        PerformanceProbe& probe = Probe("Ppf/Standard");
+        Take(probe, 1, 2);
+        QxTesting::ChildRequire(probe.Enable(1, kPage, &log), "the enable");
+        log.Close();
+        const std::string logged = QxTesting::ReadFile(folder.Path() / RegisterLog::kFileName);
+        QxTesting::ChildRequire(logged.empty(), "the register log is empty, not:\n" + logged);
+    });
 }
 
 TEST_F(PerformanceProbeTest, TheOpenLogTakesTheEnablesWritesAndNoneAfterIt)

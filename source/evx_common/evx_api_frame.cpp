@@ -39,7 +39,8 @@ void api_log_error(const api_site& site, const char* text)
 void api_log_failure(const api_site& site, const api_failure& failure, std::int32_t handle, std::int32_t value,
                      std::int32_t result)
 {
-    if (failure.text == nullptr || result <= evx_ok || result > last_logged_result ||
+    // Negative results, which no code of the table names, are failures too.
+    if (failure.text == nullptr || result == evx_ok || result > last_logged_result ||
         !platform_log_enabled_if_bound(PLATFORM_LOG_DRIVER)) {
         return;
     }

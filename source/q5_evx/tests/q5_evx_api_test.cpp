@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -29,6 +30,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 constexpr std::int32_t kInvalidHandle = 29;
 constexpr std::int32_t kMissing = 25;
@@ -156,6 +158,40 @@ TEST(Q5EvxApiFrame, ExceptionsBecomeResults)
     EXPECT_THAT(recorder.lines(PLATFORM_LOG_ERROR),
                 ElementsAre("1 TestBody: Memory allocation error", "1 TestBody: no such unit",
                             "1 TestBody: Exception encountered"));
+}
+
+// The failure line of the frame: every result but 0 up to 87, negative ones
+// too, with the result's text.
+TEST(Q5EvxApiFrame, EveryResultBut0UpTo87WritesAFailureLine)
+{
+    struct no_system {};
+    no_system system;
+    const struct {
+        std::int32_t result;
+        const char* text;  // null: no failure line
+    } rows[] = {
+        {0, nullptr},
+        {1, "Hardware does not match intended software"},
+        {kInvalidHandle, "Invalid handle passed to API"},
+        {87, "Undefined Error"},
+        {88, nullptr},
+        {-1, "Undefined Error"},
+        {INT_MIN, "Undefined Error"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.result);
+        const evx_testing::log_recorder recorder;
+        const std::int32_t result = evx_common::api_call(
+            EVX_API_SITE(), {"Unable to test", "value"}, 3, 5, [&](std::int32_t) { return &system; },
+            [&](no_system&) { return row.result; });
+        EXPECT_EQ(result, row.result);
+        if (row.text != nullptr) {
+            EXPECT_THAT(recorder.lines(PLATFORM_LOG_DRIVER),
+                        ElementsAre(std::string("128 TestBody: Unable to test: handle=3, value=5, err=") + row.text));
+        } else {
+            EXPECT_THAT(recorder.lines(PLATFORM_LOG_DRIVER), IsEmpty());
+        }
+    }
 }
 
 // Cores open and close their handles on their own threads while others

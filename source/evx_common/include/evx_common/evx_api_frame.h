@@ -44,7 +44,8 @@ void api_log_entry(const api_site& site);
 void api_log_exit(const api_site& site, std::int32_t handle);
 // Level 1: what stopped a call.
 void api_log_error(const api_site& site, const char* text);
-// For results 1 to 87, level 128, with the result's text.
+// For every result other than 0 up to 87, negative ones too, level 128,
+// with the result's text.
 void api_log_failure(const api_site& site, const api_failure& failure, std::int32_t handle, std::int32_t value,
                      std::int32_t result);
 // The lookup's exit line: the address of the instance found (0: none).

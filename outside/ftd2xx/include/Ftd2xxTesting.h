@@ -1,0 +1,102 @@
+// Controls of the D2XX driver's stand-in (build/bin/ftd2xx.so) for tests.
+//
+// Devices: by default one dual-channel board, "Vodazi Evaluation Board A"
+// (serial "QXB0001A", location 0x1011, wired to the simulated target "mcu0")
+// and "Vodazi Evaluation Board B" ("QXB0001B", 0x1012). A busy device is one
+// another program holds open: it is listed with FT_FLAGS_OPENED and
+// FT_OpenEx refuses it with FT_DEVICE_NOT_OPENED, as it refuses a device open
+// already; an unknown serial number gives FT_DEVICE_NOT_FOUND.
+//
+// Channel: after FT_SetBitMode(..., FT_BITMODE_MPSSE) the bytes written are
+// MPSSE commands, which may be split over several writes; in any other mode
+// they are taken and dropped, and closing the device ends the MPSSE mode.
+//   0x80/0x82 value direction: the low or high pins, kept; 0x81: reads the
+//   low pins (1 byte: the output pins' levels, inputs 0); 0x86 low high: the
+//   clock divisor, kept; 0x85, 0x87: no effect;
+//   0x19, 0x39 (length - 1 as 2 bytes, data), 0x2C (length - 1 as 2 bytes):
+//   bytes clocked out, in and out, in; 0x1B, 0x3B, 0x4B, 0x6B (bits - 1,
+//   data), 0x2E (bits - 1): bits clocked out, in and out, on TMS, on TMS
+//   with reading, in; every byte or bit read in is 0 while no wire is
+//   attached to the device;
+//   any other opcode: answered with 0xFA and the opcode.
+// FT_Read gives what waits and never blocks; FT_Purge with FT_PURGE_RX drops
+// it, with FT_PURGE_TX a command not yet complete.
+//
+// Call log, one line per call, ending " = <status>":
+//   FT_CreateDeviceInfoList | FT_GetDeviceInfoList |
+//   FT_OpenEx <serial> <flag> | FT_Close |
+//   FT_SetBitMode <mask as 2 hex digits> <mode> | FT_SetLatencyTimer <ms> |
+//   FT_SetBaudRate <baud> | FT_Purge <mask> |
+//   FT_Write <each byte as 2 lower-case hex digits, one blank between> |
+//   FT_Read <asked> <given>
+// A null text is "(null)". Each line also goes to the file FTD2XX_SIM_LOG
+// names, when it is set.
+#pragma once
+
+#include <cstdint>
+
+#include "ftd2xx.h"
+#include "platform/export.h"
+
+// The default devices, no failures, an empty log, every device closed.
+QX_EXPORT_C void Ftd2xxSim_Reset();
+using Ftd2xxSim_Reset_t = void (*)();
+// No devices at all (open handles become invalid).
+QX_EXPORT_C void Ftd2xxSim_ClearDevices();
+using Ftd2xxSim_ClearDevices_t = void (*)();
+// A device at the end of the list. A serial number is kept to 16
+// characters, a description to 64; the target is the simulated
+// microcontroller that the device's channel is wired to ("" for none).
+QX_EXPORT_C void Ftd2xxSim_AddDevice(const char* description, const char* serial, uint32_t location, int32_t busy,
+                                     const char* targetName);
+using Ftd2xxSim_AddDevice_t = void (*)(const char*, const char*, uint32_t, int32_t, const char*);
+// After `skip` calls of the function (its name, "FT_Read") the next `count`
+// calls fail with the status and move no byte.
+QX_EXPORT_C void Ftd2xxSim_FailCall(const char* function, uint32_t skip, uint32_t count, FT_STATUS status);
+using Ftd2xxSim_FailCall_t = void (*)(const char*, uint32_t, uint32_t, FT_STATUS);
+// Copies the log, lines ended by "\n", cut to fit the capacity with its
+// terminator; returns the whole log's length.
+QX_EXPORT_C uint32_t Ftd2xxSim_CallLog(char* buffer, uint32_t capacity);
+using Ftd2xxSim_CallLog_t = uint32_t (*)(char*, uint32_t);
+QX_EXPORT_C void Ftd2xxSim_ClearCallLog();
+using Ftd2xxSim_ClearCallLog_t = void (*)();
+
+#include <string>
+#include <vector>
+
+#include "platform/held_library.h"
+#include "stand_in_support/call_log.h"
+
+namespace Ftd2xxTesting {
+
+// The stand-in as a test drives it: loaded by name as the debug library
+// loads it, reset when made.
+class Controls {
+public:
+    Controls() : library_("ftd2xx", "the D2XX driver's stand-in") { Reset(); }
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    void Reset() const { library_.Bind<Ftd2xxSim_Reset_t>("Ftd2xxSim_Reset")(); }
+    void ClearDevices() const { library_.Bind<Ftd2xxSim_ClearDevices_t>("Ftd2xxSim_ClearDevices")(); }
+    void AddDevice(const char* description, const char* serial, uint32_t location, bool busy = false,
+                   const char* targetName = "") const
+    {
+        library_.Bind<Ftd2xxSim_AddDevice_t>("Ftd2xxSim_AddDevice")(description, serial, location, busy ? 1 : 0,
+                                                                   targetName);
+    }
+    void FailCall(const char* function, uint32_t skip, uint32_t count, FT_STATUS status) const
+    {
+        library_.Bind<Ftd2xxSim_FailCall_t>("Ftd2xxSim_FailCall")(function, skip, count, status);
+    }
+    void ClearCallLog() const { library_.Bind<Ftd2xxSim_ClearCallLog_t>("Ftd2xxSim_ClearCallLog")(); }
+    std::vector<std::string> CallLog() const
+    {
+        return StandInSupport::LogLines(library_.Bind<Ftd2xxSim_CallLog_t>("Ftd2xxSim_CallLog"));
+    }
+
+private:
+    Platform::HeldLibrary library_;
+};
+
+}  // namespace Ftd2xxTesting

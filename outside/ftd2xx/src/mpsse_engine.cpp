@@ -1,0 +1,151 @@
+#include "mpsse_engine.h"
+
+#include <algorithm>
+
+namespace Ftd2xxSim {
+
+namespace {
+
+// Opcode bits of the clocking commands.
+constexpr uint8_t kWritesData = 0x10;
+constexpr uint8_t kReads = 0x20;
+constexpr uint8_t kOnTms = 0x40;
+
+constexpr uint8_t kDataOutPin = 0x02;  // ADBUS1
+constexpr uint8_t kTmsPin = 0x08;      // ADBUS3
+
+constexpr uint8_t kBadCommandAnswer = 0xFA;
+
+bool IsByteClocking(uint8_t opcode)
+{
+    return opcode == 0x19 || opcode == 0x39 || opcode == 0x2C;
+}
+
+bool IsBitClocking(uint8_t opcode)
+{
+    return opcode == 0x1B || opcode == 0x3B || opcode == 0x4B || opcode == 0x6B || opcode == 0x2E;
+}
+
+}  // namespace
+
+void MpsseEngine::Write(const uint8_t* bytes, std::size_t count)
+{
+    pending_.insert(pending_.end(), bytes, bytes + count);
+    std::size_t start = 0;
+    for (std::size_t length; (length = CompleteCommandLength(start)) != 0; start += length) {
+        Run(pending_.data() + start);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+std::size_t MpsseEngine::Read(uint8_t* buffer, std::size_t count)
+{
+    const std::size_t given = std::min(count, input_.size());
+    std::copy_n(input_.begin(), given, buffer);
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(given));
+    return given;
+}
+
+std::size_t MpsseEngine::CompleteCommandLength(std::size_t start) const
+{
+    const std::size_t available = pending_.size() - start;
+    if (available == 0) {
+        return 0;
+    }
+    const uint8_t* command = pending_.data() + start;
+    const uint8_t opcode = command[0];
+    std::size_t length = 1;
+    if (opcode == 0x80 || opcode == 0x82 || opcode == 0x86) {
+        length = 3;
+    } else if (IsByteClocking(opcode)) {
+        length = 3;
+        if ((opcode & kWritesData) != 0 && available >= 3) {
+            length += (command[1] | (command[2] << 8)) + 1u;
+        }
+    } else if (opcode == 0x2E) {
+        length = 2;
+    } else if (IsBitClocking(opcode)) {
+        length = 3;
+    }
+    return available >= length ? length : 0;
+}
+
+void MpsseEngine::Run(const uint8_t* command)
+{
+    const uint8_t opcode = command[0];
+    switch (opcode) {
+    case 0x80:
+        lowValue_ = command[1];
+        lowDirection_ = command[2];
+        return;
+    case 0x82:
+        highValue_ = command[1];
+        highDirection_ = command[2];
+        return;
+    case 0x81:
+        input_.push_back(wire_ != nullptr ? wire_->ReadLowPins(lowValue_, lowDirection_)
+                                          : static_cast<uint8_t>(lowValue_ & lowDirection_));
+        return;
+    case 0x86:
+        divisor_ = static_cast<uint16_t>(command[1] | (command[2] << 8));
+        return;
+    case 0x85:  // loopback off
+    case 0x87:  // send what waits at once
+        return;
+    default:
+        break;
+    }
+    if (IsByteClocking(opcode)) {
+        const std::size_t byteCount = (command[1] | (command[2] << 8)) + 1u;
+        ClockBytes(opcode, (opcode & kWritesData) != 0 ? command + 3 : nullptr, byteCount);
+    } else if (IsBitClocking(opcode)) {
+        ClockBits(opcode, opcode == 0x2E ? 0 : command[2], command[1] % 8u + 1u);
+    } else {
+        input_.push_back(kBadCommandAnswer);
+        input_.push_back(opcode);
+    }
+}
+
+void MpsseEngine::ClockBytes(uint8_t opcode, const uint8_t* data, std::size_t byteCount)
+{
+    for (std::size_t index = 0; index < byteCount; ++index) {
+        uint8_t in = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool level = data != nullptr ? ((data[index] >> bit) & 1) != 0 : (lowValue_ & kDataOutPin) != 0;
+            if (Cycle(opcode, false, level)) {
+                in |= static_cast<uint8_t>(1u << bit);
+            }
+        }
+        if ((opcode & kReads) != 0) {
+            input_.push_back(in);
+        }
+    }
+}
+
+void MpsseEngine::ClockBits(uint8_t opcode, uint8_t data, std::size_t bitCount)
+{
+    const bool onTms = (opcode & kOnTms) != 0;
+    if (onTms) {
+        // Bit 7 of a TMS command's byte is the data-out level held meanwhile.
+        lowValue_ = static_cast<uint8_t>((lowValue_ & ~kDataOutPin) | ((data & 0x80) != 0 ? kDataOutPin : 0));
+    }
+    uint8_t in = 0;
+    for (std::size_t bit = 0; bit < bitCount; ++bit) {
+        const bool level =
+            (opcode & (kWritesData | kOnTms)) != 0 ? ((data >> bit) & 1) != 0 : (lowValue_ & kDataOutPin) != 0;
+        // Bits read in enter at bit 7 and move down.
+        in = static_cast<uint8_t>((in >> 1) | (Cycle(opcode, onTms, level) ? 0x80 : 0));
+    }
+    if ((opcode & kReads) != 0) {
+        input_.push_back(in);
+    }
+}
+
+bool MpsseEngine::Cycle(uint8_t opcode, bool tms, bool level)
+{
+    const uint8_t pin = tms ? kTmsPin : kDataOutPin;
+    lowValue_ = static_cast<uint8_t>(level ? (lowValue_ | pin) : (lowValue_ & ~pin));
+    return wire_ != nullptr && wire_->ClockCycle(opcode, lowValue_, lowDirection_);
+}
+
+}  // namespace Ftd2xxSim

@@ -1,0 +1,64 @@
+// The command processor of one channel in MPSSE mode: it takes the command
+// stream a host writes, keeps the pins and the clock divisor, clocks the
+// data commands through the wire the device is attached to and queues what
+// they read in for FT_Read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace Ftd2xxSim {
+
+// What the clocking commands drive. Without one, every bit read in is 0.
+class MpsseWire {
+public:
+    virtual ~MpsseWire() = default;
+    // One clock cycle of the command's opcode with the low pins as they are
+    // (ADBUS0 clock, ADBUS1 data out, ADBUS3 TMS); answers the level of the
+    // data input ADBUS2.
+    virtual bool ClockCycle(uint8_t opcode, uint8_t lowValue, uint8_t lowDirection) = 0;
+    // The low pins' levels as command 0x81 reads them.
+    virtual uint8_t ReadLowPins(uint8_t lowValue, uint8_t lowDirection) = 0;
+};
+
+class MpsseEngine {
+public:
+    explicit MpsseEngine(MpsseWire* wire = nullptr) : wire_(wire) {}
+
+    // Runs every complete command; an incomplete one waits for its rest.
+    void Write(const uint8_t* bytes, std::size_t count);
+    // Up to count of the bytes that wait; the number given.
+    std::size_t Read(uint8_t* buffer, std::size_t count);
+    void DropInput() { input_.clear(); }
+    void DropIncompleteCommand() { pending_.clear(); }
+
+    uint8_t LowValue() const { return lowValue_; }
+    uint8_t LowDirection() const { return lowDirection_; }
+    uint8_t HighValue() const { return highValue_; }
+    uint8_t HighDirection() const { return highDirection_; }
+    uint16_t Divisor() const { return divisor_; }
+
+private:
+    // The length of the command at that offset of pending_, or 0 while its
+    // bytes have not all come.
+    std::size_t CompleteCommandLength(std::size_t start) const;
+    void Run(const uint8_t* command);
+    // Clocks bits through the wire; what is read in is queued when the
+    // opcode reads (bit 5).
+    void ClockBytes(uint8_t opcode, const uint8_t* data, std::size_t byteCount);
+    void ClockBits(uint8_t opcode, uint8_t data, std::size_t bitCount);
+    bool Cycle(uint8_t opcode, bool tms, bool level);
+
+    MpsseWire* const wire_;
+    std::vector<uint8_t> pending_;
+    std::deque<uint8_t> input_;
+    uint8_t lowValue_ = 0;
+    uint8_t lowDirection_ = 0;
+    uint8_t highValue_ = 0;
+    uint8_t highDirection_ = 0;
+    uint16_t divisor_ = 0;
+};
+
+}  // namespace Ftd2xxSim

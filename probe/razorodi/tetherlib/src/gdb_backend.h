@@ -1,0 +1,17 @@
+// The GDB back end that serves kinds 1 and 2: one operation per forwarded
+// Debug* entry point, called with the library lock held, answering a status
+// of the library (TETHER_STATUS_*).
+#pragma once
+
+#include <cstdint>
+
+namespace TetherLib {
+
+// Opens the link to the USB board at that position (the location of the
+// entry); mode, name and kind are not used.
+uint32_t GDBOpen(uint32_t frequencyHz, uint32_t mode, const char* entryName, int32_t kind, uint64_t location);
+uint32_t GDBInit(uint32_t accessCheckMode, uint32_t clockHz);
+uint32_t GDBClose();
+uint32_t GDBGetDeviceInformation(uint32_t* deviceClass, uint32_t* partNumber, uint32_t* revision);
+
+}  // namespace TetherLib

@@ -1,0 +1,28 @@
+// The GDB back end until the client over the USB link is built: every
+// operation fails.
+#include "TetherLib.h"
+#include "gdb_backend.h"
+
+namespace TetherLib {
+
+uint32_t GDBOpen(uint32_t, uint32_t, const char*, int32_t, uint64_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBInit(uint32_t, uint32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBClose()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBGetDeviceInformation(uint32_t*, uint32_t*, uint32_t*)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+}  // namespace TetherLib

@@ -1,0 +1,189 @@
+// The library's exports: each runs its body under a guard that catches
+// everything and answers the function's failure value, so that nothing
+// leaves the library but a status.
+#include <cstdarg>
+#include <new>
+
+#include "TetherLib.h"
+#include "debug_library.h"
+#include "enumeration.h"
+#include "osal.h"
+
+namespace {
+
+template <typename Result, typename Body>
+Result Guarded(Result failure, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// The enumeration answers its own code when memory runs out.
+template <typename Body>
+uint32_t GuardedEnumeration(Body body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return TETHER_STATUS_NO_MEMORY;
+    } catch (...) {
+        return TETHER_STATUS_FAILED;
+    }
+}
+
+}  // namespace
+
+QX_EXPORT_C uint32_t DebugEnum(TetherEnumEntry* entries, uint32_t capacity, uint32_t* count)
+{
+    return GuardedEnumeration([&] { return TetherLib::DebugEnum(entries, capacity, count); });
+}
+
+QX_EXPORT_C uint32_t DebugOpen(uint32_t frequencyHz, const char* description, uint32_t mode)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugOpen(frequencyHz, description, mode); });
+}
+
+QX_EXPORT_C uint32_t DebugOpenByIndex(uint32_t frequencyHz, uint32_t mode, uint32_t index)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugOpenByIndex(frequencyHz, mode, index); });
+}
+
+QX_EXPORT_C uint32_t DebugClose(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugClose(); });
+}
+
+QX_EXPORT_C uint32_t DebugInit(uint32_t accessCheckMode)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugInit(accessCheckMode); });
+}
+
+QX_EXPORT_C uint32_t DebugInitEx(uint32_t accessCheckMode, uint32_t clockHz)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugInitEx(accessCheckMode, clockHz); });
+}
+
+QX_EXPORT_C uint32_t DebugTypeGet(void)
+{
+    return TetherLib::DebugTypeGet();
+}
+
+QX_EXPORT_C uint32_t DebugGetDeviceInformation(uint32_t* deviceClass, uint32_t* partNumber, uint32_t* revision)
+{
+    return Guarded(TETHER_STATUS_FAILED,
+                   [&] { return TetherLib::DebugGetDeviceInformation(deviceClass, partNumber, revision); });
+}
+
+QX_EXPORT_C void DebugPrintf(const char*, ...) {}
+
+QX_EXPORT_C int32_t OSALThreadInit(OSAL_HANDLE* thread, OSAL_THREAD_ROUTINE routine, void*)
+{
+    return Guarded<int32_t>(-1, [&] { return TetherLib::OSALThreadInit(thread, routine); });
+}
+
+QX_EXPORT_C int32_t OSALThreadDestroy(OSAL_HANDLE* thread)
+{
+    return Guarded<int32_t>(0, [&] { return TetherLib::OSALThreadDestroy(thread); });
+}
+
+QX_EXPORT_C int32_t OSALCritSecInit(OSAL_HANDLE* lock)
+{
+    return Guarded<int32_t>(-1, [&] { return TetherLib::OSALCritSecInit(lock); });
+}
+
+QX_EXPORT_C int32_t OSALCritSecDestroy(OSAL_HANDLE* lock)
+{
+    return Guarded<int32_t>(0, [&] { return TetherLib::OSALCritSecDestroy(lock); });
+}
+
+QX_EXPORT_C int32_t OSALCritSecEnter(OSAL_HANDLE* lock)
+{
+    return Guarded<int32_t>(-1, [&] { return TetherLib::OSALCritSecEnter(lock); });
+}
+
+QX_EXPORT_C int32_t OSALCritSecLeave(OSAL_HANDLE* lock)
+{
+    return Guarded<int32_t>(0, [&] { return TetherLib::OSALCritSecLeave(lock); });
+}
+
+QX_EXPORT_C int32_t OSALSemInit(OSAL_HANDLE* semaphore, uint32_t initialCount)
+{
+    return Guarded<int32_t>(-1, [&] { return TetherLib::OSALSemInit(semaphore, initialCount); });
+}
+
+QX_EXPORT_C int32_t OSALSemDestroy(OSAL_HANDLE* semaphore)
+{
+    return Guarded<int32_t>(0, [&] { return TetherLib::OSALSemDestroy(semaphore); });
+}
+
+QX_EXPORT_C int32_t OSALSemTake(OSAL_HANDLE* semaphore, uint32_t timeoutMs)
+{
+    return Guarded<int32_t>(-1, [&] { return TetherLib::OSALSemTake(semaphore, timeoutMs); });
+}
+
+QX_EXPORT_C int32_t OSALSemGive(OSAL_HANDLE* semaphore)
+{
+    return Guarded<int32_t>(0, [&] { return TetherLib::OSALSemGive(semaphore); });
+}
+
+QX_EXPORT_C uint64_t OSALGetTime(uint64_t* time)
+{
+    return Guarded<uint64_t>(0, [&] { return TetherLib::OSALGetTime(time); });
+}
+
+QX_EXPORT_C void OSALSleepMs(uint32_t milliseconds)
+{
+    TetherLib::OSALSleepMs(milliseconds);
+}
+
+QX_EXPORT_C uint32_t OSALGetPID(void)
+{
+    return TetherLib::OSALGetPID();
+}
+
+QX_EXPORT_C int32_t OSALStrnCpy(char* destination, uint32_t size, const char* source)
+{
+    return TetherLib::OSALStrnCpy(destination, size, source);
+}
+
+QX_EXPORT_C int32_t OSALStrnCmp(const char* a, const char* b, uint32_t count)
+{
+    return TetherLib::OSALStrnCmp(a, b, count);
+}
+
+QX_EXPORT_C void OSALToUpper(char* text, uint32_t count)
+{
+    TetherLib::OSALToUpper(text, count);
+}
+
+QX_EXPORT_C int32_t OSALsnprintf(char* buffer, uint32_t size, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int32_t length = TetherLib::OSALvsnprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    return length;
+}
+
+QX_EXPORT_C void* OSALDLoad(const char* name)
+{
+    return Guarded<void*>(nullptr, [&] { return TetherLib::OSALDLoad(name); });
+}
+
+QX_EXPORT_C int32_t OSALDFree(void* module)
+{
+    return Guarded<int32_t>(0, [&] { return TetherLib::OSALDFree(module); });
+}
+
+QX_EXPORT_C void* OSALDFnLoad(void* module, const char* symbol)
+{
+    return Guarded<void*>(nullptr, [&] { return TetherLib::OSALDFnLoad(module, symbol); });
+}
+
+QX_EXPORT_C uint32_t OSALDebugEnum(TetherEnumEntry* entries, uint32_t capacity, uint32_t* count)
+{
+    return GuardedEnumeration([&] { return TetherLib::OSALDebugEnum(entries, capacity, count); });
+}

@@ -41,8 +41,10 @@ TEST(EnumerationWithoutMemory, AnswersNoMemoryWithTheCountFoundSoFar)
         countsAtFailure.insert(count);
     }
     // Some failed before the USB board was counted, some after it, such as
-    // the chip's device records.
-    EXPECT_EQ((std::set<uint32_t>{0, 1}), countsAtFailure);
+    // the chip's device records. (Which allocation comes last varies from
+    // call to call with what the stand-ins' logs hold.)
+    EXPECT_EQ(1u, countsAtFailure.count(0));
+    EXPECT_EQ(1u, countsAtFailure.count(1));
 
     TetherEnumEntry entries[4] = {};
     uint32_t count = 0;

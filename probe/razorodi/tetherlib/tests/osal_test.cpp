@@ -119,6 +119,8 @@ uint32_t Routine(void* argument)
 
 TEST_F(Osal, AThreadRunsItsRoutineWithANullArgument)
 {
+    routineRuns = 0;
+    routineArgumentWasNull = false;
     OSAL_HANDLE thread = OSAL_INVALID_HANDLE;
     int unused = 0;
     ASSERT_EQ(0, tether_.OSALThreadInit(&thread, Routine, &unused));

@@ -416,6 +416,14 @@ using EmuTgtLinkTest_WatchModel_t = bool (*)(int, EmuTgtLinkTest_ModelWatch_t, E
 // "<board>/<name>" and describing itself with its processor id, and the
 // models of the SoC's debug cells at their places on the processors that
 // carry them (the debug access port "CsDap_0" for the memory-mapped cells).
+// The Arm cores whose debug resources the core debug-resource APIs serve
+// give their processor number in the host's numbering
+// (outside/host/include/HostProcessorNumbers.h) as the description's number
+// and GetProcessorNumber: "Armv7r5f_<n>" 11213000 + n (core kind 13),
+// "Armv7m3_0" 11214000 (kind 14); every other processor gives 0. The
+// debug access port's processor id gives 603 in that numbering, one of its
+// debug-port numbers. Every processor of the board but "CsDap_0" has
+// "<board>/CsDap_0" as its debug port (GetDebugPortAdapter).
 // The target configuration parser simulates the boards whose SoC a
 // configuration names.
 //

@@ -21,7 +21,10 @@
 //   (with kEmuTgtLinkFeatureClosedRegisterSet only those set have one);
 // - a description (identification word, number, name; by default 0, 0 and
 //   the global name), the 64-bit face and, for a processor of kind "arm",
-//   the Arm face, whose CheckAddress answers true inside the Thumb ranges.
+//   the Arm face, whose CheckAddress answers true inside the Thumb ranges;
+// - a debug port: the processor whose adapter GetDebugPortAdapter answers
+//   (the debug access port of its board for a processor of a simulated SoC,
+//   EmuTgtLinkModels.h; none by default).
 //
 // The control functions below act on the processor of that global name and
 // answer false (or -1) for a processor that is not simulated. Everything is
@@ -37,7 +40,8 @@
 // data elements as the call passed them (64-bit elements for the 64-bit face,
 // at most 16 and then "..."), reads only when they succeed; register calls
 // show the name that belongs to the id; a call that answers a pointer shows
-// result=face or result=null.
+// result=face or result=null. A call that a fault makes throw ends its line
+// with "threw" instead of a result.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +77,13 @@ constexpr int kEmuTgtLinkFaultNthCall = 1;         // the which-th next call tha
 constexpr int kEmuTgtLinkFaultAddress = 2;         // every memory access whose words include address which
 constexpr int kEmuTgtLinkFaultRegister = 3;        // every read or write of the register named reg
 constexpr int kEmuTgtLinkFaultRegisterLookup = 4;  // every id lookup of the register named reg
+// The throwing faults: the call throws std::runtime_error with
+// kEmuTgtLinkSimulatedFault, as a host's adapter may, and changes nothing
+// (the result is not used). Counted apart from kEmuTgtLinkFaultNthCall.
+constexpr int kEmuTgtLinkFaultThrowOnCall = 5;      // the which-th next call (from 1) of those the access log
+                                                    // shows, of every kind, CheckAddress included
+constexpr int kEmuTgtLinkFaultThrowOnRegister = 6;  // every lookup, read or write of the register named reg
+constexpr const char* kEmuTgtLinkSimulatedFault = "EmuTgtLink: simulated fault";
 
 // A hook on the words of a memory range, called once per word that a call
 // reads or writes: with the word the read delivers, or the write stores,
@@ -93,6 +104,12 @@ using EmuTgtLinkTest_SimulateProcessor_t = bool (*)(const char*, bool, bool);
 // -1 for a processor that is not simulated.
 QX_EXPORT_C int EmuTgtLinkTest_FreeCount(const char* globalName);
 using EmuTgtLinkTest_FreeCount_t = int (*)(const char*);
+
+// The processor whose adapter GetDebugPortAdapter answers, by global name,
+// looked up at each call (none while it is not simulated); null or empty for
+// none.
+QX_EXPORT_C bool EmuTgtLinkTest_SetDebugPort(const char* globalName, const char* debugPortName);
+using EmuTgtLinkTest_SetDebugPort_t = bool (*)(const char*, const char*);
 
 // A null processor name keeps the name.
 QX_EXPORT_C bool EmuTgtLinkTest_SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t number,
@@ -120,8 +137,9 @@ QX_EXPORT_C bool EmuTgtLinkTest_GetRegister(const char* globalName, const char* 
 using EmuTgtLinkTest_GetRegister_t = bool (*)(const char*, const char*, uint64_t*);
 
 // A fault of one of the kinds kEmuTgtLinkFault...; which is the call count or
-// the address, reg the register's name. Faults stay until the next reset,
-// but for a which-th-call fault, which fires once.
+// the address, reg the register's name (result is not used by the throwing
+// faults). Faults stay until the next reset, but for the which-th-call
+// faults, which fire once.
 QX_EXPORT_C bool EmuTgtLinkTest_InjectFault(const char* globalName, int kind, uint64_t which, const char* reg,
                                             int result);
 using EmuTgtLinkTest_InjectFault_t = bool (*)(const char*, int, uint64_t, const char*, int);
@@ -156,8 +174,8 @@ QX_EXPORT_C const char* EmuTgtLinkTest_AccessLog(const char* globalName);
 using EmuTgtLinkTest_AccessLog_t = const char* (*)(const char*);
 
 // Everything of the processor back to its defaults (memory, registers and
-// their ids, description, features, Thumb ranges, faults, queued reads,
-// hooks, log) but its kind and state.
+// their ids, description, debug port, features, Thumb ranges, faults, queued
+// reads, hooks, log) but its kind and state.
 QX_EXPORT_C bool EmuTgtLinkTest_Reset(const char* globalName);
 using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 
@@ -203,6 +221,12 @@ inline bool SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t n
 {
     static const auto bound = BindExport<EmuTgtLinkTest_SetProcessorInfo_t>("EmuTgtLinkTest_SetProcessorInfo");
     return bound != nullptr && bound(globalName, idWord, number, processorName);
+}
+
+inline bool SetDebugPort(const char* globalName, const char* debugPortName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SetDebugPort_t>("EmuTgtLinkTest_SetDebugPort");
+    return bound != nullptr && bound(globalName, debugPortName);
 }
 
 inline int FreeCount(const char* globalName)

@@ -91,6 +91,14 @@ bool EmuTgtLinkTest_SetProcessorInfo(const char* globalName, uint32_t idWord, ui
     });
 }
 
+bool EmuTgtLinkTest_SetDebugPort(const char* globalName, const char* debugPortName)
+{
+    return OnProcessor(globalName, false, [&](SimulatedTarget& target) {
+        target.SetDebugPort(debugPortName != nullptr ? debugPortName : "");
+        return true;
+    });
+}
+
 bool EmuTgtLinkTest_SetFeature(const char* globalName, int feature, bool on)
 {
     return OnProcessor(globalName, false, [&](SimulatedTarget& target) { return target.SetFeature(feature, on); });

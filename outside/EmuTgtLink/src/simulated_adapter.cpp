@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "simulated_processors.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -55,6 +58,11 @@ std::string RegisterFields(const char* operation, const std::string& name, uint6
     return std::string(operation) + " name=" + name + " id=" + std::to_string(id);
 }
 
+std::string LookupFields(const char* operation, const char* name)
+{
+    return std::string(operation) + " name=" + (name != nullptr ? name : "(null)");
+}
+
 // Words of an access of length bytes; a length that is not a multiple of 4
 // ends in a part of a word.
 std::size_t WordCount(uint32_t length)
@@ -86,6 +94,19 @@ void KeepUnwrittenBytes(SimulatedTarget& target, uint16_t page, uint64_t address
     words.back() = (words.back() & writtenMask) | (target.Peek(page, lastAddress) & ~writtenMask);
 }
 
+// Begins every adapter call: throws the simulated fault, the call's line
+// (its fields, then "threw") logged, when a throw-on-call fault falls on it
+// or, for a call that reaches a register, when that register throws.
+template <typename Fields>
+void ThrowIfFaulted(SimulatedTarget& target, Fields&& fields, const char* reg = nullptr)
+{
+    const bool throwsNow = target.CountCallForThrow();
+    if (throwsNow || (reg != nullptr && target.RegisterThrows(reg))) {
+        target.Log(fields() + " threw");
+        throw std::runtime_error(kEmuTgtLinkSimulatedFault);
+    }
+}
+
 // The call's result: a which-th-call fault that falls on it, else what the
 // call answers; -1 when the call runs out of memory.
 template <typename Call>
@@ -110,6 +131,7 @@ public:
 
     int WriteMemory64(const uint64_t* data, uint64_t address, uint32_t length, uint16_t page) override
     {
+        ThrowIfFaulted(target_, [&] { return MemoryFields("WriteMemory64", page, address, length); });
         const std::size_t count = WordCount(length);
         const int result = Counted(target_, [&] {
             if (data == nullptr && count != 0) {
@@ -129,6 +151,7 @@ public:
 
     int ReadMemory64(uint64_t* data, uint64_t address, uint32_t length, uint16_t page) override
     {
+        ThrowIfFaulted(target_, [&] { return MemoryFields("ReadMemory64", page, address, length); });
         const std::size_t count = WordCount(length);
         const int result = Counted(target_, [&] {
             if (data == nullptr && count != 0) {
@@ -148,28 +171,33 @@ public:
 
     int WriteRegister64(uint64_t id, uint64_t value) override
     {
+        const std::string name = target_.RegisterName(id);
+        ThrowIfFaulted(target_, [&] { return RegisterFields("WriteRegister64", name, id); }, name.c_str());
         const int result = Counted(target_, [&] { return target_.WriteRegister(id, value, false); });
-        target_.Log(RegisterFields("WriteRegister64", target_.RegisterName(id), id) + " value=" + Hex(value) +
+        target_.Log(RegisterFields("WriteRegister64", name, id) + " value=" + Hex(value) +
                     Result(result));
         return result;
     }
 
     int ReadRegister64(uint64_t id, uint64_t* value) override
     {
+        const std::string name = target_.RegisterName(id);
+        ThrowIfFaulted(target_, [&] { return RegisterFields("ReadRegister64", name, id); }, name.c_str());
         const int result = Counted(target_, [&] {
             return value != nullptr ? target_.ReadRegister(id, value) : kFailure;
         });
-        target_.Log(RegisterFields("ReadRegister64", target_.RegisterName(id), id) +
+        target_.Log(RegisterFields("ReadRegister64", name, id) +
                     (result == 0 ? " value=" + Hex(*value) : "") + Result(result));
         return result;
     }
 
     int GetRegisterId64(const char* name, uint64_t* id) override
     {
+        ThrowIfFaulted(target_, [&] { return LookupFields("GetRegisterId64", name); }, name);
         const int result = Counted(target_, [&] {
             return name != nullptr && id != nullptr ? target_.LookUpRegister(name, id) : kFailure;
         });
-        target_.Log(std::string("GetRegisterId64 name=") + (name != nullptr ? name : "(null)") +
+        target_.Log(LookupFields("GetRegisterId64", name) +
                     (result == 0 ? " id=" + std::to_string(*id) : "") + Result(result));
         return result;
     }
@@ -220,13 +248,15 @@ AdapterCalls::AdapterCalls(std::shared_ptr<SimulatedTarget> target)
 
 AdapterCalls::~AdapterCalls() = default;
 
-void AdapterCalls::HostOperation(const char* operation)
+void AdapterCalls::HostOperation(const char* operation, const char* answer)
 {
-    target_->Log(operation);
+    ThrowIfFaulted(*target_, [&] { return std::string(operation); });
+    target_->Log(std::string(operation) + answer);
 }
 
 int AdapterCalls::HostOperationResult(const char* operation)
 {
+    ThrowIfFaulted(*target_, [&] { return std::string(operation); });
     const int result = Counted(*target_, [] { return 0; });
     target_->Log(operation + Result(result));
     return result;
@@ -234,6 +264,7 @@ int AdapterCalls::HostOperationResult(const char* operation)
 
 int AdapterCalls::GetProcessorInfo(ProcessorInfo** info)
 {
+    ThrowIfFaulted(*target_, [] { return std::string("GetProcessorInfo"); });
     const int result = Counted(*target_, [&] {
         if (info == nullptr || !target_->HasFeature(kEmuTgtLinkFeatureDescription)) {
             return kFailure;
@@ -247,6 +278,7 @@ int AdapterCalls::GetProcessorInfo(ProcessorInfo** info)
 
 uint32_t AdapterCalls::GetProcessorNumber()
 {
+    ThrowIfFaulted(*target_, [] { return std::string("GetProcessorNumber"); });
     const uint32_t number = target_->GetDescription().number;
     target_->Log("GetProcessorNumber result=" + std::to_string(number));
     return number;
@@ -254,6 +286,7 @@ uint32_t AdapterCalls::GetProcessorNumber()
 
 int AdapterCalls::WriteMemory(const uint32_t* data, uint32_t address, uint32_t units, uint16_t page)
 {
+    ThrowIfFaulted(*target_, [&] { return MemoryFields("WriteMemory", page, address, units); });
     const uint32_t length = ByteLength(*target_, units);
     const std::size_t count = WordCount(length);
     const int result = Counted(*target_, [&] {
@@ -274,6 +307,7 @@ int AdapterCalls::WriteMemory(const uint32_t* data, uint32_t address, uint32_t u
 
 int AdapterCalls::ReadMemory(uint32_t* data, uint32_t address, uint32_t units, uint16_t page)
 {
+    ThrowIfFaulted(*target_, [&] { return MemoryFields("ReadMemory", page, address, units); });
     const uint32_t length = ByteLength(*target_, units);
     const std::size_t count = WordCount(length);
     const int result = Counted(*target_, [&] {
@@ -294,14 +328,18 @@ int AdapterCalls::ReadMemory(uint32_t* data, uint32_t address, uint32_t units, u
 
 int AdapterCalls::WriteRegister(uint32_t id, uint32_t value)
 {
+    const std::string name = target_->RegisterName(id);
+    ThrowIfFaulted(*target_, [&] { return RegisterFields("WriteRegister", name, id); }, name.c_str());
     const int result = Counted(*target_, [&] { return target_->WriteRegister(id, value, true); });
-    target_->Log(RegisterFields("WriteRegister", target_->RegisterName(id), id) + " value=" + Hex(value) +
+    target_->Log(RegisterFields("WriteRegister", name, id) + " value=" + Hex(value) +
                  Result(result));
     return result;
 }
 
 int AdapterCalls::ReadRegister(uint32_t id, uint32_t* value)
 {
+    const std::string name = target_->RegisterName(id);
+    ThrowIfFaulted(*target_, [&] { return RegisterFields("ReadRegister", name, id); }, name.c_str());
     const int result = Counted(*target_, [&] {
         uint64_t read = 0;
         const int answer = value != nullptr ? target_->ReadRegister(id, &read) : kFailure;
@@ -310,13 +348,14 @@ int AdapterCalls::ReadRegister(uint32_t id, uint32_t* value)
         }
         return answer;
     });
-    target_->Log(RegisterFields("ReadRegister", target_->RegisterName(id), id) +
+    target_->Log(RegisterFields("ReadRegister", name, id) +
                  (result == 0 ? " value=" + Hex(*value) : "") + Result(result));
     return result;
 }
 
 int AdapterCalls::GetRegisterId(const char* name, uint32_t* id)
 {
+    ThrowIfFaulted(*target_, [&] { return LookupFields("GetRegisterId", name); }, name);
     const int result = Counted(*target_, [&] {
         uint64_t found = 0;
         const int answer = name != nullptr && id != nullptr ? target_->LookUpRegister(name, &found) : kFailure;
@@ -325,20 +364,23 @@ int AdapterCalls::GetRegisterId(const char* name, uint32_t* id)
         }
         return answer;
     });
-    target_->Log(std::string("GetRegisterId name=") + (name != nullptr ? name : "(null)") +
+    target_->Log(LookupFields("GetRegisterId", name) +
                  (result == 0 ? " id=" + std::to_string(*id) : "") + Result(result));
     return result;
 }
 
 int AdapterCalls::ModifyMemoryMap(uint32_t start, uint32_t endOrSize)
 {
+    const auto fields = [&] { return "ModifyMemoryMap start=" + Hex(start) + " endOrSize=" + Hex(endOrSize); };
+    ThrowIfFaulted(*target_, fields);
     const int result = Counted(*target_, [] { return 0; });
-    target_->Log("ModifyMemoryMap start=" + Hex(start) + " endOrSize=" + Hex(endOrSize) + Result(result));
+    target_->Log(fields() + Result(result));
     return result;
 }
 
 bool AdapterCalls::GetState()
 {
+    ThrowIfFaulted(*target_, [] { return std::string("GetState"); });
     const bool state = target_->GetState();
     target_->Log("GetState" + Result(state ? 1 : 0));
     return state;
@@ -346,6 +388,7 @@ bool AdapterCalls::GetState()
 
 int AdapterCalls::Connect()
 {
+    ThrowIfFaulted(*target_, [] { return std::string("Connect"); });
     const int result = Counted(*target_, [&] {
         target_->SetState(true);
         return 0;
@@ -354,8 +397,19 @@ int AdapterCalls::Connect()
     return result;
 }
 
+Qx::Kel::Lumen::TargetAdapter* AdapterCalls::GetDebugPortAdapter()
+{
+    ThrowIfFaulted(*target_, [] { return std::string("GetDebugPortAdapter"); });
+    const std::string debugPort = target_->GetDebugPort();
+    Qx::Kel::Lumen::TargetAdapter* adapter =
+        debugPort.empty() ? nullptr : SimulatedProcessors::Instance().Find(debugPort);
+    target_->Log(std::string("GetDebugPortAdapter result=") + (adapter != nullptr ? "face" : "null"));
+    return adapter;
+}
+
 void* AdapterCalls::GetInterface(int number, ArmTargetAdapter* ownArmFace)
 {
+    ThrowIfFaulted(*target_, [&] { return "GetInterface number=" + std::to_string(number); });
     void* face = nullptr;
     if (number == Qx::Kel::Lumen::kAdapterExt64Interface && target_->HasFeature(kEmuTgtLinkFeature64BitFace)) {
         face = static_cast<AdapterExt64*>(ext64Face_.get());
@@ -372,6 +426,7 @@ void* AdapterCalls::GetInterface(int number, ArmTargetAdapter* ownArmFace)
 
 bool AdapterCalls::CheckAddress(uint32_t address)
 {
+    ThrowIfFaulted(*target_, [&] { return "CheckAddress address=" + Hex(address); });
     const bool thumb = target_->InThumbRange(address);
     target_->Log("CheckAddress address=" + Hex(address) + Result(thumb ? 1 : 0));
     return thumb;

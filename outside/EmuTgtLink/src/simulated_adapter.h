@@ -11,7 +11,8 @@
 
 namespace EmuTgtLinkSimulation {
 
-// What the adapters of every kind do. Nothing it answers throws.
+// What the adapters of every kind do. Nothing throws but the throwing
+// faults (EmuTgtLinkTesting.h), which every call below begins with.
 class AdapterCalls {
 public:
     explicit AdapterCalls(std::shared_ptr<SimulatedTarget> target);
@@ -19,7 +20,9 @@ public:
     AdapterCalls& operator=(const AdapterCalls&) = delete;
     ~AdapterCalls();
 
-    void HostOperation(const char* operation);
+    // A call that answers no result code; the answer's text for the log
+    // (" result=null"), if any.
+    void HostOperation(const char* operation, const char* answer = "");
     int HostOperationResult(const char* operation);
     int GetProcessorInfo(Qx::Kel::Lumen::ProcessorInfo** info);
     uint32_t GetProcessorNumber();
@@ -32,6 +35,7 @@ public:
     int ModifyMemoryMap(uint32_t start, uint32_t endOrSize);
     bool GetState();
     int Connect();
+    Qx::Kel::Lumen::TargetAdapter* GetDebugPortAdapter();
     // ownArmFace: the adapter itself as Arm face, null for an adapter of
     // another kind.
     void* GetInterface(int number, Qx::Kel::Lumen::ArmTargetAdapter* ownArmFace);
@@ -61,7 +65,7 @@ public:
     uint32_t GetProcessorNumber() override { return calls_.GetProcessorNumber(); }
     void* HostOperation03() override
     {
-        calls_.HostOperation("HostOperation03 result=null");
+        calls_.HostOperation("HostOperation03", " result=null");
         return nullptr;
     }
     int WriteMemory(const uint32_t* data, uint32_t address, uint32_t length, uint16_t page) override
@@ -82,7 +86,7 @@ public:
     int HostOperation10(int32_t, int32_t, uint64_t) override { return calls_.HostOperationResult("HostOperation10"); }
     bool HostOperation11() override
     {
-        calls_.HostOperation("HostOperation11 result=0");
+        calls_.HostOperation("HostOperation11", " result=0");
         return false;
     }
     int HostOperation12() override { return calls_.HostOperationResult("HostOperation12"); }
@@ -93,16 +97,12 @@ public:
     int Connect() override { return calls_.Connect(); }
     int HostOperation18(int32_t, uint64_t) override { return calls_.HostOperationResult("HostOperation18"); }
     void HostOperation19(void*) override { calls_.HostOperation("HostOperation19"); }
-    Qx::Kel::Lumen::TargetAdapter* GetDebugPortAdapter() override
-    {
-        calls_.HostOperation("GetDebugPortAdapter result=null");
-        return nullptr;
-    }
+    Qx::Kel::Lumen::TargetAdapter* GetDebugPortAdapter() override { return calls_.GetDebugPortAdapter(); }
     int HostOperation21() override { return calls_.HostOperationResult("HostOperation21"); }
     void* GetInterface(int number) override { return calls_.GetInterface(number, OwnArmFace()); }
     intptr_t HostOperation23(void*) override
     {
-        calls_.HostOperation("HostOperation23 result=0");
+        calls_.HostOperation("HostOperation23", " result=0");
         return 0;
     }
 

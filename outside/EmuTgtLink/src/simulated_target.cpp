@@ -30,6 +30,18 @@ std::optional<int> SimulatedTarget::CountCall()
     return result;
 }
 
+bool SimulatedTarget::CountCallForThrow()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_.throwingCalls.erase(++contents_.everyCallCount) != 0;
+}
+
+bool SimulatedTarget::RegisterThrows(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_.throwingRegisters.count(name) != 0;
+}
+
 int SimulatedTarget::ReadWords(uint16_t page, uint64_t address, uint32_t* words, std::size_t count)
 {
     {
@@ -208,6 +220,12 @@ bool SimulatedTarget::InThumbRange(uint32_t address)
     return false;
 }
 
+std::string SimulatedTarget::GetDebugPort()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_.debugPort;
+}
+
 void SimulatedTarget::CountFree()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -252,6 +270,12 @@ bool SimulatedTarget::SetFeature(int feature, bool on)
     default:
         return false;
     }
+}
+
+void SimulatedTarget::SetDebugPort(const std::string& globalName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    contents_.debugPort = globalName;
 }
 
 void SimulatedTarget::AddThumbRange(uint32_t first, uint32_t last)
@@ -305,6 +329,18 @@ bool SimulatedTarget::InjectFault(int kind, uint64_t which, const char* reg, int
             return false;
         }
         (kind == kEmuTgtLinkFaultRegister ? contents_.registerFaults : contents_.lookupFaults)[reg] = result;
+        return true;
+    case kEmuTgtLinkFaultThrowOnCall:
+        if (which == 0) {
+            return false;
+        }
+        contents_.throwingCalls.insert(contents_.everyCallCount + which);
+        return true;
+    case kEmuTgtLinkFaultThrowOnRegister:
+        if (reg == nullptr) {
+            return false;
+        }
+        contents_.throwingRegisters.insert(reg);
         return true;
     default:
         return false;

@@ -37,6 +37,11 @@ public:
     // Counts an adapter call that answers a result code; the result of a
     // which-th-call fault that falls on it.
     std::optional<int> CountCall();
+    // Counts every adapter call, of the adapter and its faces; whether a
+    // throw-on-call fault falls on it.
+    bool CountCallForThrow();
+    // Whether every access of the register throws.
+    bool RegisterThrows(const std::string& name);
     int ReadWords(uint16_t page, uint64_t address, uint32_t* words, std::size_t count);
     int WriteWords(uint16_t page, uint64_t address, const uint32_t* words, std::size_t count);
     int LookUpRegister(const char* name, uint64_t* id);
@@ -52,6 +57,9 @@ public:
     Description GetDescription();
     bool HasFeature(int feature);
     bool InThumbRange(uint32_t address);
+    // The global name of the processor whose adapter GetDebugPortAdapter
+    // answers; empty for none.
+    std::string GetDebugPort();
     // Counts a FreeTgtAccess of the processor's adapter.
     void CountFree();
     int FreeCount();
@@ -59,6 +67,7 @@ public:
     // What the control functions call; false for bad arguments.
     void SetDescription(uint32_t idWord, uint32_t number, const char* name);
     bool SetFeature(int feature, bool on);
+    void SetDebugPort(const std::string& globalName);
     void AddThumbRange(uint32_t first, uint32_t last);
     void Poke(uint16_t page, uint64_t address, uint32_t value);
     uint32_t Peek(uint16_t page, uint64_t address);
@@ -120,6 +129,10 @@ private:
         std::map<uint64_t, int> addressFaults;
         std::map<std::string, int> registerFaults;
         std::map<std::string, int> lookupFaults;
+        uint64_t everyCallCount = 0;
+        std::set<uint64_t> throwingCalls;
+        std::set<std::string> throwingRegisters;
+        std::string debugPort;
         std::vector<MemoryHook> memoryHooks;
         std::vector<RegisterHook> registerHooks;
         std::vector<std::string> log;

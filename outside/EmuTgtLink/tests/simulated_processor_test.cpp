@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,7 +223,84 @@ TEST_F(SimulatedProcessor, FaultedCallsAnswerTheirResultAndChangeNothing)
 
     EXPECT_FALSE(InjectFault(kName, kEmuTgtLinkFaultNthCall, 0, nullptr, 1));
     EXPECT_FALSE(InjectFault(kName, kEmuTgtLinkFaultRegister, 0, nullptr, 1));
-    EXPECT_FALSE(InjectFault(kName, 5, 0, nullptr, 1));
+    EXPECT_FALSE(InjectFault(kName, 7, 0, nullptr, 1));
+}
+
+// The last lines of the processor's access log.
+std::vector<std::string> LastLogLines(const char* globalName, std::size_t count)
+{
+    const std::vector<std::string> lines = AccessLogLines(globalName);
+    return {lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())), lines.end()};
+}
+
+// Whether the call throws the simulated fault.
+template <typename Call>
+bool ThrowsTheSimulatedFault(Call&& call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& failure) {
+        return std::strcmp(failure.what(), kEmuTgtLinkSimulatedFault) == 0;
+    }
+    return false;
+}
+
+TEST_F(SimulatedProcessor, ThrowingFaultsThrowTheSimulatedFaultAndChangeNothing)
+{
+    ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeatureArmFace, true));
+    auto* face = static_cast<ArmTargetAdapter*>(adapter->GetInterface(Qx::Kel::Lumen::kArmTargetAdapterInterface));
+    ASSERT_NE(face, nullptr);
+    const uint32_t word = 7;
+
+    // The which-th next call of any kind, once: calls that answer no result
+    // code count too, and so does the Arm face's.
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultThrowOnCall, 3, nullptr, 0));
+    EXPECT_TRUE(adapter->GetState());
+    EXPECT_EQ(adapter->WriteMemory(&word, 0x10, 4, 0), 0);
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { face->CheckAddress(0x10); }));
+    EXPECT_FALSE(face->CheckAddress(0x10)) << "fires once";
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultThrowOnCall, 1, nullptr, 0));
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { adapter->WriteMemory(&word, 0x20, 4, 0); }));
+    EXPECT_EQ(Peeked(0, 0x20), 0u);
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultThrowOnCall, 1, nullptr, 0));
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { adapter->GetDebugPortAdapter(); })) << "a call answering a pointer";
+
+    // Every lookup, read or write of the register, through either face.
+    ASSERT_TRUE(SetRegister(kName, "ETM_CONTROL", 0x400));
+    const uint32_t id = RegisterId("ETM_CONTROL");
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultThrowOnRegister, 0, "ETM_CONTROL", 0));
+    uint32_t lookedUp = 0;
+    uint64_t value = 0;
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { adapter->GetRegisterId("ETM_CONTROL", &lookedUp); }));
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { adapter->WriteRegister(id, 1); }));
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { ext64->ReadRegister64(id, &value); }));
+    ASSERT_TRUE(GetRegister(kName, "ETM_CONTROL", &value));
+    EXPECT_EQ(value, 0x400u);
+    EXPECT_NE(RegisterId("ETM_STATUS"), 0u) << "another register";
+
+    EXPECT_THAT(LastLogLines(kName, 9),
+                ElementsAre("CheckAddress address=0x10 threw", "CheckAddress address=0x10 result=0",
+                            "WriteMemory page=0 address=0x20 length=4 threw", "GetDebugPortAdapter threw",
+                            "GetRegisterId name=ETM_CONTROL id=1 result=0", "GetRegisterId name=ETM_CONTROL threw",
+                            "WriteRegister name=ETM_CONTROL id=1 threw", "ReadRegister64 name=ETM_CONTROL id=1 threw",
+                            "GetRegisterId name=ETM_STATUS id=2 result=0"));
+    EXPECT_FALSE(InjectFault(kName, kEmuTgtLinkFaultThrowOnCall, 0, nullptr, 0));
+    EXPECT_FALSE(InjectFault(kName, kEmuTgtLinkFaultThrowOnRegister, 0, nullptr, 0));
+}
+
+TEST_F(SimulatedProcessor, TheDebugPortIsTheAdapterOfTheProcessorSetAsIt)
+{
+    EXPECT_EQ(adapter->GetDebugPortAdapter(), nullptr) << "none by default";
+    ASSERT_TRUE(SimulateProcessor(kArmName, true, true));
+    ASSERT_TRUE(SetDebugPort(kName, kArmName));
+    EXPECT_EQ(adapter->GetDebugPortAdapter(), Adapter(kArmName));
+    ASSERT_TRUE(SetDebugPort(kName, "Board/NotSimulated"));
+    EXPECT_EQ(adapter->GetDebugPortAdapter(), nullptr);
+    ASSERT_TRUE(SetDebugPort(kName, nullptr));
+    EXPECT_EQ(adapter->GetDebugPortAdapter(), nullptr);
+    EXPECT_THAT(LastLogLines(kName, 4),
+                ElementsAre("GetDebugPortAdapter result=null", "GetDebugPortAdapter result=face",
+                            "GetDebugPortAdapter result=null", "GetDebugPortAdapter result=null"));
 }
 
 TEST_F(SimulatedProcessor, QueuedReadsComeBeforeTheStoredWord)
@@ -405,6 +483,7 @@ TEST_F(SimulatedProcessor, ResetReturnsEverythingToItsDefaults)
     ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeatureClosedRegisterSet, true));
     ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultAddress, 0x18, nullptr, 1));
     ASSERT_GT(AddHook(kName, 0, 0, 0xFF, FailRead, nullptr, nullptr), 0);
+    ASSERT_TRUE(SetDebugPort(kName, kName));
     ASSERT_TRUE(adapter->GetState());
 
     ASSERT_TRUE(Reset(kName));
@@ -417,6 +496,7 @@ TEST_F(SimulatedProcessor, ResetReturnsEverythingToItsDefaults)
     ProcessorInfo* info = nullptr;
     ASSERT_EQ(adapter->GetProcessorInfo(&info), 0);
     EXPECT_EQ(info->GetNumber(), 0u);
+    EXPECT_EQ(adapter->GetDebugPortAdapter(), nullptr);
     EXPECT_TRUE(adapter->GetState()) << "the state stays";
 }
 
@@ -426,6 +506,7 @@ TEST(SimulatedProcessorControls, AnswerFailureForAProcessorThatIsNotSimulated)
     uint32_t word = 0;
     uint64_t value = 0;
     EXPECT_FALSE(SetProcessorInfo(unknown, 0, 0, nullptr));
+    EXPECT_FALSE(SetDebugPort(unknown, nullptr));
     EXPECT_FALSE(SetFeature(unknown, kEmuTgtLinkFeature64BitFace, true));
     EXPECT_FALSE(AddThumbRange(unknown, 0, 1));
     EXPECT_FALSE(Poke(unknown, 0, 0, 1));

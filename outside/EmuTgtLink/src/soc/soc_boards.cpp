@@ -24,7 +24,10 @@ void SimulateProcessor(const std::string& board, const SocMap& map, const SocPro
     const std::shared_ptr<SimulatedTarget> target = processors.FindTarget(name);
     target->Reset();
     ModelRegistry::Instance().RemoveAllOn(*target);
-    target->SetDescription(processor.processorId, 0, processor.name);
+    target->SetDescription(processor.processorId, processor.number, processor.name);
+    if (std::string(processor.name) != kSocDebugPort) {
+        target->SetDebugPort(GlobalName(board, kSocDebugPort));
+    }
     if (processor.processorId == kSocTapProcessorId) {
         // A TAP has only its identification registers.
         target->SetFeature(kEmuTgtLinkFeatureClosedRegisterSet, true);

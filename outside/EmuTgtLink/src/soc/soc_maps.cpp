@@ -1,5 +1,7 @@
 #include "soc/soc_maps.h"
 
+#include "HostProcessorNumbers.h"
+
 namespace EmuTgtLinkSimulation {
 
 namespace {
@@ -16,8 +18,21 @@ constexpr uint32_t kArmv7mProcessorId = ProcessorId(4, 3);
 constexpr uint32_t kSystemTraceProcessorId = ProcessorId(4, 7);
 constexpr uint32_t kQ5xProcessorId = ProcessorId(5, 1);
 constexpr uint32_t kQ9xProcessorId = ProcessorId(5, 2);
-constexpr uint32_t kDapProcessorId = ProcessorId(6, 3);
+// The debug access port through which the trace macrocells are reached, as
+// the core debug-resource APIs recognise it.
+constexpr uint32_t kDapProcessorId =
+    TargetOperations::ProcessorNumberDescriptor(TargetOperations::kDebugPortProcessorNumbers[1]);
 constexpr uint32_t kHtsProcessorId = ProcessorId(6, 5);
+
+// The host's processor numbers of the Arm cores whose debug resources the
+// core debug-resource APIs serve: the Cortex-R cores are of kind 13 (v7
+// debug, PMU, ETMv3), the Cortex-M core of kind 14. The Armv8-A cores have
+// no such kind and keep 0.
+constexpr uint32_t Armv7rNumber(uint32_t index)
+{
+    return TargetOperations::ArmCoreProcessorNumber(13, index);
+}
+constexpr uint32_t kArmv7mNumber = TargetOperations::ArmCoreProcessorNumber(14, 0);
 
 // Where the masters write the STM's stimulus ports, past its registers
 // (0x9DA00000 on the debug access port's page 1): the SoC's tables need no
@@ -44,9 +59,9 @@ const std::vector<SocMap>& Maps()
          {"Armv8a_1",                 kArmv8aProcessorId, true},
          {"Armv8a_2",                 kArmv8aProcessorId, true},
          {"Armv8a_3",                 kArmv8aProcessorId, true},
-         {"Armv7r5f_0",               kArmv7rProcessorId, true},
-         {"Armv7r5f_1",               kArmv7rProcessorId, true},
-         {"Armv7m3_0",                kArmv7mProcessorId, true},
+         {"Armv7r5f_0",               kArmv7rProcessorId, true, Armv7rNumber(0)},
+         {"Armv7r5f_1",               kArmv7rProcessorId, true, Armv7rNumber(1)},
+         {"Armv7m3_0",                kArmv7mProcessorId, true, kArmv7mNumber},
          {"SystemStm",                kSystemTraceProcessorId, false},
          {"CsDap_0",                  kDapProcessorId, false},
         },
@@ -140,13 +155,13 @@ const std::vector<SocMap>& Maps()
          {"Q5x_0",                    kQ5xProcessorId, false},
          {"Q5x_1",                    kQ5xProcessorId, false},
          {"Q9x_0",                    kQ9xProcessorId, false},
-         {"Armv7r5f_0",               kArmv7rProcessorId, true},
-         {"Armv7r5f_1",               kArmv7rProcessorId, true},
-         {"Armv7r5f_2",               kArmv7rProcessorId, true},
-         {"Armv7r5f_3",               kArmv7rProcessorId, true},
-         {"Armv7r5f_4",               kArmv7rProcessorId, true},
-         {"Armv7r5f_5",               kArmv7rProcessorId, true},
-         {"Armv7m3_0",                kArmv7mProcessorId, true},
+         {"Armv7r5f_0",               kArmv7rProcessorId, true, Armv7rNumber(0)},
+         {"Armv7r5f_1",               kArmv7rProcessorId, true, Armv7rNumber(1)},
+         {"Armv7r5f_2",               kArmv7rProcessorId, true, Armv7rNumber(2)},
+         {"Armv7r5f_3",               kArmv7rProcessorId, true, Armv7rNumber(3)},
+         {"Armv7r5f_4",               kArmv7rProcessorId, true, Armv7rNumber(4)},
+         {"Armv7r5f_5",               kArmv7rProcessorId, true, Armv7rNumber(5)},
+         {"Armv7m3_0",                kArmv7mProcessorId, true, kArmv7mNumber},
          {"SystemStm",                kSystemTraceProcessorId, false},
          {"CsDap_0",                  kDapProcessorId, false},
          {"Mirel_0",                  kHtsProcessorId, false},
@@ -324,11 +339,11 @@ const std::vector<SocMap>& Maps()
          {"tap",                      kSocTapProcessorId, false},
          {"Armv8a_0",                 kArmv8aProcessorId, true},
          {"Armv8a_1",                 kArmv8aProcessorId, true},
-         {"Armv7r5f_0",               kArmv7rProcessorId, true},
-         {"Armv7r5f_1",               kArmv7rProcessorId, true},
-         {"Armv7r5f_4",               kArmv7rProcessorId, true},
-         {"Armv7r5f_5",               kArmv7rProcessorId, true},
-         {"Armv7m3_0",                kArmv7mProcessorId, true},
+         {"Armv7r5f_0",               kArmv7rProcessorId, true, Armv7rNumber(0)},
+         {"Armv7r5f_1",               kArmv7rProcessorId, true, Armv7rNumber(1)},
+         {"Armv7r5f_4",               kArmv7rProcessorId, true, Armv7rNumber(4)},
+         {"Armv7r5f_5",               kArmv7rProcessorId, true, Armv7rNumber(5)},
+         {"Armv7m3_0",                kArmv7mProcessorId, true, kArmv7mNumber},
          {"SystemStm",                kSystemTraceProcessorId, false},
          {"CsDap_0",                  kDapProcessorId, false},
         },

@@ -18,12 +18,19 @@ namespace EmuTgtLinkSimulation {
 constexpr uint32_t kSocTapProcessorId = 0x3C000000;
 constexpr const char* kSocTapIdRegister = "TAPSEL_TAPID";
 
+// The SoC's debug access port, the memory-mapped cells' processor: every
+// other processor of a board answers its adapter as its debug port's.
+constexpr const char* kSocDebugPort = "CsDap_0";
+
 struct SocProcessor {
     const char* name;
     // What the processor's description reports: its family and subfamily.
     uint32_t processorId;
     // Whether its adapter has the Arm face.
     bool arm;
+    // Its number in the host's processor numbering (HostProcessorNumbers.h),
+    // 0 where the host gives none.
+    uint32_t number = 0;
 };
 
 // A cell's model at its place: on a page of one of the SoC's processors (the

@@ -172,7 +172,18 @@ public:
     // 13: replaces the list with the device-database entries of the device
     // or CPU of that name, in the database's order; empty when there are none.
     virtual void GetDeviceEntries(std::vector<ChipIdEntry*>& entries, const std::string&) { entries.clear(); }
+
+    // The names the core debug-resource APIs call slots 1 and 5 by, as the
+    // device database of device characteristics; they take no slot.
+    ChipIdEntry* FindDevice(const std::string& name) { return FindEntry(name); }
+    void QueryDevice(std::string& text, const std::string& name, int number) { text = SelectDevice(name, number); }
 };
+
+// The object and its entries as the core debug-resource APIs know them: the
+// device database and its records, whose GetCharacteristic (slot 4) they
+// read.
+using DeviceDatabase = CChipIdLookup;
+using DeviceRecord = ChipIdEntry;
 
 // The exports of the library, bound by name. CreateChipIdLookup answers null
 // when no object can be made; DestroyChipIdLookup ignores null (the number

@@ -27,6 +27,11 @@ set(QX_BENCHMARK_DIR ${CMAKE_BINARY_DIR}/benchmarks)
 
 function(_qx_module_rules target output_dir runpath)
   get_target_property(kind ${target} TYPE)
+  if(output_dir STREQUAL QX_BIN_DIR)
+    # The host's installation tree links every module of build/bin
+    # (QxHostInstall.cmake).
+    set_property(GLOBAL APPEND PROPERTY QX_HOST_TREE_MODULE_TARGETS ${target})
+  endif()
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${output_dir}
     RUNTIME_OUTPUT_DIRECTORY ${output_dir}
@@ -57,6 +62,14 @@ endfunction()
 # an outside library, built under that library's name into build/bin.
 function(qx_add_outside_library name)
   add_library(${name} SHARED ${ARGN})
+  _qx_module_rules(${name} ${QX_BIN_DIR} "$ORIGIN")
+endfunction()
+
+# qx_add_outside_program(<name> <sources>...): the project's own stand-in for
+# an outside program (the debugger host's), built into build/bin as an outside
+# library is.
+function(qx_add_outside_program name)
+  add_executable(${name} ${ARGN})
   _qx_module_rules(${name} ${QX_BIN_DIR} "$ORIGIN")
 endfunction()
 
@@ -136,6 +149,12 @@ endfunction()
 # under another name (one source serving two platforms under their names).
 function(qx_add_data_file_as target folder file name)
   set(copy ${QX_BIN_DIR}/${folder}/${name})
+  if(folder STREQUAL ".")
+    qx_add_host_tree_entry(${name})
+  else()
+    string(REGEX REPLACE "/.*" "" top ${folder})
+    qx_add_host_tree_entry(${top})
+  endif()
   add_custom_command(OUTPUT ${copy}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${file} ${copy}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}

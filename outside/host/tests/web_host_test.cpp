@@ -1,0 +1,140 @@
+// qx_web_host, the host's stand-in for the web trace service, as a child
+// process: what it prints and logs when it starts, what a browser-style
+// client gets from it, the test settings' delays, and its exit on a stop
+// signal while a connection is open.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qx_testing/eventually.h"
+#include "qx_testing/run_program.h"
+#include "qx_testing/temporary_folder.h"
+#include "web_testing/host_process.h"
+#include "web_testing/ws_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using WebTesting::HostProcess;
+using WebTesting::WsClient;
+
+constexpr const char* kTestType = "QX_DS_JSONINTERFACE_DATAMARSHALLER_TESTTYPE";
+constexpr auto kTestDelay = std::chrono::seconds(5);
+
+std::string ListCommandsReply(unsigned int id)
+{
+    return R"({"data":{"commands":["listCommands"]},"response":)" + std::to_string(id) + "}";
+}
+
+std::string ListCommands(unsigned int id)
+{
+    return R"({"command":"listCommands","id":)" + std::to_string(id) + "}";
+}
+
+std::string Reply(WsClient& client, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    const auto message = client.Receive(timeout);
+    return message ? message->payload : "(no reply)";
+}
+
+WsClient::Options BrowserPage(uint16_t pagePort)
+{
+    WsClient::Options page;
+    page.origin = "http://127.0.0.1:" + std::to_string(pagePort);
+    return page;
+}
+
+TEST(WebHost, PrintsItsAddressWritesItsPortAndLogsItsStart)
+{
+    QxTesting::TemporaryFolder folder;
+    const std::string portFile = folder / "port";
+    const std::string logFile = folder / "log.txt";
+    HostProcess host({"--port-file", portFile}, {{"QX_LOGSINK_FILE", logFile}});
+    const std::string port = std::to_string(host.Port());
+    EXPECT_EQ(host.FirstLine(), "ws://127.0.0.1:" + port + "/");
+    EXPECT_EQ(QxTesting::ReadFile(portFile), port + "\n");
+    const std::string log = QxTesting::ReadFile(logFile);
+    EXPECT_NE(log.find("42 3 0 Starting server thread\n42 3 0 Creating server\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("42 3 0 Running server on port " + port + "\n"), std::string::npos) << log;
+    EXPECT_EQ(host.Stop(SIGTERM), 0);
+}
+
+TEST(WebHost, AnswersListCommandsFromABrowserPage)
+{
+    HostProcess host;
+    WsClient page(host.Port(), BrowserPage(8000));
+    ASSERT_TRUE(page.IsOpen());
+    page.SendText(ListCommands(7));
+    EXPECT_EQ(Reply(page), R"({"data":{"commands":["listCommands"]},"response":7})");
+}
+
+TEST(WebHost, DelayThreadHoldsEachWorkerFiveSecondsAndKeepsTheOrder)
+{
+    HostProcess host({}, {{kTestType, "DelayThread"}});
+    const auto start = Clock::now();
+    WsClient client(host.Port());
+    ASSERT_TRUE(client.IsOpen());
+    for (unsigned int id = 1; id <= 3; ++id) {
+        client.SendText(ListCommands(id));
+    }
+    EXPECT_EQ(Reply(client, std::chrono::seconds(10)), ListCommandsReply(1));
+    EXPECT_GE(Clock::now() - start, kTestDelay);
+    EXPECT_EQ(Reply(client), ListCommandsReply(2));
+    EXPECT_EQ(Reply(client), ListCommandsReply(3));
+}
+
+TEST(WebHost, TheTestSettingIsCaseSensitive)
+{
+    HostProcess host({}, {{kTestType, "delaythread"}});
+    WsClient client(host.Port());
+    const auto start = Clock::now();
+    client.SendText(ListCommands(1));
+    EXPECT_EQ(Reply(client), ListCommandsReply(1));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(WebHost, DelayCallerStallsTheServerFiveSecondsForEachOpening)
+{
+    HostProcess host({}, {{kTestType, "DelayCaller"}});
+    WsClient::Options patient;
+    patient.handshakeTimeout = std::chrono::seconds(20);
+    const auto start = Clock::now();
+    WsClient first(host.Port(), patient);
+    ASSERT_TRUE(first.IsOpen());
+    const auto secondStart = Clock::now();
+    WsClient second(host.Port(), patient);
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_GE(Clock::now() - start, kTestDelay);
+    EXPECT_GE(Clock::now() - secondStart, std::chrono::seconds(4));
+    first.SendText(ListCommands(1));
+    EXPECT_EQ(Reply(first, std::chrono::seconds(10)), ListCommandsReply(1));
+}
+
+TEST(WebHost, ExitsWithZeroOnAStopSignalWithAConnectionOpen)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        HostProcess host;
+        WsClient client(host.Port());
+        ASSERT_TRUE(client.IsOpen());
+        client.SendText(ListCommands(1));
+        EXPECT_EQ(Reply(client), ListCommandsReply(1));
+        client.SendText(ListCommands(2));
+        EXPECT_EQ(host.Stop(signal), 0);
+    }
+}
+
+TEST(WebHost, RefusesAnUnknownArgument)
+{
+    const auto run = QxTesting::RunProgram("'" + HostProcess::ProgramPath() + "' --bogus");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.errors, "Usage: qx_web_host [--port-file <file>]\n");
+    EXPECT_EQ(run.output, "");
+}
+
+}  // namespace

@@ -107,26 +107,35 @@ const std::vector<std::string> kInOrder{
     R"({"data":"c","response":4})",
 };
 
-void PostSlow(Inbox& inbox)
-{
-    inbox.Post(R"({"command":"slow","id":1})");
-}
+// One inbox whose first message is held in its handler while three more
+// are posted behind it.
+class InboxBehindASlowHandler : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        inbox = MakeInbox(connection, gate);
+        inbox->Post(R"({"command":"slow","id":1})");
+        ASSERT_TRUE(gate.WaitReached());
+        inbox->Post(R"({"command":"echo","id":2,"data":"a"})");
+        inbox->Post(R"({"command":"echo","id":3,"data":"b"})");
+        inbox->Post(R"({"command":"echo","id":4,"data":"c"})");
+    }
 
-void PostThree(Inbox& inbox)
-{
-    inbox.Post(R"({"command":"echo","id":2,"data":"a"})");
-    inbox.Post(R"({"command":"echo","id":3,"data":"b"})");
-    inbox.Post(R"({"command":"echo","id":4,"data":"c"})");
-}
+    // The worker is done with the connection and the gate before they go.
+    void TearDown() override
+    {
+        gate.Open();
+        inbox.reset();
+        EXPECT_TRUE(QxTesting::Eventually([&] { return connection.translatorGone.load(); }));
+    }
 
-TEST(Inbox, MessagesPostedBehindARunningHandlerFollowInOrder)
-{
     Connection connection;
     Gate gate;
-    auto inbox = MakeInbox(connection, gate);
-    PostSlow(*inbox);
-    ASSERT_TRUE(gate.WaitReached());
-    PostThree(*inbox);
+    std::unique_ptr<Inbox> inbox;
+};
+
+TEST_F(InboxBehindASlowHandler, HandlesTheOthersAfterItInTheirOrder)
+{
     EXPECT_TRUE(connection.Sent().empty());
     gate.Open();
     EXPECT_TRUE(QxTesting::Eventually([&] { return connection.Sent().size() == kInOrder.size(); }));
@@ -137,14 +146,8 @@ TEST(Inbox, MessagesPostedBehindARunningHandlerFollowInOrder)
     EXPECT_TRUE(QxTesting::Eventually([&] { return connection.Sent().size() == kInOrder.size() + 1; }));
 }
 
-TEST(Inbox, GoingDrainsTheQueueThenClosesOnceAndReleasesTheTranslator)
+TEST_F(InboxBehindASlowHandler, GoingDrainsTheQueueThenClosesOnceAndReleasesTheTranslator)
 {
-    Connection connection;
-    Gate gate;
-    auto inbox = MakeInbox(connection, gate);
-    PostSlow(*inbox);
-    ASSERT_TRUE(gate.WaitReached());
-    PostThree(*inbox);
     inbox.reset();
     EXPECT_EQ(connection.closes, 0);
     gate.Open();
@@ -152,8 +155,10 @@ TEST(Inbox, GoingDrainsTheQueueThenClosesOnceAndReleasesTheTranslator)
     EXPECT_EQ(connection.Sent(), kInOrder);
     EXPECT_EQ(connection.closes, 1);
     EXPECT_FALSE(connection.translatorGoneAtClose);
+}
 
-    // An idle worker ends as soon as its inbox goes.
+TEST(Inbox, AnIdleWorkerEndsAsSoonAsItsInboxGoes)
+{
     Connection idle;
     Gate unused;
     auto idleInbox = MakeInbox(idle, unused);

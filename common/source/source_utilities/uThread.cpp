@@ -1,5 +1,8 @@
 #include "uThread.h"
 
+#include <chrono>
+#include <thread>
+
 namespace QX_KEL {
 
 uThread::uThread(uRunnable* runnable, int priority, std::size_t stackSize)
@@ -42,6 +45,11 @@ bool uThread::Start()
     }
     ::pthread_attr_destroy(&attributes);
     return started_;
+}
+
+void uThread::Sleep(unsigned milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void* uThread::ThreadMain(void* self)

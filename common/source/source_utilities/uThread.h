@@ -34,6 +34,9 @@ public:
     // thread was started. Not from the thread itself.
     bool Wait();
 
+    // The calling thread sleeps that many milliseconds.
+    static void Sleep(unsigned milliseconds);
+
 private:
     static void* ThreadMain(void* self);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -75,6 +76,17 @@ TEST(uThread, WaitJoinsAStartedThread)
     EXPECT_TRUE(thread.Wait());
     EXPECT_EQ(body.runs.load(), 1);
     EXPECT_TRUE(thread.Wait());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(uThread, SleepsAtLeastTheTimeAsked)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QX_KEL::uThread::Sleep(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
 }
 
 }  // namespace

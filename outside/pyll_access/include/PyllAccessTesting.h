@@ -1,0 +1,38 @@
+// The test controls of the pyll_access stand-in, exported with C linkage
+// beside its calls (outside/pyll_access/README.md).
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/export.h"
+
+// Sets a probe setting ("hardware", "fail", ...) for every probe from now
+// on, over what their files say; a null value withdraws it.
+QX_EXPORT_C void PyllAccessSim_Set(const char* key, const char* value);
+
+// The calls so far but PYL_ReadDataPort, one line each ended by a line feed:
+// the name and its integer arguments in decimal, blank-separated
+// ("JM_Setup 0 2000 0 0"); handles and out pointers are left out. Valid
+// until the next control call.
+QX_EXPORT_C const char* PyllAccessSim_CallLog();
+
+// Withdraws every setting made by PyllAccessSim_Set, empties the call log
+// and starts each probe's HDR words again.
+QX_EXPORT_C void PyllAccessSim_Reset();
+
+namespace PyllAccessTesting {
+
+// The call log's lines, without their line feeds.
+inline std::vector<std::string> CallLog()
+{
+    std::vector<std::string> lines;
+    std::istringstream text(PyllAccessSim_CallLog());
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace PyllAccessTesting

@@ -12,16 +12,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 QxTesting::ProgramRun RunTool(const std::string& mode, const std::string& input = "")
 {
     return QxTesting::RunProgram(std::string(Q8X_OPCODES_TOOL) + " " + mode, input);
@@ -31,7 +21,7 @@ TEST(Q8xOpcodes, RowsListsEveryRowByPositionAndKey)
 {
     const QxTesting::ProgramRun run = RunTool("rows");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::vector<std::string> lines = Lines(run.output);
+    const std::vector<std::string> lines = QxTesting::SplitLines(run.output);
     ASSERT_GE(lines.size(), 16u);
     EXPECT_EQ(lines[0], "1\tBRK\t1\t85\tBNL_K_BRK\t196\tBNL_k\tBK_s19\tk\tbnl_k\tr\t1\t0\t0\t0\t0");
     EXPECT_EQ(lines[7], "3\tBRO\t3\t559\tRET__BRO\t959\tRET_\tX\t\tret_\t\t1\t0\t0\t0\t0");
@@ -48,7 +38,7 @@ TEST(Q8xOpcodes, ClassifyDecodesEachWordAlone)
         "0x00000000\tinvalid",
         "0xFFFFFF9E\t2\t4\tB_K_BRKNC\t3\t0\t1\t0xFFFFFFFFFFFFFFFC\t0",
     };
-    EXPECT_EQ(Lines(run.output), expected);
+    EXPECT_EQ(QxTesting::SplitLines(run.output), expected);
 }
 
 TEST(Q8xOpcodes, PacketDecodesAPacketPerLine)
@@ -63,14 +53,14 @@ TEST(Q8xOpcodes, PacketDecodesAPacketPerLine)
         "error\tInvalid instruction encoding",
         "error\tToo many instrucitons in execute packet",
     };
-    EXPECT_EQ(Lines(run.output), expected);
+    EXPECT_EQ(QxTesting::SplitLines(run.output), expected);
 }
 
 TEST(Q8xOpcodes, AccessListsTheMemoryAccessRows)
 {
     const QxTesting::ProgramRun run = RunTool("access");
     ASSERT_EQ(run.exitStatus, 0) << run.errors;
-    const std::vector<std::string> lines = Lines(run.output);
+    const std::vector<std::string> lines = QxTesting::SplitLines(run.output);
     ASSERT_EQ(lines.size(), 214u);
     EXPECT_EQ(lines.front(), "45\tm\t3\t8\t0\t0\t0\tp");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "539\tk\t3\t128\t0\t1\t0\tp"), lines.end());
@@ -105,7 +95,7 @@ TEST(Q8xOpcodes, FetchDecodesPacketsOfAnImage)
         "129",
         "129",
     };
-    EXPECT_EQ(Lines(run.output), expected);
+    EXPECT_EQ(QxTesting::SplitLines(run.output), expected);
 }
 
 TEST(Q8xOpcodes, RefusesMalformedInput)

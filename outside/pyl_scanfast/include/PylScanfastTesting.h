@@ -3,9 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "platform/export.h"
 
@@ -24,18 +21,3 @@ QX_EXPORT_C void PylScanfastTest_FailCall(const char* name, int32_t status, uint
 QX_EXPORT_C const char* PylScanfastTest_CallLog();
 // Empties the call log and withdraws every failure still to come.
 QX_EXPORT_C void PylScanfastTest_ClearCallLog();
-
-namespace PylScanfastTesting {
-
-// The call log's lines, without their line feeds.
-inline std::vector<std::string> CallLog()
-{
-    std::vector<std::string> lines;
-    std::istringstream text(PylScanfastTest_CallLog());
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-}  // namespace PylScanfastTesting

@@ -101,6 +101,22 @@ ScanHandle* FindHandle(State& state, void* handle)
     return found == state.handles.end() ? nullptr : &found->second;
 }
 
+// Acquires an open handle that is not acquired, or releases one that is.
+int32_t ChangeAcquired(const char* call, void* handle, bool acquire)
+{
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (const int32_t status = Called(state, call)) {
+        return status;
+    }
+    ScanHandle* scan = FindHandle(state, handle);
+    if (scan == nullptr || scan->acquired == acquire) {
+        return kBadCall;
+    }
+    scan->acquired = acquire;
+    return 0;
+}
+
 void CopyCut(const std::string& text, char* buffer, uint32_t bytes)
 {
     if (bytes == 0) {
@@ -226,32 +242,12 @@ QX_EXPORT_C int32_t SMG_open(void** handle, const void* openRecord)
 
 QX_EXPORT_C int32_t SMG_acquire(void* handle)
 {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    if (const int32_t status = Called(state, "SMG_acquire")) {
-        return status;
-    }
-    ScanHandle* scan = FindHandle(state, handle);
-    if (scan == nullptr || scan->acquired) {
-        return kBadCall;
-    }
-    scan->acquired = true;
-    return 0;
+    return ChangeAcquired("SMG_acquire", handle, true);
 }
 
 QX_EXPORT_C int32_t SMG_release(void* handle)
 {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    if (const int32_t status = Called(state, "SMG_release")) {
-        return status;
-    }
-    ScanHandle* scan = FindHandle(state, handle);
-    if (scan == nullptr || !scan->acquired) {
-        return kBadCall;
-    }
-    scan->acquired = false;
-    return 0;
+    return ChangeAcquired("SMG_release", handle, false);
 }
 
 QX_EXPORT_C int32_t SMG_call(uint32_t command, void* record)

@@ -174,7 +174,7 @@ TEST_F(PylScanfastStandIn, OpensOnlyOnARecordThatNamesALoadedBoardAndSelectsOnly
     EXPECT_EQ(PylScanfastTest_BoardPath(closed), nullptr);
     SMG_UnloadBoardData(&data);
 
-    EXPECT_THAT(PylScanfastTesting::CallLog(),
+    EXPECT_THAT(QxTesting::SplitLines(PylScanfastTest_CallLog()),
                 ElementsAre("SMG_LoadBoardData 0", "SMG_open 4", "SMG_open 8", "SMG_open 8", "SMG_open 0",
                             "SMG_call 40 2", "SMG_acquire", "SMG_call 40 2", "SMG_call 41 2", "SMG_call 40 3",
                             "SMG_release", "SMG_release", "SMG_close", "SMG_close", "SMG_close",

@@ -2,10 +2,6 @@
 // beside its calls (outside/pyll_access/README.md).
 #pragma once
 
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "platform/export.h"
 
 // Sets a probe setting ("hardware", "fail", ...) for every probe from now
@@ -21,18 +17,3 @@ QX_EXPORT_C const char* PyllAccessSim_CallLog();
 // Withdraws every setting made by PyllAccessSim_Set, empties the call log
 // and starts each probe's HDR words again.
 QX_EXPORT_C void PyllAccessSim_Reset();
-
-namespace PyllAccessTesting {
-
-// The call log's lines, without their line feeds.
-inline std::vector<std::string> CallLog()
-{
-    std::vector<std::string> lines;
-    std::istringstream text(PyllAccessSim_CallLog());
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-}  // namespace PyllAccessTesting

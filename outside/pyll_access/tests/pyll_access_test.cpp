@@ -155,10 +155,10 @@ TEST_F(PyllAccessStandIn, AcceptsOneScanAndLogsEveryCallButTheDataPort)
         "PYL_GetHandle", "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2", "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 3 2 2",
         "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2", "JM_Calibrate 1", "JM_Setup 0 2000 0 0", "JM_DCDC_SetVcc 3300",
         "JM_Start"};
-    EXPECT_EQ(PyllAccessTesting::CallLog(), expected);
+    EXPECT_EQ(QxTesting::SplitLines(PyllAccessSim_CallLog()), expected);
     EXPECT_EQ(QxTesting::ReadLines(logPath), expected);
     PyllAccessSim_Reset();
-    EXPECT_THAT(PyllAccessTesting::CallLog(), ElementsAre());
+    EXPECT_THAT(QxTesting::SplitLines(PyllAccessSim_CallLog()), ElementsAre());
 }
 
 }  // namespace

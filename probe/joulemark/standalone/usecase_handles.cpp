@@ -1,6 +1,6 @@
 #include "usecase_handles.h"
 
-#include <new>
+#include <memory>
 #include <set>
 
 #include "console_output.h"
@@ -84,9 +84,12 @@ int Destroy(void* handle)
     return 0;
 }
 
-}  // namespace
-
-int JoulemarkCreate(const JoulemarkConfig* config, void** handle)
+// Makes the block (null: it could not, and said so) and sets its context
+// up; only a context that is set up becomes a handle. What a set-up throws
+// past its steps' reports (memory that ran out) leaves through the export's
+// guard, and the block goes with its owner.
+template <typename Block, typename Config, typename Make>
+int Create(const Config* config, void** handle, Make make)
 {
     if (handle == nullptr) {
         return -1;
@@ -95,24 +98,34 @@ int JoulemarkCreate(const JoulemarkConfig* config, void** handle)
     if (config == nullptr) {
         return -1;
     }
-    JoulemarkBlock* block = nullptr;
-    try {
-        block = new JoulemarkBlock;
-    } catch (const std::exception& failure) {
-        PrintText(failure.what());
-        return -1;
-    } catch (...) {
-        PrintLine("Failed to create joulemark usecase");
+    std::unique_ptr<Block> block = make();
+    if (!block) {
         return -1;
     }
-    if (block->context.Init(*config) != 0) {
+    if (const int32_t result = block->context.Init(*config)) {
         block->magic = 0;
-        delete block;
-        return -1;
+        return result;
     }
-    Handles().Add(block);
-    *handle = block;
+    Handles().Add(block.get());
+    *handle = block.release();
     return 0;
+}
+
+}  // namespace
+
+int JoulemarkCreate(const JoulemarkConfig* config, void** handle)
+{
+    const int result = Create<JoulemarkBlock>(config, handle, []() -> std::unique_ptr<JoulemarkBlock> {
+        try {
+            return std::make_unique<JoulemarkBlock>();
+        } catch (const std::exception& failure) {
+            PrintText(failure.what());
+        } catch (...) {
+            PrintLine("Failed to create joulemark usecase");
+        }
+        return nullptr;
+    });
+    return result == 0 ? 0 : -1;
 }
 
 int JoulemarkDestroy(void* handle)
@@ -134,31 +147,16 @@ int JoulemarkStop(void* handle)
 
 int ProdtestCreate(const ProdtestConfig* config, void** handle)
 {
-    if (handle == nullptr) {
-        return -1;
-    }
-    *handle = nullptr;
-    if (config == nullptr) {
-        return -1;
-    }
-    ProdtestBlock* block = nullptr;
-    try {
-        block = new ProdtestBlock;
-    } catch (const ProbeOpenFailure& failure) {
-        PrintText(failure.what());
-        return -1;
-    } catch (...) {
-        PrintLine("Failed to create prodtest usecase");
-        return -1;
-    }
-    if (const int32_t result = block->context.Init(*config)) {
-        block->magic = 0;
-        delete block;
-        return result;
-    }
-    Handles().Add(block);
-    *handle = block;
-    return 0;
+    return Create<ProdtestBlock>(config, handle, []() -> std::unique_ptr<ProdtestBlock> {
+        try {
+            return std::make_unique<ProdtestBlock>();
+        } catch (const ProbeOpenFailure& failure) {
+            PrintText(failure.what());
+        } catch (...) {
+            PrintLine("Failed to create prodtest usecase");
+        }
+        return nullptr;
+    });
 }
 
 int ProdtestDestroy(void* handle)

@@ -45,15 +45,21 @@ inline std::string ReadFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The file's lines without their line ends (none when it cannot be read).
-inline std::vector<std::string> ReadLines(const std::filesystem::path& path)
+// The text's lines without their line feeds.
+inline std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    std::istringstream content(ReadFile(path));
+    std::istringstream content(text);
     for (std::string line; std::getline(content, line);) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The file's lines without their line ends (none when it cannot be read).
+inline std::vector<std::string> ReadLines(const std::filesystem::path& path)
+{
+    return SplitLines(ReadFile(path));
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& content)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PylScanfastTesting.h"
+#include "joulemark_testing/call_logs.h"
 #include "PyllAccessTesting.h"
 #include "emulator_comm.h"
 #include "jm_exception.h"
@@ -147,7 +148,7 @@ TEST_F(ProbeAccess, TellsTheTargetsSupportByTheProbesHardwareVersion)
     EXPECT_FALSE(ProbeHasJoulemarkHardware(Board(unreadable)));
     EXPECT_EQ(LastErrorRecord().code, 0);
     // The scan-manager handle is closed again and the board data given back.
-    EXPECT_THAT(PylScanfastTesting::CallLog(),
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(),
                 ElementsAre("SMG_LoadBoardData 0", "SMG_open 8", "SMG_close", "SMG_UnloadBoardData",
                             "SMG_LoadBoardData 0", "SMG_open 8", "SMG_close", "SMG_UnloadBoardData"));
 
@@ -224,7 +225,7 @@ TEST_F(ProbeAccess, OpensTheProbeWithTheModesOptionsAndTellsWhatFailed)
         uint32_t boardIndex = 0;
         PylScanfastTest_ClearCallLog();
         OpenProbe(Board(BoardSpec()), mode, &scanHandle, &probeHandle, comm, &boardData, &boardIndex);
-        EXPECT_THAT(PylScanfastTesting::CallLog(),
+        EXPECT_THAT(JoulemarkTesting::ScanCalls(),
                     ElementsAre("SMG_LoadBoardData 0", mode == 0 ? "SMG_open 8" : "SMG_open 0"));
         ASSERT_NE(comm, nullptr);
         uint32_t version = 0;
@@ -303,31 +304,31 @@ TEST_F(TargetConnection, ThroughTheBypassKeepsTheHandleAcquiredOrGivesItBack)
 {
     Open({});
     EXPECT_EQ(ConnectThroughBypass(scanHandle_, probeHandle_, 2), 0);
-    EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_acquire", "SMG_call 40 2"));
-    EXPECT_THAT(PyllAccessTesting::CallLog(), ElementsAre("PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2"));
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_acquire", "SMG_call 40 2"));
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(), ElementsAre("PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2"));
     EXPECT_EQ(SMG_release(scanHandle_), 0) << "held";
 
     PyllAccessSim_Set("fail", "PYL_SendRecvScan:-20");
     PylScanfastTest_ClearCallLog();
     EXPECT_EQ(ConnectThroughBypass(scanHandle_, probeHandle_, 2), -20);
-    EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_acquire", "SMG_call 40 2", "SMG_release"));
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_acquire", "SMG_call 40 2", "SMG_release"));
 
     PylScanfastTest_ClearCallLog();
     EXPECT_EQ(ConnectThroughBypass(scanHandle_, probeHandle_, 5), 16) << "no family 5";
-    EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_acquire", "SMG_call 40 5", "SMG_release"));
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_acquire", "SMG_call 40 5", "SMG_release"));
 
     PylScanfastTest_ClearCallLog();
     PylScanfastTest_FailCall("SMG_acquire", -8, 0);
     EXPECT_EQ(ConnectThroughBypass(scanHandle_, probeHandle_, 2), -8);
-    EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_acquire"));
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_acquire"));
 }
 
 TEST_F(TargetConnection, ThroughTheDebugAccessPortGivesBackWhatItTook)
 {
     Open({});
     EXPECT_EQ(ConnectThroughDap(scanHandle_, 1), 0);
-    EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_acquire", "SMG_call 40 1"));
-    EXPECT_THAT(PyllAccessTesting::CallLog(), ElementsAre("CMAPI_Acquire", "CMAPI_Connect"));
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_acquire", "SMG_call 40 1"));
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(), ElementsAre("CMAPI_Acquire", "CMAPI_Connect"));
     EXPECT_EQ(SMG_release(scanHandle_), 0);
 
     const struct {
@@ -342,8 +343,8 @@ TEST_F(TargetConnection, ThroughTheDebugAccessPortGivesBackWhatItTook)
         Reset();
         PyllAccessSim_Set("fail", f.fail);
         EXPECT_EQ(ConnectThroughDap(scanHandle_, 1), f.status);
-        EXPECT_EQ(PyllAccessTesting::CallLog(), f.probeCalls);
-        EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_acquire", "SMG_call 40 1", "SMG_release"));
+        EXPECT_EQ(JoulemarkTesting::ProbeCalls(), f.probeCalls);
+        EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_acquire", "SMG_call 40 1", "SMG_release"));
     }
 }
 
@@ -378,7 +379,7 @@ TEST_F(TargetConnection, ForwardsEveryProbeOperationWithItsArguments)
     for (const auto& c : cases) {
         PyllAccessSim_Reset();
         EXPECT_EQ(c.call(*comm_), 0);
-        EXPECT_EQ(PyllAccessTesting::CallLog(), c.probeCalls);
+        EXPECT_EQ(JoulemarkTesting::ProbeCalls(), c.probeCalls);
     }
 
     // The DC-DC controller's operations are kind 1's alone.
@@ -388,13 +389,13 @@ TEST_F(TargetConnection, ForwardsEveryProbeOperationWithItsArguments)
         EXPECT_EQ(comm_->RestartDcdc(kind), kNotOfferedByProbe);
         EXPECT_EQ(comm_->PowerDownDcdc(kind), kNotOfferedByProbe);
     }
-    EXPECT_THAT(PyllAccessTesting::CallLog(), IsEmpty());
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(), IsEmpty());
 
     // The probe's status comes back unchanged; a failed restart sets no supply.
     PyllAccessSim_Set("fail", "JM_DCDC_RestartMCU:-649,JM_Start:-12");
     EXPECT_EQ(comm_->RestartDcdc(1), -649);
     EXPECT_EQ(comm_->Start(), -12);
-    EXPECT_THAT(PyllAccessTesting::CallLog(), ElementsAre("JM_DCDC_RestartMCU", "JM_Start"));
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(), ElementsAre("JM_DCDC_RestartMCU", "JM_Start"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PylScanfastTesting.h"
+#include "joulemark_testing/call_logs.h"
 #include "PyllAccessTesting.h"
 #include "joulemark_testing/board_file.h"
 #include "joulemarkstandalone.h"
@@ -54,16 +55,6 @@ public:
     const HandleFunction prodtestRun;
     const HandleFunction prodtestStop;
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Whether the calls hold the expected ones in their order.
 bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& expected)
@@ -188,11 +179,11 @@ TEST(JoulemarkLibrary, TellsEachStepOfTheSetUpInItsOrder)
             const std::string output = testing::internal::GetCapturedStdout();
             QxTesting::ChildRequire(result == -1, "create gave " + std::to_string(result));
             QxTesting::ChildRequire(handle == nullptr, "a handle was given");
-            QxTesting::ChildRequire(InOrder(PyllAccessTesting::CallLog(), row.probeCalls), PyllAccessSim_CallLog());
-            QxTesting::ChildRequire(InOrder(PylScanfastTesting::CallLog(), row.scanCalls), PylScanfastTest_CallLog());
+            QxTesting::ChildRequire(InOrder(JoulemarkTesting::ProbeCalls(), row.probeCalls), PyllAccessSim_CallLog());
+            QxTesting::ChildRequire(InOrder(JoulemarkTesting::ScanCalls(), row.scanCalls), PylScanfastTest_CallLog());
             return output;
         });
-        EXPECT_EQ(Lines(report), row.lines);
+        EXPECT_EQ(QxTesting::SplitLines(report), row.lines);
     }
 }
 
@@ -257,7 +248,7 @@ TEST(ProdtestRoad, TestsTheProbeFromCreateToDestroy)
         QxTesting::ChildRequire(library.prodtestDestroy(handle) == 0, "destroy");
         return output;
     });
-    EXPECT_EQ(Lines(report), (std::vector<std::string>{
+    EXPECT_EQ(QxTesting::SplitLines(report), (std::vector<std::string>{
                                  "LDO test PASSED. LDO voltage is 3.3V",
                                  "VBUS Test FAILED!!. VBUS voltage detected as 4.1V.",
                                  "\tExpected value is 5V with +/- 10% accuracy",

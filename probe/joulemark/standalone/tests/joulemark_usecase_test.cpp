@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PylScanfastTesting.h"
+#include "joulemark_testing/call_logs.h"
 #include "PyllAccessTesting.h"
 #include "joulemark_testing/board_file.h"
 #include "joulemark_testing/scoped_manager_factory.h"
@@ -94,7 +95,7 @@ TEST_F(Measurement, HandsTheManagerWhatTheSetUpFound)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kNoSampleSummary);
     EXPECT_THAT(factory.Calls(), ElementsAre("Calibrate", "deleted"));
     EXPECT_EQ(JoulemarkDestroy(handle), -1);
-    const std::vector<std::string> scanCalls = PylScanfastTesting::CallLog();
+    const std::vector<std::string> scanCalls = JoulemarkTesting::ScanCalls();
     EXPECT_THAT(std::vector<std::string>(scanCalls.end() - 2, scanCalls.end()),
                 ElementsAre("SMG_close", "SMG_UnloadBoardData"));
 }
@@ -136,7 +137,7 @@ TEST_F(Measurement, AFailedCalibrationReleasesWhatWasBuilt)
               std::string("-5: Failed to perform calibration.\n") + kNoSampleSummary);
     EXPECT_EQ(handle, nullptr);
     EXPECT_THAT(factory.Calls(), ElementsAre("Calibrate", "deleted"));
-    const std::vector<std::string> scanCalls = PylScanfastTesting::CallLog();
+    const std::vector<std::string> scanCalls = JoulemarkTesting::ScanCalls();
     EXPECT_THAT(std::vector<std::string>(scanCalls.end() - 2, scanCalls.end()),
                 ElementsAre("SMG_close", "SMG_UnloadBoardData"));
 }
@@ -159,8 +160,8 @@ TEST_F(Measurement, RunsUntilAnotherThreadStopsIt)
     EXPECT_EQ(run.get(), 0);
     EXPECT_THAT(factory.Calls(), ElementsAre("Calibrate", "Start", "Stop", "Cleanup", "deleted"));
     // Mode 2 gives the debug-access connection and the handle back.
-    EXPECT_THAT(PyllAccessTesting::CallLog(), ElementsAre("CMAPI_Release"));
-    EXPECT_THAT(PylScanfastTesting::CallLog(), ElementsAre("SMG_release"));
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(), ElementsAre("CMAPI_Release"));
+    EXPECT_THAT(JoulemarkTesting::ScanCalls(), ElementsAre("SMG_release"));
 
     // The manager is gone: run and stop refuse without a word.
     EXPECT_EQ(JoulemarkRun(handle), -1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PyllAccessTesting.h"
+#include "joulemark_testing/call_logs.h"
 #include "last_error.h"
 #include "qx_testing/temporary_folder.h"
 #include "usecase_handles.h"
@@ -71,7 +72,7 @@ TEST_F(ProductionTest, RefusesWhatItCannotTest)
         EXPECT_EQ(ProdtestCreate(&config, &handle), c.result);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
         EXPECT_EQ(handle, nullptr);
-        EXPECT_EQ(PyllAccessTesting::CallLog().back(), c.lastProbeCall);
+        EXPECT_EQ(JoulemarkTesting::ProbeCalls().back(), c.lastProbeCall);
     }
 
     // Any device on another probe.
@@ -114,7 +115,7 @@ TEST_F(ProductionTest, TellsAProductTestThatCouldNotMeasure)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "LDO test PASSED. LDO voltage is 3.3V\n-4: Failed to run usecase\n");
     EXPECT_EQ(ProdtestDestroy(handle), 0);
-    EXPECT_THAT(PyllAccessTesting::CallLog(),
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(),
                 ElementsAre("PYL_Open 0 0 0", "PYL_Version", "PYL_ProductTest 1", "PYL_ProductTest 3", "PYL_Close"));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PyllAccessTesting.h"
+#include "joulemark_testing/call_logs.h"
 #include "emulator_comm.h"
 #include "jm_exception.h"
 #include "product_test_suite.h"
@@ -20,16 +21,6 @@ namespace {
 using Joulemark::ProductTestSuite;
 using ::testing::Contains;
 using ::testing::Not;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // A probe opened directly, as the production test opens it, with the
 // readings the test sets.
@@ -114,10 +105,10 @@ TEST_F(ProductTest, MeasuresEachTestOfTheFileAndGivesItsVerdict)
         ProductTestSuite suite(Configuration(c.file), &probe_);
         testing::internal::CaptureStdout();
         EXPECT_EQ(suite.RunTests(), c.result);
-        EXPECT_EQ(Lines(testing::internal::GetCapturedStdout()), c.lines);
+        EXPECT_EQ(QxTesting::SplitLines(testing::internal::GetCapturedStdout()), c.lines);
     }
     // The test after a failing call is not measured.
-    EXPECT_THAT(PyllAccessTesting::CallLog(), Not(Contains("PYL_ProductTest 1")));
+    EXPECT_THAT(JoulemarkTesting::ProbeCalls(), Not(Contains("PYL_ProductTest 1")));
 }
 
 TEST_F(ProductTest, ReadsTheTestsInFileOrder)

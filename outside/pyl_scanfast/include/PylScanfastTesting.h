@@ -16,8 +16,9 @@ QX_EXPORT_C void PylScanfastTest_FailCall(const char* name, int32_t status, uint
 
 // The calls so far, one line each ended by a line feed: the name, then its
 // numbers in decimal and its key texts, blank-separated ("SMG_open 8",
-// "SMG_call 40 2", "SMG_GetConfigVariable BRDK.POD_DRVR"). Valid until the
-// next control call.
-QX_EXPORT_C const char* PylScanfastTest_CallLog();
+// "SMG_call 40 2", "SMG_GetConfigVariable BRDK.POD_DRVR"), copied into the
+// buffer as StandInSupport::CopyLog does; the whole log's length. A test reads
+// it with StandInSupport::LogLines.
+QX_EXPORT_C uint32_t PylScanfastTest_CallLog(char* buffer, uint32_t capacity);
 // Empties the call log and withdraws every failure still to come.
 QX_EXPORT_C void PylScanfastTest_ClearCallLog();

@@ -10,6 +10,7 @@
 #include "PylScanfastTesting.h"
 #include "board_text.h"
 #include "pyl_scanfast.h"
+#include "stand_in_support/call_log.h"
 
 namespace {
 
@@ -49,7 +50,6 @@ struct State {
     uintptr_t lastHandle = 0;
     std::map<std::string, PendingFailure> failures;
     std::string callLog;
-    std::string callLogCopy;
 };
 
 State& TheState()
@@ -311,12 +311,11 @@ QX_EXPORT_C void PylScanfastTest_FailCall(const char* name, int32_t status, uint
     }
 }
 
-QX_EXPORT_C const char* PylScanfastTest_CallLog()
+QX_EXPORT_C uint32_t PylScanfastTest_CallLog(char* buffer, uint32_t capacity)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    state.callLogCopy = state.callLog;
-    return state.callLogCopy.c_str();
+    return StandInSupport::CopyLog(state.callLog, buffer, capacity);
 }
 
 QX_EXPORT_C void PylScanfastTest_ClearCallLog()

@@ -11,6 +11,7 @@
 #include "PylScanfastTesting.h"
 #include "board_text.h"
 #include "pyl_scanfast.h"
+#include "stand_in_support/call_log.h"
 #include "qx_testing/temporary_folder.h"
 
 namespace {
@@ -174,7 +175,7 @@ TEST_F(PylScanfastStandIn, OpensOnlyOnARecordThatNamesALoadedBoardAndSelectsOnly
     EXPECT_EQ(PylScanfastTest_BoardPath(closed), nullptr);
     SMG_UnloadBoardData(&data);
 
-    EXPECT_THAT(QxTesting::SplitLines(PylScanfastTest_CallLog()),
+    EXPECT_THAT(StandInSupport::LogLines(PylScanfastTest_CallLog),
                 ElementsAre("SMG_LoadBoardData 0", "SMG_open 4", "SMG_open 8", "SMG_open 8", "SMG_open 0",
                             "SMG_call 40 2", "SMG_acquire", "SMG_call 40 2", "SMG_call 41 2", "SMG_call 40 3",
                             "SMG_release", "SMG_release", "SMG_close", "SMG_close", "SMG_close",

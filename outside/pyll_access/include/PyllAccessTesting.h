@@ -2,6 +2,8 @@
 // beside its calls (outside/pyll_access/README.md).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/export.h"
 
 // Sets a probe setting ("hardware", "fail", ...) for every probe from now
@@ -10,9 +12,10 @@ QX_EXPORT_C void PyllAccessSim_Set(const char* key, const char* value);
 
 // The calls so far but PYL_ReadDataPort, one line each ended by a line feed:
 // the name and its integer arguments in decimal, blank-separated
-// ("JM_Setup 0 2000 0 0"); handles and out pointers are left out. Valid
-// until the next control call.
-QX_EXPORT_C const char* PyllAccessSim_CallLog();
+// ("JM_Setup 0 2000 0 0"); handles and out pointers are left out. Copied
+// into the buffer as StandInSupport::CopyLog does; the whole log's length.
+// A test reads it with StandInSupport::LogLines.
+QX_EXPORT_C uint32_t PyllAccessSim_CallLog(char* buffer, uint32_t capacity);
 
 // Withdraws every setting made by PyllAccessSim_Set, empties the call log
 // and starts each probe's HDR words again.

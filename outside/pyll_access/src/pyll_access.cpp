@@ -14,6 +14,7 @@
 #include "board_text.h"
 #include "platform/environment.h"
 #include "pyll_access.h"
+#include "stand_in_support/call_log.h"
 #include "uString.h"
 
 namespace {
@@ -38,7 +39,6 @@ struct State {
     uintptr_t lastProbe = 0;
     PylBoard::Settings overrides;
     std::string callLog;
-    std::string callLogCopy;
 };
 
 State& TheState()
@@ -497,12 +497,11 @@ QX_EXPORT_C void PyllAccessSim_Set(const char* key, const char* value)
     }
 }
 
-QX_EXPORT_C const char* PyllAccessSim_CallLog()
+QX_EXPORT_C uint32_t PyllAccessSim_CallLog(char* buffer, uint32_t capacity)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    state.callLogCopy = state.callLog;
-    return state.callLogCopy.c_str();
+    return StandInSupport::CopyLog(state.callLog, buffer, capacity);
 }
 
 QX_EXPORT_C void PyllAccessSim_Reset()

@@ -11,6 +11,7 @@
 #include "PylScanfastTesting.h"
 #include "PyllAccessTesting.h"
 #include "pyl_scanfast.h"
+#include "stand_in_support/call_log.h"
 #include "pyll_access.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
@@ -155,10 +156,10 @@ TEST_F(PyllAccessStandIn, AcceptsOneScanAndLogsEveryCallButTheDataPort)
         "PYL_GetHandle", "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2", "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 3 2 2",
         "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2", "JM_Calibrate 1", "JM_Setup 0 2000 0 0", "JM_DCDC_SetVcc 3300",
         "JM_Start"};
-    EXPECT_EQ(QxTesting::SplitLines(PyllAccessSim_CallLog()), expected);
+    EXPECT_EQ(StandInSupport::LogLines(PyllAccessSim_CallLog), expected);
     EXPECT_EQ(QxTesting::ReadLines(logPath), expected);
     PyllAccessSim_Reset();
-    EXPECT_THAT(QxTesting::SplitLines(PyllAccessSim_CallLog()), ElementsAre());
+    EXPECT_THAT(StandInSupport::LogLines(PyllAccessSim_CallLog), ElementsAre());
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ TEST(JoulemarkLibrary, TellsEachStepOfTheSetUpInItsOrder)
             const std::string output = testing::internal::GetCapturedStdout();
             QxTesting::ChildRequire(result == -1, "create gave " + std::to_string(result));
             QxTesting::ChildRequire(handle == nullptr, "a handle was given");
-            QxTesting::ChildRequire(InOrder(JoulemarkTesting::ProbeCalls(), row.probeCalls), PyllAccessSim_CallLog());
-            QxTesting::ChildRequire(InOrder(JoulemarkTesting::ScanCalls(), row.scanCalls), PylScanfastTest_CallLog());
+            QxTesting::ChildRequire(InOrder(JoulemarkTesting::ProbeCalls(), row.probeCalls), "the probe's calls");
+            QxTesting::ChildRequire(InOrder(JoulemarkTesting::ScanCalls(), row.scanCalls), "the board-data calls");
             return output;
         });
         EXPECT_EQ(QxTesting::SplitLines(report), row.lines);

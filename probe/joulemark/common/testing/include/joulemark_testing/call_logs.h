@@ -6,20 +6,20 @@
 
 #include "PylScanfastTesting.h"
 #include "PyllAccessTesting.h"
-#include "qx_testing/temporary_folder.h"
+#include "stand_in_support/call_log.h"
 
 namespace JoulemarkTesting {
 
 // pyll_access's: the probe's calls.
 inline std::vector<std::string> ProbeCalls()
 {
-    return QxTesting::SplitLines(PyllAccessSim_CallLog());
+    return StandInSupport::LogLines(PyllAccessSim_CallLog);
 }
 
 // pyl_scanfast's: the board data and scan-manager handles.
 inline std::vector<std::string> ScanCalls()
 {
-    return QxTesting::SplitLines(PylScanfastTest_CallLog());
+    return StandInSupport::LogLines(PylScanfastTest_CallLog);
 }
 
 }  // namespace JoulemarkTesting

@@ -19,6 +19,12 @@
 //   lookup or EmuTgtLinkTest_SetRegister on (ids count from 1), holding 64
 //   bits: 32-bit calls read the low half and write it, keeping the high half
 //   (with kEmuTgtLinkFeatureClosedRegisterSet only those set have one);
+// - under id 0, which no lookup hands out otherwise, the processor's
+//   trigger-control register "REG_TRIGGER_CONTROL"
+//   (kEmuTgtLinkTriggerControlRegister), which the core debug-resource APIs
+//   reach by that id without looking it up: a plain register like the
+//   others (set and read by name, faults and hooks by name, the name in the
+//   access log), there in every register set, a closed one included;
 // - a description (identification word, number, name; by default 0, 0 and
 //   the global name), the 64-bit face and, for a processor of kind "arm",
 //   the Arm face, whose CheckAddress answers true inside the Thumb ranges;
@@ -70,6 +76,10 @@ constexpr int kEmuTgtLinkFeatureClosedRegisterSet = 4;
 // address, address + 4, ...; the access log shows the length as passed);
 // off by default. The 64-bit face counts bytes either way.
 constexpr int kEmuTgtLinkFeatureWordAddressed = 5;
+
+// The register every simulated processor has under id 0.
+constexpr uint32_t kEmuTgtLinkTriggerControlId = 0;
+constexpr const char* kEmuTgtLinkTriggerControlRegister = "REG_TRIGGER_CONTROL";
 
 // Fault kinds of EmuTgtLinkTest_InjectFault. A faulted call answers the
 // fault's result and changes nothing.

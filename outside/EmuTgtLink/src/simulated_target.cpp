@@ -163,7 +163,10 @@ int SimulatedTarget::WriteRegister(uint64_t id, uint64_t value, bool lowHalfOnly
 std::string SimulatedTarget::RegisterName(uint64_t id)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return id == 0 || id > contents_.registerNames.size() ? "?" : contents_.registerNames[id - 1];
+    if (id == kEmuTgtLinkTriggerControlId) {
+        return kEmuTgtLinkTriggerControlRegister;
+    }
+    return id > contents_.registerNames.size() ? "?" : contents_.registerNames[id - 1];
 }
 
 void SimulatedTarget::Log(std::string line)
@@ -417,10 +420,13 @@ SimulatedTarget::Register& SimulatedTarget::RegisterNamed(const std::string& nam
 
 std::optional<int> SimulatedTarget::BeginRegisterAccess(uint64_t id, RegisterAccess& access) const
 {
-    if (id == 0 || id > contents_.registerNames.size()) {
+    if (id == kEmuTgtLinkTriggerControlId) {
+        access.name = kEmuTgtLinkTriggerControlRegister;
+    } else if (id > contents_.registerNames.size()) {
         return kFailure;
+    } else {
+        access.name = contents_.registerNames[id - 1];
     }
-    access.name = contents_.registerNames[id - 1];
     const auto fault = contents_.registerFaults.find(access.name);
     if (fault != contents_.registerFaults.end()) {
         return fault->second;

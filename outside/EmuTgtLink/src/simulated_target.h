@@ -114,8 +114,9 @@ private:
     struct Contents {
         std::map<WordKey, uint32_t> memory;
         std::map<WordKey, std::deque<uint32_t>> queuedReads;
-        std::map<std::string, Register> registers;
-        std::vector<std::string> registerNames;  // by id - 1
+        // The trigger-control register has id 0 from the start.
+        std::map<std::string, Register> registers{{kEmuTgtLinkTriggerControlRegister, {kEmuTgtLinkTriggerControlId, 0}}};
+        std::vector<std::string> registerNames;  // the other registers, by id - 1
         Description description;
         bool has64BitFace = true;
         bool hasDescription = true;

@@ -111,9 +111,35 @@ TEST_F(SimulatedProcessor, RegistersHaveStableIdsAndSixtyFourBits)
     EXPECT_EQ(value, 0u);
 
     EXPECT_NE(adapter->ReadRegister(99, &low), 0) << "an id never handed out";
-    EXPECT_NE(adapter->WriteRegister(0, 1), 0);
     EXPECT_NE(adapter->GetRegisterId(nullptr, &low), 0);
     EXPECT_NE(adapter->ReadRegister(1, nullptr), 0);
+}
+
+TEST_F(SimulatedProcessor, IdZeroIsTheTriggerControlRegisterInEveryRegisterSet)
+{
+    ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeatureClosedRegisterSet, true));
+    uint32_t value = 7;
+    ASSERT_EQ(adapter->ReadRegister(kEmuTgtLinkTriggerControlId, &value), 0);
+    EXPECT_EQ(value, 0u) << "never set";
+    EXPECT_EQ(RegisterId(kEmuTgtLinkTriggerControlRegister), kEmuTgtLinkTriggerControlId);
+    ASSERT_TRUE(SetRegister(kName, kEmuTgtLinkTriggerControlRegister, 0x38));
+    ASSERT_EQ(adapter->WriteRegister(kEmuTgtLinkTriggerControlId, 0x3B), 0);
+    uint64_t stored = 0;
+    ASSERT_TRUE(GetRegister(kName, kEmuTgtLinkTriggerControlRegister, &stored));
+    EXPECT_EQ(stored, 0x3Bu);
+    ASSERT_TRUE(SetRegister(kName, "DEVICE_ID", 1));
+    EXPECT_EQ(RegisterId("DEVICE_ID"), 1u) << "the other ids still count from 1";
+
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultRegister, 0, kEmuTgtLinkTriggerControlRegister, 45));
+    EXPECT_EQ(adapter->ReadRegister(kEmuTgtLinkTriggerControlId, &value), 45) << "faults go by its name";
+    const std::vector<std::string> lines = AccessLogLines(kName);
+    ASSERT_GE(lines.size(), 4u);
+    // After the fixture's GetInterface.
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.begin() + 4),
+                ElementsAre("ReadRegister name=REG_TRIGGER_CONTROL id=0 value=0x0 result=0",
+                            "GetRegisterId name=REG_TRIGGER_CONTROL id=0 result=0",
+                            "WriteRegister name=REG_TRIGGER_CONTROL id=0 value=0x3b result=0"));
+    EXPECT_EQ(lines.back(), "ReadRegister name=REG_TRIGGER_CONTROL id=0 result=45");
 }
 
 TEST_F(SimulatedProcessor, AClosedRegisterSetFindsOnlyTheRegistersSet)

@@ -26,6 +26,8 @@ constexpr uint32_t kActionKindGoToState = kActionKindBase + eActionGoToState;
 constexpr uint32_t kActionKindIncrementCounter = kActionKindBase + eActionIncrementCounter;
 constexpr uint32_t kActionKindInitializeCounter = kActionKindBase + eActionInitializeCounter;
 constexpr uint32_t kActionKindInitializeTimer = kActionKindBase + eActionInitializeTimer;
+constexpr uint32_t kActionKindHaltCPU = kActionKindBase + eActionHaltCPU;
+constexpr uint32_t kActionKindEnableGlobalBreakpoints = kActionKindBase + eActionEnableGlobalBreakpoints;
 // An InitializeCounter of a 64-bit counter.
 constexpr uint32_t kActionKindInitializeCounter64 = 0x10035;
 // A GoToState to state 1, the first.
@@ -50,6 +52,16 @@ uint32_t OperatorWord(uint32_t op);
 // The name of an operator word ("==", "!<=", "AND", ...); null for a word
 // that is none of the host's operators, negated or not.
 const char* OperatorWordName(uint32_t word);
+
+// A comparison's inputCode holds the input kind in bits 15..0 (the host's
+// JobTreeInput, or one of the Arm cores' own kinds) and, above them, fields
+// that the resource serving the kind reads.
+constexpr uint32_t InputKindOf(uint32_t inputCode)
+{
+    return inputCode & 0xFFFF;
+}
+// The Arm cores' input kind of a comparison with the context id.
+constexpr uint32_t kInputContextId = 114;
 
 // rangePair bit of the AND node a RANGE was split into.
 constexpr uint32_t kRangePairBit = 1;

@@ -15,12 +15,14 @@
 #include "HostProcessorNumbers.h"
 #include "chip_id_lookup_testing/chip_id_database.h"
 #include "etm_ptm_dap_regs.h"
+#include "resource_test_support.h"
 
 namespace {
 
 using LumenArm::EtmPtmRegister;
 using LumenArm::EtmPtmWindow;
 using LumenArm::LocateEtmPtmWindow;
+using LumenArmTesting::LogTail;
 using Qx::Kel::Lumen::ETMPTMDAPRegs;
 using Qx::Kel::Lumen::ProcessorInfo;
 using Qx::Kel::Lumen::TargetAdapter;
@@ -263,22 +265,6 @@ const ExpectedRegister kPtmRegisters[] = {
     {74, "REG_PTM_COMPONENT_ID_1", 0xFF4},  // ETMCIDR1
     {75, "REG_PTM_COMPONENT_ID_2", 0xFF8},  // ETMCIDR2
     {76, "REG_PTM_COMPONENT_ID_3", 0xFFC},  // ETMCIDR3
-};
-
-// The access-log lines a call adds.
-class LogTail {
-public:
-    explicit LogTail(const char* processor) : processor_(processor), start_(AccessLogLines(processor).size()) {}
-
-    std::vector<std::string> Lines() const
-    {
-        const std::vector<std::string> lines = AccessLogLines(processor_);
-        return {lines.begin() + static_cast<std::ptrdiff_t>(start_), lines.end()};
-    }
-
-private:
-    const char* processor_;
-    std::size_t start_;
 };
 
 // A CPU and debug access ports of its own, simulated afresh for each test.

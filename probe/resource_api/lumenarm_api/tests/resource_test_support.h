@@ -1,0 +1,163 @@
+// What the tests of the resources share: a processor of the test's own on
+// the simulated target, what its access log and the trace-side log gained,
+// and job entities built straight in the job model.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EmuTgtLinkTesting.h"
+#include "job_model.h"
+#include "trace_log_testing/trace_log_capture.h"
+
+namespace LumenArmTesting {
+
+// The access-log lines of a processor added since the tail was made.
+class LogTail {
+public:
+    explicit LogTail(const char* processor)
+        : processor_(processor), start_(EmuTgtLinkTesting::AccessLogLines(processor).size())
+    {
+    }
+
+    std::vector<std::string> Lines() const
+    {
+        const std::vector<std::string> lines = EmuTgtLinkTesting::AccessLogLines(processor_);
+        return {lines.begin() + static_cast<std::ptrdiff_t>(start_), lines.end()};
+    }
+
+    // The register writes among them that succeeded: name and value.
+    std::vector<std::pair<std::string, uint32_t>> RegisterWrites() const
+    {
+        std::vector<std::pair<std::string, uint32_t>> writes;
+        for (const std::string& line : Lines()) {
+            if (line.rfind("WriteRegister name=", 0) != 0 || line.find(" result=0") == std::string::npos) {
+                continue;
+            }
+            const std::size_t nameStart = line.find('=') + 1;
+            const std::size_t value = line.find(" value=0x");
+            writes.emplace_back(line.substr(nameStart, line.find(' ', nameStart) - nameStart),
+                                static_cast<uint32_t>(std::stoul(line.substr(value + 9), nullptr, 16)));
+        }
+        return writes;
+    }
+
+private:
+    const char* processor_;
+    std::size_t start_;
+};
+
+// The records of the trace-side log written since the capture was made, as
+// their record letter and message: "E lumenarm_api: ...", "M ARM A9 ...".
+inline std::vector<std::string> LoggedRecords(const QxTesting::TraceLogCapture& log)
+{
+    std::vector<std::string> records;
+    for (const std::string& line : log.Lines()) {
+        const std::size_t stamp = line.find(" | ");
+        const std::size_t letter = line.find_first_not_of(' ');
+        if (stamp != std::string::npos && letter < stamp) {
+            records.push_back(line.substr(letter, 1) + " " + line.substr(stamp + 3));
+        }
+    }
+    return records;
+}
+
+// A processor of the test's own, simulated afresh for each test: an Arm one
+// unless the test says otherwise.
+class SimulatedCpuTest : public ::testing::Test {
+protected:
+    explicit SimulatedCpuTest(const char* name, bool arm = true) : cpuName(name), arm_(arm) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor(cpuName, arm_, true));
+        ASSERT_TRUE(EmuTgtLinkTesting::Reset(cpuName));
+        cpu = EmuTgtLinkTesting::Adapter(cpuName);
+        ASSERT_NE(cpu, nullptr);
+    }
+
+    void SetRegister(const char* name, uint64_t value) const
+    {
+        ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(cpuName, name, value));
+    }
+
+    uint64_t RegisterValue(const char* name) const
+    {
+        uint64_t value = 0;
+        EXPECT_TRUE(EmuTgtLinkTesting::GetRegister(cpuName, name, &value));
+        return value;
+    }
+
+    void InjectFault(int kind, const char* reg, int result = 5, uint64_t which = 0) const
+    {
+        ASSERT_TRUE(EmuTgtLinkTesting::InjectFault(cpuName, kind, which, reg, result));
+    }
+
+    LogTail Tail() const { return LogTail(cpuName); }
+
+    const char* const cpuName;
+    Qx::Kel::Lumen::TargetAdapter* cpu = nullptr;
+
+private:
+    const bool arm_;
+};
+
+// A comparison of the job: the input kind with the fields above it in
+// inputCode, the operator word and the value.
+inline std::unique_ptr<LumenArm::CIfCondition> Comparison(uint32_t op, uint32_t inputCode, uint64_t value,
+                                                          int job = 3)
+{
+    auto condition = std::make_unique<LumenArm::CIfCondition>();
+    condition->op = op;
+    condition->inputCode = inputCode;
+    condition->value = value;
+    condition->jobNumber = job;
+    return condition;
+}
+
+// An operator over the children.
+inline std::unique_ptr<LumenArm::CIfCondition> Operator(uint32_t op,
+                                                        std::vector<std::unique_ptr<LumenArm::CIfCondition>> children,
+                                                        int job = 3)
+{
+    auto condition = Comparison(op, 0, 0, job);
+    for (auto& child : children) {
+        condition->AddChild(std::move(child));
+    }
+    return condition;
+}
+
+// Two children, which an initializer list cannot move.
+inline std::vector<std::unique_ptr<LumenArm::CIfCondition>> Pair(std::unique_ptr<LumenArm::CIfCondition> first,
+                                                                 std::unique_ptr<LumenArm::CIfCondition> second)
+{
+    std::vector<std::unique_ptr<LumenArm::CIfCondition>> children;
+    children.push_back(std::move(first));
+    children.push_back(std::move(second));
+    return children;
+}
+
+// An entity of the job with the condition (may be null) and an action of
+// each kind, none taken.
+inline std::unique_ptr<LumenArm::CARMEntity> Entity(std::unique_ptr<LumenArm::CIfCondition> condition,
+                                                    std::initializer_list<uint32_t> actionKinds, int job = 3)
+{
+    auto entity = std::make_unique<LumenArm::CARMEntity>(job, 0);
+    entity->condition = std::move(condition);
+    for (const uint32_t kind : actionKinds) {
+        LumenArm::CEntityAction action;
+        action.kind = kind;
+        action.jobNumber = job;
+        entity->actions.push_back(action);
+    }
+    return entity;
+}
+
+}  // namespace LumenArmTesting

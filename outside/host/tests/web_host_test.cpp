@@ -129,12 +129,23 @@ TEST(WebHost, ExitsWithZeroOnAStopSignalWithAConnectionOpen)
     }
 }
 
-TEST(WebHost, RefusesAnUnknownArgument)
+TEST(WebHost, TakesTheHostsFoldersBeforeItPrintsItsAddress)
 {
-    const auto run = QxTesting::RunProgram("'" + HostProcess::ProgramPath() + "' --bogus");
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.errors, "Usage: qx_web_host [--port-file <file>]\n");
-    EXPECT_EQ(run.output, "");
+    QxTesting::TemporaryFolder folder;
+    HostProcess host({"--base", folder / "wkb_base/", "--usecase-dir", folder / "usecases"});
+    EXPECT_EQ(host.FirstLine(), "ws://127.0.0.1:" + std::to_string(host.Port()) + "/");
+    EXPECT_EQ(host.Stop(SIGTERM), 0);
+}
+
+TEST(WebHost, RefusesAnUnknownArgumentOrAMissingValue)
+{
+    for (const char* arguments : {"--bogus", "--base", "--port-file port --usecase-dir"}) {
+        SCOPED_TRACE(arguments);
+        const auto run = QxTesting::RunProgram("'" + HostProcess::ProgramPath() + "' " + arguments);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.errors, "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]\n");
+        EXPECT_EQ(run.output, "");
+    }
 }
 
 }  // namespace

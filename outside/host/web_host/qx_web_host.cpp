@@ -1,8 +1,11 @@
-// qx_web_host [--port-file <file>]: the debugger host's stand-in for the web
-// trace service. Loading WebScope.so starts the service; the program waits at
-// most 10 s for it to listen, writes the port to the file when one is named,
-// prints "ws://127.0.0.1:<port>/" and serves until SIGINT or SIGTERM, then
-// exits with 0. Without a port it says so on standard error and exits with 1.
+// qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]:
+// the debugger host's stand-in for the web trace service, a host without a
+// Java side. Loading WebScope.so starts the service; the program gives it the
+// host's base folder (by default <program folder>/host_install/wkb_base/) and
+// use-case folder (by default the base), waits at most 10 s for it to listen,
+// writes the port to the file when one is named, prints
+// "ws://127.0.0.1:<port>/" and serves until SIGINT or SIGTERM, then exits with
+// 0. Without a port it says so on standard error and exits with 1.
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/dynamic_library.h"
+#include "web_java_interface.h"
 #include "web_scope_init.h"
 
 namespace {
@@ -21,6 +26,7 @@ namespace {
 constexpr int kExitNoPort = 1;
 constexpr int kExitUsage = 2;
 constexpr auto kPortWait = std::chrono::seconds(10);
+constexpr const char* kUsage = "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -61,18 +67,36 @@ bool WritePortFile(const std::string& path, uint16_t port)
     return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
+// The installation tree beside the program, as the build lays it out.
+std::string DefaultBaseFolder()
+{
+    const std::string program = Platform::ModulePathOf(reinterpret_cast<const void*>(&OnStopSignal));
+    return program.substr(0, program.rfind('/') + 1) + "host_install/wkb_base/";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string portFile;
+    std::string baseFolder;
+    std::string usecaseFolder;
     for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--port-file") == 0 && index + 1 < argc) {
-            portFile = argv[++index];
-        } else {
-            std::fprintf(stderr, "Usage: qx_web_host [--port-file <file>]\n");
+        std::string* const value = std::strcmp(argv[index], "--port-file") == 0     ? &portFile
+                                   : std::strcmp(argv[index], "--base") == 0        ? &baseFolder
+                                   : std::strcmp(argv[index], "--usecase-dir") == 0 ? &usecaseFolder
+                                                                                    : nullptr;
+        if (value == nullptr || index + 1 >= argc) {
+            std::fprintf(stderr, "%s", kUsage);
             return kExitUsage;
         }
+        *value = argv[++index];
+    }
+    if (baseFolder.empty()) {
+        baseFolder = DefaultBaseFolder();
+    }
+    if (usecaseFolder.empty()) {
+        usecaseFolder = baseFolder;
     }
     if (!CatchStopSignals()) {
         std::fprintf(stderr, "qx_web_host: cannot catch SIGINT and SIGTERM: %s\n", std::strerror(errno));
@@ -96,6 +120,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qx_web_host: the web trace service is not listening after 10 s\n");
         return kExitNoPort;
     }
+
+    WebJavaInterface* const bridge = WebJavaInterface::getInstance();
+    bridge->setBaseDir(baseFolder);
+    bridge->setUsecaseDir(usecaseFolder);
 
     const uint16_t port = service->getPortNumber();
     if (!portFile.empty() && !WritePortFile(portFile, port)) {

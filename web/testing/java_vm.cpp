@@ -46,6 +46,20 @@ void ExpectNoException(JNIEnv* env, const char* what)
     }
 }
 
+// The static method of the class, and the class; null when either is
+// missing, which fails the test.
+jmethodID WebScopeMethod(JNIEnv* env, const char* method, const char* signature, jclass& webScope)
+{
+    webScope = env->FindClass(kWebScopeClass);
+    ExpectNoException(env, kWebScopeClass);
+    if (webScope == nullptr) {
+        return nullptr;
+    }
+    const jmethodID id = env->GetStaticMethodID(webScope, method, signature);
+    ExpectNoException(env, method);
+    return id;
+}
+
 }  // namespace
 
 void JavaVmEnvironment::SetUp()
@@ -96,11 +110,8 @@ void CallWebScopeVoid(const char* method, const std::string& argument)
     JNIEnv* const env = mainEnv;
     ASSERT_NE(env, nullptr);
     ASSERT_EQ(env->PushLocalFrame(8), 0);
-    const jclass webScope = env->FindClass(kWebScopeClass);
-    ExpectNoException(env, kWebScopeClass);
-    const jmethodID id = webScope != nullptr ? env->GetStaticMethodID(webScope, method, "(Ljava/lang/String;)V") : nullptr;
-    ExpectNoException(env, method);
-    if (id != nullptr) {
+    jclass webScope = nullptr;
+    if (const jmethodID id = WebScopeMethod(env, method, "(Ljava/lang/String;)V", webScope)) {
         const jstring text = env->NewStringUTF(argument.c_str());
         ExpectNoException(env, "NewStringUTF");
         env->CallStaticVoidMethod(webScope, id, text);
@@ -117,11 +128,8 @@ std::string CallWebScopeString(const char* method)
         return std::string();
     }
     std::string result;
-    const jclass webScope = env->FindClass(kWebScopeClass);
-    ExpectNoException(env, kWebScopeClass);
-    const jmethodID id = webScope != nullptr ? env->GetStaticMethodID(webScope, method, "()Ljava/lang/String;") : nullptr;
-    ExpectNoException(env, method);
-    if (id != nullptr) {
+    jclass webScope = nullptr;
+    if (const jmethodID id = WebScopeMethod(env, method, "()Ljava/lang/String;", webScope)) {
         const auto text = static_cast<jstring>(env->CallStaticObjectMethod(webScope, id));
         ExpectNoException(env, method);
         if (text != nullptr) {

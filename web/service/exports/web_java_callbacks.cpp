@@ -94,7 +94,8 @@ bool StringArrayArgument(JNIEnv* env, const Json::Value& option, jobjectArray& a
         return false;
     }
     for (jsize index = 0; index < count; ++index) {
-        const jstring element = JniSupport::ToJavaString(env, ElementText(option[static_cast<Json::ArrayIndex>(index)]));
+        const Json::Value& entry = option[static_cast<Json::ArrayIndex>(index)];
+        const jstring element = JniSupport::ToJavaString(env, ElementText(entry));
         if (ClearException(env) || element == nullptr) {
             return false;
         }
@@ -196,35 +197,27 @@ int WebJavaInterface::GetFolder(jmethodID JavaSide::*getter, Fallback WebJavaInt
 
 int WebJavaInterface::SetDisassemblyViewAddress(const std::string& address)
 {
-    try {
-        if (!debugSessionAvailable_.load()) {
-            return kNoDebugSession;
-        }
-        const JavaSide java = Java();
-        if (!java.Known()) {
-            return kNoJavaSide;
-        }
-        const JavaThreadScope thread(java.vm);
-        if (thread.AttachResult() != JNI_OK) {
-            return kAttachFailed;
-        }
-        const uint64_t value = ParseAddress(address);
-        if (java.setDisassemblyViewAddress == nullptr) {
-            return kMethodMissing;
-        }
-        JNIEnv* const env = thread.Env();
-        if (env == nullptr) {
-            return kNoAnswer;
-        }
-        const jint result = env->CallStaticIntMethod(java.webScopeClass, java.setDisassemblyViewAddress,
-                                                     static_cast<jlong>(value));
-        return ClearException(env) ? kNoAnswer : result;
-    } catch (...) {
-        return kNoAnswer;
+    if (!debugSessionAvailable_.load()) {
+        return kNoDebugSession;
     }
+    return CallView(&JavaSide::setDisassemblyViewAddress, [&address](JNIEnv* env, jclass webScope, jmethodID view) {
+        return env->CallStaticIntMethod(webScope, view, static_cast<jlong>(ParseAddress(address)));
+    });
 }
 
 int WebJavaInterface::SetEditorViewLocation(const std::string& fileName, int lineNumber)
+{
+    return CallView(&JavaSide::setEditorViewLocation,
+                    [&fileName, lineNumber](JNIEnv* env, jclass webScope, jmethodID view) -> jint {
+                        const jstring file = JniSupport::ToJavaString(env, fileName);
+                        if (ClearException(env) || file == nullptr) {
+                            return kNoAnswer;
+                        }
+                        return env->CallStaticIntMethod(webScope, view, file, static_cast<jint>(lineNumber));
+                    });
+}
+
+int WebJavaInterface::CallView(jmethodID JavaSide::*view, const ViewCall& call)
 {
     try {
         const JavaSide java = Java();
@@ -235,19 +228,14 @@ int WebJavaInterface::SetEditorViewLocation(const std::string& fileName, int lin
         if (thread.AttachResult() != JNI_OK) {
             return kAttachFailed;
         }
-        if (java.setEditorViewLocation == nullptr) {
+        if (java.*view == nullptr) {
             return kMethodMissing;
         }
         JNIEnv* const env = thread.Env();
         if (env == nullptr) {
             return kNoAnswer;
         }
-        const jstring file = JniSupport::ToJavaString(env, fileName);
-        if (ClearException(env) || file == nullptr) {
-            return kNoAnswer;
-        }
-        const jint result = env->CallStaticIntMethod(java.webScopeClass, java.setEditorViewLocation, file,
-                                                     static_cast<jint>(lineNumber));
+        const jint result = call(env, java.webScopeClass, java.*view);
         return ClearException(env) ? kNoAnswer : result;
     } catch (...) {
         return kNoAnswer;

@@ -231,6 +231,9 @@ bool WebJavaInterface::getProcessorInfo(const std::string& name, uint32_t& devic
 
 void WebJavaInterface::setDebugSessionAvailable(bool available)
 {
+    // Under the client lock, so that the flag that stays is the one the
+    // clients heard last.
+    const std::lock_guard<std::recursive_mutex> hold(clientLock_);
     debugSessionAvailable_.store(available);
     NotifyClients([available](WebJavaNotificationIF& client) { client.OnDebugSessionAvailable(available); });
 }

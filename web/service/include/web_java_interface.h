@@ -126,7 +126,14 @@ private:
 
     WebJavaInterface() = default;
 
+    // A view callback: called with the environment, the class and its id;
+    // answers its result, or kNoAnswer.
+    using ViewCall = std::function<jint(JNIEnv* env, jclass webScope, jmethodID view)>;
+
     JavaSide Java();
+    // kNoJavaSide, kAttachFailed or kMethodMissing before the call, kNoAnswer
+    // when it throws, else its result.
+    int CallView(jmethodID JavaSide::*view, const ViewCall& call);
     int GetFolder(jmethodID JavaSide::*getter, Fallback WebJavaInterface::*fallback, std::string& folder);
     void SetFallback(Fallback WebJavaInterface::*fallback, const std::string& folder);
     int FileDialogWithoutJava(const Json::Value& options, std::string& fileName, int& extensionIndex);

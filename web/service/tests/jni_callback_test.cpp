@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "web_java_interface.h"
+#include "web_testing/json_text.h"
 #include "web_testing/java_vm.h"
 
 namespace {
@@ -17,21 +18,13 @@ namespace {
 using WebTesting::CallWebScopeString;
 using WebTesting::CallWebScopeVoid;
 using WebTesting::JavaVmEnvironment;
+using WebTesting::ParsedJson;
 
 const auto* const kVm = ::testing::AddGlobalTestEnvironment(new JavaVmEnvironment(QX_TEST_CLASS_PATH));
 
 // A base folder without libraries: the device queries are not tested here.
 constexpr const char* kBase = "/nonexistent/wkb_base/";
 constexpr const char* kJavaBase = "/host/base/\xC3\x86r\xC3\xB8/\xF0\x9D\x84\x9E";
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
 
 std::string Folder(int (WebJavaInterface::*getter)(std::string&))
 {
@@ -44,7 +37,7 @@ std::string Dialog(const std::string& options)
 {
     std::string fileName = "untouched";
     int index = -5;
-    const int result = WebJavaInterface::getInstance()->FileDialog(Parsed(options), fileName, index);
+    const int result = WebJavaInterface::getInstance()->FileDialog(ParsedJson(options), fileName, index);
     return std::to_string(result) + " " + fileName + " " + std::to_string(index);
 }
 

@@ -18,17 +18,11 @@
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/temporary_folder.h"
 #include "web_java_interface.h"
+#include "web_testing/json_text.h"
 
 namespace {
 
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
+using WebTesting::ParsedJson;
 
 // Records what it hears; told to, it throws instead.
 class RecordingClient : public WebJavaNotificationIF {
@@ -141,11 +135,12 @@ TEST(JniFallback, AStoredSelectionAnswersOneDialogWhoseExtensionsHoldIt)
         }
         std::string fileName = "untouched";
         int index = -1;
-        EXPECT_EQ(bridge->FileDialog(Parsed(row.options), fileName, index), row.result);
+        EXPECT_EQ(bridge->FileDialog(ParsedJson(row.options), fileName, index), row.result);
         EXPECT_EQ(index, row.index);
         EXPECT_EQ(fileName, row.result == 0 ? "f." + std::string(row.extension) : "untouched");
         // Whatever the first answer, the selection is gone.
-        EXPECT_EQ(bridge->FileDialog(Parsed(R"({"extensions": ["csv", "tdf", "bin", "TDF"]})"), fileName, index), -1);
+        const Json::Value everyExtension = ParsedJson(R"({"extensions": ["csv", "tdf", "bin", "TDF"]})");
+        EXPECT_EQ(bridge->FileDialog(everyExtension, fileName, index), -1);
     }
 }
 

@@ -33,17 +33,15 @@ struct ToolState {
     int parameterBudget = WebDb::kParameterBudget;
 };
 
-// Numbers written with a fraction or exponent are refused even where their
-// value is whole.
-bool IsReal(const Json::Value& value)
+std::string Quoted(const char* name)
 {
-    return value.type() == Json::realValue;
+    return std::string("\"") + name + "\"";
 }
 
 const Json::Value& Member(const Json::Value& object, const char* name)
 {
     if (!object.isObject() || !object.isMember(name)) {
-        throw RequestError(std::string("\"") + name + "\" is missing");
+        throw RequestError(Quoted(name) + " is missing");
     }
     return object[name];
 }
@@ -52,51 +50,47 @@ std::string Text(const Json::Value& object, const char* name)
 {
     const Json::Value& value = Member(object, name);
     if (!value.isString()) {
-        throw RequestError(std::string("\"") + name + "\" must be a text");
+        throw RequestError(Quoted(name) + " must be a text");
     }
     return value.asString();
 }
 
+// The value when it is a whole number in the range `fits` checks; numbers
+// written with a fraction or an exponent are refused even where they are whole.
+const Json::Value& WholeNumber(const Json::Value& value, bool (Json::Value::*fits)() const, const std::string& what,
+                               const char* kind)
+{
+    if (!(value.*fits)() || value.type() == Json::realValue) {
+        throw RequestError(what + " must be " + kind);
+    }
+    return value;
+}
+
 std::uint64_t Unsigned64(const Json::Value& value, const char* what)
 {
-    if (!value.isUInt64() || IsReal(value)) {
-        throw RequestError(std::string(what) + " must be an unsigned 64-bit integer");
-    }
-    return value.asUInt64();
+    return WholeNumber(value, &Json::Value::isUInt64, what, "an unsigned 64-bit integer").asUInt64();
 }
 
 std::uint32_t Unsigned32(const Json::Value& object, const char* name)
 {
-    const Json::Value& value = Member(object, name);
-    if (!value.isUInt() || IsReal(value)) {
-        throw RequestError(std::string("\"") + name + "\" must be an unsigned 32-bit integer");
-    }
-    return value.asUInt();
+    return WholeNumber(Member(object, name), &Json::Value::isUInt, Quoted(name), "an unsigned 32-bit integer").asUInt();
 }
 
 std::int32_t Signed32(const Json::Value& object, const char* name)
 {
-    const Json::Value& value = Member(object, name);
-    if (!value.isInt() || IsReal(value)) {
-        throw RequestError(std::string("\"") + name + "\" must be a 32-bit integer");
-    }
-    return value.asInt();
+    return WholeNumber(Member(object, name), &Json::Value::isInt, Quoted(name), "a 32-bit integer").asInt();
 }
 
 std::int64_t Signed64(const Json::Value& object, const char* name)
 {
-    const Json::Value& value = Member(object, name);
-    if (!value.isInt64() || IsReal(value)) {
-        throw RequestError(std::string("\"") + name + "\" must be a 64-bit integer");
-    }
-    return value.asInt64();
+    return WholeNumber(Member(object, name), &Json::Value::isInt64, Quoted(name), "a 64-bit integer").asInt64();
 }
 
 const Json::Value& Array(const Json::Value& object, const char* name)
 {
     const Json::Value& value = Member(object, name);
     if (!value.isArray()) {
-        throw RequestError(std::string("\"") + name + "\" must be an array");
+        throw RequestError(Quoted(name) + " must be an array");
     }
     return value;
 }

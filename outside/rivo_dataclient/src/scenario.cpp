@@ -1,6 +1,5 @@
 // The scenario file: the controls as lines, for the stand-in inside the
 // data-server gateway, where a test cannot call them.
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -13,34 +12,15 @@
 
 #include "platform/environment.h"
 #include "simulated_probe.h"
+#include "stand_in_support/scenario_words.h"
 
 namespace RivoSim {
 
 namespace {
 
-// A whole word read as C's strtoull with base 0.
-std::optional<uint64_t> Number(const std::string& word)
-{
-    if (word.empty() || word[0] == '-') {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(word.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0') {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<uint32_t> Word32(const std::string& word)
-{
-    const std::optional<uint64_t> value = Number(word);
-    if (!value || *value > 0xFFFFFFFFull) {
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(*value);
-}
+using StandInSupport::HexBytes;
+using StandInSupport::Number;
+using StandInSupport::Word32;
 
 std::optional<int32_t> Signed32(const std::string& word)
 {
@@ -62,22 +42,6 @@ std::optional<double> Real(const std::string& word)
         return std::nullopt;
     }
     return value;
-}
-
-std::optional<std::vector<unsigned char>> HexBytes(const std::string& word)
-{
-    if (word.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::vector<unsigned char> bytes;
-    for (std::size_t index = 0; index < word.size(); index += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(word[index])) ||
-            !std::isxdigit(static_cast<unsigned char>(word[index + 1]))) {
-            return std::nullopt;
-        }
-        bytes.push_back(static_cast<unsigned char>(std::stoul(word.substr(index, 2), nullptr, 16)));
-    }
-    return bytes;
 }
 
 // Applies one line; the fault, "" when it was good.

@@ -16,22 +16,32 @@
 #include "mpsse_engine.h"
 #include "platform/environment.h"
 #include "stand_in_support/call_log.h"
+#include "swj_wire.h"
 
 namespace {
 
 using Ftd2xxSim::MpsseEngine;
+using Ftd2xxSim::SwjWire;
 
 constexpr std::size_t kSerialLength = 16;
 constexpr std::size_t kDescriptionLength = 64;
 
 struct Device {
+    // The wire to the simulated part of that name ("": none), kept across
+    // closes and opens.
+    explicit Device(const std::string& target)
+        : targetName(target), wire(target.empty() ? nullptr : std::make_unique<SwjWire>(target)), engine(wire.get())
+    {
+    }
+
     std::string description;
     std::string serial;
     uint32_t location = 0;
     bool busy = false;
-    std::string targetName;
+    const std::string targetName;
     FT_HANDLE handle = nullptr;  // null while closed
     uint8_t bitMode = FT_BITMODE_RESET;
+    const std::unique_ptr<SwjWire> wire;
     MpsseEngine engine;
 };
 
@@ -69,12 +79,11 @@ Simulation& State()
 void AddDeviceLocked(Simulation& state, const char* description, const char* serial, uint32_t location, bool busy,
                      const char* targetName)
 {
-    auto device = std::make_unique<Device>();
+    auto device = std::make_unique<Device>(targetName != nullptr ? targetName : "");
     device->description = std::string(description != nullptr ? description : "").substr(0, kDescriptionLength);
     device->serial = std::string(serial != nullptr ? serial : "").substr(0, kSerialLength);
     device->location = location;
     device->busy = busy;
-    device->targetName = targetName != nullptr ? targetName : "";
     state.devices.push_back(std::move(device));
 }
 
@@ -349,4 +358,17 @@ QX_EXPORT_C void Ftd2xxSim_ClearCallLog()
     Simulation& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
     state.log.clear();
+}
+
+QX_EXPORT_C int32_t Ftd2xxSim_SetRouter(const char* serial, uint32_t idCode, uint32_t type)
+{
+    Simulation& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    for (const auto& device : state.devices) {
+        if (serial != nullptr && device->serial == serial && device->wire != nullptr) {
+            device->wire->SetRouter(idCode, type);
+            return 0;
+        }
+    }
+    return -1;
 }

@@ -11,16 +11,24 @@
 
 namespace Ftd2xxSim {
 
-// What the clocking commands drive. Without one, every bit read in is 0.
+// What the clocking commands drive, edge by edge, as the chip clocks: idle
+// low, a cycle is a rising then a falling edge. A command whose opcode has
+// bit 0 set changes its output after falling edges (its first bit before
+// the first rising edge), else after rising edges; one with bit 2 set
+// samples its input at falling edges, else at rising edges. Without a wire,
+// every bit read in is 0.
 class MpsseWire {
 public:
     virtual ~MpsseWire() = default;
-    // One clock cycle of the command's opcode with the low pins as they are
-    // (ADBUS0 clock, ADBUS1 data out, ADBUS3 TMS); answers the level of the
-    // data input ADBUS2.
-    virtual bool ClockCycle(uint8_t opcode, uint8_t lowValue, uint8_t lowDirection) = 0;
-    // The low pins' levels as command 0x81 reads them.
-    virtual uint8_t ReadLowPins(uint8_t lowValue, uint8_t lowDirection) = 0;
+    // The host's low pins changed: a 0x80 command, or a bit set up on
+    // ADBUS1 (data out) or ADBUS3 (TMS).
+    virtual void DrivePins(uint8_t lowValue, uint8_t lowDirection) = 0;
+    // One edge of ADBUS0; answers ADBUS2 (data in) as it was just before.
+    virtual bool ClockEdge(bool rising) = 0;
+    // ADBUS2 now, for command 0x81.
+    virtual bool DataIn() const = 0;
+    // The commands of one FT_Write have run.
+    virtual void WriteDone() = 0;
 };
 
 class MpsseEngine {
@@ -49,7 +57,10 @@ private:
     // opcode reads (bit 5).
     void ClockBytes(uint8_t opcode, const uint8_t* data, std::size_t byteCount);
     void ClockBits(uint8_t opcode, uint8_t data, std::size_t bitCount);
-    bool Cycle(uint8_t opcode, bool tms, bool level);
+    // One clock cycle with the low pins set to that value for it; the
+    // level read in.
+    bool Cycle(uint8_t opcode, uint8_t lowValue);
+    void SetLowPins(uint8_t value);
 
     MpsseWire* const wire_;
     std::vector<uint8_t> pending_;

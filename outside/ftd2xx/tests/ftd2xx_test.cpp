@@ -96,7 +96,8 @@ TEST_F(Ftd2xx, ListsItsDevicesAndOpensEachOnce)
 }
 
 // Each row: the command bytes written, as one write or split after the
-// given byte, and what the channel then has to read.
+// given byte, and what the channel then has to read (board B is wired to no
+// part: its bits read 0).
 TEST_F(Ftd2xx, RunsMpsseCommandsAndAnswersAnUnknownOne)
 {
     struct Row {
@@ -117,7 +118,7 @@ TEST_F(Ftd2xx, RunsMpsseCommandsAndAnswersAnUnknownOne)
         {"bytes in and out", {0x39, 0x01, 0x00, 0x12, 0x34}, 3, {0, 0}},
         {"bits in and out, TMS with reading", {0x3B, 0x04, 0x55, 0x6B, 0x02, 0x03}, 0, {0, 0}},
     };
-    const FT_HANDLE handle = Open("QXB0001A");
+    const FT_HANDLE handle = Open("QXB0001B");
     ASSERT_EQ(FT_OK, Bind<decltype(&FT_SetBitMode)>("FT_SetBitMode")(handle, 0x0B, FT_BITMODE_MPSSE));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -134,7 +135,7 @@ TEST_F(Ftd2xx, RunsMpsseCommandsAndAnswersAnUnknownOne)
 
 TEST_F(Ftd2xx, DropsWhatWaitsAndTakesNoCommandsOutsideMpsseMode)
 {
-    const FT_HANDLE handle = Open("QXB0001A");
+    const FT_HANDLE handle = Open("QXB0001B");
     Write(handle, {0xAA});
     EXPECT_EQ(Bytes{}, ReadAll(handle));
 

@@ -57,7 +57,7 @@ uint32_t OpenSwd(LibraryState& state, uint32_t frequencyHz)
     state.d2xxHandle = handle;
     // The first read after the switch; its value is not needed.
     uint32_t idCode = 0;
-    SWDRead(handle, 0x0, 0, &idCode);
+    SWDRead(handle, 0x0, kSwdDebugPort, &idCode);
     FtdiJtagKit::D2xx()->SetLatencyTimer(handle, kSwdLatencyMs);
     state.linkMode = TETHER_MODE_SWD;
     state.flags |= kFlagOpen;
@@ -122,14 +122,16 @@ uint32_t CloseKind0()
             DebugWriteDP(0x4, controlStatus & 0xAFFFFFFF);
         }
     }
+    // Whichever device is held is closed, also after a lost link cleared
+    // the flags: a kit channel left open would refuse the next open.
     bool closeFailed = false;
-    if (state.linkMode == TETHER_MODE_SWD || (state.flags & kFlagOpen) == 0) {
-        if (state.d2xxHandle != nullptr) {
-            closeFailed = SWDClose(state.d2xxHandle) != FT_OK;
-        }
-    } else if (state.kit != nullptr && state.kitHandle != 0) {
-        closeFailed = state.kit->JTAG_Close(state.kitHandle) != FtdiJtagKit::kKitOk;
-        if (!closeFailed) {
+    if (state.d2xxHandle != nullptr) {
+        closeFailed = SWDClose(state.d2xxHandle) != FT_OK;
+    }
+    if (state.kit != nullptr && state.kitHandle != 0) {
+        const bool kitClosed = state.kit->JTAG_Close(state.kitHandle) == FtdiJtagKit::kKitOk;
+        closeFailed = closeFailed || !kitClosed;
+        if (kitClosed) {
             state.kit.reset();
         }
     }

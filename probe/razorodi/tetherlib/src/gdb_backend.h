@@ -13,5 +13,9 @@ uint32_t GDBOpen(uint32_t frequencyHz, uint32_t mode, const char* entryName, int
 uint32_t GDBInit(uint32_t accessCheckMode, uint32_t clockHz);
 uint32_t GDBClose();
 uint32_t GDBGetDeviceInformation(uint32_t* deviceClass, uint32_t* partNumber, uint32_t* revision);
+uint32_t GDBGetIDCode(uint32_t* idCode);
+// Size TETHER_ACCESS_*.
+uint32_t GDBReadMem(uint32_t address, uint32_t* value, int32_t size);
+uint32_t GDBWriteMem(uint32_t address, uint32_t value, int32_t size);
 
 }  // namespace TetherLib

@@ -25,4 +25,19 @@ uint32_t GDBGetDeviceInformation(uint32_t*, uint32_t*, uint32_t*)
     return TETHER_STATUS_FAILED;
 }
 
+uint32_t GDBGetIDCode(uint32_t*)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBReadMem(uint32_t, uint32_t*, int32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBWriteMem(uint32_t, uint32_t, int32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
 }  // namespace TetherLib

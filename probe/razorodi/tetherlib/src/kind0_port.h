@@ -1,13 +1,12 @@
 // What the open, initialisation and close of a kind-0 interface ask of the
-// JTAG and SWD back end: debug-port and memory accesses, the JTAG router,
-// the identity check, a single SWD read and the flash controller's suspend
-// clear. Each takes the library lock itself and answers a status of the
-// library (TETHER_STATUS_*), a D2XX status or a kit status.
+// JTAG and SWD back end (debug_port.cpp, memory_access.cpp): debug-port and
+// memory accesses, the JTAG router, the identity check and the flash
+// controller's suspend clear. Each takes the library lock itself and
+// answers a status of the library (TETHER_STATUS_*), a D2XX status or a kit
+// status. The flow tests link fakes of these in their place.
 #pragma once
 
 #include <cstdint>
-
-#include "ftd2xx.h"
 
 namespace TetherLib {
 
@@ -18,12 +17,9 @@ uint32_t DebugReadDP(uint32_t registerAddress, uint32_t* value);
 bool DebugTapselConnect(uint32_t port);
 // 0, 1, TETHER_STATUS_WRONG_PORT or TETHER_STATUS_WRONG_ROM_TABLE.
 uint32_t DebugCheckIdentity();
-// Size TETHER_ACCESS_*.
+// The DebugReadMem and DebugWriteMem exports (size TETHER_ACCESS_*).
 uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t size);
 uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t size);
-// One SWD read transfer; apNotDp 0 for the debug port, 2 for the access
-// port.
-uint32_t SWDRead(FT_HANDLE handle, uint32_t registerAddress, uint32_t apNotDp, uint32_t* value);
 // 1 done, 0 failed or timed out.
 uint32_t RuzeveveFlashSuspendClear();
 

@@ -37,6 +37,11 @@ struct LibraryState {
     // DHCSR C_HALT and C_DEBUGEN as last read.
     bool halted = false;
     bool debugEnabled = false;
+    // Kept by the identity check: the access port's IDR, the ROM table's
+    // base and its component identification.
+    uint32_t accessPortIdr = 0;
+    uint32_t romTableBase = 0;
+    uint32_t romTableIdentification = 0;
     // Found by the initialisation.
     uint32_t deviceClass = 0;
     uint32_t partNumber = 0;

@@ -6,6 +6,7 @@
 
 #include "TetherLib.h"
 #include "debug_library.h"
+#include "debug_port.h"
 #include "enumeration.h"
 #include "osal.h"
 
@@ -75,6 +76,21 @@ QX_EXPORT_C uint32_t DebugGetDeviceInformation(uint32_t* deviceClass, uint32_t* 
 {
     return Guarded(TETHER_STATUS_FAILED,
                    [&] { return TetherLib::DebugGetDeviceInformation(deviceClass, partNumber, revision); });
+}
+
+QX_EXPORT_C uint32_t DebugGetIDCode(uint32_t* idCode)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugGetIDCode(idCode); });
+}
+
+QX_EXPORT_C uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t size)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugWriteMem(address, value, size); });
+}
+
+QX_EXPORT_C uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t size)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadMem(address, value, size); });
 }
 
 QX_EXPORT_C void DebugPrintf(const char*, ...) {}

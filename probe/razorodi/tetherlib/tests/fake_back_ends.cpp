@@ -88,12 +88,6 @@ uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t size)
     return Access("WriteMem " + Hex(address) + " " + Hex(value) + (size == 2 ? "" : " size " + Hex(size)));
 }
 
-uint32_t SWDRead(FT_HANDLE, uint32_t registerAddress, uint32_t apNotDp, uint32_t* value)
-{
-    *value = 0;
-    return Access("SWDRead " + Hex(registerAddress) + " " + Hex(apNotDp));
-}
-
 uint32_t RuzeveveFlashSuspendClear()
 {
     Access("FlashSuspendClear");

@@ -14,8 +14,8 @@ namespace TetherLibTesting {
 
 struct FakeKind0Port {
     // "WriteDP 4 50000000", "ReadDP 4", "TapselConnect 0", "CheckIdentity",
-    // "ReadMem 400fe000", "WriteMem e0002000 3", "SWDRead 0 0",
-    // "FlashSuspendClear"; hex numbers.
+    // "ReadMem 400fe000", "WriteMem e0002000 3", "FlashSuspendClear"; hex
+    // numbers.
     std::vector<std::string> calls;
     // Each CTRL/STAT read takes the next value; the last one stays.
     std::vector<uint32_t> controlStatus = {0xF0000040};

@@ -205,8 +205,15 @@ TEST_F(InitFlow, CloseWithdrawsDebuggingAndThePowerRequests)
 
 TEST_F(InitFlow, OverSwdReadsTheIdCodeOnceAndLooksForNoRouter)
 {
+    attached_.chip.ClearCallLog();
     ASSERT_EQ(TETHER_STATUS_OK, TetherLib::DebugOpenByIndex(1000000, TETHER_MODE_SWD, 0));
-    EXPECT_EQ(Lines{"SWDRead 0 0"}, TakeCalls());
+    EXPECT_TRUE(TakeCalls().empty());
+    // The engine's IDCODE read, answered, before the latency timer.
+    const Lines log = attached_.chip.CallLog();
+    const auto timer = std::find(log.begin(), log.end(), "FT_SetLatencyTimer 2 = 0");
+    ASSERT_TRUE(timer - log.begin() >= 2);
+    EXPECT_EQ("FT_Write 1b 07 a5 80 00 c9 2e 02 2c 03 00 2e 02 80 08 cb = 0", *(timer - 2));
+    EXPECT_EQ("FT_Read 6 6 = 0", *(timer - 1));
     EXPECT_TRUE(TetherLib::SwdQueueHeld());
     ASSERT_EQ(TETHER_STATUS_OK, TetherLib::DebugInitEx(0, 0));
     EXPECT_EQ(kPowerUpAtOnce + kIdentityAndPart, TakeCalls());

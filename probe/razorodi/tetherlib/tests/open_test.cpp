@@ -67,6 +67,9 @@ Lines SwdOpen(const char* divisor)
             kLineReset,
             "FT_Write 1b 07 00 = 0",
             "FT_Purge 3 = 0",
+            // The IDCODE read, the latency timer.
+            "FT_Write 1b 07 a5 80 00 c9 2e 02 2c 03 00 2e 02 80 08 cb = 0",
+            "FT_Read 6 6 = 0",
             "FT_SetLatencyTimer 2 = 0"};
 }
 

@@ -21,6 +21,9 @@ public:
     TETHERLIB_TEST_EXPORT(DebugInitEx);
     TETHERLIB_TEST_EXPORT(DebugTypeGet);
     TETHERLIB_TEST_EXPORT(DebugGetDeviceInformation);
+    TETHERLIB_TEST_EXPORT(DebugGetIDCode);
+    TETHERLIB_TEST_EXPORT(DebugReadMem);
+    TETHERLIB_TEST_EXPORT(DebugWriteMem);
     TETHERLIB_TEST_EXPORT(DebugPrintf);
     TETHERLIB_TEST_EXPORT(OSALThreadInit);
     TETHERLIB_TEST_EXPORT(OSALThreadDestroy);

@@ -10,9 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
@@ -22,6 +20,7 @@
 #include "decode_unit_testing/itm_units.h"
 #include "decoder_testing/map_config_manager.h"
 #include "qx_testing/eventually.h"
+#include "qx_testing/process_threads.h"
 #include "receiver_testing/pty_pair.h"
 #include "receiver_testing/receiver_library.h"
 #include "receiver_testing/record_stream.h"
@@ -37,19 +36,6 @@ using Rows = std::vector<std::string>;
 
 constexpr int kPort = 23;
 constexpr std::uint32_t kComparator0 = 0x20001000;
-
-// The threads of this process. The thread sanitizer's runtime starts a
-// thread of its own with the first thread a program makes: one is made and
-// joined first, so that the count compares only the program's threads.
-std::size_t ThreadsOfThisProcess()
-{
-    std::thread([] {}).join();
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
 
 // The driver's attribute as the configuration manager of the host gives it
 // to the decoders: a serial-wire flag keeps its kind 1, a number is kind 2, a
@@ -103,7 +89,7 @@ TEST_F(SerlineEndToEnd, ItmPacketsWrittenIntoThePortComeOutAsItmRows)
     CChannelDriver* driver = receiver->AllocateChannel(kCpu, &transmitter_, kChannel, 0);
     ASSERT_NE(driver, nullptr);
     driver->SetConfiguration(options.c_str());
-    const std::size_t threadsBefore = ThreadsOfThisProcess();
+    const std::size_t threadsBefore = QxTesting::ThreadsOfThisProcess();
     receiver->OnTargetStateChange(kCpu, 6);
     ChannelStatus status;
     driver->GetChannelStatus(status);
@@ -189,7 +175,7 @@ TEST_F(SerlineEndToEnd, ItmPacketsWrittenIntoThePortComeOutAsItmRows)
     EXPECT_EQ(EmuTgtLinkTesting::FreeCount(kCpu), 1);
     rcvr.destroy(receiver);
     EXPECT_EQ(EmuTgtLinkTesting::FreeCount(kCpu), 1) << "every adapter once";
-    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore) << "no collector thread";
+    EXPECT_EQ(QxTesting::ThreadsOfThisProcess(), threadsBefore) << "no collector thread";
 }
 
 }  // namespace

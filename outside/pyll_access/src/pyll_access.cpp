@@ -1,17 +1,24 @@
 // Stand-in for the low-cost probe's library: probes whose settings come from
 // the "[sim]" section of their board file, or of the file PYLL_SIM_CONFIG
-// names, and from PyllAccessSim_Set; a call log, kept in memory and appended
-// to the file PYLL_SIM_LOG names (README.md).
+// names, and from PyllAccessSim_Set; their data ports (data_port.h); a call
+// log, kept in memory and appended to the file PYLL_SIM_LOG names
+// (README.md).
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "PylScanfastTesting.h"
 #include "PyllAccessTesting.h"
 #include "board_text.h"
+#include "data_port.h"
 #include "platform/environment.h"
 #include "pyll_access.h"
 #include "stand_in_support/call_log.h"
@@ -27,10 +34,15 @@ constexpr int32_t kDefaultFailCode = -1;
 // handles, so that one given for the other is refused.
 constexpr uintptr_t kFirstProbe = 0x7A000000;
 
+// How long a read of the data port waits when nothing is ready.
+constexpr auto kDataPortWait = std::chrono::milliseconds(2);
+
 struct Probe {
     void* scanHandle = nullptr;  // null for a probe PYL_Open gave
     PylBoard::Settings settings;
     uint32_t hdrReadings = 0;
+    PyllSim::StreamSetup setup;
+    PyllSim::DataPort port;
 };
 
 struct State {
@@ -38,6 +50,8 @@ struct State {
     std::map<void*, Probe> probes;
     uintptr_t lastProbe = 0;
     PylBoard::Settings overrides;
+    // PyllAccessSim_SetStream's bytes, over every probe's "stream".
+    std::optional<std::string> stream;
     std::string callLog;
 };
 
@@ -211,14 +225,22 @@ int32_t OnProbe(void* handle, const char* call, Work&& work)
     return work(state, *probe);
 }
 
-// The energy-measurement calls that only record themselves.
-template <typename... Numbers>
-int32_t RecordedCall(void* probe, const char* call, Numbers... numbers)
+// A call on a probe: logged with its integer arguments, then its work in
+// OnProbe's frame, under the lock.
+template <typename Work, typename... Numbers>
+int32_t ProbeCall(void* probe, const char* call, Work&& work, Numbers... numbers)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     Called(state, call, numbers...);
-    return OnProbe(probe, call, [](State&, Probe&) { return 0; });
+    return OnProbe(probe, call, std::forward<Work>(work));
+}
+
+// The energy-measurement calls that only record themselves.
+template <typename... Numbers>
+int32_t RecordedCall(void* probe, const char* call, Numbers... numbers)
+{
+    return ProbeCall(probe, call, [](State&, Probe&) { return 0; }, numbers...);
 }
 
 // The debug-access calls on a scan-manager handle.
@@ -274,6 +296,75 @@ std::optional<int32_t> ProductTestFailure(const State& state, const Probe& probe
     return std::nullopt;
 }
 
+// The "pc" list: "pc/state" items.
+std::optional<std::vector<std::pair<uint32_t, uint8_t>>> PcStates(const std::string& list)
+{
+    std::vector<std::pair<uint32_t, uint8_t>> states;
+    for (const std::string& item : ListItems(list)) {
+        const std::size_t slash = item.find('/');
+        if (slash == std::string::npos) {
+            return std::nullopt;
+        }
+        const auto pc = QX_KEL::uString::ToWholeNumber<uint32_t>(Trimmed(item.substr(0, slash)).c_str(), 0);
+        const auto state = QX_KEL::uString::ToWholeNumber<uint32_t>(Trimmed(item.substr(slash + 1)).c_str(), 0);
+        if (!pc || !state || *state > 0xFF) {
+            return std::nullopt;
+        }
+        states.emplace_back(*pc, static_cast<uint8_t>(*state));
+    }
+    return states;
+}
+
+// The data port's settings of the probe (README.md, "Data port"); nothing
+// when one is malformed or the stream file cannot be read.
+std::optional<PyllSim::StreamSettings> StreamSettingsOf(const State& state, const Probe& probe)
+{
+    const PylBoard::Settings& own = probe.settings;
+    PyllSim::StreamSettings settings;
+    if (const std::optional<std::string> pace = Setting(state, own, "pace")) {
+        if (PylBoard::SameKey(*pace, "free")) {
+            settings.freePace = true;
+        } else if (!PylBoard::SameKey(*pace, "realtime")) {
+            return std::nullopt;
+        }
+    }
+    const std::optional<uint32_t> length = NumberSetting(state, own, "length_ms", settings.lengthMs);
+    const std::optional<uint32_t> chunk = NumberSetting(state, own, "chunk", settings.chunk);
+    const std::optional<uint32_t> pcTicks = NumberSetting(state, own, "pc_ticks", settings.pcTicks);
+    if (!length || !chunk || *chunk == 0 || !pcTicks) {
+        return std::nullopt;
+    }
+    settings.lengthMs = *length;
+    settings.chunk = *chunk;
+    settings.pcTicks = *pcTicks;
+    if (const std::optional<std::string> list = Setting(state, own, "pc")) {
+        auto states = PcStates(*list);
+        if (!states) {
+            return std::nullopt;
+        }
+        settings.pcStates = std::move(*states);
+    }
+    if (const std::optional<std::string> list = Setting(state, own, "pause_at_ms")) {
+        for (const std::string& item : ListItems(*list)) {
+            const std::optional<uint32_t> milliseconds = QX_KEL::uString::ToWholeNumber<uint32_t>(item.c_str(), 0);
+            if (!milliseconds) {
+                return std::nullopt;
+            }
+            settings.pauseAtMs.push_back(*milliseconds);
+        }
+    }
+    if (state.stream) {
+        settings.fixedBytes = state.stream;
+    } else if (const std::optional<std::string> path = Setting(state, own, "stream")) {
+        // The board reader takes any regular file whole, as its bytes.
+        settings.fixedBytes = PylBoard::ReadBoardFile(*path);
+        if (!settings.fixedBytes) {
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
+
 }  // namespace
 
 QX_EXPORT_C void* PYL_GetHandle(void* scanHandle)
@@ -291,15 +382,15 @@ QX_EXPORT_C void* PYL_GetHandle(void* scanHandle)
             return handle;
         }
     }
-    return NewProbe(state, Probe{scanHandle, std::move(*settings), 0});
+    Probe probe;
+    probe.scanHandle = scanHandle;
+    probe.settings = std::move(*settings);
+    return NewProbe(state, std::move(probe));
 }
 
 QX_EXPORT_C int32_t PYL_Version(void* probe, uint32_t* firmwareVersion, uint32_t* hardwareVersion)
 {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    Called(state, "PYL_Version");
-    return OnProbe(probe, "PYL_Version", [&](State& state, Probe& found) {
+    return ProbeCall(probe, "PYL_Version", [&](State& state, Probe& found) {
         const std::optional<uint32_t> firmware = NumberSetting(state, found.settings, "firmware", 1);
         const std::optional<uint32_t> hardware = NumberSetting(state, found.settings, "hardware", 40);
         if (firmwareVersion == nullptr || hardwareVersion == nullptr || !firmware || !hardware) {
@@ -330,7 +421,9 @@ QX_EXPORT_C int32_t PYL_Open(void** probe, uint32_t setting1, uint32_t setting2,
     if (const std::optional<int32_t> failure = FailureOf(state, settings, "PYL_Open")) {
         return *failure;
     }
-    *probe = NewProbe(state, Probe{nullptr, std::move(settings), 0});
+    Probe opened;
+    opened.settings = std::move(settings);
+    *probe = NewProbe(state, std::move(opened));
     return 0;
 }
 
@@ -358,10 +451,7 @@ QX_EXPORT_C int32_t PYL_SendRecvScan(void* probe, uint32_t a1, uint32_t a2, uint
                                      uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9, uint32_t a10, uint32_t a11,
                                      uint32_t* sendValue, uint32_t* receiveValue, uint32_t a12, uint32_t a13)
 {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    Called(state, "PYL_SendRecvScan", a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
-    return OnProbe(probe, "PYL_SendRecvScan", [&](State&, Probe&) {
+    const auto scan = [&](State&, Probe&) {
         // The one scan the energy library sends: anything else is refused.
         const std::vector<uint32_t> arguments{a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13};
         const std::vector<uint32_t> expected{4, 4, 1, 2, 1, 0, 6, 0, 1, 2, 2, 2, 2};
@@ -370,7 +460,8 @@ QX_EXPORT_C int32_t PYL_SendRecvScan(void* probe, uint32_t a1, uint32_t a2, uint
             return kBadCall;
         }
         return 0;
-    });
+    };
+    return ProbeCall(probe, "PYL_SendRecvScan", scan, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
 }
 
 QX_EXPORT_C int32_t CMAPI_Acquire(void* scanHandle)
@@ -390,12 +481,22 @@ QX_EXPORT_C int32_t CMAPI_Release(void* scanHandle)
 
 QX_EXPORT_C int32_t JM_Start(void* probe)
 {
-    return RecordedCall(probe, "JM_Start");
+    return ProbeCall(probe, "JM_Start", [](State& state, Probe& found) {
+        const std::optional<PyllSim::StreamSettings> settings = StreamSettingsOf(state, found);
+        if (!settings) {
+            return kBadCall;
+        }
+        found.port.Start(*settings, found.setup, PyllSim::Clock::now());
+        return 0;
+    });
 }
 
 QX_EXPORT_C int32_t JM_Stop(void* probe)
 {
-    return RecordedCall(probe, "JM_Stop");
+    return ProbeCall(probe, "JM_Stop", [](State&, Probe& found) {
+        found.port.Stop(PyllSim::Clock::now());
+        return 0;
+    });
 }
 
 QX_EXPORT_C int32_t JM_Calibrate(void* probe, int32_t loadIndex, uint32_t* sum, uint32_t* count)
@@ -411,7 +512,12 @@ QX_EXPORT_C int32_t JM_Calibrate(void* probe, int32_t loadIndex, uint32_t* sum, 
 QX_EXPORT_C int32_t JM_Setup(void* probe, uint32_t deviceKind, uint32_t samplingFrequency, uint32_t mode,
                              uint8_t trigger)
 {
-    return RecordedCall(probe, "JM_Setup", deviceKind, samplingFrequency, mode, static_cast<uint32_t>(trigger));
+    const auto setUp = [&](State&, Probe& found) {
+        found.setup.deviceKind = deviceKind;
+        found.setup.frequency = samplingFrequency;
+        return 0;
+    };
+    return ProbeCall(probe, "JM_Setup", setUp, deviceKind, samplingFrequency, mode, static_cast<uint32_t>(trigger));
 }
 
 QX_EXPORT_C int32_t JM_Setup_Range(void* probe, uint32_t range)
@@ -421,7 +527,11 @@ QX_EXPORT_C int32_t JM_Setup_Range(void* probe, uint32_t range)
 
 QX_EXPORT_C int32_t JM_Setup_Dig(void* probe, uint32_t digital)
 {
-    return RecordedCall(probe, "JM_Setup_Dig", digital);
+    const auto setUp = [&](State&, Probe& found) {
+        found.setup.digital = digital;
+        return 0;
+    };
+    return ProbeCall(probe, "JM_Setup_Dig", setUp, digital);
 }
 
 QX_EXPORT_C int32_t JM_DCDC_GetMCUVersion(void* probe, uint32_t* version)
@@ -456,29 +566,43 @@ QX_EXPORT_C int32_t JM_Cleanup(void* probe)
 QX_EXPORT_C int32_t PYL_ReadDataPort(void* probe, void* buffer, uint32_t bufferBytes, int32_t* bytesRead)
 {
     State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    return OnProbe(probe, "PYL_ReadDataPort", [&](State&, Probe&) {
+    const uint32_t capacity = std::min<uint32_t>(bufferBytes, INT32_MAX);
+    PyllSim::Clock::duration wait{};
+    const auto read = [&](State&, Probe& found) {
         if (bytesRead == nullptr || (buffer == nullptr && bufferBytes != 0)) {
             return kBadCall;
         }
-        *bytesRead = 0;
+        *bytesRead = static_cast<int32_t>(found.port.Read(static_cast<uint8_t*>(buffer), capacity,
+                                                          PyllSim::Clock::now()));
+        wait = *bytesRead == 0 ? found.port.WaitForMore(kDataPortWait) : PyllSim::Clock::duration::zero();
         return 0;
-    });
+    };
+    int32_t status = 0;
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        status = OnProbe(probe, "PYL_ReadDataPort", read);
+    }
+    if (status != 0 || wait == PyllSim::Clock::duration::zero()) {
+        return status;
+    }
+    // Nothing was ready: one more look after the wait, without the lock, so
+    // that the probe's other calls go on meanwhile.
+    std::this_thread::sleep_for(wait);
+    std::lock_guard<std::mutex> hold(state.lock);
+    return OnProbe(probe, "PYL_ReadDataPort", read);
 }
 
 QX_EXPORT_C int32_t PYL_ProductTest(void* probe, uint32_t test, uint32_t* result)
 {
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    Called(state, "PYL_ProductTest", test);
-    return OnProbe(probe, "PYL_ProductTest", [&](State& state, Probe& found) {
+    const auto productTest = [&](State& state, Probe& found) {
         const std::optional<uint32_t> reading = ProductTestReading(state, found, test);
         if (result == nullptr || !reading) {
             return kBadCall;
         }
         *result = *reading;
         return ProductTestFailure(state, found, test).value_or(0);
-    });
+    };
+    return ProbeCall(probe, "PYL_ProductTest", productTest, test);
 }
 
 QX_EXPORT_C void PyllAccessSim_Set(const char* key, const char* value)
@@ -497,6 +621,17 @@ QX_EXPORT_C void PyllAccessSim_Set(const char* key, const char* value)
     }
 }
 
+QX_EXPORT_C void PyllAccessSim_SetStream(const void* bytes, uint32_t length)
+{
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (bytes == nullptr) {
+        state.stream.reset();
+    } else {
+        state.stream.emplace(static_cast<const char*>(bytes), length);
+    }
+}
+
 QX_EXPORT_C uint32_t PyllAccessSim_CallLog(char* buffer, uint32_t capacity)
 {
     State& state = TheState();
@@ -509,6 +644,7 @@ QX_EXPORT_C void PyllAccessSim_Reset()
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     state.overrides.clear();
+    state.stream.reset();
     state.callLog.clear();
     for (auto& [handle, probe] : state.probes) {
         probe.hdrReadings = 0;

@@ -286,6 +286,25 @@ constexpr int kEmuTgtLinkModelFault = 0x7E;
 //       indirectWrites (read: every IAR_DAT write in order as (index,
 //       value) pairs), controlWrites (read: the control writes in order).
 //
+// The debug logic of the vision accelerator, whose registers answer by name
+// on the processor it is placed on (added to its register set, a closed one
+// included), each over a word of its block:
+//
+//   "vision-debug": DBG_CAP 0x000 reads the units (breakpoints in bits
+//       11..8, watchpoints in 15..12) whatever is written; DBG_OWN 0x004 as
+//       the "ownership" word (bits 2..1 the owner: 0 free, 1 this debugger,
+//       2 and 3 others; a write with bit 0 set makes a free logic this
+//       debugger's, one without frees it); DBG_CNTL 0x008,
+//       EMU_INPUT_TRIG_EN_REG 0x00C and the units' registers plain words:
+//       breakpoint n's DBG_HWBP_<n>_CNTL, _ADDR, _AMASK at 0x100 + 0x10 n,
+//       + 4, + 8, watchpoint n's DBG_HWWP_<n>_CNTL, _ADDR, _AMASK, _DATA at
+//       0x200 + 0x10 n to + 0xC. The registers of units it does not have
+//       are no names of it (nor words, when strict). breakpoints (2),
+//       watchpoints (2): 0 to 15 each. Values: owner (0 to 3),
+//       breakpointHit, watchpointHit (set: unit n hit and stopped the core,
+//       bit 2 of its _CNTL and bit 9 of DBG_CNTL set), channelFired (set:
+//       trigger channel 0 or 1 fired, DBG_CNTL bit 12 or 13 set).
+//
 // The cores' trace units, which trace the run of their core:
 //
 //   "etmv4": an ETMv4 trace unit of an Armv8-A core, 4 KiB: the
@@ -424,6 +443,11 @@ using EmuTgtLinkTest_WatchModel_t = bool (*)(int, EmuTgtLinkTest_ModelWatch_t, E
 // debug access port's processor id gives 603 in that numbering, one of its
 // debug-port numbers. Every processor of the board but "CsDap_0" has
 // "<board>/CsDap_0" as its debug port (GetDebugPortAdapter).
+// vell2 has the vision accelerator "Vision_0" (processor id 0x01C00400,
+// family 7; no Arm face, number 0), whose closed register set holds only the
+// registers of its debug logic, a "vision-debug" model with two breakpoint
+// and two watchpoint units. No target configuration names it: a host
+// reaches it as "<board>/Vision_0" once the board is simulated.
 // The target configuration parser simulates the boards whose SoC a
 // configuration names.
 //

@@ -227,6 +227,8 @@ TEST_F(ModelControls, ParametersAndValuesOutOfRangeAreRefused)
              {"status-follows-control", "controlBit=1;statusBit=2"},
              {"vell5-dtf", "ipSysCntl=0x10000"},
              {"radtf", "lock=4"},
+             {"vision-debug", "breakpoints=16"},
+             {"vision-debug", "watchpoints=16"},
          }) {
         EXPECT_EQ(PlaceModel(kCpu, kind, 1, kBase, parameters), -1) << kind << " " << parameters;
     }

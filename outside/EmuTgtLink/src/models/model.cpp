@@ -150,6 +150,11 @@ bool Model::ReceiveTrace(const std::vector<uint8_t>&)
     return false;
 }
 
+std::vector<Model::RegisterWord> Model::RegistersByName() const
+{
+    return {};
+}
+
 int Model::ReadAttached(uint16_t, uint64_t, uint32_t&)
 {
     return 0;

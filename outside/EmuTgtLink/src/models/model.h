@@ -73,6 +73,16 @@ public:
     };
     const std::vector<WordRun>& OtherWords() const { return otherWords_; }
 
+    // Words of the block that the model answers by register name on its own
+    // processor too: the registry hooks each name onto its word when it
+    // places the model and adds the name to the processor's register set
+    // (so that a closed set has it). None by default.
+    struct RegisterWord {
+        uint32_t offset;
+        std::string name;
+    };
+    virtual std::vector<RegisterWord> RegistersByName() const;
+
     // An adapter's read or write of the word at the offset: the test's faults
     // and stuck writes first, then the cell's behaviour (OnRead, OnWrite;
     // in a strict model kEmuTgtLinkBusError for a word the cell does not

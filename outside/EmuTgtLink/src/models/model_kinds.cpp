@@ -18,6 +18,7 @@
 #include "models/tpiu.h"
 #include "models/trace_buffer_router.h"
 #include "models/trace_formatters.h"
+#include "models/vision_debug.h"
 #include "models/word_models.h"
 
 namespace EmuTgtLinkSimulation {
@@ -87,6 +88,7 @@ const Kind kKinds[] = {
     {"status-follows-control", &MakeStatusFollowsControl},
     {"os-lock", &MakeOsLock},
     {"evx-unit", &MakeEvxUnit},
+    {"vision-debug", &MakeVisionDebug},
 };
 
 }  // namespace

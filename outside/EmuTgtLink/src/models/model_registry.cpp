@@ -50,6 +50,14 @@ int ModelRegistry::Place(const ModelPlacement& placement, const std::string& kin
     for (const Model::WordRun& run : entry.model->OtherWords()) {
         hookWords(placement.base + run.first, placement.base + run.last);
     }
+    for (const Model::RegisterWord& word : entry.model->RegistersByName()) {
+        placement.target->SetRegister(word.name, 0);
+        if (!HookRegister(*entry.model, placement.target, word.name, word.offset)) {
+            DropHooks(id, entry);
+            models_.erase(id);
+            throw std::invalid_argument("the register " + word.name + " cannot be hooked");
+        }
+    }
     return id;
 }
 

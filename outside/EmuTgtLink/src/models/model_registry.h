@@ -27,7 +27,8 @@ public:
     static ModelRegistry& Instance();
 
     // Places a model of the kind (model_kinds.h) over the words of the
-    // placement, and the words it also answers, and answers its id; the
+    // placement, the words it also answers and the registers it answers by
+    // name (Model::RegistersByName), and answers its id; the
     // parameter strict=1 makes it strict (Model::SetStrict). Throws
     // std::invalid_argument for an unknown kind or malformed parameters.
     int Place(const ModelPlacement& placement, const std::string& kind, const std::string& parameters);

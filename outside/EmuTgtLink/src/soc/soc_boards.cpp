@@ -28,6 +28,9 @@ void SimulateProcessor(const std::string& board, const SocMap& map, const SocPro
     if (std::string(processor.name) != kSocDebugPort) {
         target->SetDebugPort(GlobalName(board, kSocDebugPort));
     }
+    if (processor.closedRegisterSet) {
+        target->SetFeature(kEmuTgtLinkFeatureClosedRegisterSet, true);
+    }
     if (processor.processorId == kSocTapProcessorId) {
         // A TAP has only its identification registers.
         target->SetFeature(kEmuTgtLinkFeatureClosedRegisterSet, true);

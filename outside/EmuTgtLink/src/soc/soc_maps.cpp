@@ -23,6 +23,7 @@ constexpr uint32_t kQ9xProcessorId = ProcessorId(5, 2);
 constexpr uint32_t kDapProcessorId =
     TargetOperations::ProcessorNumberDescriptor(TargetOperations::kDebugPortProcessorNumbers[1]);
 constexpr uint32_t kHtsProcessorId = ProcessorId(6, 5);
+constexpr uint32_t kVisionProcessorId = ProcessorId(7, 1);
 
 // The host's processor numbers of the Arm cores whose debug resources the
 // core debug-resource APIs serve: the Cortex-R cores are of kind 13 (v7
@@ -46,6 +47,10 @@ constexpr const char* kQ9xUnit = "ownership=0x04;stateInBits21=1";
 // The Q5x trace formatter (ADTF): DTFCR to ATB_ID, and its CoreSight
 // management registers.
 constexpr const char* kAdtf = "ownWords=0x101";
+// The vision accelerator's debug logic, which answers by register name on
+// the accelerator; its words lie on page 1, apart from the accelerator's
+// memory.
+constexpr const char* kVisionDebug = "breakpoints=2;watchpoints=2";
 
 // Every SoC's map; vell1's second silicon revision has vell1's cells.
 const std::vector<SocMap>& Maps()
@@ -166,6 +171,7 @@ const std::vector<SocMap>& Maps()
          {"CsDap_0",                  kDapProcessorId, false},
          {"Mirel_0",                  kHtsProcessorId, false},
          {"Ostra_0",                  kHtsProcessorId, false},
+         {"Vision_0",                 kVisionProcessorId, false, 0, true},
         },
         {
          {"SystemStm",                "stm500",           "CsDap_0", 1, 0x9D200000, kStmStimulus},
@@ -298,6 +304,7 @@ const std::vector<SocMap>& Maps()
          {"Q9x_0.evx",                "evx-unit",         "CsDap_0", 1, 0x91400000, kQ9xUnit},
          {"Q5x_0.adtf",               "coresight-cell",   "CsDap_0", 1, 0x1EE00000, kAdtf},
          {"Q5x_1.adtf",               "coresight-cell",   "CsDap_0", 1, 0x1EE01000, kAdtf},
+         {"Vision_0.debug",           "vision-debug",     "Vision_0", 1, 0x00000000, kVisionDebug},
         },
         {
          {"Armv8a_0", "DebugCellTbr_0"},

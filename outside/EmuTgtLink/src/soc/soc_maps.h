@@ -31,6 +31,8 @@ struct SocProcessor {
     // Its number in the host's processor numbering (HostProcessorNumbers.h),
     // 0 where the host gives none.
     uint32_t number = 0;
+    // Whether it has only the registers of the cells placed on it.
+    bool closedRegisterSet = false;
 };
 
 // A cell's model at its place: on a page of one of the SoC's processors (the

@@ -50,6 +50,7 @@
 // with "threw" instead of a result.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -367,6 +368,41 @@ inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const char* globa
     }
     return writes;
 }
+
+// The access-log lines of a processor added since the tail was made.
+class AccessLogTail {
+public:
+    explicit AccessLogTail(const char* globalName)
+        : globalName_(globalName), start_(AccessLogLines(globalName).size())
+    {
+    }
+
+    std::vector<std::string> Lines() const
+    {
+        const std::vector<std::string> lines = AccessLogLines(globalName_);
+        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(start_, lines.size())), lines.end()};
+    }
+
+    // The register writes among them that succeeded: name and value.
+    std::vector<std::pair<std::string, uint32_t>> RegisterWrites() const
+    {
+        std::vector<std::pair<std::string, uint32_t>> writes;
+        for (const std::string& line : Lines()) {
+            if (line.rfind("WriteRegister name=", 0) != 0 || line.find(" result=0") == std::string::npos) {
+                continue;
+            }
+            const std::size_t nameStart = line.find('=') + 1;
+            const std::size_t value = line.find(" value=0x");
+            writes.emplace_back(line.substr(nameStart, line.find(' ', nameStart) - nameStart),
+                                static_cast<uint32_t>(std::stoul(line.substr(value + 9), nullptr, 16)));
+        }
+        return writes;
+    }
+
+private:
+    const char* globalName_;
+    std::size_t start_;
+};
 
 // A base for a test's own adapter: every operation fails (-1, false or
 // null); a test overrides what it needs.

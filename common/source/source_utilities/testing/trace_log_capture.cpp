@@ -43,4 +43,17 @@ std::vector<std::string> TraceLogCapture::Lines() const
     return lines;
 }
 
+std::vector<std::string> TraceLogCapture::Records() const
+{
+    std::vector<std::string> records;
+    for (const std::string& line : Lines()) {
+        const std::size_t stamp = line.find(" | ");
+        const std::size_t letter = line.find_first_not_of(' ');
+        if (stamp != std::string::npos && letter < stamp) {
+            records.push_back(line.substr(letter, 1) + " " + line.substr(stamp + 3));
+        }
+    }
+    return records;
+}
+
 }  // namespace QxTesting

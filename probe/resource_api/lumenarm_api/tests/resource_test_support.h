@@ -19,54 +19,13 @@
 
 namespace LumenArmTesting {
 
-// The access-log lines of a processor added since the tail was made.
-class LogTail {
-public:
-    explicit LogTail(const char* processor)
-        : processor_(processor), start_(EmuTgtLinkTesting::AccessLogLines(processor).size())
-    {
-    }
-
-    std::vector<std::string> Lines() const
-    {
-        const std::vector<std::string> lines = EmuTgtLinkTesting::AccessLogLines(processor_);
-        return {lines.begin() + static_cast<std::ptrdiff_t>(start_), lines.end()};
-    }
-
-    // The register writes among them that succeeded: name and value.
-    std::vector<std::pair<std::string, uint32_t>> RegisterWrites() const
-    {
-        std::vector<std::pair<std::string, uint32_t>> writes;
-        for (const std::string& line : Lines()) {
-            if (line.rfind("WriteRegister name=", 0) != 0 || line.find(" result=0") == std::string::npos) {
-                continue;
-            }
-            const std::size_t nameStart = line.find('=') + 1;
-            const std::size_t value = line.find(" value=0x");
-            writes.emplace_back(line.substr(nameStart, line.find(' ', nameStart) - nameStart),
-                                static_cast<uint32_t>(std::stoul(line.substr(value + 9), nullptr, 16)));
-        }
-        return writes;
-    }
-
-private:
-    const char* processor_;
-    std::size_t start_;
-};
+using LogTail = EmuTgtLinkTesting::AccessLogTail;
 
 // The records of the trace-side log written since the capture was made, as
 // their record letter and message: "E lumenarm_api: ...", "M ARM A9 ...".
 inline std::vector<std::string> LoggedRecords(const QxTesting::TraceLogCapture& log)
 {
-    std::vector<std::string> records;
-    for (const std::string& line : log.Lines()) {
-        const std::size_t stamp = line.find(" | ");
-        const std::size_t letter = line.find_first_not_of(' ');
-        if (stamp != std::string::npos && letter < stamp) {
-            records.push_back(line.substr(letter, 1) + " " + line.substr(stamp + 3));
-        }
-    }
-    return records;
+    return log.Records();
 }
 
 // A processor of the test's own, simulated afresh for each test: an Arm one

@@ -17,6 +17,9 @@ public:
 
     // The log's lines written since the capture was made.
     std::vector<std::string> Lines() const;
+    // The records among them as their record letter and message:
+    // "E lumenarm_api: ...", "M OrlaApi: Write ...".
+    std::vector<std::string> Records() const;
 
 private:
     std::size_t start_;

@@ -112,6 +112,17 @@ void ReadBackControl(OrlaComponent& unit, const std::string& control, uint32_t& 
     }
 }
 
+// A unit that halts the core for its job lets DBG_CNTL halt it; whether it
+// does.
+bool EnableHalting(OrlaSystem& system, int actionType)
+{
+    if (actionType != kHaltCpu) {
+        return false;
+    }
+    system.SetDebugControl(system.GetDebugControl() | kDebugControlHalt);
+    return true;
+}
+
 bool StoppedTheCore(uint32_t debugControl, uint32_t readBack)
 {
     return (debugControl & kDebugControlUnitHalted) != 0 && (readBack & kControlHit) != 0;
@@ -168,27 +179,19 @@ bool Orla_HWBP::ReleaseJob(int jobNumber)
 
 int Orla_HWBP::Allocate(tree& offered)
 {
-    if (state != kUnitFree) {
-        return kAllocateLookedAt;
-    }
-    if (CoversCondition(offered, actionType, [this](node& condition) { return MatchCondition(condition); })) {
-        state = kUnitAllocated;
-        job = offered.job;
+    if (state == kUnitFree &&
+        CoversCondition(offered, actionType, [this](node& condition) { return MatchCondition(condition); })) {
+        Take(offered.job);
     }
     return kAllocateLookedAt;
 }
 
 bool Orla_HWBP::Program(int jobNumber, const char*& error)
 {
-    if (system == nullptr || state == kUnitFree || job != jobNumber) {
+    if (!HoldsJob(jobNumber)) {
         return false;
     }
-    uint32_t control = 0;
-    if (actionType == kHaltCpu) {
-        system->SetDebugControl(system->GetDebugControl() | kDebugControlHalt);
-        control = kBreakpointHalt;
-    }
-    control |= kBreakpointEnable;
+    const uint32_t control = (EnableHalting(*system, actionType) ? kBreakpointHalt : 0) | kBreakpointEnable;
     if (WriteInOrder(*this,
                      {{RegisterName("_CNTL"), control},
                       {RegisterName("_ADDR"), address},
@@ -247,22 +250,17 @@ int Orla_HWWP::Allocate(tree& offered)
     accessKind = 0;
     accessSize = 0;
     if (CoversCondition(offered, actionType, [this](node& condition) { return MatchCondition(condition); })) {
-        state = kUnitAllocated;
-        job = offered.job;
+        Take(offered.job);
     }
     return kAllocateLookedAt;
 }
 
 bool Orla_HWWP::Program(int jobNumber, const char*& error)
 {
-    if (system == nullptr || state == kUnitFree || job != jobNumber) {
+    if (!HoldsJob(jobNumber)) {
         return false;
     }
-    uint32_t control = 0;
-    if (actionType == kHaltCpu) {
-        system->SetDebugControl(system->GetDebugControl() | kDebugControlHalt);
-        control = kWatchpointHalt;
-    }
+    uint32_t control = EnableHalting(*system, actionType) ? kWatchpointHalt : 0;
     if (dataQualified != 0) {
         control |= kWatchpointData;
     }

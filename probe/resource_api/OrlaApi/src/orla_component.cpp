@@ -21,6 +21,20 @@ bool Failed(const char* name, const char* message, const char*& error)
     return true;
 }
 
+// The register's id; true, with the text, when there is no adapter or it
+// does not know the name.
+bool LookUp(Qx::Kel::Lumen::TgtAccess* adapter, const char* name, uint32_t& id, const char*& error)
+{
+    if (adapter == nullptr) {
+        error = kNoAdapter;
+        return true;
+    }
+    if (adapter->GetRegisterId(name, &id) != 0) {
+        return Failed(name, "Can not get the ID for the ANA register", error);
+    }
+    return false;
+}
+
 }  // namespace
 
 OrlaComponent::OrlaComponent(int unitNumber, Qx::Kel::Lumen::TgtAccess* targetAdapter, OrlaSystem* owner)
@@ -98,13 +112,9 @@ bool OrlaComponent::WriteMemoryWord(uint32_t value, uint32_t address, const char
 
 bool OrlaComponent::WriteNamedRegister(const char* name, uint32_t value, const char*& error)
 {
-    if (adapter == nullptr) {
-        error = kNoAdapter;
-        return true;
-    }
     uint32_t id = 0;
-    if (adapter->GetRegisterId(name, &id) != 0) {
-        return Failed(name, "Can not get the ID for the ANA register", error);
+    if (LookUp(adapter, name, id, error)) {
+        return true;
     }
     if (adapter->WriteRegister(id, value) != 0) {
         return Failed(name, "Register write failed", error);
@@ -130,13 +140,9 @@ bool OrlaComponent::ReadMemoryWord(uint32_t& value, uint32_t address, const char
 
 bool OrlaComponent::ReadNamedRegister(const char* name, uint32_t& value, const char*& error)
 {
-    if (adapter == nullptr) {
-        error = kNoAdapter;
-        return true;
-    }
     uint32_t id = 0;
-    if (adapter->GetRegisterId(name, &id) != 0) {
-        return Failed(name, "Can not get the ID for the ANA register", error);
+    if (LookUp(adapter, name, id, error)) {
+        return true;
     }
     uint32_t read = 0;
     if (adapter->ReadRegister(id, &read) != 0) {

@@ -56,7 +56,8 @@ public:
     // Clears the unit's hardware and frees it when it holds the job; true
     // when a register access failed.
     virtual bool ReleaseJob(int jobNumber);
-    // Offers the tree: kAllocateLookedAt, or kAllocateError.
+    // Offers the tree: kAllocateLookedAt, or kAllocateError; the base, which
+    // takes nothing, answers 0.
     virtual int Allocate(tree& offered);
     // Writes the unit's registers when it holds the job; true on failure.
     virtual bool Program(int jobNumber, const char*& error);
@@ -72,6 +73,14 @@ public:
     virtual bool ReadNamedRegister(const char* name, uint32_t& value, const char*& error);
 
 protected:
+    // Whether the unit holds the job, for a system to program.
+    bool HoldsJob(int jobNumber) const { return system != nullptr && state != kUnitFree && job == jobNumber; }
+    void Take(int jobNumber)
+    {
+        state = kUnitAllocated;
+        job = jobNumber;
+    }
+
     // The unit number within its kind, used in register names.
     const int unit;
     int state = kUnitFree;

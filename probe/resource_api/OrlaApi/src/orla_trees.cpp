@@ -26,6 +26,29 @@ std::vector<Held<Object>> Copied(const Owner& owner, std::size_t count, Copy cop
     return held;
 }
 
+// Appends the object, taking over its reference, also when it cannot be
+// appended.
+template <typename Object>
+void Append(std::vector<Object*>& list, Object* added)
+{
+    try {
+        list.push_back(added);
+    } catch (...) {
+        added->Release();
+        throw;
+    }
+}
+
+template <typename Object>
+std::size_t CopyReferences(const std::vector<Object*>& list, Object** copies)
+{
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        list[index]->AddReference();
+        copies[index] = list[index];
+    }
+    return list.size();
+}
+
 }  // namespace
 
 int LiveObjects()
@@ -83,21 +106,12 @@ int node::Release()
 
 void node::AddChild(node* child)
 {
-    try {
-        children.push_back(child);
-    } catch (...) {
-        child->Release();
-        throw;
-    }
+    Append(children, child);
 }
 
 std::size_t node::CopyChildren(node** copies) const
 {
-    for (std::size_t index = 0; index < children.size(); ++index) {
-        children[index]->AddReference();
-        copies[index] = children[index];
-    }
-    return children.size();
+    return CopyReferences(children, copies);
 }
 
 bool node::IsSatisfied() const
@@ -128,21 +142,12 @@ tree::~tree()
 
 void tree::AddAction(action* added)
 {
-    try {
-        actions.push_back(added);
-    } catch (...) {
-        added->Release();
-        throw;
-    }
+    Append(actions, added);
 }
 
 std::size_t tree::CopyActions(action** copies) const
 {
-    for (std::size_t index = 0; index < actions.size(); ++index) {
-        actions[index]->AddReference();
-        copies[index] = actions[index];
-    }
-    return actions.size();
+    return CopyReferences(actions, copies);
 }
 
 node* tree::GetCondition() const

@@ -184,8 +184,11 @@ TEST_F(OrlaComparatorTest, UnitsCoverConditionsAndWriteTheirRegisters)
 
         std::vector<std::unique_ptr<OrlaComponent>> units;
         for (const Unit& unit : c.units) {
-            units.push_back(unit.breakpoint ? std::unique_ptr<OrlaComponent>(new Orla::Orla_HWBP(unit.number, cpu, &system))
-                                            : std::make_unique<Orla::Orla_HWWP>(unit.number, cpu, &system));
+            if (unit.breakpoint) {
+                units.push_back(std::make_unique<Orla::Orla_HWBP>(unit.number, cpu, &system));
+            } else {
+                units.push_back(std::make_unique<Orla::Orla_HWWP>(unit.number, cpu, &system));
+            }
         }
         system.SetDebugControl(0);
         const auto tail = Tail();

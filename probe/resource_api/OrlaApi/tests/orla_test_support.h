@@ -73,7 +73,8 @@ inline std::vector<std::string> RegisterAccesses(const EmuTgtLinkTesting::Access
             continue;
         }
         const std::size_t nameStart = line.find('=') + 1;
-        std::string access = (read ? "read " : "write ") + line.substr(nameStart, line.find(' ', nameStart) - nameStart);
+        const std::string name = line.substr(nameStart, line.find(' ', nameStart) - nameStart);
+        std::string access = (read ? "read " : "write ") + name;
         if (written) {
             const std::size_t value = line.find(" value=") + 7;
             access += " " + line.substr(value, line.find(' ', value) - value);

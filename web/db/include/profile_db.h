@@ -12,10 +12,14 @@
 // govern them (a lock is waited for at most kBusyTimeoutMs).
 #pragma once
 
+#include <json/json.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "profile_views.h"
 #include "reused_statement.h"
 
 class ProfileDB {
@@ -71,6 +75,26 @@ public:
     int DeleteRun(std::int32_t runId);
     int DeleteExecutable(std::int32_t executableId);
 
+    // The browser's queries: a criteria object picks the executables, the
+    // runs, or the coverage or execution counts per file, function or source
+    // line, and the answer is a JSON array of one object per row (integers
+    // as unsigned 64-bit values, a null text as ""). Each view starts the
+    // result as an empty array; a criteria error fails before any statement
+    // runs, and so does a member of the wrong JSON type (JsonCpp's text).
+    int GetProfileData(const Json::Value& criteria, Json::Value& result);
+    // The runs of the executables whose name or SHA-1 the criteria's arrays
+    // "names" and "sha1" list (every run without either), oldest first.
+    int getRuns(const Json::Value& criteria, Json::Value& result);
+    int GetExecutables(Json::Value& result);
+    // The aggregate views, each reading its own member object of the whole
+    // criteria ("files", "fcn" or "lines").
+    int GetFileCoverage(const Json::Value& criteria, Json::Value& result);
+    int GetFileCounts(const Json::Value& criteria, Json::Value& result);
+    int GetFunctionCoverage(const Json::Value& criteria, Json::Value& result);
+    int GetFunctionCounts(const Json::Value& criteria, Json::Value& result);
+    int GetLineCoverage(const Json::Value& criteria, Json::Value& result);
+    int GetLineCounts(const Json::Value& criteria, Json::Value& result);
+
     // The number of parameters a multi-row insert aims at
     // (WebDb::kParameterBudget unless a test or benchmark sets another).
     void SetParameterBudget(int budget);
@@ -90,6 +114,14 @@ private:
     int AddCounts(std::uint64_t runId, const std::uint64_t* addresses, const std::uint64_t* executionCounts,
                   const std::uint64_t* cycleCounts, std::uint32_t count);
     void KeepConnectionMessage();
+    // A query's body, with a JSON value of the wrong type failing it instead
+    // of escaping.
+    int GuardedQuery(const std::function<int()>& query);
+    int AggregateView(ProfileView view, const Json::Value& criteria, Json::Value& result);
+    // Prepares the statement, binds it, hands every row to `row` and finishes
+    // it.
+    int ForEachRow(const std::string& sql, const std::function<int(sqlite3_stmt*)>& bind,
+                   const std::function<void(sqlite3_stmt*)>& row);
 
     sqlite3* db = nullptr;
     std::string lastError;

@@ -3,8 +3,11 @@
 // on standard output (docs/tools.md). Exits with 0 at the end of the input.
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -13,8 +16,11 @@
 #include <vector>
 
 #include "profile_db.h"
+#include "profile_handle.h"
+#include "profile_processor.h"
 #include "sql_parameters.h"
 #include "web_db_testing/profile_load.h"
+#include "web_db_testing/profile_rows.h"
 
 namespace {
 
@@ -84,6 +90,15 @@ std::int32_t Signed32(const Json::Value& object, const char* name)
 std::int64_t Signed64(const Json::Value& object, const char* name)
 {
     return WholeNumber(Member(object, name), &Json::Value::isInt64, Quoted(name), "a 64-bit integer").asInt64();
+}
+
+bool Boolean(const Json::Value& object, const char* name)
+{
+    const Json::Value& value = Member(object, name);
+    if (!value.isBool()) {
+        throw RequestError(Quoted(name) + " must be true or false");
+    }
+    return value.asBool();
 }
 
 const Json::Value& Array(const Json::Value& object, const char* name)
@@ -243,6 +258,162 @@ Json::Value Budget(ToolState& state, const Json::Value& request)
     return reply;
 }
 
+// A query's answer: its result, the rows and the database's last error.
+Json::Value QueryReply(int result, Json::Value data, const ProfileDB& database)
+{
+    Json::Value reply = ResultReply(result, database);
+    reply["data"] = std::move(data);
+    return reply;
+}
+
+// One of the open database's queries with the request's criteria.
+template <int (ProfileDB::*query)(const Json::Value&, Json::Value&)>
+Json::Value Query(ToolState& state, const Json::Value& request)
+{
+    const Json::Value& criteria = Member(request, "criteria");
+    ProfileDB& database = OpenDatabase(state);
+    Json::Value data;
+    const int result = (database.*query)(criteria, data);
+    return QueryReply(result, std::move(data), database);
+}
+
+// The record stays in the registry; one that failed to open goes.
+Json::Value CreateHandle(ToolState&, const Json::Value& request)
+{
+    const std::uint32_t owner = Unsigned32(request, "owner");
+    const std::string path = Text(request, "path");
+    const std::shared_ptr<ProfileHandle> record = ProfileHandle::Create(owner, path);
+    Json::Value reply;
+    reply["handle"] = record->handle;
+    const std::lock_guard<std::mutex> use(record->inUse);
+    reply["error"] = record->error;
+    return reply;
+}
+
+// A query on the database of a registry record, held for as long as it runs.
+Json::Value HandleData(ToolState&, const Json::Value& request)
+{
+    const std::int32_t handle = Signed32(request, "handle");
+    const Json::Value& criteria = Member(request, "criteria");
+    Json::Value reply;
+    reply["found"] = false;
+    const std::shared_ptr<ProfileHandle> record = ProfileHandle::Find(handle);
+    if (!record) {
+        return reply;
+    }
+    const std::lock_guard<std::mutex> use(record->inUse);
+    // Released since it was found.
+    if (!record->db) {
+        return reply;
+    }
+    Json::Value data;
+    const int result = record->db->GetProfileData(criteria, data);
+    reply = QueryReply(result, std::move(data), *record->db);
+    reply["found"] = true;
+    return reply;
+}
+
+Json::Value ReleaseHandle(ToolState&, const Json::Value& request)
+{
+    const std::shared_ptr<ProfileHandle> record = ProfileHandle::Find(Signed32(request, "handle"));
+    ProfileHandle::Release(record);
+    Json::Value reply;
+    reply["found"] = record != nullptr;
+    return reply;
+}
+
+Json::Value ReleaseOwner(ToolState&, const Json::Value& request)
+{
+    ProfileHandle::ReleaseOwner(Unsigned32(request, "owner"));
+    return Json::Value(Json::objectValue);
+}
+
+Json::Value ReleaseAll(ToolState&, const Json::Value&)
+{
+    ProfileHandle::ReleaseAll();
+    return Json::Value(Json::objectValue);
+}
+
+// {"column index": value, ...}: the columns a row holds.
+std::map<std::uint32_t, std::uint64_t> ReadRow(const Json::Value& row, std::uint32_t columns)
+{
+    if (!row.isObject()) {
+        throw RequestError("a row must be an object of column numbers and values");
+    }
+    std::map<std::uint32_t, std::uint64_t> values;
+    for (const std::string& name : row.getMemberNames()) {
+        const bool digits = !name.empty() && name.size() <= 9 &&
+                            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || std::stoul(name) >= columns) {
+            throw RequestError("a row names no column \"" + name + "\"");
+        }
+        values[static_cast<std::uint32_t>(std::stoul(name))] = Unsigned64(row[name], "a column value");
+    }
+    return values;
+}
+
+// Rows in a layout of number columns of the given widths through one
+// ProfileProcessor, and with "writeRun" its counts as a run of the open
+// database.
+Json::Value Accumulate(ToolState& state, const Json::Value& request)
+{
+    std::vector<std::uint32_t> widths;
+    for (const Json::Value& width : Array(request, "widths")) {
+        widths.push_back(WholeNumber(width, &Json::Value::isUInt, "a width", "an unsigned 32-bit integer").asUInt());
+    }
+    const ColumnInfo layout = ProfileDbTesting::BackToBackLayout(widths);
+    const std::int32_t cycleColumn = request.isMember("cycleColumn") ? Signed32(request, "cycleColumn") : -1;
+    const bool computeDelta = request.isMember("computeDelta") && Boolean(request, "computeDelta");
+    ProfileProcessor processor(layout, Unsigned32(request, "pcColumn"), cycleColumn, computeDelta);
+    if (request.isMember("packetLengths")) {
+        for (const Json::Value& length : Array(request, "packetLengths")) {
+            if (!length.isArray() || length.size() != 2) {
+                throw RequestError("a packet length must be [address, words]");
+            }
+            const Json::Value& words =
+                WholeNumber(length[1], &Json::Value::isInt, "the words of a packet", "a 32-bit integer");
+            processor.SetPacketLength(Unsigned64(length[0], "a packet address"), words.asInt());
+        }
+    }
+    ProfileDbTesting::TraceRows rows(layout);
+    for (const Json::Value& row : Array(request, "rows")) {
+        rows.Add(ReadRow(row, layout.count));
+    }
+    struct Run {
+        std::uint32_t executable;
+        std::int64_t date;
+        std::string comments;
+        std::string settings;
+    };
+    std::unique_ptr<Run> run;
+    ProfileDB* database = nullptr;
+    if (request.isMember("writeRun")) {
+        const Json::Value& member = Member(request, "writeRun");
+        run.reset(new Run{Unsigned32(member, "executable"), Signed64(member, "date"), Text(member, "comments"),
+                          Text(member, "settings")});
+        database = &OpenDatabase(state);
+    }
+
+    Json::Value reply;
+    reply["result"] = processor.ProcessRows(rows.Count(), rows.Data(), rows.Valid(), nullptr, "");
+    reply["error"] = processor.GetLastError();
+    const std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> byAddress(processor.Counts().begin(),
+                                                                                      processor.Counts().end());
+    reply["counts"] = Json::Value(Json::arrayValue);
+    for (const auto& [address, count] : byAddress) {
+        Json::Value& entry = reply["counts"].append(Json::Value(Json::arrayValue));
+        entry.append(Json::UInt64{address});
+        entry.append(Json::UInt64{count.first});
+        entry.append(Json::UInt64{count.second});
+    }
+    if (database != nullptr) {
+        reply["runResult"] = ProfileDbTesting::AddRunFromCounts(*database, processor.Counts(), run->comments,
+                                                                run->settings, run->date, run->executable);
+        reply["lastError"] = database->GetLastError();
+    }
+    return reply;
+}
+
 struct Operation {
     const char* name;
     Json::Value (*handler)(ToolState&, const Json::Value&);
@@ -257,6 +428,14 @@ constexpr Operation kOperations[] = {
     {"deleteRun", DeleteRun},
     {"deleteExecutable", DeleteExecutable},
     {"budget", Budget},
+    {"profileData", Query<&ProfileDB::GetProfileData>},
+    {"runs", Query<&ProfileDB::getRuns>},
+    {"createHandle", CreateHandle},
+    {"handleData", HandleData},
+    {"releaseHandle", ReleaseHandle},
+    {"releaseOwner", ReleaseOwner},
+    {"releaseAll", ReleaseAll},
+    {"accumulate", Accumulate},
 };
 
 Json::Value Handle(ToolState& state, const std::string& line)

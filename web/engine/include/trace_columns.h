@@ -1,0 +1,61 @@
+// The shapes decoded trace rows travel in through the web trace engine: the
+// decoder's columns (ColumnInfo), the output columns the browser asks for
+// (ColumnProcessingTable) and the consumer that takes rows block by block
+// instead of the engine's own block list (TraceRowSink).
+//
+// A block of n rows is three buffers:
+// - data: n rows of RowBytes() bytes; column c lies at offsets[c] with
+//   byteSizes[c] bytes, a number as an unsigned little-endian integer of 1,
+//   2, 4 or 8 bytes, a text as a 32-bit offset and a 16-bit length in the
+//   block's string table;
+// - valid: n entries of ValidBytes() bytes; column c holds a value in a row
+//   when bit c % 8 of byte c / 8 of the row's entry is set;
+// - positions: one Qx::Kel::Trace::TracePosition per row.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "trace_position.h"
+
+struct ColumnInfo {
+    std::uint32_t count = 0;
+    std::vector<std::string> names;
+    std::vector<int> byteSizes;  // 6 for a text column
+    // 1 shifted left by the column index, rotating through 32 bits: the
+    // column's bit in a row's validity word (its valid bytes read as one
+    // little-endian integer), which reaches the first 32 columns.
+    std::vector<std::uint32_t> validMasks;
+    std::vector<std::uint8_t> textFlags;  // nonzero for a text column
+    std::vector<std::uint32_t> offsets;
+    std::vector<int> kinds;  // the decoder's column kind
+
+    // Bytes of one row: the last column's offset and size; 0 without columns.
+    std::uint32_t RowBytes() const
+    {
+        return count == 0 ? 0 : offsets[count - 1] + static_cast<std::uint32_t>(byteSizes[count - 1]);
+    }
+    // Bytes of one row's valid flags.
+    std::uint32_t ValidBytes() const { return (count + 7) / 8; }
+};
+
+// The browser's output columns, one entry per column in output order.
+struct ColumnProcessingTable {
+    std::uint32_t count = 0;
+    std::vector<std::string> names;
+    std::vector<int> source;     // the decoder column the value comes from
+    std::vector<int> datatype;   // 0 "Number", 1 "String", 2 not given
+    std::vector<int> format;     // 0 "unsigned", 1 "hex", 2 "default"
+    std::vector<int> transform;  // 0 to 7, 8 "none"
+    // The decoder columns the transforms use, column after column, for the
+    // whole table.
+    std::vector<int> usedColumns;
+};
+
+// Takes one block of decoded rows (rows, data, valid, positions, the block's
+// string table); the reading worker ends with one call of 0 rows, null
+// buffers and an empty text, and ignores the result.
+using TraceRowSink = std::function<int(int rows, unsigned char* data, unsigned char* valid,
+                                       Qx::Kel::Trace::TracePosition* positions, const std::string& strings)>;

@@ -15,43 +15,25 @@
 // the whole sqlite3 process, started through the shell.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "profile_bench_support.h"
 #include "profile_db.h"
 #include "qx_testing/temporary_folder.h"
 #include "web_db_testing/profile_load.h"
-#include "web_db_testing/sqlite_program.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using ProfileDbTesting::ShellQuoted;
-
-constexpr int kRounds = 5;
-
-double Median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-double SecondsOf(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using ProfileBench::ByTurns;
+using ProfileBench::Median;
+using ProfileBench::NewProfile;
+using ProfileBench::ProfileFile;
+using ProfileBench::SecondsOf;
+using ProfileBench::WriteText;
 
 struct RunCounts {
     std::vector<std::uint64_t> addresses, executions, cycles;
@@ -68,74 +50,18 @@ RunCounts MakeCounts(std::uint32_t count)
     return counts;
 }
 
-// The profile file beside the image.
-std::string ProfileFile(const std::string& image)
+// Both sides by turns; each side's rows per second over its median time and
+// the median of the rounds' ratios.
+void ImportByTurns(benchmark::State& state, double rows, const std::function<double()>& oursRound,
+                   const std::function<double()>& importRound)
 {
-    std::filesystem::path file(image);
-    return file.replace_filename(file.stem().string() + "_profile.sqlite").string();
-}
-
-// A new profile file of the image with one executable (id 1); with a run,
-// that run (id 1) has no counts yet.
-std::unique_ptr<ProfileDB> NewProfile(const std::string& image, bool withRun)
-{
-    std::filesystem::remove(ProfileFile(image));
-    auto database = std::make_unique<ProfileDB>(image);
-    std::uint32_t executable = 0;
-    if (!database->GetLastError().empty() || database->AddExecutable(image, 1, "b1", executable) != 0 ||
-        (withRun && database->AddRun("", "", 2, nullptr, nullptr, nullptr, 0, executable) != 0)) {
-        throw std::runtime_error("cannot make the profile of " + image + ": " + database->GetLastError());
-    }
-    return database;
-}
-
-void RunImport(const std::string& file, const std::string& script)
-{
-    const std::string command = "sqlite3 -batch -bail " + ShellQuoted(file) + " < " + ShellQuoted(script);
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("the sqlite3 program failed: " + command);
-    }
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void Report(benchmark::State& state, double rows, const std::vector<double>& ours,
-            const std::vector<double>& imports)
-{
-    std::vector<double> ratios;
-    for (std::size_t round = 0; round < ours.size(); ++round) {
-        ratios.push_back(imports[round] / ours[round]);
+    std::vector<double> ours, imports;
+    if (!ByTurns(state, oursRound, importRound, ours, imports)) {
+        return;
     }
     state.counters["ours_rows_per_second"] = rows / Median(ours);
     state.counters["import_rows_per_second"] = rows / Median(imports);
-    state.counters["ratio"] = Median(ratios);
-}
-
-// Both sides by turns, the order turning every round.
-void ByTurns(benchmark::State& state, double rows, const std::function<double()>& oursRound,
-             const std::function<double()>& importRound)
-{
-    std::vector<double> ours, imports;
-    try {
-        for (auto _ : state) {
-            for (int round = 0; round < kRounds; ++round) {
-                if (round % 2 == 0) {
-                    ours.push_back(oursRound());
-                    imports.push_back(importRound());
-                } else {
-                    imports.push_back(importRound());
-                    ours.push_back(oursRound());
-                }
-            }
-        }
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
-    Report(state, rows, ours, imports);
+    state.counters["ratio"] = ProfileBench::MedianRatio(ours, imports);
 }
 
 void AddRunAgainstImport(benchmark::State& state)
@@ -153,7 +79,7 @@ void AddRunAgainstImport(benchmark::State& state)
                                          "' Counts\n");
     const std::string oursImage = folder / "ours.out";
     const std::string importImage = folder / "import.out";
-    ByTurns(
+    ImportByTurns(
         state, kCounts,
         [&] {
             const auto database = NewProfile(oursImage, false);
@@ -167,35 +93,10 @@ void AddRunAgainstImport(benchmark::State& state)
         },
         [&] {
             NewProfile(importImage, true);
-            return SecondsOf([&] { RunImport(ProfileFile(importImage), folder / "import.sql"); });
+            return SecondsOf([&] { ProfileBench::RunSqlite3Script(ProfileFile(importImage), folder / "import.sql"); });
         });
 }
 BENCHMARK(AddRunAgainstImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// 50 files of 50 functions, each function 10 line records of 16 bytes and one
-// range of 40 instructions: 25 k line records, 100 k addresses.
-std::vector<ProfileDbTesting::SourceFile> MakeProgram()
-{
-    std::vector<ProfileDbTesting::SourceFile> files;
-    std::uint64_t base = 0x10000;
-    for (int file = 0; file < 50; ++file) {
-        ProfileDbTesting::SourceFile& source = files.emplace_back();
-        source.name = "file" + std::to_string(file) + ".c";
-        source.directory = "/src";
-        for (int function = 0; function < 50; ++function, base += 160) {
-            ProfileDbTesting::Function& code = source.functions.emplace_back();
-            code.name = "f" + std::to_string(file) + "_" + std::to_string(function);
-            for (std::uint64_t line = 0; line < 10; ++line) {
-                code.lines.push_back({line + 1, base + 16 * line, base + 16 * line + 15});
-            }
-            std::vector<std::uint64_t>& range = code.ranges.emplace_back();
-            for (std::uint64_t instruction = 0; instruction < 40; ++instruction) {
-                range.push_back(base + 4 * instruction);
-            }
-        }
-    }
-    return files;
-}
 
 // The same rows as CSV files and the script that imports them the way the
 // load writes them.
@@ -244,11 +145,13 @@ void WriteLoadImport(const QxTesting::TemporaryFolder& folder, const std::vector
 void LoadAgainstImport(benchmark::State& state)
 {
     const QxTesting::TemporaryFolder folder;
-    const std::vector<ProfileDbTesting::SourceFile> program = MakeProgram();
+    // 50 files of 50 functions, each function ten line records of four
+    // instructions: 25 k line records, 100 k addresses.
+    const std::vector<ProfileDbTesting::SourceFile> program = ProfileBench::MakeProgram(50, 50, 10, 4);
     WriteLoadImport(folder, program);
     const std::string oursImage = folder / "ours.out";
     const std::string importImage = folder / "import.out";
-    ByTurns(
+    ImportByTurns(
         state, 100000,
         [&] {
             const auto database = NewProfile(oursImage, false);
@@ -260,7 +163,7 @@ void LoadAgainstImport(benchmark::State& state)
         },
         [&] {
             NewProfile(importImage, false);
-            return SecondsOf([&] { RunImport(ProfileFile(importImage), folder / "load.sql"); });
+            return SecondsOf([&] { ProfileBench::RunSqlite3Script(ProfileFile(importImage), folder / "load.sql"); });
         });
     state.counters["line_records"] = 25000;
 }

@@ -491,4 +491,40 @@ void DiscoverCortexAComparators(TargetAdapter* targetAdapter, int coreKind, Reso
     }
 }
 
+bool DiscoverArm11Comparators(TargetAdapter* targetAdapter, ResourceList& resources)
+{
+    if (targetAdapter == nullptr) {
+        return false;
+    }
+    try {
+        const std::optional<uint32_t> breakpoints = ReadCount(*targetAdapter, "BPWP_NUM_BP_AVAILABLE");
+        if (!breakpoints) {
+            return false;
+        }
+        const uint32_t contextCapable = ReadCount(*targetAdapter, "BPWP_NUM_BP_WITH_CONTEXT").value_or(0);
+        const uint32_t firstContextCapable = ReadCount(*targetAdapter, "BPWP_FIRST_CONTEXT_BP").value_or(0);
+        uint32_t contextCapableMade = 0;
+        for (uint32_t n = 0; n < std::min(*breakpoints, kMaxComparators); ++n) {
+            const bool withContext = n >= firstContextCapable && contextCapableMade < contextCapable;
+            auto breakpoint = std::make_unique<CDebugBreakPoint>(targetAdapter, static_cast<int>(n), withContext);
+            if (withContext) {
+                ++contextCapableMade;
+                resources.insert(resources.begin(), std::move(breakpoint));
+            } else {
+                resources.push_back(std::move(breakpoint));
+            }
+        }
+        const std::optional<uint32_t> watchpoints = ReadCount(*targetAdapter, "BPWP_NUM_WP_AVAILABLE");
+        if (!watchpoints) {
+            return false;
+        }
+        for (uint32_t n = 0; n < std::min(*watchpoints, kMaxComparators); ++n) {
+            resources.push_back(std::make_unique<CDebugWatchPoint>(targetAdapter, static_cast<int>(n)));
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace LumenArm

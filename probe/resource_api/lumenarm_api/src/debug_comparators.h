@@ -189,4 +189,15 @@ public:
 void DiscoverCortexAComparators(Qx::Kel::Lumen::TargetAdapter* targetAdapter, int coreKind,
                                 ResourceList& resources, AnalysisSystemState& state);
 
+// The comparators of an ARM11 core: from "BPWP_NUM_BP_AVAILABLE" (n),
+// "BPWP_NUM_BP_WITH_CONTEXT" (c) and "BPWP_FIRST_CONTEXT_BP" (f) the
+// breakpoints 0 to n - 1, the first c from f on context-capable and put at
+// the front of the resources (so that the last of them comes first), the
+// others appended; then "BPWP_NUM_WP_AVAILABLE" watchpoints appended. A name
+// not found counts 0. Whether the discovery may go on: false when the first
+// count or the watchpoint count cannot be read (the other two then count
+// 0) or the adapter throws, with what was made before left in the
+// resources. Each count is at most 16, the architecture's limit.
+bool DiscoverArm11Comparators(Qx::Kel::Lumen::TargetAdapter* targetAdapter, ResourceList& resources);
+
 }  // namespace LumenArm

@@ -1,10 +1,10 @@
 #include "etm_ptm_dap_regs.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "HostProcessorNumbers.h"
+#include "device_record.h"
 
 namespace LumenArm {
 
@@ -13,8 +13,6 @@ namespace {
 constexpr int kFailure = -1;
 constexpr uint32_t kWordBytes = 4;
 constexpr uint16_t kDefaultPage = 1;
-// The processor name buffer of the CPU's description.
-constexpr uint32_t kProcessorNameBytes = 260;
 constexpr const char* kPageCharacteristic = "DEV_CHAR_ETMPTM_PAGE";
 constexpr const char* kBaseCharacteristic = "DEV_CHAR_ETMPTM_BASEADDR";
 
@@ -175,14 +173,6 @@ std::optional<uint32_t> DescribedProcessorNumber(Qx::Kel::Lumen::TgtAccess& adap
     return TargetOperations::DescriptorProcessorNumber(static_cast<uint32_t>(info->GetDescriptor()));
 }
 
-// Hexadecimal text as the host writes it.
-uint32_t ParseHex(const std::string& text)
-{
-    unsigned int value = 0;
-    std::sscanf(text.c_str(), "%x", &value);
-    return value;
-}
-
 }  // namespace
 
 const std::vector<EtmPtmRegister>& EtmRegisterTable()
@@ -215,16 +205,7 @@ std::optional<EtmPtmWindow> LocateEtmPtmWindow(Qx::Kel::Lumen::TgtAccess* adapte
     }
     Qx::Kel::Lumen::ProcessorInfo* cpu = nullptr;
     adapter->GetProcessorInfo(&cpu);
-    if (cpu == nullptr) {
-        return std::nullopt;
-    }
-    char name[kProcessorNameBytes] = {};
-    cpu->GetName(name, sizeof name);
-    name[sizeof name - 1] = '\0';
-
-    std::string ignored;
-    devices->QueryDevice(ignored, name, 0);
-    Qx::Kel::Trace::DeviceRecord* record = devices->FindDevice(name);
+    Qx::Kel::Trace::DeviceRecord* record = FindProcessorRecord(cpu, devices);
     if (record == nullptr) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "resource_test_support.h"
 #include "trace_log_testing/trace_log_capture.h"
 #include "uLogManager.h"
 
@@ -38,7 +39,8 @@ std::vector<std::string> Messages(const QxTesting::TraceLogCapture& log)
 
 EntityList Convert(const JobTreeNode& root)
 {
-    CCombinedAnalysisModule system;
+    LumenArmTesting::SystemWithoutCpu bare;
+    CCombinedAnalysisModule& system = bare.system;
     EntityList entities;
     EXPECT_EQ(system.ConvertJobTree(&root, entities, 3), 0);
     return entities;

@@ -12,6 +12,7 @@
 
 #include "combined_analysis_module.h"
 #include "host_testing/job_tree_builder.h"
+#include "resource_test_support.h"
 
 namespace {
 
@@ -334,7 +335,8 @@ TEST(JobTreeConversion, TreesBecomeEntities)
         SCOPED_TRACE(c.what);
         JobTreeBuilder tree;
         const JobTreeNode* root = c.tree(tree);
-        CCombinedAnalysisModule system;
+        LumenArmTesting::SystemWithoutCpu bare;
+    CCombinedAnalysisModule& system = bare.system;
         EntityList entities;
         EXPECT_EQ(system.ConvertJobTree(root, entities, kJob), c.result);
         EXPECT_EQ(system.jobNumber, kJob);
@@ -363,7 +365,8 @@ TEST(JobTreeConversion, ActionsCarryTheirNodesFieldsAndTheSystemsTestMode)
     JobTreeNode& root = tree.Root();
     root.right = &initialize;
 
-    CCombinedAnalysisModule system;
+    LumenArmTesting::SystemWithoutCpu bare;
+    CCombinedAnalysisModule& system = bare.system;
     system.testMode = true;
     EntityList entities;
     ASSERT_EQ(system.ConvertJobTree(&root, entities, kJob), 0);

@@ -1,6 +1,7 @@
-// What the tests of the resources share: a processor of the test's own on
-// the simulated target, what its access log and the trace-side log gained,
-// and job entities built straight in the job model.
+// What the tests of the resources and the analysis system share: a
+// processor of the test's own on the simulated target, what its access log
+// and the trace-side log gained, and job entities built straight in the job
+// model.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
+#include "combined_analysis_module.h"
 #include "job_model.h"
 #include "trace_log_testing/trace_log_capture.h"
 
@@ -27,6 +29,13 @@ inline std::vector<std::string> LoggedRecords(const QxTesting::TraceLogCapture& 
 {
     return log.Records();
 }
+
+// An analysis system over an adapter that refuses everything: no
+// description, so no core kind and no resources; for the conversion.
+struct SystemWithoutCpu {
+    EmuTgtLinkTesting::RefusingTargetAdapter adapter;
+    LumenArm::CCombinedAnalysisModule system{&adapter, nullptr};
+};
 
 // A processor of the test's own, simulated afresh for each test: an Arm one
 // unless the test says otherwise.

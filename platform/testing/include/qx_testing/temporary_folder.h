@@ -1,4 +1,7 @@
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder for one test, removed with everything in it afterwards by
+// the process that made it: a forked child that ends through exit() (a
+// scenario of InChildProcess) leaves its parent's folders, a trace-log
+// capture's among them, in place.
 #pragma once
 
 #include <unistd.h>
@@ -15,7 +18,7 @@ namespace QxTesting {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder()
+    TemporaryFolder() : owner_(::getpid())
     {
         static std::atomic<int> sequence{0};
         path_ = std::filesystem::temp_directory_path() /
@@ -25,8 +28,10 @@ public:
     }
     ~TemporaryFolder()
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        if (::getpid() == owner_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
@@ -35,6 +40,7 @@ public:
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
 private:
+    const pid_t owner_;
     std::filesystem::path path_;
 };
 

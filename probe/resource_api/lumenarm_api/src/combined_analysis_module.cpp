@@ -100,15 +100,15 @@ bool CCombinedAnalysisModule::IsAdvancedModeOn()
     if (coreKind != kCoreKindAdvancedMode) {
         return true;
     }
-    uint32_t id = kNoRegisterId;
-    if (target->GetRegisterId(kSystemConfiguration, &id) != 0) {
-        QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError,
-                                                  "lumenarm_api: Get Register ID failed for the name: %s",
-                                                  kSystemConfiguration);
-        return false;
-    }
     uint32_t value = 0;
     try {
+        uint32_t id = kNoRegisterId;
+        if (target->GetRegisterId(kSystemConfiguration, &id) != 0) {
+            QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError,
+                                                      "lumenarm_api: Get Register ID failed for the name: %s",
+                                                      kSystemConfiguration);
+            return false;
+        }
         if (target->ReadRegister(id, &value) != 0) {
             LogError("lumenarm_api: TARGET_ACCESS_ERR in accessing system configuration");
             return false;

@@ -19,6 +19,7 @@
 namespace {
 
 using LumenArmTesting::Comparison;
+using LumenArmTesting::Described;
 using LumenArmTesting::Entity;
 using LumenArmTesting::LoggedRecords;
 using LumenArmTesting::Operator;
@@ -507,25 +508,6 @@ TEST_F(DebugComparatorTest, ABreakpointTellsItsJobWhenTheProgramCounterStandsAtI
     EXPECT_FALSE(watchpoint->HasPreciseHWBP(false));
 }
 
-// The comparators of a resource list, in order: "W<n>" for a watchpoint,
-// "B<n>" for a breakpoint, "B<n>c" for a context-capable one, "?" for any
-// other resource.
-std::string Described(const ResourceList& resources)
-{
-    std::string text;
-    for (const auto& resource : resources) {
-        text += text.empty() ? "" : " ";
-        if (auto* breakpoint = dynamic_cast<A9Breakpoint*>(resource.get())) {
-            text += "B" + std::to_string(breakpoint->GetIndex()) + (breakpoint->IsContextCapable() ? "c" : "");
-        } else if (auto* watchpoint = dynamic_cast<A9Watchpoint*>(resource.get())) {
-            text += "W" + std::to_string(watchpoint->GetIndex());
-        } else {
-            text += "?";
-        }
-    }
-    return text;
-}
-
 TEST_F(DebugComparatorTest, TheCortexADiscoveryReadsTheCountsOfTheCoreKind)
 {
     struct Case {
@@ -572,7 +554,7 @@ TEST_F(DebugComparatorTest, TheCortexADiscoveryReadsTheCountsOfTheCoreKind)
         resources.push_back(std::make_unique<CDebugBreakPoint>(cpu, 9, false));
         AnalysisSystemState state;
         DiscoverCortexAComparators(cpu, c.coreKind, resources, state);
-        EXPECT_EQ(Described(resources), std::string("?") + (*c.found != 0 ? " " : "") + c.found)
+        EXPECT_EQ(Described(resources), std::string("v6B9") + (*c.found != 0 ? " " : "") + c.found)
             << "appended after what the list held";
     }
     ResourceList none;

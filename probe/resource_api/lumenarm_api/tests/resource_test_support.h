@@ -16,7 +16,10 @@
 
 #include "EmuTgtLinkTesting.h"
 #include "combined_analysis_module.h"
+#include "cti_module.h"
+#include "debug_comparators.h"
 #include "job_model.h"
+#include "trigger_control.h"
 #include "trace_log_testing/trace_log_capture.h"
 
 namespace LumenArmTesting {
@@ -28,6 +31,34 @@ using LogTail = EmuTgtLinkTesting::AccessLogTail;
 inline std::vector<std::string> LoggedRecords(const QxTesting::TraceLogCapture& log)
 {
     return log.Records();
+}
+
+// The resources of a list, in order: "B<n>" for a breakpoint comparator
+// ("B<n>c" when context-capable), "W<n>" for a watchpoint, each with "v6"
+// before it for the ARMv6 classes; "Trigger" for the trigger control, "CTI"
+// for the cross-trigger interface, "?" for any other resource.
+inline std::string Described(const LumenArm::ResourceList& resources)
+{
+    std::string text;
+    for (const auto& resource : resources) {
+        text += text.empty() ? "" : " ";
+        auto* const breakpoint = dynamic_cast<LumenArm::CDebugBreakPoint*>(resource.get());
+        auto* const watchpoint = dynamic_cast<LumenArm::CDebugWatchPoint*>(resource.get());
+        if (breakpoint != nullptr) {
+            text += dynamic_cast<LumenArm::A9Breakpoint*>(breakpoint) != nullptr ? "B" : "v6B";
+            text += std::to_string(breakpoint->GetIndex()) + (breakpoint->IsContextCapable() ? "c" : "");
+        } else if (watchpoint != nullptr) {
+            text += dynamic_cast<LumenArm::A9Watchpoint*>(watchpoint) != nullptr ? "W" : "v6W";
+            text += std::to_string(watchpoint->GetIndex());
+        } else if (dynamic_cast<LumenArm::CTriggerControl*>(resource.get()) != nullptr) {
+            text += "Trigger";
+        } else if (dynamic_cast<LumenArm::CTIModule*>(resource.get()) != nullptr) {
+            text += "CTI";
+        } else {
+            text += "?";
+        }
+    }
+    return text;
 }
 
 // An analysis system over an adapter that refuses everything: no

@@ -404,6 +404,27 @@ private:
     std::size_t start_;
 };
 
+// The host's bracket around a unit's programming and the register writes
+// among access-log lines, in order: "HostOperation12", "HostOperation13"
+// and "<register> 0x<value>" (whatever the write's result).
+inline std::vector<std::string> BracketsAndRegisterWrites(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> shown;
+    for (const std::string& line : lines) {
+        if (line.rfind("HostOperation12 ", 0) == 0 || line.rfind("HostOperation13 ", 0) == 0) {
+            shown.push_back(line.substr(0, line.find(' ')));
+        } else if (line.rfind("WriteRegister name=", 0) == 0) {
+            const std::size_t name = line.find('=') + 1;
+            const std::size_t value = line.find(" value=");
+            if (value != std::string::npos) {
+                shown.push_back(line.substr(name, line.find(' ', name) - name) + " " +
+                                line.substr(value + 7, line.find(' ', value + 7) - value - 7));
+            }
+        }
+    }
+    return shown;
+}
+
 // A base for a test's own adapter: every operation fails (-1, false or
 // null); a test overrides what it needs.
 class RefusingTargetAdapter : public Qx::Kel::Lumen::TargetAdapter {

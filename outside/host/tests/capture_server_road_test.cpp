@@ -21,12 +21,12 @@
 #include "etb_options.h"
 #include "fmtr_in.h"
 #include "host_testing/host_rows.h"
+#include "host_testing/installation.h"
 #include "host_testing/test_target.h"
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "platform/held_library.h"
 #include "property_tree_helpers.h"
-#include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "receiver_names.h"
 #include "session.h"
@@ -43,29 +43,9 @@ using Texts = std::vector<std::string>;
 
 constexpr const char* kCore = "vell2/Armv8a_0";
 
-// The installation's files, as a user points at them; the package's own
-// folders under a home of the test's.
-class Installation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
-        environment_.Set("HOME", home_.Path().string());
-        environment_.Set("WKB_CONNECTION_FILE", QX_BIN_DIR "/targets/vell2.xml");
-        for (const char* variable :
-             {"USERPROFILE", "QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", "LUMEN_BIN", "TRACE_FORCE_TOS_CPU"}) {
-            environment_.Unset(variable);
-        }
-    }
-
-    const QxTesting::TemporaryFolder& Home() const { return home_; }
-
-private:
-    QxTesting::TemporaryFolder home_;
-    QxTesting::ScopedEnvironment environment_;
-};
-
-auto* const kInstallation = static_cast<Installation*>(::testing::AddGlobalTestEnvironment(new Installation));
+auto* const kInstallation = static_cast<HostTesting::Installation*>(::testing::AddGlobalTestEnvironment(
+    new HostTesting::Installation(QX_BIN_DIR, {{"WKB_CONNECTION_FILE", QX_BIN_DIR "/targets/vell2.xml"}},
+                                  {"TRACE_FORCE_TOS_CPU"})));
 
 using GetCaptureOperationServerFunction = IOperationServer* (*)(IOperationServer**, TargetOperations::IHostTarget*,
                                                                 void (*)(IOperationServer*));

@@ -19,10 +19,9 @@
 #include "arm_debug_testing/id_register_presets.h"
 #include "chip_id_lookup.h"
 #include "debug_resource_api_testing/lumenarm_api_library.h"
+#include "host_testing/installation.h"
 #include "host_testing/job_tree_builder.h"
 #include "platform/held_library.h"
-#include "qx_testing/scoped_environment.h"
-#include "qx_testing/temporary_folder.h"
 #include "session.h"
 #include "session_manager.h"
 #include "session_testing/session_library.h"
@@ -38,28 +37,11 @@ constexpr int kWatchpointJob = 22;
 // inputCode bits 17..16: the privilege the comparison matches in.
 constexpr uint32_t kAnyPrivilege = 3u << 16;
 
-// The installation's files, as a user points at them; the package's own
-// folders under a home of the test's; the board of vell2's target
-// configuration.
-class Installation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
-        environment_.Set("HOME", home_.Path().string());
-        environment_.Set("WKB_CONNECTION_FILE", QX_BIN_DIR "/targets/vell2.xml");
-        environment_.Set("CHIPIDLOOKUP_DATABASE", QX_HOST_TEST_DATA "/lumenarm_vell2_devices.txt");
-        for (const char* variable : {"USERPROFILE", "QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", "LUMEN_BIN"}) {
-            environment_.Unset(variable);
-        }
-    }
-
-private:
-    QxTesting::TemporaryFolder home_;
-    QxTesting::ScopedEnvironment environment_;
-};
-
-const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new Installation);
+// The installation, the board of vell2's target configuration and the
+// road's device database.
+const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new HostTesting::Installation(
+    QX_BIN_DIR, {{"WKB_CONNECTION_FILE", QX_BIN_DIR "/targets/vell2.xml"},
+                 {"CHIPIDLOOKUP_DATABASE", QX_HOST_TEST_DATA "/lumenarm_vell2_devices.txt"}}));
 
 // The host's device database, made and destroyed by the installed library.
 class DeviceDatabase {
@@ -94,29 +76,17 @@ const JobTreeNode* HaltJob(JobTreeBuilder& tree, uint32_t input, uint64_t addres
     return &root;
 }
 
-// The core's access-log lines since the tail was made: the host's bracket as
-// "HostOperation12" and "HostOperation13", register writes as
-// "<name> 0x<value>".
+// The core's access-log lines since the log was marked, as
+// EmuTgtLinkTesting::BracketsAndRegisterWrites shows them.
 class CoreLog {
 public:
     CoreLog() : start_(EmuTgtLinkTesting::AccessLogLines(kCore).size()) {}
 
     std::vector<std::string> BracketsAndWrites() const
     {
-        std::vector<std::string> shown;
         const std::vector<std::string> lines = EmuTgtLinkTesting::AccessLogLines(kCore);
-        for (std::size_t index = start_; index < lines.size(); ++index) {
-            const std::string& line = lines[index];
-            if (line.rfind("HostOperation12", 0) == 0 || line.rfind("HostOperation13", 0) == 0) {
-                shown.push_back(line.substr(0, line.find(' ')));
-            } else if (line.rfind("WriteRegister name=", 0) == 0) {
-                const std::size_t name = line.find('=') + 1;
-                const std::size_t value = line.find(" value=") + 7;
-                shown.push_back(line.substr(name, line.find(' ', name) - name) + " " +
-                                line.substr(value, line.find(' ', value) - value));
-            }
-        }
-        return shown;
+        return EmuTgtLinkTesting::BracketsAndRegisterWrites({lines.begin() + static_cast<std::ptrdiff_t>(start_),
+                                                            lines.end()});
     }
 
     // Whether the lines hold these, one after the other.

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "channel_server.h"
+#include "host_testing/installation.h"
 #include "lumenToolsError.h"
 #include "qx_testing/scoped_environment.h"
-#include "qx_testing/temporary_folder.h"
 #include "session.h"
 #include "session_device.h"
 #include "session_manager.h"
@@ -22,24 +22,7 @@
 
 namespace {
 
-// The installation's files, as a user points at them.
-class Installation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
-        environment_.Set("HOME", home_.Path().string());
-        // USERPROFILE names the profile before HOME does.
-        environment_.Unset("USERPROFILE");
-        environment_.Unset("QX_TRACE_DATA_DIR");
-    }
-
-private:
-    QxTesting::TemporaryFolder home_;
-    QxTesting::ScopedEnvironment environment_;
-};
-
-const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new Installation);
+const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new HostTesting::Installation(QX_BIN_DIR));
 
 // The receivers of the CPU's routes, in the device's order.
 std::vector<std::string> Receivers(EvxTrace::IDevice_t& device, const std::string& cpu)

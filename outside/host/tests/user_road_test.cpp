@@ -27,6 +27,7 @@
 #include "cpu_descriptor.h"
 #include "fmtr_in.h"
 #include "host_testing/host_rows.h"
+#include "host_testing/installation.h"
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "platform/dynamic_library.h"
@@ -51,26 +52,7 @@ using HostTesting::WriteWords;
 
 constexpr const char* kEtb = "ETB";
 
-// The installation's files, as a user points at them; the package's own
-// folders under a home of the test's.
-class Installation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        environment_.Set("LUMEN_XMLDB", QX_BIN_DIR "/property_db");
-        environment_.Set("HOME", home_.Path().string());
-        // USERPROFILE names the profile before HOME does.
-        for (const char* variable : {"USERPROFILE", "QX_TRACE_DATA_DIR", "QX_TRACE_SETTINGS_DIR", "LUMEN_BIN"}) {
-            environment_.Unset(variable);
-        }
-    }
-
-private:
-    QxTesting::TemporaryFolder home_;
-    QxTesting::ScopedEnvironment environment_;
-};
-
-const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new Installation);
+const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new HostTesting::Installation(QX_BIN_DIR));
 
 // One CPU's road on one SoC.
 struct Road {

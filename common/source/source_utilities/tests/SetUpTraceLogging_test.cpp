@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -19,6 +15,8 @@
 #include "qx_testing/fixed_clock.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "qx_testing/test_processes.h"
+#include "qx_testing/trace_set_up_test.h"
 #include "uLogManager.h"
 
 namespace {
@@ -27,32 +25,19 @@ using QxTesting::ReadFile;
 using QxTesting::ScopedEnvironment;
 using QxTesting::TemporaryFolder;
 
-using Variables = std::map<std::string, std::string>;
+using QxTesting::kTraceSetUpVariables;
+using Variables = QxTesting::Report;
 
-const char* const kReported[] = {"QX_TRACE_DEBUGCLIENT_PID", "QX_TRACE_LOGGING_DIR", "QX_TRACE_DATA_DIR",
-                                 "QX_TRACE_SETTINGS_DIR"};
-
-// Writes the process id and the variables the set-up publishes, "name=value"
-// a line ("name" alone when unset).
+// Appends the process id and the variables the set-up publishes, "name=value"
+// a line ("(unset)" when unset).
 void Report(const std::string& path)
 {
-    std::ofstream report(path, std::ios::app);
-    report << "own=" << ::getpid() << "\n";
-    for (const char* name : kReported) {
-        const std::optional<std::string> value = Platform::GetEnvironmentVariable(name);
-        report << name << (value ? "=" + *value : std::string()) << "\n";
-    }
+    std::ofstream(path, std::ios::app) << QxTesting::TraceSetUpReport();
 }
 
 Variables ReadReport(const std::string& path)
 {
-    Variables variables;
-    std::istringstream lines(ReadFile(path));
-    for (std::string line; std::getline(lines, line);) {
-        const std::string::size_type equals = line.find('=');
-        variables[line.substr(0, equals)] = equals == std::string::npos ? "(unset)" : line.substr(equals + 1);
-    }
-    return variables;
+    return QxTesting::ReadReport(ReadFile(path));
 }
 
 // The set-up's done flag and the environment are process-wide: each case
@@ -94,17 +79,14 @@ protected:
 
 TEST_F(SetUpTraceLoggingTest, RunningDebugClientIsKeptAndNamesTheDatedLog)
 {
-    const pid_t sleeper = ::fork();
-    ASSERT_GE(sleeper, 0);
-    if (sleeper == 0) {
-        ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
-        ::_exit(127);
+    Variables published;
+    std::string id;
+    {
+        const QxTesting::RunningProcess sleeper;
+        id = std::to_string(sleeper.Id());
+        environment_.Set("QX_TRACE_DEBUGCLIENT_PID", id);
+        published = SetUpInChild(profile_);
     }
-    const std::string id = std::to_string(sleeper);
-    environment_.Set("QX_TRACE_DEBUGCLIENT_PID", id);
-    const Variables published = SetUpInChild(profile_);
-    ::kill(sleeper, SIGKILL);
-    ::waitpid(sleeper, nullptr, 0);
 
     EXPECT_EQ(published.at("QX_TRACE_DEBUGCLIENT_PID"), id);
     const std::string log = TraceFolder() + "/qx_trace_log_11122026_" + id + ".txt";
@@ -115,13 +97,7 @@ TEST_F(SetUpTraceLoggingTest, RunningDebugClientIsKeptAndNamesTheDatedLog)
 
 TEST_F(SetUpTraceLoggingTest, DebugClientThatIsNotRunningBecomesADecimalId)
 {
-    const pid_t dead = ::fork();
-    ASSERT_GE(dead, 0);
-    if (dead == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(dead, nullptr, 0);
-    const std::string deadId = std::to_string(dead);
+    const std::string deadId = std::to_string(QxTesting::EndedProcessId());
     const bool initRuns = ::kill(1, 0) == 0 || errno == EPERM;
     const struct {
         const char* value;  // null: unset
@@ -188,7 +164,7 @@ TEST_F(SetUpTraceLoggingTest, WithoutAProfileNothingIsMadeAndALaterCallSucceeds)
         },
         testing::ExitedWithCode(0), "");
     const Variables first = ReadReport(before);
-    for (const char* name : kReported) {
+    for (const char* name : kTraceSetUpVariables) {
         EXPECT_EQ(first.at(name), "(unset)") << name;
     }
     EXPECT_EQ(first.at("nothing_made"), "1");

@@ -132,26 +132,6 @@ const JobTreeNode* Job(JobTreeBuilder& tree, JobTreeNode& ifs)
     return &root;
 }
 
-// The access-log lines of the host's bracket and of the register writes,
-// as "H12", "H13" and "<name>=0x<value>".
-std::vector<std::string> BracketsAndWrites(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> shown;
-    for (const std::string& line : lines) {
-        if (line.rfind("HostOperation12", 0) == 0) {
-            shown.push_back("H12");
-        } else if (line.rfind("HostOperation13", 0) == 0) {
-            shown.push_back("H13");
-        } else if (line.rfind("WriteRegister name=", 0) == 0) {
-            const std::size_t name = line.find('=') + 1;
-            const std::size_t value = line.find(" value=") + 7;
-            shown.push_back(line.substr(name, line.find(' ', name) - name) + "=" +
-                            line.substr(value, line.find(' ', value) - value));
-        }
-    }
-    return shown;
-}
-
 class JobAllocationTest : public LumenArmTesting::SimulatedCpuTest {
 protected:
     JobAllocationTest() : SimulatedCpuTest("Jobs/Arm") {}
@@ -210,9 +190,10 @@ TEST_F(JobAllocationTest, EveryResourceThenEveryUnitIsProgrammedBetweenTheHostsT
     const auto tail = Tail();
     EXPECT_EQ(system->ProgramJobTree(job, kJob, blocking, error), 0);
     EXPECT_STREQ(error, "untouched");
-    EXPECT_THAT(BracketsAndWrites(tail.Lines()),
-                ElementsAre("H12", "H13", "H12", "BPWP_BP_ADDR0=0x1000", "BPWP_BP_CNTL0=0x1e7", "H13", "H12", "H13",
-                            "H12", "H13"))
+    EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()),
+                ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "BPWP_BP_ADDR0 0x1000",
+                            "BPWP_BP_CNTL0 0x1e7", "HostOperation13", "HostOperation12", "HostOperation13",
+                            "HostOperation12", "HostOperation13"))
         << "the watchpoint, the two breakpoints, the unit";
     EXPECT_THAT(journal, ElementsAre("unit Program"));
     EXPECT_THAT(blocking, IsEmpty());
@@ -305,7 +286,7 @@ TEST_F(JobAllocationTest, AnEntityPastTheThirdStateEndsTheMainPhaseAndTheGlacisU
     }
     EXPECT_EQ(journal, expected);
     EXPECT_TRUE(AllFree(*system)) << "the breakpoint of state 0 reset";
-    EXPECT_THAT(BracketsAndWrites(tail.Lines()), IsEmpty());
+    EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()), IsEmpty());
 }
 
 TEST_F(JobAllocationTest, TestModeUsesTheTestUnitsAndLeavesNothingAllocated)
@@ -330,7 +311,7 @@ TEST_F(JobAllocationTest, TestModeUsesTheTestUnitsAndLeavesNothingAllocated)
     EXPECT_THAT(journal, Contains("test unit Allocate s-1"));
     EXPECT_THAT(journal, Not(Contains(::testing::StartsWith("unit "))));
     EXPECT_FALSE(system->testMode);
-    EXPECT_THAT(BracketsAndWrites(tail.Lines()), IsEmpty()) << "nothing programmed";
+    EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()), IsEmpty()) << "nothing programmed";
 
     AddResource(*system, "thrower").throws = true;
     EXPECT_THROW(system->TestJobTree(doesNotFit, kJob, error), std::runtime_error);
@@ -432,7 +413,9 @@ TEST_F(JobAllocationTest, AFailedAllocationFreesEveryResourceThatTookAPartOfTheJ
         JournalResource& thrower = static_cast<JournalResource&>(*system->resources.back());
         thrower.throws = false;
         EXPECT_EQ(system->ProgramJobTree(&tree.Root(), kJob + 1, blocking, error), 0);
-        EXPECT_THAT(BracketsAndWrites(tail.Lines()), ElementsAre("H12", "H13", "H12", "H13", "H12", "H13"));
+        EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()),
+                    ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13",
+                                "HostOperation12", "HostOperation13"));
     }
 }
 

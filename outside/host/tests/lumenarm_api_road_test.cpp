@@ -76,20 +76,17 @@ const JobTreeNode* HaltJob(JobTreeBuilder& tree, uint32_t input, uint64_t addres
     return &root;
 }
 
-// The core's access-log lines since the log was marked, as
-// EmuTgtLinkTesting::BracketsAndRegisterWrites shows them.
+// The bracket calls and register writes of the core's access-log lines since
+// the tail was made, as EmuTgtLinkTesting::BracketsAndRegisterWrites shows
+// them.
 class CoreLog {
 public:
-    CoreLog() : start_(EmuTgtLinkTesting::AccessLogLines(kCore).size()) {}
-
     std::vector<std::string> BracketsAndWrites() const
     {
-        const std::vector<std::string> lines = EmuTgtLinkTesting::AccessLogLines(kCore);
-        return EmuTgtLinkTesting::BracketsAndRegisterWrites({lines.begin() + static_cast<std::ptrdiff_t>(start_),
-                                                            lines.end()});
+        return EmuTgtLinkTesting::BracketsAndRegisterWrites(tail_.Lines());
     }
 
-    // Whether the lines hold these, one after the other.
+    // Whether they hold these, one after the other.
     bool Holds(const std::vector<std::string>& run) const
     {
         const std::vector<std::string> shown = BracketsAndWrites();
@@ -97,7 +94,7 @@ public:
     }
 
 private:
-    std::size_t start_;
+    const EmuTgtLinkTesting::AccessLogTail tail_{kCore};
 };
 
 TEST(LumenArmApiRoad, ABreakpointAndAWatchpointOnVell2sCortexRCore)

@@ -45,8 +45,13 @@ std::vector<std::string> TraceLogCapture::Lines() const
 
 std::vector<std::string> TraceLogCapture::Records() const
 {
+    return LogRecords(Lines());
+}
+
+std::vector<std::string> LogRecords(const std::vector<std::string>& lines)
+{
     std::vector<std::string> records;
-    for (const std::string& line : Lines()) {
+    for (const std::string& line : lines) {
         const std::size_t stamp = line.find(" | ");
         const std::size_t letter = line.find_first_not_of(' ');
         if (stamp != std::string::npos && letter < stamp) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/filesystem.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "trace_log_testing/trace_log_capture.h"
 
 namespace {
 
@@ -68,17 +70,9 @@ public:
 
     std::vector<std::string> Records() const
     {
-        std::vector<std::string> records;
         const std::vector<std::string> lines = Lines();
-        for (std::size_t index = start_; index < lines.size(); ++index) {
-            const std::string& line = lines[index];
-            const std::size_t stamp = line.find(" | ");
-            const std::size_t letter = line.find_first_not_of(' ');
-            if (stamp != std::string::npos && letter < stamp) {
-                records.push_back(line.substr(letter, 1) + " " + line.substr(stamp + 3));
-            }
-        }
-        return records;
+        return QxTesting::LogRecords({lines.begin() + static_cast<std::ptrdiff_t>(std::min(start_, lines.size())),
+                                      lines.end()});
     }
 
 private:

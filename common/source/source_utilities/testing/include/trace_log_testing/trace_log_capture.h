@@ -11,14 +11,17 @@
 
 namespace QxTesting {
 
+// The records among a trace-side log's lines, as their record letter and
+// message: "E lumenarm_api: ...", "M OrlaApi: Write ...".
+std::vector<std::string> LogRecords(const std::vector<std::string>& lines);
+
 class TraceLogCapture {
 public:
     TraceLogCapture();
 
     // The log's lines written since the capture was made.
     std::vector<std::string> Lines() const;
-    // The records among them as their record letter and message:
-    // "E lumenarm_api: ...", "M OrlaApi: Write ...".
+    // The records among them (LogRecords).
     std::vector<std::string> Records() const;
 
 private:

@@ -2,8 +2,10 @@
  * per name, shared by every stand-in of the process that reaches a target
  * (the D2XX driver's wire, the board's USB link). Its debug port answers as
  * an SW-DP and a JTAG-DP (ADIv5) with one MEM-AP, which reaches the part's
- * memory map; options, the memory map, the access log and the scenario file
- * are described in outside/sim_target/README.md.
+ * memory map and its core's debug registers; its core runs Thumb-16 code
+ * while the debugger reaches the bus. Options, the memory map, the core, the
+ * access log and the scenario file are described in
+ * outside/sim_target/README.md.
  *
  * All functions take the instance from SimTarget_Get and are safe from any
  * thread; a null instance is refused (-1, 1 or nothing done). Numbers are
@@ -46,8 +48,10 @@ QX_EXPORT_C int32_t SimTarget_Poke(SimTarget* target, uint32_t address, const ui
 QX_EXPORT_C int32_t SimTarget_Peek(SimTarget* target, uint32_t address, uint8_t* bytes, uint32_t count);
 
 /* The access port's bus access, logged: size 1, 2 or 4 at an address
- * aligned to it. 0, or 1 for a bus error (an unmapped or unaligned address,
- * another size, or the bus-error range); a failed read gives 0. */
+ * aligned to it (the core's registers: 4). 0, or 1 for a bus error (an
+ * unmapped or unaligned address, another size, or the bus-error range); a
+ * failed read gives 0. A running core first executes `run-rate`
+ * instructions. */
 QX_EXPORT_C int32_t SimTarget_BusRead(SimTarget* target, uint32_t address, uint32_t size, uint32_t* value);
 QX_EXPORT_C int32_t SimTarget_BusWrite(SimTarget* target, uint32_t address, uint32_t size, uint32_t value);
 
@@ -64,6 +68,16 @@ QX_EXPORT_C void SimTarget_SetBusError(SimTarget* target, uint32_t first, uint32
  * cut to fit the capacity with its terminator; the whole log's length. */
 QX_EXPORT_C uint32_t SimTarget_AccessLog(SimTarget* target, char* buffer, uint32_t capacity);
 QX_EXPORT_C void SimTarget_ClearLog(SimTarget* target);
+
+/* The core. SimTarget_Advance executes up to `count` instructions while it
+ * runs. A register by its DCRSR selector (0-12 r0-r12, 13 SP, 14 LR, 15 PC,
+ * 16 xPSR, 17 MSP (SP too), 18-20, 33, 64-95): the value, 0 for another
+ * selector; setting it gives 0, or -1 for another selector. */
+QX_EXPORT_C void SimTarget_Advance(SimTarget* target, uint32_t count);
+QX_EXPORT_C uint32_t SimTarget_GetCoreRegister(SimTarget* target, uint32_t selector);
+QX_EXPORT_C int32_t SimTarget_SetCoreRegister(SimTarget* target, uint32_t selector, uint32_t value);
+/* 1 while the core is halted, else 0. */
+QX_EXPORT_C int32_t SimTarget_IsHalted(SimTarget* target);
 
 /* The wire's side (the D2XX driver's stand-in).
  *

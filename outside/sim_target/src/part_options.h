@@ -1,6 +1,6 @@
 // The options of a simulated part: what its debug port identifies itself
-// with and the sizes and identification words of its memory map. Each has a
-// name the controls and the scenario file use.
+// with, the sizes and identification words of its memory map and the pace
+// of its core. Each has a name the controls and the scenario file use.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,12 @@ struct PartOptions {
     uint32_t dc0 = 0x3F;
     uint32_t did0Alt = 0;
     uint32_t romCid = 0xB105100D;
+    // Instructions the running core executes before each debugger-side bus
+    // access.
+    uint32_t runRate = 1024;
+    // DHCSR reads after a register transfer before S_REGRDY shows
+    // (0xFFFFFFFF: never).
+    uint32_t regrdyDelay = 0;
 };
 
 // The largest flash or SRAM a part takes.

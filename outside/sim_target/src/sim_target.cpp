@@ -1,6 +1,6 @@
 // The simulated parts of the process, one per name, behind the C controls:
-// each a memory map, a debug port in front of it, the bus-error range and
-// the access log, under a lock of its own.
+// each a memory map and a core behind one bus, a debug port in front of it,
+// the bus-error range and the access log, under a lock of its own.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SimTarget.h"
+#include "cortex_core.h"
 #include "debug_access_port.h"
 #include "memory_map.h"
 #include "part_options.h"
@@ -19,21 +20,53 @@
 
 using SimTargetModel::PartOptions;
 
-struct SimTarget : SimTargetModel::Bus {
+// The debug port's bus (Read, Write: logged, the running core let on first)
+// and the core's (Load, Store: unlogged); both reach the core's registers,
+// the memory map and the bus-error range.
+struct SimTarget : SimTargetModel::Bus, SimTargetModel::CoreBus {
     explicit SimTarget(std::string name) : name(std::move(name)) {}
 
     bool Read(uint32_t address, uint32_t size, uint32_t& value) override
     {
-        const bool done = !InErrorRange(address) && memory.Read(address, size, value);
+        LetCoreRun();
+        const bool done = Load(address, size, value);
         Log('R', address, size, done ? value : 0, done);
         return done;
     }
 
     bool Write(uint32_t address, uint32_t size, uint32_t value) override
     {
-        const bool done = !InErrorRange(address) && memory.Write(address, size, value);
+        LetCoreRun();
+        const bool done = Store(address, size, value);
         Log('W', address, size, value, done);
         return done;
+    }
+
+    bool Load(uint32_t address, uint32_t size, uint32_t& value) override
+    {
+        value = 0;
+        if (InErrorRange(address)) {
+            return false;
+        }
+        return SimTargetModel::CortexCore::Claims(address) ? core.ReadRegister(address, size, value)
+                                                           : memory.Read(address, size, value);
+    }
+
+    bool Store(uint32_t address, uint32_t size, uint32_t value) override
+    {
+        if (InErrorRange(address)) {
+            return false;
+        }
+        return SimTargetModel::CortexCore::Claims(address) ? core.WriteRegister(address, size, value)
+                                                           : memory.Write(address, size, value);
+    }
+
+    // A running core goes on while the debugger reaches the bus.
+    void LetCoreRun()
+    {
+        if (!core.Halted()) {
+            core.Advance(options.runRate);
+        }
     }
 
     bool InErrorRange(uint32_t address) const
@@ -52,10 +85,11 @@ struct SimTarget : SimTargetModel::Bus {
     std::mutex lock;
     PartOptions options;
     SimTargetModel::MemoryMap memory;
+    std::string log;
+    SimTargetModel::CortexCore core{*this, options, log};
     SimTargetModel::DebugAccessPort port{*this, options};
     uint32_t errorFirst = 1;
     uint32_t errorLast = 0;
-    std::string log;
 };
 
 namespace {
@@ -73,7 +107,8 @@ constexpr OptionRow kOptions[] = {
     {"flash-size", &PartOptions::flashSize, true},  {"sram-size", &PartOptions::sramSize, true},
     {"did0", &PartOptions::did0, false},            {"did1", &PartOptions::did1, false},
     {"dc0", &PartOptions::dc0, false},              {"did0-alt", &PartOptions::did0Alt, false},
-    {"rom-cid", &PartOptions::romCid, false},
+    {"rom-cid", &PartOptions::romCid, false},       {"run-rate", &PartOptions::runRate, false},
+    {"regrdy-delay", &PartOptions::regrdyDelay, false},
 };
 
 int32_t SetOptionLocked(SimTarget& target, const std::string& name, uint32_t value)
@@ -156,6 +191,7 @@ void ResetLocked(SimTarget& target)
 {
     target.options = PartOptions{};
     target.memory.PowerOn(target.options);
+    target.core.PowerOn();
     target.port.Reset();
     target.errorFirst = 1;
     target.errorLast = 0;
@@ -312,4 +348,29 @@ QX_EXPORT_C uint64_t SimTarget_JtagCapture(SimTarget* target, uint32_t instructi
 QX_EXPORT_C void SimTarget_JtagUpdate(SimTarget* target, uint32_t instruction, uint64_t value)
 {
     Locked(target, [&](SimTarget& held) { held.port.JtagUpdate(instruction, value); });
+}
+
+QX_EXPORT_C void SimTarget_Advance(SimTarget* target, uint32_t count)
+{
+    Locked(target, [&](SimTarget& held) { held.core.Advance(count); });
+}
+
+QX_EXPORT_C uint32_t SimTarget_GetCoreRegister(SimTarget* target, uint32_t selector)
+{
+    return Locked<uint32_t>(target, 0, [&](SimTarget& held) {
+        uint32_t value = 0;
+        held.core.GetRegister(selector, value);
+        return value;
+    });
+}
+
+QX_EXPORT_C int32_t SimTarget_SetCoreRegister(SimTarget* target, uint32_t selector, uint32_t value)
+{
+    return Locked<int32_t>(target, -1,
+                           [&](SimTarget& held) { return held.core.SetRegister(selector, value) ? 0 : -1; });
+}
+
+QX_EXPORT_C int32_t SimTarget_IsHalted(SimTarget* target)
+{
+    return Locked<int32_t>(target, 0, [](SimTarget& held) { return held.core.Halted() ? 1 : 0; });
 }

@@ -78,7 +78,7 @@ TEST_F(SimTargetTest, MapsItsMemoryAsThePartHasIt)
     const std::vector<Row> rows = {
         {0x00000000, 4, 0xFFFFFFFF}, {0x0003FFFC, 4, 0xFFFFFFFF}, {0x20000000, 4, 0},       {0x2000FFFE, 2, 0},
         {0x400FE000, 4, 0x00030000}, {0x400FE004, 4, 0x00A10000}, {0x400FE008, 4, 0x3F},    {0x400FE800, 4, 0},
-        {0x400FD000, 4, 0},          {0x400AEFFC, 4, 0},          {0x40005000, 1, 0},       {0xE000EDF0, 4, 0},
+        {0x400FD000, 4, 0},          {0x400AEFFC, 4, 0},          {0x40005000, 1, 0},       {0xE000ED00, 4, 0},
         {0xE00FEFFC, 4, 0},          {0xE00FFFF0, 4, 0x0D},       {0xE00FFFF4, 4, 0x10},    {0xE00FFFF8, 4, 0x05},
         {0xE00FFFFC, 4, 0xB1},
     };

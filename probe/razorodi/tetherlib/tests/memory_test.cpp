@@ -212,7 +212,6 @@ TEST_P(Initialisation, PowersUpReadsThePartAndSetsItsUnits)
     EXPECT_EQ(3u, deviceClass);
     EXPECT_EQ(0xB2u, partNumber);
     EXPECT_EQ(0u, revision);
-    EXPECT_EQ(3u, Word(0xE0002000)) << "FP_CTRL";
     EXPECT_EQ(12u, Word(0x400FE140)) << "the microsecond reload";
     // The ROM table's identification, DID0, its alternate, DID1, FP_CTRL,
     // the reload; SWD reads DRW twice, the second read delivering the first.
@@ -225,16 +224,22 @@ TEST_P(Initialisation, PowersUpReadsThePartAndSetsItsUnits)
     }
     expected.insert(expected.end(), {"W4 e0002000 00000003", "W4 400fe140 0000000c"});
     EXPECT_EQ(expected, TargetLog());
+    uint32_t patchControl = 0;
+    EXPECT_EQ(0, SimTarget_BusRead(target_, 0xE0002000, 4, &patchControl));
+    EXPECT_EQ(1u, patchControl & 1) << "the flash patch unit enabled";
+    TargetLog();
 
-    // Initialised: nothing is done again; the close withdraws debugging.
+    // Initialised: nothing is done again; the close withdraws debugging,
+    // which lets the core (halted at power-on) run.
     EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugInitEx(0, 0));
     EXPECT_TRUE(TargetLog().empty());
     EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugClose());
-    Lines close = {"W4 e000edfc 01000000", "R4 e000edf0 00000000", "W4 e000edf0 a05f0000"};
+    Lines close = {"W4 e000edfc 01000000", "R4 e000edf0 00030003", "W4 e000edf0 a05f0002"};
     if (GetParam() == TETHER_MODE_SWD) {
         close.insert(close.begin() + 1, close[1]);
     }
     EXPECT_EQ(close, TargetLog());
+    EXPECT_EQ(0, SimTarget_IsHalted(target_));
 }
 
 TEST_P(Initialisation, RunsInFullAgainAfterAWrongAccessPort)

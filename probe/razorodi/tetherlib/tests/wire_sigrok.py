@@ -20,6 +20,7 @@ AP_IDR = 0x24770011
 AP_BASE = 0xE00FF003
 ROM_IDENTIFICATION = [(0xE00FFFFC, 0xB1), (0xE00FFFF8, 0x05), (0xE00FFFF4, 0x10), (0xE00FFFF0, 0x0D)]
 DID0, DID1, DID0_ALT = 0x00030000, 0x00A10000, 0
+DHCSR_AT_POWER_ON = 0x00030003
 ROUTER_IDCODE, ROUTER_TYPE = 0x0B5C05A9, 0x00004C30
 
 CTRL_STAT, SELECT, IDCODE = 0x4, 0x8, 0x0
@@ -58,10 +59,10 @@ def library_operations(mode, values):
     operations += [("mem_read", 0x400FE000, DID0), ("mem_read", 0x400FE800, DID0_ALT),
                    ("mem_read", 0x400FE004, DID1), ("mem_write", 0xE0002000, 3), ("mem_write", 0x400FE140, 8)]
     operations += [("idcode", 0, idcode), ("mem_write", address, word), ("mem_read", address, values["read"][1])]
-    # The close: vector catches off, debugging off, the power requests
-    # withdrawn.
-    operations += [("mem_write", 0xE000EDFC, 0x01000000), ("mem_read", 0xE000EDF0, 0),
-                   ("mem_write", 0xE000EDF0, 0xA05F0000), ("dp_read", CTRL_STAT, POWERED | READ_OK),
+    # The close: vector catches off, debugging off (the core, halted at
+    # power-on, kept its halt request), the power requests withdrawn.
+    operations += [("mem_write", 0xE000EDFC, 0x01000000), ("mem_read", 0xE000EDF0, DHCSR_AT_POWER_ON),
+                   ("mem_write", 0xE000EDF0, 0xA05F0002), ("dp_read", CTRL_STAT, POWERED | READ_OK),
                    ("dp_write", CTRL_STAT, 0xA0000040)]
     return operations
 

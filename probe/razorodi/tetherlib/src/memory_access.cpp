@@ -95,11 +95,13 @@ uint32_t SwdReadMem(uint32_t address, uint32_t* value, int32_t size)
     if (!SwdAddress(handle, address, size)) {
         return TETHER_STATUS_ACCESS_FAULT;
     }
-    // The first read posts the access, the second delivers it. A refused
-    // one leaves the sticky error flag set: it is cleared before the 7.
+    // The DRW read posts the bus read (its answer is an earlier read's);
+    // RDBUFF then delivers it without a second bus read, which would cost a
+    // read-sensitive register its next value. A refused one leaves the
+    // sticky error flag set: it is cleared before the 7.
     uint32_t word = 0;
     if (SWDRead(handle, kApDataReadWrite, kSwdAccessPort, &word) != TETHER_STATUS_OK ||
-        SWDRead(handle, kApDataReadWrite, kSwdAccessPort, &word) != TETHER_STATUS_OK) {
+        SWDRead(handle, kDpReadBuffer, kSwdDebugPort, &word) != TETHER_STATUS_OK) {
         return SwdAbort();
     }
     *value = (word >> LaneShift(address, size)) & SizeMask(size);

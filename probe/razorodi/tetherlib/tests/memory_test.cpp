@@ -85,10 +85,11 @@ TEST_P(Memory, CarriesEachSizeInItsByteLane)
         uint32_t value = 0;
         EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugReadMem(row.address, &value, row.size));
         EXPECT_EQ(row.value, value);
-        // SWD reads DRW twice: the second read delivers the first.
+        // One bus read, also over SWD, whose posted read RDBUFF delivers: a
+        // second one would take a read-sensitive register's next value.
         std::string busRead = row.busWrite;
         busRead[0] = 'R';
-        EXPECT_EQ(Lines(Swd() ? 2 : 1, busRead), TargetLog());
+        EXPECT_EQ(Lines{busRead}, TargetLog());
     }
     uint32_t word = 0;
     EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugReadMem(0x20000000, &word, TETHER_ACCESS_WORD));
@@ -214,15 +215,10 @@ TEST_P(Initialisation, PowersUpReadsThePartAndSetsItsUnits)
     EXPECT_EQ(0u, revision);
     EXPECT_EQ(12u, Word(0x400FE140)) << "the microsecond reload";
     // The ROM table's identification, DID0, its alternate, DID1, FP_CTRL,
-    // the reload; SWD reads DRW twice, the second read delivering the first.
-    const Lines reads = {"R4 e00ffffc 000000b1", "R4 e00ffff8 00000005", "R4 e00ffff4 00000010",
-                         "R4 e00ffff0 0000000d", "R4 400fe000 00030000", "R4 400fe800 00000000",
-                         "R4 400fe004 00b20000"};
-    Lines expected;
-    for (const std::string& read : reads) {
-        expected.insert(expected.end(), GetParam() == TETHER_MODE_SWD ? 2 : 1, read);
-    }
-    expected.insert(expected.end(), {"W4 e0002000 00000003", "W4 400fe140 0000000c"});
+    // the reload.
+    const Lines expected = {"R4 e00ffffc 000000b1", "R4 e00ffff8 00000005", "R4 e00ffff4 00000010",
+                            "R4 e00ffff0 0000000d", "R4 400fe000 00030000", "R4 400fe800 00000000",
+                            "R4 400fe004 00b20000", "W4 e0002000 00000003", "W4 400fe140 0000000c"};
     EXPECT_EQ(expected, TargetLog());
     uint32_t patchControl = 0;
     EXPECT_EQ(0, SimTarget_BusRead(target_, 0xE0002000, 4, &patchControl));
@@ -234,10 +230,7 @@ TEST_P(Initialisation, PowersUpReadsThePartAndSetsItsUnits)
     EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugInitEx(0, 0));
     EXPECT_TRUE(TargetLog().empty());
     EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugClose());
-    Lines close = {"W4 e000edfc 01000000", "R4 e000edf0 00030003", "W4 e000edf0 a05f0002"};
-    if (GetParam() == TETHER_MODE_SWD) {
-        close.insert(close.begin() + 1, close[1]);
-    }
+    const Lines close = {"W4 e000edfc 01000000", "R4 e000edf0 00030003", "W4 e000edf0 a05f0002"};
     EXPECT_EQ(close, TargetLog());
     EXPECT_EQ(0, SimTarget_IsHalted(target_));
 }

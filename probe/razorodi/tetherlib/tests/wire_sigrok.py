@@ -23,7 +23,7 @@ DID0, DID1, DID0_ALT = 0x00030000, 0x00A10000, 0
 DHCSR_AT_POWER_ON = 0x00030003
 ROUTER_IDCODE, ROUTER_TYPE = 0x0B5C05A9, 0x00004C30
 
-CTRL_STAT, SELECT, IDCODE = 0x4, 0x8, 0x0
+CTRL_STAT, SELECT, IDCODE, RDBUFF = 0x4, 0x8, 0x0, 0xC
 CSW, TAR, DRW = 0x00, 0x04, 0x0C
 WORD_ACCESS = 0x23000002
 POWERED, READ_OK = 0xF0000000, 0x40
@@ -68,13 +68,14 @@ def library_operations(mode, values):
 
 
 # SWD: the decoder's names of the requests.
-DP_READ_NAMES = {IDCODE: "IDCODE", CTRL_STAT: "R CTRL/STAT", SELECT: "RESEND", 0xC: "RDBUFF"}
+DP_READ_NAMES = {IDCODE: "IDCODE", CTRL_STAT: "R CTRL/STAT", SELECT: "RESEND", RDBUFF: "RDBUFF"}
 DP_WRITE_NAMES = {0x0: "W ABORT", CTRL_STAT: "W CTRL/STAT", SELECT: "W SELECT"}
 
 
 def expected_swd(operations):
     """The switch and the engine's open, then (request, ack, data) for each
-    transfer. Access-port reads are posted: each answers the one before."""
+    transfer. Access-port reads are posted: each answers the one before; a
+    memory read takes its word from RDBUFF."""
     transfers = ["LINERESET", "JTAG->SWD", "LINERESET"] * 2
     posted = [0]
 
@@ -84,10 +85,13 @@ def expected_swd(operations):
     def dp_write(register, value):
         transfers.append((DP_WRITE_NAMES[register], "OK", value))
 
-    def ap_read(register, value):
-        for answer in (posted[0], value):
-            transfers.append(("R AP%x" % (register & 0xC), "OK", answer))
+    def post(register, value):
+        transfers.append(("R AP%x" % (register & 0xC), "OK", posted[0]))
         posted[0] = value
+
+    def ap_read(register, value):
+        post(register, value)
+        transfers.append(("R AP%x" % (register & 0xC), "OK", value))
 
     def ap_write(register, value):
         transfers.append(("W AP%x" % (register & 0xC), "OK", value))
@@ -107,7 +111,8 @@ def expected_swd(operations):
             ap_write(TAR, target)
             ap_write(CSW, WORD_ACCESS)
             if operation == "mem_read":
-                ap_read(DRW, value)
+                post(DRW, value)
+                dp_read(RDBUFF, value)
             else:
                 ap_write(DRW, value)
             dp_read(CTRL_STAT, POWERED | READ_OK)

@@ -138,34 +138,81 @@ uint32_t JtagRequest(uint32_t registerAddress, bool read, uint32_t value)
     return JtagWrite(false, kAccessScanBits, scan.data(), static_cast<uint32_t>(scan.size()));
 }
 
-uint32_t JtagRunQueue(std::initializer_list<QueuedScan> scans, uint8_t* captured)
+JtagQueue::JtagQueue() : kit_(JtagLink()), status_(TETHER_STATUS_FAILED)
 {
-    FtdiJtagKit::JtagKit* kit = JtagLink();
-    if (kit == nullptr) {
-        return TETHER_STATUS_FAILED;
+    if (kit_ != nullptr) {
+        status_ = KitResult(kit_->JTAG_ClearQueue(State().kitHandle));
     }
-    const FtdiJtagKit::KitHandle handle = State().kitHandle;
-    uint32_t status = kit->JTAG_ClearQueue(handle);
-    for (const QueuedScan& scan : scans) {
-        if (status != FtdiJtagKit::kKitOk) {
-            break;
-        }
-        const uint32_t bytes = (scan.bitCount + 7) / 8;
-        if (!scan.captures) {
-            status = kit->JTAG_QueueWrite(handle, scan.instruction, scan.bitCount, scan.data, bytes,
-                                          FtdiJtagKit::kRunTestIdle);
-        } else if (scan.data == nullptr) {
-            status = kit->JTAG_QueueRead(handle, scan.instruction, scan.bitCount, FtdiJtagKit::kRunTestIdle);
-        } else {
-            status = kit->JTAG_QueueWriteRead(handle, scan.instruction, scan.bitCount, scan.data, bytes,
-                                              FtdiJtagKit::kRunTestIdle);
-        }
-    }
-    uint32_t count = 0;
-    return KitResult(status != FtdiJtagKit::kKitOk ? status : kit->JTAG_RunQueue(handle, captured, &count));
 }
 
-uint32_t JtagReadResult(uint32_t* value)
+void JtagQueue::Instruction(uint32_t instruction)
+{
+    const uint8_t code = static_cast<uint8_t>(instruction & 0xF);
+    if (status_ == FtdiJtagKit::kKitOk) {
+        status_ = KitResult(kit_->JTAG_QueueWrite(State().kitHandle, true, 4, &code, 1, FtdiJtagKit::kRunTestIdle));
+    }
+}
+
+void JtagQueue::Scan(uint32_t registerAddress, bool read, uint32_t value)
+{
+    const AccessScan scan = AccessScanOf(registerAddress, read, value);
+    if (status_ == FtdiJtagKit::kKitOk) {
+        status_ = KitResult(kit_->JTAG_QueueWrite(State().kitHandle, false, kAccessScanBits, scan.data(),
+                                                  static_cast<uint32_t>(scan.size()), FtdiJtagKit::kRunTestIdle));
+    }
+}
+
+void JtagQueue::Exchange(uint32_t registerAddress, bool read, uint32_t value)
+{
+    const AccessScan scan = AccessScanOf(registerAddress, read, value);
+    if (status_ == FtdiJtagKit::kKitOk) {
+        status_ = KitResult(kit_->JTAG_QueueWriteRead(State().kitHandle, false, kAccessScanBits, scan.data(),
+                                                      static_cast<uint32_t>(scan.size()), FtdiJtagKit::kRunTestIdle));
+        ++captures_;
+    }
+}
+
+void JtagQueue::Capture()
+{
+    if (status_ == FtdiJtagKit::kKitOk) {
+        status_ = KitResult(kit_->JTAG_QueueRead(State().kitHandle, false, kAccessScanBits, FtdiJtagKit::kRunTestIdle));
+        ++captures_;
+    }
+}
+
+void JtagQueue::SelectAccessPort()
+{
+    Instruction(kIrDpAccess);
+    Scan(kDpSelect, false, 0);
+    Instruction(kIrApAccess);
+}
+
+uint32_t JtagQueue::Run(std::vector<AccessCapture>* captures)
+{
+    if (status_ != FtdiJtagKit::kKitOk) {
+        return status_;
+    }
+    std::vector<uint8_t> captured(captures_ * sizeof(AccessScan));
+    uint32_t count = 0;
+    status_ = KitResult(kit_->JTAG_RunQueue(State().kitHandle, captured.data(), &count));
+    if (status_ == FtdiJtagKit::kKitOk && captures != nullptr) {
+        captures->clear();
+        for (std::size_t offset = 0; offset + sizeof(AccessScan) <= count; offset += sizeof(AccessScan)) {
+            captures->push_back(CaptureOf(captured.data() + offset));
+        }
+    }
+    return status_;
+}
+
+namespace {
+
+// A 35-bit scan repeated while it is answered WAIT, kJtagReadTries times
+// at most: 0 with the capture's data once it is OK;
+// TETHER_STATUS_BAD_ACKNOWLEDGE for an ack neither OK nor WAIT;
+// TETHER_STATUS_TIMEOUT after only WAITs, the value left as it was; or the
+// kit's status.
+template <typename OneScan>
+uint32_t UntilAnswered(OneScan scan, uint32_t* value)
 {
     FtdiJtagKit::JtagKit* kit = JtagLink();
     if (kit == nullptr) {
@@ -174,8 +221,7 @@ uint32_t JtagReadResult(uint32_t* value)
     for (int tries = 0; tries < kJtagReadTries; ++tries) {
         AccessScan captured{};
         uint32_t count = 0;
-        const uint32_t status = KitResult(kit->JTAG_Read(State().kitHandle, false, kAccessScanBits, captured.data(),
-                                                         &count, FtdiJtagKit::kRunTestIdle));
+        const uint32_t status = KitResult(scan(*kit, captured.data(), &count));
         if (status != FtdiJtagKit::kKitOk) {
             return status;
         }
@@ -190,6 +236,66 @@ uint32_t JtagReadResult(uint32_t* value)
     }
     // Still pending: no value came.
     return TETHER_STATUS_TIMEOUT;
+}
+
+}  // namespace
+
+uint32_t JtagReadResult(uint32_t* value)
+{
+    return UntilAnswered(
+        [](FtdiJtagKit::JtagKit& kit, uint8_t* captured, uint32_t* count) {
+            return kit.JTAG_Read(State().kitHandle, false, kAccessScanBits, captured, count, FtdiJtagKit::kRunTestIdle);
+        },
+        value);
+}
+
+uint32_t JtagExchange(uint32_t registerAddress, bool read, uint32_t value, uint32_t* data)
+{
+    const AccessScan scan = AccessScanOf(registerAddress, read, value);
+    return UntilAnswered(
+        [&scan](FtdiJtagKit::JtagKit& kit, uint8_t* captured, uint32_t* count) {
+            return kit.JTAG_WriteRead(State().kitHandle, false, kAccessScanBits, scan.data(),
+                                      static_cast<uint32_t>(scan.size()), captured, count, FtdiJtagKit::kRunTestIdle);
+        },
+        data);
+}
+
+namespace {
+
+// The flag cleared the link's way: SWD writes ABORT; the JTAG-DP clears a
+// sticky flag written back with 1.
+void ClearStickyErrorOf(uint32_t controlStatus)
+{
+    if (SwdLink()) {
+        SWDWrite(State().d2xxHandle, kDpAbort, kSwdDebugPort, kStickyErrorClear);
+    } else {
+        DebugWriteDP(kDpControlStatus, controlStatus);
+    }
+}
+
+}  // namespace
+
+StickyError CheckStickyError()
+{
+    LibraryLock lock;
+    uint32_t controlStatus = 0;
+    StickyError result{DebugReadDP(kDpControlStatus, &controlStatus), false};
+    if (result.status == TETHER_STATUS_OK && (controlStatus & kStickyError) != 0) {
+        result.wasSet = true;
+        ClearStickyErrorOf(controlStatus);
+    }
+    return result;
+}
+
+void ClearStickyError()
+{
+    LibraryLock lock;
+    uint32_t controlStatus = 0;
+    // Over JTAG only a value read goes back: a guessed one would withdraw
+    // the power-up requests.
+    if (SwdLink() || DebugReadDP(kDpControlStatus, &controlStatus) == TETHER_STATUS_OK) {
+        ClearStickyErrorOf(controlStatus);
+    }
 }
 
 uint32_t DebugLoadIR(uint32_t instruction)

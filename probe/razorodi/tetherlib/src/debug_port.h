@@ -2,15 +2,17 @@
 // instruction register, the debug-port and access-port registers over JTAG
 // (the kit's scans) or SWD (swd_engine.h), the IDCODE, the identity check
 // and the JTAG router (kind0_port.h holds what the flow calls), and the
-// JTAG building blocks the memory accesses share. Every operation holds the
+// JTAG building blocks and the sticky error check that the memory accesses
+// and the core control share. Every operation holds the
 // library lock; a kit status of 4 (the USB link lost) clears the library's
 // flags: the library counts as closed.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
+#include "ftdi_jtag_kit.h"
 #include "kind0_port.h"
 
 namespace TetherLib {
@@ -71,21 +73,53 @@ struct AccessCapture {
 AccessCapture CaptureOf(const uint8_t* bytes);
 // The DR scan of a request under the instruction loaded: the kit's status.
 uint32_t JtagRequest(uint32_t registerAddress, bool read, uint32_t value);
-// One scan of a queue: a write, or a capture (data null: TDI low).
-struct QueuedScan {
-    bool instruction;
-    uint32_t bitCount;
-    const uint8_t* data;
-    bool captures;
-};
-// Clears the kit's queue, queues the scans and runs them in one write and
-// at most one read: the kit's status, the captures one after the other in
-// `captured` (5 bytes for each of 35 bits).
-uint32_t JtagRunQueue(std::initializer_list<QueuedScan> scans, uint8_t* captured);
 // Up to kJtagReadTries reads of the last request's result until OK: 0 with
 // the value; TETHER_STATUS_BAD_ACKNOWLEDGE for an ack neither OK nor WAIT;
 // TETHER_STATUS_TIMEOUT after only WAITs, the value left as it was; or the
 // kit's status.
 uint32_t JtagReadResult(uint32_t* value);
+// The kit's write-and-read scan of a request, repeated as JtagReadResult's
+// reads are: its capture's data is the previous transaction's result.
+uint32_t JtagExchange(uint32_t registerAddress, bool read, uint32_t value, uint32_t* data);
+
+// The JTAG link's queue: the kit's queue cleared when made, then scans
+// added and run in one write and at most one read. After a failing call it
+// adds nothing and Run answers that call's status.
+class JtagQueue {
+public:
+    JtagQueue();
+    JtagQueue(const JtagQueue&) = delete;
+    JtagQueue& operator=(const JtagQueue&) = delete;
+
+    // The 4-bit instruction register.
+    void Instruction(uint32_t instruction);
+    // A DPACC or APACC scan under the instruction loaded, its capture not
+    // kept.
+    void Scan(uint32_t registerAddress, bool read, uint32_t value);
+    // The same with its capture kept.
+    void Exchange(uint32_t registerAddress, bool read, uint32_t value);
+    // A capture with TDI low.
+    void Capture();
+    // DPACC, SELECT = 0, APACC: the access port's first bank selected.
+    void SelectAccessPort();
+    // The kit's status; the captures in order.
+    uint32_t Run(std::vector<AccessCapture>* captures);
+
+private:
+    FtdiJtagKit::JtagKit* kit_;
+    uint32_t status_;
+    std::size_t captures_ = 0;
+};
+
+// CTRL/STAT read after accesses: the read's status, and whether it showed
+// the sticky error flag, which is then cleared.
+struct StickyError {
+    uint32_t status;
+    bool wasSet;
+};
+StickyError CheckStickyError();
+// Clears the sticky error flag, set or not, the link's way: SWD writes
+// ABORT; JTAG reads CTRL/STAT and writes the value back.
+void ClearStickyError();
 
 }  // namespace TetherLib

@@ -17,5 +17,16 @@ uint32_t GDBGetIDCode(uint32_t* idCode);
 // Size TETHER_ACCESS_*.
 uint32_t GDBReadMem(uint32_t address, uint32_t* value, int32_t size);
 uint32_t GDBWriteMem(uint32_t address, uint32_t value, int32_t size);
+uint32_t GDBWriteBlock(uint32_t address, const uint8_t* bytes, int32_t count);
+uint32_t GDBReadBlock(uint32_t address, uint8_t* bytes, int32_t count);
+uint32_t GDBHaltCore();
+uint32_t GDBStartCore();
+uint32_t GDBStepCore();
+// The DHCSR value; refreshes the library's halted and debug-enabled flags.
+uint32_t GDBGetCoreState(uint32_t* dhcsr);
+uint32_t GDBWriteCoreRegister(int32_t registerNumber, uint32_t value);
+uint32_t GDBReadCoreRegister(int32_t registerNumber, uint32_t* value);
+uint32_t GDBSetBreakpoint(uint32_t address);
+uint32_t GDBClearBreakpoint(uint32_t address);
 
 }  // namespace TetherLib

@@ -40,4 +40,54 @@ uint32_t GDBWriteMem(uint32_t, uint32_t, int32_t)
     return TETHER_STATUS_FAILED;
 }
 
+uint32_t GDBWriteBlock(uint32_t, const uint8_t*, int32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBReadBlock(uint32_t, uint8_t*, int32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBHaltCore()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBStartCore()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBStepCore()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBGetCoreState(uint32_t*)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBWriteCoreRegister(int32_t, uint32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBReadCoreRegister(int32_t, uint32_t*)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBSetBreakpoint(uint32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBClearBreakpoint(uint32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
 }  // namespace TetherLib

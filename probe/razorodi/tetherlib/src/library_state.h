@@ -4,6 +4,7 @@
 // back end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -17,6 +18,13 @@ namespace TetherLib {
 constexpr uint32_t kFlagOpen = 1u << 0;
 constexpr uint32_t kFlagDriverLoaded = 1u << 1;
 constexpr uint32_t kFlagDebugInitialised = 1u << 2;
+
+// A code comparator of the flash patch unit as the library holds it.
+struct BreakpointSlot {
+    bool inUse = false;
+    uint32_t address = 0;
+};
+constexpr std::size_t kBreakpointSlots = 6;
 
 struct LibraryState {
     // The selected interface's kind and its entry as listed.
@@ -37,6 +45,8 @@ struct LibraryState {
     // DHCSR C_HALT and C_DEBUGEN as last read.
     bool halted = false;
     bool debugEnabled = false;
+    // Slot n is FP_COMPn; all free when the library is loaded.
+    std::array<BreakpointSlot, kBreakpointSlots> breakpoints{};
     // Kept by the identity check: the access port's IDR, the ROM table's
     // base and its component identification.
     uint32_t accessPortIdr = 0;

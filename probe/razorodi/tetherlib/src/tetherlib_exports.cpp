@@ -5,9 +5,11 @@
 #include <new>
 
 #include "TetherLib.h"
+#include "core_control.h"
 #include "debug_library.h"
 #include "debug_port.h"
 #include "enumeration.h"
+#include "memory_access.h"
 #include "osal.h"
 
 namespace {
@@ -91,6 +93,61 @@ QX_EXPORT_C uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t siz
 QX_EXPORT_C uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t size)
 {
     return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadMem(address, value, size); });
+}
+
+QX_EXPORT_C uint32_t DebugGetCoreState(uint32_t* dhcsr)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugGetCoreState(dhcsr); });
+}
+
+QX_EXPORT_C uint32_t DebugHaltCore(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugHaltCore(); });
+}
+
+QX_EXPORT_C uint32_t DebugStartCore(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugStartCore(); });
+}
+
+QX_EXPORT_C uint32_t DebugStepCore(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugStepCore(); });
+}
+
+QX_EXPORT_C uint32_t DebugWriteCoreRegister(int32_t registerNumber, uint32_t value)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugWriteCoreRegister(registerNumber, value); });
+}
+
+QX_EXPORT_C uint32_t DebugReadCoreRegister(int32_t registerNumber, uint32_t* value)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadCoreRegister(registerNumber, value); });
+}
+
+QX_EXPORT_C uint32_t DebugSetBreakpoint(uint32_t address)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugSetBreakpoint(address); });
+}
+
+QX_EXPORT_C uint32_t DebugClearBreakpoint(uint32_t address)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugClearBreakpoint(address); });
+}
+
+QX_EXPORT_C uint32_t DebugWriteBlock(uint32_t address, const uint8_t* bytes, int32_t count)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugWriteBlock(address, bytes, count); });
+}
+
+QX_EXPORT_C uint32_t DebugReadBlock(uint32_t address, uint8_t* bytes, int32_t count)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadBlock(address, bytes, count); });
+}
+
+QX_EXPORT_C uint32_t DebugReadLargeBlock(uint32_t address, uint8_t* bytes, int32_t count)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadLargeBlock(address, bytes, count); });
 }
 
 QX_EXPORT_C void DebugPrintf(const char*, ...) {}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ public:
 private:
     std::unique_ptr<QxTesting::ScopedSerialPortList> serialPorts_;
 };
+
+// The bytes of an FT_Write line of the D2XX log: its two-digit words.
+inline std::size_t ByteCount(const std::string& line)
+{
+    std::istringstream words(line);
+    std::size_t count = 0;
+    for (std::string word; words >> word;) {
+        count += word.size() == 2 ? 1 : 0;
+    }
+    return count;
+}
 
 // The entry's fields read at their byte offsets.
 struct EntryFields {

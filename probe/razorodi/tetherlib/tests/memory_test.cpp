@@ -4,65 +4,17 @@
 // the traffic of the checked modes and a lost USB link.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "SimTarget.h"
-#include "attached_interfaces.h"
-#include "stand_in_support/call_log.h"
-#include "tetherlib_exports.h"
+#include "on_the_part.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct Link {
-    uint32_t mode;
-    uint32_t accessCheckMode;
-};
-
-std::string NameOf(const Link& link)
-{
-    return std::string(link.mode == TETHER_MODE_SWD ? "Swd" : "Jtag") + (link.accessCheckMode != 0 ? "Checked" : "");
-}
-
-std::size_t CountStarting(const Lines& log, const std::string& start)
-{
-    return static_cast<std::size_t>(
-        std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; }));
-}
-
-class OnThePart {
-protected:
-    OnThePart() { SimTarget_Reset(target_); }
-
-    Lines TargetLog() const
-    {
-        const Lines log = StandInSupport::LogLines(
-            [this](char* buffer, uint32_t capacity) { return SimTarget_AccessLog(target_, buffer, capacity); });
-        SimTarget_ClearLog(target_);
-        return log;
-    }
-
-    TetherLibTesting::AttachedInterfaces attached_;
-    const TetherLibTesting::Exports tether_;
-    SimTarget* const target_ = SimTarget_Get("mcu0");
-};
-
-class Memory : public ::testing::TestWithParam<Link>, protected OnThePart {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugOpenByIndex(1000000, GetParam().mode, 0));
-        ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugInitEx(GetParam().accessCheckMode, 0));
-        SimTarget_ClearLog(target_);
-        attached_.chip.ClearCallLog();
-    }
-    void TearDown() override { tether_.DebugClose(); }
-
-    bool Swd() const { return GetParam().mode == TETHER_MODE_SWD; }
-};
+using TetherLibTesting::CountStarting;
+using TetherLibTesting::Lines;
+using TetherLibTesting::OnThePart;
+using Memory = TetherLibTesting::OnEveryLink;
 
 TEST_P(Memory, CarriesEachSizeInItsByteLane)
 {
@@ -152,10 +104,8 @@ TEST_P(Memory, SendsACheckedAccessInOneWriteAndOneReadPerQueue)
     EXPECT_EQ(expected.reads, CountStarting(log, "FT_Read 6 6"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLinkAndCheckMode, Memory,
-                         ::testing::Values(Link{TETHER_MODE_SWD, 0}, Link{TETHER_MODE_SWD, 1}, Link{TETHER_MODE_JTAG, 0},
-                                           Link{TETHER_MODE_JTAG, 1}),
-                         [](const auto& info) { return NameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(EachLinkAndCheckMode, Memory, TetherLibTesting::kEveryLink,
+                         [](const auto& info) { return TetherLibTesting::NameOf(info.param); });
 
 class Initialisation : public ::testing::TestWithParam<uint32_t>, protected OnThePart {
 protected:

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using TetherLibTesting::ByteCount;
 using TetherLib::kSwdAccessPort;
 using TetherLib::kSwdDebugPort;
 
@@ -39,17 +39,6 @@ std::string WriteBytes(const std::string& request, const std::string& data, cons
 
 const std::string kLineReset = "19 06 00 ff ff ff ff ff ff ff";
 const std::string kRecovery = kLineReset + " 1b 07 00 " + ReadBytes("a5");
-
-// The bytes of an FT_Write line: its two-digit words.
-std::size_t ByteCount(const std::string& line)
-{
-    std::istringstream words(line);
-    std::size_t count = 0;
-    for (std::string word; words >> word;) {
-        count += word.size() == 2 ? 1 : 0;
-    }
-    return count;
-}
 
 class SwdEngine : public ::testing::Test {
 protected:

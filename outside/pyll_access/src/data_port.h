@@ -1,64 +1,21 @@
 // The probe's data port in the stand-in: the byte stream JM_Start begins,
-// made by a generator of the probe's record format for the device kind of
-// the last JM_Setup, or a fixed stream of bytes, delivered in chunks as
-// stream time passes (README.md, "Data port").
+// made by the generator of the device kind of the last JM_Setup, or a fixed
+// stream of bytes, delivered in chunks as stream time passes (README.md,
+// "Data port").
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "stream_generators.h"
+#include "stream_settings.h"
 
 namespace PyllSim {
 
 using Clock = std::chrono::steady_clock;
-
-// The device kind whose stream is the pulse stream of digital state
-// sampling.
-constexpr uint32_t kPulseStreamKind = 2;
-
-// What a stream is made of, read from the probe's settings at JM_Start.
-struct StreamSettings {
-    bool freePace = false;   // "free": as fast as read; else with the clock
-    uint32_t lengthMs = 0;   // stream time; 0: no limit with the clock, 2000 free
-    uint32_t chunk = 4096;   // the most bytes one read gives
-    std::optional<std::string> fixedBytes;  // replace the generator
-    uint32_t pcTicks = 20;   // a program-counter record every so many ticks; 0: none
-    std::vector<std::pair<uint32_t, uint8_t>> pcStates{{0x1f0, 1}, {0x2000, 3}};
-    std::vector<uint32_t> pauseAtMs;
-};
-
-// What JM_Setup and JM_Setup_Dig chose.
-struct StreamSetup {
-    uint32_t deviceKind = 0;
-    uint32_t frequency = 0;  // Hz: a tick is 1 / frequency
-    uint32_t digital = 0;    // 1: digital-word records in place of program counters
-};
-
-// The pulse stream, tick by tick: the configuration record first, a
-// heartbeat each time 256 more ticks have passed (before that tick's
-// records), the program-counter records and the pauses.
-class PulseStreamGenerator {
-public:
-    PulseStreamGenerator(const StreamSettings& settings, const StreamSetup& setup);
-
-    // Appends the records of the ticks before endTick that are not out yet.
-    void GenerateUntil(uint64_t endTick, std::string& out);
-    uint64_t NextTick() const { return nextTick_; }
-
-private:
-    void GenerateTick(uint64_t tick, std::string& out);
-
-    const StreamSettings settings_;
-    const StreamSetup setup_;
-    std::vector<uint64_t> pauseTicks_;  // ascending
-    std::size_t nextPause_ = 0;
-    std::size_t nextPc_ = 0;
-    uint64_t nextTick_ = 0;
-    bool configured_ = false;
-};
 
 class DataPort {
 public:
@@ -82,8 +39,7 @@ private:
 
     bool live_ = false;
     StreamSettings settings_;
-    StreamSetup setup_;
-    std::optional<PulseStreamGenerator> generator_;
+    std::unique_ptr<StreamGenerator> generator_;
     std::string ready_;  // made and not yet read, from readOffset_
     std::size_t readOffset_ = 0;
     Clock::time_point start_{};

@@ -22,6 +22,7 @@
 #include "platform/environment.h"
 #include "pyll_access.h"
 #include "stand_in_support/call_log.h"
+#include "stream_settings.h"
 #include "uString.h"
 
 namespace {
@@ -40,6 +41,8 @@ constexpr auto kDataPortWait = std::chrono::milliseconds(2);
 struct Probe {
     void* scanHandle = nullptr;  // null for a probe PYL_Open gave
     PylBoard::Settings settings;
+    // The board's BRDK.POD_VOLTAGE, when its file has one.
+    std::optional<std::string> boardVoltage;
     uint32_t hdrReadings = 0;
     PyllSim::StreamSetup setup;
     PyllSim::DataPort port;
@@ -61,24 +64,8 @@ State& TheState()
     return state;
 }
 
-std::string Trimmed(std::string text)
-{
-    QX_KEL::uString::TrimLeft(text, " \t");
-    return QX_KEL::uString::TrimRight(text, " \t");
-}
-
-std::vector<std::string> ListItems(const std::string& list)
-{
-    std::vector<std::string> pieces;
-    QX_KEL::uString::Split(pieces, list.c_str(), ",");
-    std::vector<std::string> items;
-    for (const std::string& piece : pieces) {
-        if (std::string item = Trimmed(piece); !item.empty()) {
-            items.push_back(std::move(item));
-        }
-    }
-    return items;
-}
+using PyllSim::ListItems;
+using PyllSim::Trimmed;
 
 // "name:code" split at its colon; the code is nothing when absent.
 std::pair<std::string, std::optional<std::string>> NameAndCode(const std::string& item)
@@ -110,21 +97,14 @@ void Called(State& state, const char* name, Numbers... numbers)
 
 std::optional<std::string> Setting(const State& state, const PylBoard::Settings& own, const char* key)
 {
-    if (std::optional<std::string> value = PylBoard::FindSetting(state.overrides, key)) {
-        return value;
-    }
-    return PylBoard::FindSetting(own, key);
+    return PyllSim::SettingsView(state.overrides, own).Text(key);
 }
 
 // A number setting, its default when unset; nothing when it is no number.
 std::optional<uint32_t> NumberSetting(const State& state, const PylBoard::Settings& own, const char* key,
                                       uint32_t fallback)
 {
-    const std::optional<std::string> value = Setting(state, own, key);
-    if (!value) {
-        return fallback;
-    }
-    return QX_KEL::uString::ToWholeNumber<uint32_t>(value->c_str(), 0);
+    return PyllSim::SettingsView(state.overrides, own).Number(key, fallback);
 }
 
 int32_t CodeOf(const std::optional<std::string>& code)
@@ -152,9 +132,15 @@ std::optional<int32_t> FailureOf(const State& state, const PylBoard::Settings& o
     return std::nullopt;
 }
 
-// The "[sim]" section of a file; nothing when it cannot be read or is
-// malformed.
-std::optional<PylBoard::Settings> SimSection(const std::string& path)
+// What a probe takes from its file: the "[sim]" section and the board's
+// supply voltage.
+struct ProbeFile {
+    PylBoard::Settings sim;
+    std::optional<std::string> boardVoltage;
+};
+
+// Nothing when the file cannot be read or is malformed.
+std::optional<ProbeFile> ReadProbeFile(const std::string& path)
 {
     const std::optional<std::string> text = PylBoard::ReadBoardFile(path);
     if (!text) {
@@ -164,16 +150,16 @@ std::optional<PylBoard::Settings> SimSection(const std::string& path)
     if (!board.errors.empty()) {
         return std::nullopt;
     }
-    return std::move(board.sim);
+    return ProbeFile{std::move(board.sim), board.ContextValue("BRDK.POD_VOLTAGE")};
 }
 
-std::optional<PylBoard::Settings> ScanHandleSettings(void* scanHandle)
+std::optional<ProbeFile> ScanHandleFile(void* scanHandle)
 {
     const char* path = PylScanfastTest_BoardPath(scanHandle);
     if (path == nullptr) {
         return std::nullopt;
     }
-    return SimSection(path);
+    return ReadProbeFile(path);
 }
 
 // A live probe: one PYL_Open gave and did not close, or one of a scan-manager
@@ -202,8 +188,12 @@ void ForgetProbesOfClosedHandles(State& state)
     }
 }
 
-void* NewProbe(State& state, Probe probe)
+void* NewProbe(State& state, ProbeFile file, void* scanHandle)
 {
+    Probe probe;
+    probe.scanHandle = scanHandle;
+    probe.settings = std::move(file.sim);
+    probe.boardVoltage = std::move(file.boardVoltage);
     void* handle = reinterpret_cast<void*>(kFirstProbe + (++state.lastProbe << 4));
     state.probes.emplace(handle, std::move(probe));
     return handle;
@@ -249,11 +239,11 @@ int32_t ScanHandleCall(void* scanHandle, const char* call)
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     Called(state, call);
-    const std::optional<PylBoard::Settings> settings = ScanHandleSettings(scanHandle);
-    if (!settings) {
+    const std::optional<ProbeFile> file = ScanHandleFile(scanHandle);
+    if (!file) {
         return kBadCall;
     }
-    return FailureOf(state, *settings, call).value_or(0);
+    return FailureOf(state, file->sim, call).value_or(0);
 }
 
 // The measured value of a product test, nothing for a test number there is
@@ -296,73 +286,12 @@ std::optional<int32_t> ProductTestFailure(const State& state, const Probe& probe
     return std::nullopt;
 }
 
-// The "pc" list: "pc/state" items.
-std::optional<std::vector<std::pair<uint32_t, uint8_t>>> PcStates(const std::string& list)
-{
-    std::vector<std::pair<uint32_t, uint8_t>> states;
-    for (const std::string& item : ListItems(list)) {
-        const std::size_t slash = item.find('/');
-        if (slash == std::string::npos) {
-            return std::nullopt;
-        }
-        const auto pc = QX_KEL::uString::ToWholeNumber<uint32_t>(Trimmed(item.substr(0, slash)).c_str(), 0);
-        const auto state = QX_KEL::uString::ToWholeNumber<uint32_t>(Trimmed(item.substr(slash + 1)).c_str(), 0);
-        if (!pc || !state || *state > 0xFF) {
-            return std::nullopt;
-        }
-        states.emplace_back(*pc, static_cast<uint8_t>(*state));
-    }
-    return states;
-}
-
 // The data port's settings of the probe (README.md, "Data port"); nothing
 // when one is malformed or the stream file cannot be read.
 std::optional<PyllSim::StreamSettings> StreamSettingsOf(const State& state, const Probe& probe)
 {
-    const PylBoard::Settings& own = probe.settings;
-    PyllSim::StreamSettings settings;
-    if (const std::optional<std::string> pace = Setting(state, own, "pace")) {
-        if (PylBoard::SameKey(*pace, "free")) {
-            settings.freePace = true;
-        } else if (!PylBoard::SameKey(*pace, "realtime")) {
-            return std::nullopt;
-        }
-    }
-    const std::optional<uint32_t> length = NumberSetting(state, own, "length_ms", settings.lengthMs);
-    const std::optional<uint32_t> chunk = NumberSetting(state, own, "chunk", settings.chunk);
-    const std::optional<uint32_t> pcTicks = NumberSetting(state, own, "pc_ticks", settings.pcTicks);
-    if (!length || !chunk || *chunk == 0 || !pcTicks) {
-        return std::nullopt;
-    }
-    settings.lengthMs = *length;
-    settings.chunk = *chunk;
-    settings.pcTicks = *pcTicks;
-    if (const std::optional<std::string> list = Setting(state, own, "pc")) {
-        auto states = PcStates(*list);
-        if (!states) {
-            return std::nullopt;
-        }
-        settings.pcStates = std::move(*states);
-    }
-    if (const std::optional<std::string> list = Setting(state, own, "pause_at_ms")) {
-        for (const std::string& item : ListItems(*list)) {
-            const std::optional<uint32_t> milliseconds = QX_KEL::uString::ToWholeNumber<uint32_t>(item.c_str(), 0);
-            if (!milliseconds) {
-                return std::nullopt;
-            }
-            settings.pauseAtMs.push_back(*milliseconds);
-        }
-    }
-    if (state.stream) {
-        settings.fixedBytes = state.stream;
-    } else if (const std::optional<std::string> path = Setting(state, own, "stream")) {
-        // The board reader takes any regular file whole, as its bytes.
-        settings.fixedBytes = PylBoard::ReadBoardFile(*path);
-        if (!settings.fixedBytes) {
-            return std::nullopt;
-        }
-    }
-    return settings;
+    return PyllSim::ReadStreamSettings(PyllSim::SettingsView(state.overrides, probe.settings), probe.boardVoltage,
+                                       state.stream);
 }
 
 }  // namespace
@@ -373,8 +302,8 @@ QX_EXPORT_C void* PYL_GetHandle(void* scanHandle)
     std::lock_guard<std::mutex> hold(state.lock);
     Called(state, "PYL_GetHandle");
     ForgetProbesOfClosedHandles(state);
-    std::optional<PylBoard::Settings> settings = ScanHandleSettings(scanHandle);
-    if (!settings || FailureOf(state, *settings, "PYL_GetHandle")) {
+    std::optional<ProbeFile> file = ScanHandleFile(scanHandle);
+    if (!file || FailureOf(state, file->sim, "PYL_GetHandle")) {
         return nullptr;
     }
     for (auto& [handle, probe] : state.probes) {
@@ -382,10 +311,7 @@ QX_EXPORT_C void* PYL_GetHandle(void* scanHandle)
             return handle;
         }
     }
-    Probe probe;
-    probe.scanHandle = scanHandle;
-    probe.settings = std::move(*settings);
-    return NewProbe(state, std::move(probe));
+    return NewProbe(state, std::move(*file), scanHandle);
 }
 
 QX_EXPORT_C int32_t PYL_Version(void* probe, uint32_t* firmwareVersion, uint32_t* hardwareVersion)
@@ -410,20 +336,18 @@ QX_EXPORT_C int32_t PYL_Open(void** probe, uint32_t setting1, uint32_t setting2,
     if (probe == nullptr || setting1 != 0 || setting2 != 0 || setting3 != 0) {
         return kBadCall;
     }
-    PylBoard::Settings settings;
+    ProbeFile file;
     if (const std::optional<std::string> path = Platform::GetEnvironmentVariable("PYLL_SIM_CONFIG")) {
-        std::optional<PylBoard::Settings> section = SimSection(*path);
-        if (!section) {
+        std::optional<ProbeFile> read = ReadProbeFile(*path);
+        if (!read) {
             return kBadCall;
         }
-        settings = std::move(*section);
+        file = std::move(*read);
     }
-    if (const std::optional<int32_t> failure = FailureOf(state, settings, "PYL_Open")) {
+    if (const std::optional<int32_t> failure = FailureOf(state, file.sim, "PYL_Open")) {
         return *failure;
     }
-    Probe opened;
-    opened.settings = std::move(settings);
-    *probe = NewProbe(state, std::move(opened));
+    *probe = NewProbe(state, std::move(file), nullptr);
     return 0;
 }
 
@@ -506,7 +430,22 @@ QX_EXPORT_C int32_t JM_Calibrate(void* probe, int32_t loadIndex, uint32_t* sum, 
     }
     *sum = 0;
     *count = 0;
-    return RecordedCall(probe, "JM_Calibrate", loadIndex);
+    const auto calibrate = [&](State& state, Probe& found) {
+        const std::optional<PyllSim::EnergyModel> model =
+            PyllSim::ReadEnergyModel(PyllSim::SettingsView(state.overrides, found.settings), found.boardVoltage);
+        if (!model) {
+            return kBadCall;
+        }
+        const std::optional<PyllSim::CalibrationReading> reading = PyllSim::Calibrate(
+            *model, found.setup.deviceKind, found.setup.range, found.setup.frequency, loadIndex);
+        if (!reading) {
+            return kBadCall;
+        }
+        *sum = reading->sum;
+        *count = reading->count;
+        return 0;
+    };
+    return ProbeCall(probe, "JM_Calibrate", calibrate, loadIndex);
 }
 
 QX_EXPORT_C int32_t JM_Setup(void* probe, uint32_t deviceKind, uint32_t samplingFrequency, uint32_t mode,
@@ -515,6 +454,7 @@ QX_EXPORT_C int32_t JM_Setup(void* probe, uint32_t deviceKind, uint32_t sampling
     const auto setUp = [&](State&, Probe& found) {
         found.setup.deviceKind = deviceKind;
         found.setup.frequency = samplingFrequency;
+        found.setup.mode = mode;
         return 0;
     };
     return ProbeCall(probe, "JM_Setup", setUp, deviceKind, samplingFrequency, mode, static_cast<uint32_t>(trigger));
@@ -522,7 +462,11 @@ QX_EXPORT_C int32_t JM_Setup(void* probe, uint32_t deviceKind, uint32_t sampling
 
 QX_EXPORT_C int32_t JM_Setup_Range(void* probe, uint32_t range)
 {
-    return RecordedCall(probe, "JM_Setup_Range", range);
+    const auto setUp = [&](State&, Probe& found) {
+        found.setup.range = range;
+        return 0;
+    };
+    return ProbeCall(probe, "JM_Setup_Range", setUp, range);
 }
 
 QX_EXPORT_C int32_t JM_Setup_Dig(void* probe, uint32_t digital)

@@ -364,7 +364,7 @@ TEST_F(TargetConnection, ForwardsEveryProbeOperationWithItsArguments)
         {[](IEmulatorComm& c) { return c.Start(); }, {"JM_Start"}},
         {[](IEmulatorComm& c) { return c.Stop(); }, {"JM_Stop"}},
         {[](IEmulatorComm& c) { return c.NoOperation(); }, {}},
-        {[&](IEmulatorComm& c) { return c.Calibrate(4, &sum, &count); }, {"JM_Calibrate 4"}},
+        {[&](IEmulatorComm& c) { return c.Calibrate(1, &sum, &count); }, {"JM_Calibrate 1"}},
         {[](IEmulatorComm& c) { return c.Setup(0, 2000, 2, 3); }, {"JM_Setup 0 2000 2 3"}},
         {[](IEmulatorComm& c) { return c.SetupRange(1); }, {"JM_Setup_Range 1"}},
         {[](IEmulatorComm& c) { return c.SetupDig(2); }, {"JM_Setup_Dig 2"}},

@@ -83,12 +83,17 @@ void DecoderStateMachine::HeaderStep()
     nextIndex_ = 0;
     const StepSequence sequence = ChooseSequence(PeekByte());
     if (sequence == nullptr) {
-        EndDecoding();
-        notifier_->OnBadData();
+        EndAtBadData();
         return;
     }
     ++consumed_;
     Select(sequence);
+}
+
+void DecoderStateMachine::EndAtBadData()
+{
+    EndDecoding();
+    notifier_->OnBadData();
 }
 
 void DecoderStateMachine::Select(StepSequence sequence)
@@ -131,6 +136,17 @@ int32_t DecoderWrapper::Wait()
 }
 
 // --- The pulse stream ------------------------------------------------------
+
+uint32_t TruncatedToU32(double value)
+{
+    if (!(value > 0)) {
+        return 0;
+    }
+    if (value >= 4294967295.0) {
+        return 0xFFFFFFFF;
+    }
+    return static_cast<uint32_t>(value);
+}
 
 uint32_t ProgramCounterOf(uint64_t word, uint32_t digitalSetting)
 {
@@ -274,6 +290,9 @@ uint64_t PulseStreamStateMachine::Field64() const
 
 void PulseStreamStateMachine::Heartbeat()
 {
+    if (Skipping()) {
+        return;
+    }
     heartbeatTicks_ += 256;
     timeBase_ += 256 * msPerTick_;
     if (Logging()) {
@@ -283,6 +302,9 @@ void PulseStreamStateMachine::Heartbeat()
 
 void PulseStreamStateMachine::PcState()
 {
+    if (Skipping()) {
+        return;
+    }
     const uint32_t pc = Field32();
     const uint8_t state = field_[4];
     if (Logging()) {
@@ -303,6 +325,9 @@ void PulseStreamStateMachine::Configuration()
 
 void PulseStreamStateMachine::DigitalWord()
 {
+    if (Skipping()) {
+        return;
+    }
     const uint64_t word = Field64();
     if (Logging()) {
         Log() << " , Dstate = " << std::hex << word << " , PC = " << ProgramCounterOf(word, DigitalSetting())
@@ -316,7 +341,8 @@ void PulseStreamStateMachine::Pause()
     if (Logging()) {
         Log() << " Paused";
     }
-    previousTicks_ = timeByte_ + heartbeatTicks_;
+    previousTicks_ = Ticks();
+    OnPauseRecord();
     Notifier().OnTriggerOff(SampleTime());
 }
 
@@ -329,21 +355,6 @@ void PulseStreamStateMachine::WordLengthCheck()
         return;
     }
     Select(PendingCount() >= 8 ? kWordOneStep : kWordSteps);
-}
-
-// --- Decoders not built yet --------------------------------------------------
-
-IJoulemark_Decoder* CreateRFLODecoder(const std::vector<CalibrationPoint>&, const std::vector<CalibrationSegment>&,
-                                      uint32_t, uint32_t, IDataNotifierWrapper*, TraceBuffer*, uint32_t)
-{
-    return nullptr;
-}
-
-IJoulemark_Decoder* CreateFernhiDecoder(const std::vector<CalibrationPoint>&, const std::vector<CalibrationSegment>&,
-                                        const std::vector<double>&, uint32_t, uint32_t, IDataNotifierWrapper*,
-                                        TraceBuffer*, uint32_t, uint32_t)
-{
-    return nullptr;
 }
 
 }  // namespace Joulemark

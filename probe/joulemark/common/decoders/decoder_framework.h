@@ -1,7 +1,8 @@
 // What the decoders share: the state machine's read loop over the trace
-// buffer, the header step and the step sequences it selects, the debug log
-// JM_LOG_FILE names, the wrapper that runs a machine on its thread, and the
-// pulse stream's records and steps (the Fernhi and NoJM decoders').
+// buffer, the header step and the step sequences it selects (record_tables.h),
+// the debug log JM_LOG_FILE names, the wrapper that runs a machine on its
+// thread, and the pulse stream's steps and time keeping (the Fernhi and NoJM
+// decoders').
 #pragma once
 
 #include <array>
@@ -12,18 +13,11 @@
 
 #include "data_notifier.h"
 #include "decoders.h"
+#include "record_tables.h"
 #include "trace_buffer.h"
 #include "uThread.h"
 
 namespace Joulemark {
-
-// A step sequence: the steps that follow a header, the last one always the
-// header step of the next record.
-using StepSequence = const int32_t*;
-
-constexpr int32_t kHeaderStep = 0;
-// The final step: the decoder thread ends.
-constexpr int32_t kEndStep = 16;
 
 // The body of a decoder thread. The base owns the loop, the pending bytes and
 // the step machine; a decoder gives its read rule, its record lookup and its
@@ -59,8 +53,10 @@ protected:
     virtual StepSequence ChooseSequence(uint8_t header) = 0;
 
     // Step 0: selects the record's sequence and removes the header byte, or
-    // ends the decoder with OnBadData.
+    // ends the decoder at bad data.
     void HeaderStep();
+    // The stream cannot be decoded on: the decoder ends with OnBadData.
+    virtual void EndAtBadData();
 
     int32_t Step() const { return step_; }
     // The step after the current one in the sequence.
@@ -124,66 +120,9 @@ private:
     bool started_ = false;
 };
 
-// The pulse stream's records, by header fields: type T (bits 7 to 5),
-// variant V (bits 4 to 2), subtype S (bits 1 and 0).
-enum PulseDecoders : uint8_t {
-    kFernhiRecords = 1,
-    kNoJMRecords = 2,
-    kBothDecoders = kFernhiRecords | kNoJMRecords,
-};
-
-constexpr int8_t kAnyField = -1;
-
-struct PulseRecord {
-    uint8_t type;
-    int8_t subtype;  // kAnyField: any
-    int8_t variant;  // kAnyField: any
-    uint8_t decoders;
-    uint8_t length;  // the header byte included
-    StepSequence byteByByte;
-    StepSequence oneStep;  // null: none; used when the whole record is pending
-    const char* name;
-};
-
-// The steps of each record, every sequence ending with the header step.
-inline constexpr int32_t kConfigurationSteps[] = {3, 4, 14, 0};
-inline constexpr int32_t kHeartbeatSteps[] = {1, 0};
-inline constexpr int32_t kEnergySteps[] = {2, 3, 4, 11, 0};
-inline constexpr int32_t kEnergyOneStep[] = {2, 8, 11, 0};
-inline constexpr int32_t kShortEnergySteps[] = {2, 3, 11, 0};
-inline constexpr int32_t kPcSteps[] = {2, 3, 4, 5, 6, 0};
-inline constexpr int32_t kPcOneStep[] = {2, 9, 0};
-inline constexpr int32_t kPcStateSteps[] = {2, 3, 4, 5, 6, 7, 13, 0};
-inline constexpr int32_t kPcStateOneStep[] = {2, 10, 13, 0};
-// Step 23 checks the length and goes on with one of the word's sequences.
-inline constexpr int32_t kDigitalWordSteps[] = {2, 3, 4, 23, 0};
-inline constexpr int32_t kWordSteps[] = {3, 4, 5, 6, 7, 17, 18, 19, 21, 0};
-inline constexpr int32_t kWordOneStep[] = {24, 21, 0};
-inline constexpr int32_t kOverCurrentSteps[] = {15, 0};
-inline constexpr int32_t kPauseSteps[] = {2, 22, 0};
-inline constexpr int32_t kUpperWordSteps[] = {7, 17, 18, 19, 21, 0};
-inline constexpr int32_t kUpperWordOneStep[] = {20, 21, 0};
-
-// clang-format off
-inline constexpr PulseRecord kPulseRecords[] = {
-    // T  S          V          decoders        len byte by byte        one step            record
-    {1, 0,         kAnyField, kFernhiRecords, 3,  kConfigurationSteps, nullptr,            "configuration"},
-    {1, 2,         kAnyField, kNoJMRecords,   3,  kConfigurationSteps, nullptr,            "configuration"},
-    {2, 0,         kAnyField, kBothDecoders,  1,  kHeartbeatSteps,     nullptr,            "heartbeat"},
-    {3, 0,         4,         kFernhiRecords, 4,  kEnergySteps,        kEnergyOneStep,     "energy sample"},
-    {3, 0,         5,         kFernhiRecords, 3,  kShortEnergySteps,   nullptr,            "short energy sample"},
-    {3, 1,         2,         kBothDecoders,  6,  kPcSteps,            kPcOneStep,         "program counter"},
-    {3, 1,         1,         kBothDecoders,  7,  kPcStateSteps,       kPcStateOneStep,    "program counter and state"},
-    {3, 1,         4,         kNoJMRecords,   12, kDigitalWordSteps,   nullptr,            "digital word"},
-    {4, 0,         kAnyField, kFernhiRecords, 1,  kOverCurrentSteps,   nullptr,            "over-current"},
-    {5, kAnyField, kAnyField, kBothDecoders,  2,  kPauseSteps,         nullptr,            "pause"},
-    {7, 1,         3,         kBothDecoders,  5,  kUpperWordSteps,     kUpperWordOneStep,  "upper digital word"},
-};
-// clang-format on
-
-// The record type whose trace continues the debug log's line of the record
-// before it; every other type starts a line.
-constexpr uint8_t kLineContinuingType = 7;
+// A value, a current or a count, as a u32: truncated toward zero, what lies
+// outside the u32 range (or is no number) pinned to its nearer end.
+uint32_t TruncatedToU32(double value);
 
 // The program counter that a digital word carries: with digital setting 1 the
 // compressed form (bits 53 to 36 as bits 18 to 1, bit 54 as bit 24, bits 56
@@ -205,8 +144,25 @@ protected:
     // F0 to F7: the records' payload bytes; each record overwrites only those
     // it carries.
     const std::array<uint8_t, 8>& FieldBytes() const { return field_; }
+    // F0..F1, little-endian: a pulse count, a length.
+    uint16_t Field16() const;
     uint8_t TimeByte() const { return timeByte_; }
+    double MsPerTick() const { return msPerTick_; }
     double SampleTime() const { return timeByte_ * msPerTick_ + timeBase_; }
+    // The time byte after the heartbeats since the configuration record.
+    uint32_t Ticks() const { return timeByte_ + heartbeatTicks_; }
+    uint32_t PreviousTicks() const { return previousTicks_; }
+    void SetPreviousTicks(uint32_t ticks) { previousTicks_ = ticks; }
+
+    // While this holds, heartbeats, program-counter states and digital words
+    // are passed over: no time, no log, no notification.
+    virtual bool Skipping() const { return false; }
+    // Step 14, the configuration record: logs it and restarts the time
+    // keeping.
+    virtual void Configuration();
+    // Step 22 runs this after it has set the previous ticks, before it tells
+    // the sink.
+    virtual void OnPauseRecord() {}
 
 private:
     // What the header step needs of one header byte, made from the table
@@ -218,13 +174,11 @@ private:
     };
 
     void TakeFields(std::size_t first, std::size_t count);
-    uint16_t Field16() const;
     uint32_t Field32() const;
     uint64_t Field64() const;
 
     void Heartbeat();
     void PcState();
-    void Configuration();
     void DigitalWord();
     void Pause();
     void WordLengthCheck();

@@ -39,19 +39,28 @@ struct CalibrationSegment {
 
 // Each gives a decoder whose thread runs, owned by the caller, after the
 // sink's Configure on the calling thread; null when none can be made (a null
-// sink or buffer, a sampling frequency of 0). Never throws. The sink and the
-// buffer must outlive the decoder.
+// sink or buffer, a sampling frequency of 0 for the pulse stream, calibration
+// lists that do not fit). Never throws. The sink and the buffer must outlive
+// the decoder.
 
 // Digital state sampling over the pulse stream: Configure(2, digital setting).
 IJoulemark_Decoder* CreateNoJMDecoder(uint32_t samplingFrequency, IDataNotifierWrapper* notifier,
                                       TraceBuffer* buffer, uint32_t digitalSetting);
 
-// The low-power radio targets' packet stream and the 32-bit microcontroller
-// targets' energy pulses: not built yet, null.
+// The low-power radio targets' packet stream: Configure(1, digital setting).
+// At least two segments: segment 0 starts at the zero-current reading,
+// segment 1's slope applies above its start. The points are only logged; the
+// sampling frequency is not used (the stream gives its rates). Supply
+// voltage in mV.
 IJoulemark_Decoder* CreateRFLODecoder(const std::vector<CalibrationPoint>& points,
                                       const std::vector<CalibrationSegment>& segments, uint32_t samplingFrequency,
                                       uint32_t supplyVoltage, IDataNotifierWrapper* notifier, TraceBuffer* buffer,
                                       uint32_t digitalSetting);
+// The 32-bit microcontroller targets' energy pulses: Configure(0, digital
+// setting). Points in ascending order of current (count in pulses a ms,
+// point 0 the no-load rate), at least two; segment i joins points i and i +
+// 1; a factor (uJ per excess pulse) for each segment. Supply voltage in mV,
+// maximum current in mA (what OnOverCurrent reports).
 IJoulemark_Decoder* CreateFernhiDecoder(const std::vector<CalibrationPoint>& points,
                                         const std::vector<CalibrationSegment>& segments,
                                         const std::vector<double>& segmentFactors, uint32_t samplingFrequency,

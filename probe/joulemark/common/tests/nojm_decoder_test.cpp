@@ -1,18 +1,15 @@
-// The decoder framework's header step over every record of the NoJM
-// decoder, delivered whole and a byte per read, and the NoJM decoder itself:
-// its time keeping, digital words, debug log, the stream's last record, bad
-// data and the decoders it refuses to make.
+// The NoJM decoder: its time keeping, digital words, debug log, the
+// stream's last record, bad data and the decoders it refuses to make.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "decoder_testing.h"
 #include "decoders.h"
 #include "joulemark_testing/recording_notifier.h"
-#include "nojm_decoder.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
 #include "trace_buffer.h"
@@ -20,107 +17,9 @@
 namespace {
 
 using namespace Joulemark;
+using namespace JoulemarkDecoderTesting;
 using JoulemarkTesting::RecordingNotifier;
 using ::testing::ElementsAre;
-using Bytes = std::vector<uint8_t>;
-using Lines = std::vector<std::string>;
-
-// A buffer holding the stream, its end marked.
-class EndedStream {
-public:
-    explicit EndedStream(const Bytes& stream) : buffer_(folder_ / "trace", "bin")
-    {
-        buffer_.Write(stream.data(), stream.size());
-        buffer_.MarkEnd();
-    }
-    TraceBuffer& Buffer() { return buffer_; }
-
-private:
-    QxTesting::TemporaryFolder folder_;
-    TraceBuffer buffer_;
-};
-
-// The NoJM machine on the test's thread, at 1000 Hz (a tick is 1 ms), with
-// the steps it takes recorded.
-class ObservedNoJM : public DecoderStateMachineNoJM {
-public:
-    ObservedNoJM(IDataNotifierWrapper& notifier, TraceBuffer& buffer, uint32_t bytesPerRead)
-        : DecoderStateMachineNoJM(1000, &notifier, &buffer, 0)
-    {
-        LimitReads(bytesPerRead);
-    }
-    using PulseStreamStateMachine::FieldBytes;
-
-    std::vector<int32_t> steps;
-
-protected:
-    void ExecuteStep() override
-    {
-        steps.push_back(Step());
-        DecoderStateMachineNoJM::ExecuteStep();
-    }
-};
-
-// A heartbeat ends each record's stream, so that the record is whole and
-// its last step runs.
-constexpr uint8_t kHeartbeat = 0x40;
-const std::vector<int32_t> kHeartbeatSteps{0, 1};
-
-TEST(PulseStreamHeaderStep, TakesEachRecordWholeOrByteByByteToTheSameFields)
-{
-    using Fields = std::array<uint8_t, 8>;
-    const struct {
-        const char* record;
-        Bytes bytes;
-        std::vector<int32_t> wholeSteps;
-        std::vector<int32_t> byteSteps;
-        Fields fields;
-        Lines notifications;
-    } records[] = {
-        {"configuration", {0x22, 0x80, 0xbb}, {0, 3, 4, 14}, {0, 3, 4, 14}, {0x80, 0xbb}, {}},
-        {"heartbeat", {0x40}, {0, 1}, {0, 1}, {}, {}},
-        {"program counter", {0x69, 5, 0x78, 0x56, 0x34, 0x12}, {0, 2, 9}, {0, 2, 3, 4, 5, 6}, {0x78, 0x56, 0x34, 0x12},
-         {}},
-        {"program counter and state",
-         {0x65, 5, 0x78, 0x56, 0x34, 0x12, 3},
-         {0, 2, 10, 13},
-         {0, 2, 3, 4, 5, 6, 7, 13},
-         {0x78, 0x56, 0x34, 0x12, 3},
-         {"OnPcState 5 305419896 3"}},
-        {"digital word",
-         {0x71, 5, 8, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
-         {0, 2, 3, 4, 23, 24, 21},
-         {0, 2, 3, 4, 23, 3, 4, 5, 6, 7, 17, 18, 19, 21},
-         {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88},
-         {"OnDigitalWord 5 9833440827789222417"}},
-        {"pause", {0xa0, 5}, {0, 2, 22}, {0, 2, 22}, {}, {"OnTriggerOff 5"}},
-        {"upper digital word",
-         {0xed, 0xaa, 0xbb, 0xcc, 0xdd},
-         {0, 20, 21},
-         {0, 7, 17, 18, 19, 21},
-         {0, 0, 0, 0, 0xaa, 0xbb, 0xcc, 0xdd},
-         {"OnDigitalWord 0 15982355516449882112"}},
-    };
-    for (const auto& r : records) {
-        Bytes stream = r.bytes;
-        stream.push_back(kHeartbeat);
-        std::array<Fields, 2> fields;
-        for (const uint32_t bytesPerRead : {DecoderStateMachine::kReadBlockBytes, 1u}) {
-            const bool whole = bytesPerRead != 1;
-            EndedStream source(stream);
-            RecordingNotifier notifier;
-            ObservedNoJM machine(notifier, source.Buffer(), bytesPerRead);
-            machine.Run();
-            std::vector<int32_t> steps = whole ? r.wholeSteps : r.byteSteps;
-            steps.insert(steps.end(), kHeartbeatSteps.begin(), kHeartbeatSteps.end());
-            EXPECT_EQ(machine.steps, steps) << r.record << (whole ? ", whole" : ", a byte per read");
-            EXPECT_EQ(notifier.Lines(), r.notifications) << r.record << (whole ? ", whole" : ", a byte per read");
-            fields[whole] = machine.FieldBytes();
-        }
-        EXPECT_EQ(fields[0], r.fields) << r.record;
-        EXPECT_EQ(fields[1], r.fields) << r.record;
-    }
-}
 
 // The sink's lines of a NoJM decoder over the whole stream.
 Lines Decode(const Bytes& stream, uint32_t frequency = 4000, uint32_t digital = 0)
@@ -139,15 +38,6 @@ Lines Decode(const Bytes& stream, uint32_t frequency = 4000, uint32_t digital = 
 
 // At 4000 Hz a tick is 0.25 ms.
 const Bytes kConfiguration4000{0x22, 0xa0, 0x0f};
-
-Bytes Joined(std::initializer_list<Bytes> pieces)
-{
-    Bytes all;
-    for (const Bytes& piece : pieces) {
-        all.insert(all.end(), piece.begin(), piece.end());
-    }
-    return all;
-}
 
 TEST(NoJMDecoder, KeepsTimeByHeartbeatsUntilAConfigurationRestartsIt)
 {

@@ -20,6 +20,23 @@ std::uint32_t ReadImage(const void* context, const ocsd_vaddr_t address, const o
     return image->ReadMemory(address, byteCount, &read, buffer) ? read : 0;
 }
 
+struct PacketSink {
+    ocsd_trace_protocol_t protocol;
+    std::vector<OpencsdTree::Packet> packets;
+};
+
+ocsd_datapath_resp_t CollectPacket(const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t index,
+                                   const void* packet)
+{
+    auto* sink = static_cast<PacketSink*>(const_cast<void*>(context));
+    if (op != OCSD_OP_DATA || packet == nullptr) return OCSD_RESP_CONT;
+    char text[512] = {};
+    ocsd_pkt_str(sink->protocol, packet, text, sizeof(text));
+    std::string name(text);
+    sink->packets.push_back({name.substr(0, name.find_first_of(" :")), index});
+    return OCSD_RESP_CONT;
+}
+
 }  // namespace
 
 OpencsdTree::OpencsdTree(Protocol protocol, bool cycleCounting, std::uint32_t flags) : protocol_(protocol)
@@ -84,6 +101,17 @@ void OpencsdTree::Decode(const std::vector<std::uint8_t>& bytes, std::uint32_t r
     }
     std::uint32_t processed = 0;
     ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+}
+
+std::vector<OpencsdTree::Packet> OpencsdTree::Packets(const std::vector<std::uint8_t>& bytes)
+{
+    PacketSink sink{PacketProtocol(), {}};
+    if (ocsd_dt_attach_packet_callback(tree_, sourceId_, OCSD_C_API_CB_PKT_SINK,
+                                       reinterpret_cast<void*>(&CollectPacket), &sink) != OCSD_OK) {
+        throw std::runtime_error("packet sink not attached");
+    }
+    Decode(bytes);
+    return sink.packets;
 }
 
 ocsd_trace_protocol_t OpencsdTree::PacketProtocol() const

@@ -65,24 +65,6 @@ Capture Etmv3Capture()
     return {"Etmv3", Protocol::Etmv3, false, trace.Bytes(), trace.Packets()};
 }
 
-struct PacketSink {
-    ocsd_trace_protocol_t protocol;
-    std::vector<std::string> names;
-};
-
-ocsd_datapath_resp_t CollectPacket(const void* context, const ocsd_datapath_op_t op, const ocsd_trc_index_t,
-                                   const void* packet)
-{
-    auto* sink = static_cast<PacketSink*>(const_cast<void*>(context));
-    if (op != OCSD_OP_DATA || packet == nullptr) return OCSD_RESP_CONT;
-    char text[512] = {};
-    ocsd_pkt_str(sink->protocol, packet, text, sizeof(text));
-    std::string name(text);
-    name = name.substr(0, name.find_first_of(" :"));
-    sink->names.push_back(name);
-    return OCSD_RESP_CONT;
-}
-
 struct ElementSink {
     std::vector<ocsd_generic_trace_elem> elements;
     std::vector<std::string>* printed;
@@ -162,13 +144,11 @@ std::string Describe(const Row& row)
 std::vector<std::string> OpencsdPacketNames(const Capture& capture)
 {
     ArmTraceTesting::OpencsdTree tree(capture.protocol, capture.cycleCounting, OCSD_CREATE_FLG_PACKET_PROC);
-    PacketSink sink{tree.PacketProtocol(), {}};
-    if (ocsd_dt_attach_packet_callback(tree.Handle(), tree.SourceId(), OCSD_C_API_CB_PKT_SINK,
-                                       reinterpret_cast<void*>(&CollectPacket), &sink) != OCSD_OK) {
-        throw std::runtime_error("packet sink not attached");
+    std::vector<std::string> names;
+    for (const ArmTraceTesting::OpencsdTree::Packet& packet : tree.Packets(capture.bytes)) {
+        names.push_back(packet.name);
     }
-    tree.Decode(capture.bytes);
-    return sink.names;
+    return names;
 }
 
 std::vector<ocsd_generic_trace_elem> OpencsdElements(const Capture& capture,

@@ -109,6 +109,8 @@ constexpr int kEmuTgtLinkModelFault = 0x7E;
 //       OPCTRL's flush requests (bits 6 and 16) read clear after the write.
 //       partNumber (PIDR0 and PIDR1, 0), ramSizeCode (3, up to 12). Values
 //       as "coresight-cell" and size (read: the buffer's words),
+//       ramSizeCode (set while capture is disabled: the router built with
+//       another RAM, empty, RAMSZ reading the code; up to 12),
 //       enableDelay (CTRL bit 0 takes a written value only after that many
 //       CTRL reads), flushStuck (flag: the flush requests stay). Data:
 //       preload (set: words from word 0 on), ram (read: the buffer's
@@ -153,15 +155,19 @@ constexpr int kEmuTgtLinkModelFault = 0x7E;
 //       STP_SYNC_CONTROL 0x110, STP_FLUSH_CONTROL 0x114. Free and disabled
 //       at first. moduleId (0). Values: owner.
 //   "stm500": the STM-500 macrocell: its registers 0xE00 to 0xEAC
-//       (STMTCSR 0xE80, STMFEAT1R 0xEA0) and the management registers from
-//       0xF00 to STMPIDR1 0xFE4, part number 0x963. STMTCSR's BUSY bit (23)
-//       reads set for a number of reads after each write. While STMTCSR.EN
-//       is set, a message leaves as STP version 2 into the byte capture of
-//       the router of traceSink: one 8-bit data packet a byte, the last with
-//       a timestamp of the model's clock, master and channel packets before
-//       it when they change, the first message after an enable after a
-//       synchronisation and the version packet (timestamps of format 3),
-//       each message padded with null nibbles to whole words. Values:
+//       (STMTCSR 0xE80, STMSYNCR 0xE90, STMFEAT1R 0xEA0) and the management
+//       registers from 0xF00 to STMPIDR1 0xFE4, part number 0x963.
+//       STMTCSR's BUSY bit (23) reads set for a number of reads after each
+//       write. While STMTCSR.EN is set, a message leaves as STP version 2
+//       into the byte capture of the router of traceSink: one 8-bit data
+//       packet a byte, the last with a timestamp of the model's clock,
+//       master and channel packets before it when they change, the first
+//       message after an enable, and the first once STMSYNCR's COUNT (bits
+//       11:3; 0, as at first, for none) bytes have left since the last
+//       synchronisation, after a synchronisation and the version packet
+//       (timestamps of format 3) and with its master and channel, each
+//       message padded with null nibbles to whole words. syncFeature (0):
+//       STMFEAT1R bits 9:8 at first (3: STMSYNCR is there). Values:
 //       syncFeature (STMFEAT1R bits 9:8, 0 to 3), busyReads (0xFFFFFFFF:
 //       every read), tcsrReads (read: STMTCSR reads so far), traceSink (the
 //       id of the "tbr" model, 0 for none), messageMaster (0 to 0xFF),
@@ -313,36 +319,51 @@ constexpr int kEmuTgtLinkModelFault = 0x7E;
 //       the software lock (TRCLAR 0xFB0, TRCLSR 0xFB4) open with the key;
 //       the OS lock (TRCOSLAR 0x300, TRCOSLSR 0x304) locked by 1, open
 //       otherwise, locked at first; TRCSTATR 0x00C bit 1 (idle) while
-//       TRCPRGCTLR 0x004 bit 0 is clear; the rest plain words, the
-//       registers running to 0x7FC and from 0xF00. When
-//       TRCPRGCTLR's enable is set, the core runs: the A32 program at its
-//       register PC in its memory (page 0), with R0 to R12, executing the
-//       data processing instructions with an immediate (MOV, ADD, SUB, CMP)
-//       and the branches and stepping over every other word, until a branch
-//       to itself or 4,096 instructions; and the unit sends the run's ETMv4
-//       trace (alignment, trace info, trace on, the start address with its
-//       context, an atom a branch) to its sink, which takes it while it
-//       captures (a "tbr" with CTRL bit 0 set). Values: traceSink (the
-//       sink's id). Data: core (the core's global name).
+//       TRCPRGCTLR 0x004 bit 0 is clear; TRCSYNCPR 0x034 (10 at first); the
+//       rest plain words, the registers running to 0x7FC and from 0xF00.
+//       When TRCPRGCTLR's enable is set, the core runs: the A32 program at
+//       its register PC in its memory (page 0), with R0 to R12, executing
+//       the data processing instructions with an immediate and the branches
+//       and stepping over every other word, until a branch to itself or its
+//       instruction budget (EmuTgtLinkTest_SetInstructionBudget); and the
+//       unit sends the run's ETMv4 trace as it goes (alignment, trace info,
+//       trace on, the start address with its context, an atom a branch; and
+//       after every 2^TRCSYNCPR[4:0] bytes since the last alignment, none
+//       for 0, an alignment, trace info and the address the core goes on
+//       at with its context) to its sink, which takes it while it captures
+//       (a "tbr" with CTRL bit 0 set), in chunks of whole words, the last
+//       one filled with zeros. Values: traceSink (the sink's id). Data:
+//       core (the core's global name).
 //   "etmv3": an ETMv3.3 trace unit of an Armv7-R core, 4 KiB: ETMCCR 0x004
 //       (four address comparator pairs, a context-ID comparator, the
 //       start/stop block) and ETMIDR 0x1E4 (0x4114F253) read-only; the
 //       software lock (0xFB0, 0xFB4) as above; ETMSR 0x010 bit 1 follows
 //       ETMCR 0x000 bit 10 (programming), and only its bit 2 takes a write;
-//       the registers run to 0x1EC and from 0xF00. The core runs as above
-//       when a write clears ETMCR's programming bit, and the unit sends the
-//       run's ETMv3 trace (alignment, instruction synchronisation at the
-//       start, format-1 headers of E atoms with an N atom where one falls).
+//       ETMSYNCFR 0x1E0 (0x400 at first); the registers run to 0x1EC and
+//       from 0xF00. The core runs as above when a write clears ETMCR's
+//       programming bit, and the unit sends the run's ETMv3 trace
+//       (alignment, instruction synchronisation at the start, format-1
+//       headers of E atoms with an N atom where one falls; after every
+//       ETMSYNCFR[11:0] bytes since the last alignment, none for 0, an
+//       alignment and a periodic instruction synchronisation at the address
+//       the core goes on at). Values: traceSink. Data: core.
+//   "ptm": a PTM 1.1 trace unit of a Cortex-A core, 4 KiB: the registers of
+//       "etmv3", with ETMCCR of four address comparator pairs and a
+//       context-ID comparator and ETMIDR 0x411CF312; its trace is PTM's:
+//       an atom packet a branch, the synchronisations as "etmv3"'s.
 //       Values: traceSink. Data: core.
 //   "q9-transmitter": the vector-DSP core's trace transmitter, 0x30 bytes:
 //       PID 0x00 reads the module id 0x62010000; OWN 0x04 reads 2 (the
 //       debugger's) after a 1 is written, 0 after anything else; CNTL 0x08,
 //       PERCNT 0x0C, EXPT_ATID 0x2C plain words; EXPT_CNTL 0x24, whose flush
 //       (bit 2) completes at once. When the export (bit 0) is enabled, the
-//       core goes round the loop at its PC, every branch taken, and the
-//       transmitter sends the run's trace to its sink: four times an
-//       alignment, a PC sync at the PC and sixteen taken branches, and a
-//       last alignment and PC sync. Values: traceSink. Data: core.
+//       core goes round the loop at its PC as many times as its instruction
+//       budget says, every branch taken, and the transmitter sends the
+//       run's trace to its sink as it goes: a sync point (an alignment and
+//       a PC sync at the PC, sync ids 1 to 255 and round again), the taken
+//       branches eight a packet, another sync point after every PERCNT
+//       bytes since the last one began (none for 0), and a last sync point.
+//       Values: traceSink. Data: core.
 //
 // The SoC's system-trace modules, placed by EmuTgtLinkTest_AddSystraceModule
 // (or as kinds of EmuTgtLinkTest_PlaceModel with the parameter masterId, 0

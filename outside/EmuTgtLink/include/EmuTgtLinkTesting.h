@@ -147,6 +147,17 @@ using EmuTgtLinkTest_SetRegister_t = bool (*)(const char*, const char*, uint64_t
 QX_EXPORT_C bool EmuTgtLinkTest_GetRegister(const char* globalName, const char* reg, uint64_t* value);
 using EmuTgtLinkTest_GetRegister_t = bool (*)(const char*, const char*, uint64_t*);
 
+// How far the core runs once its trace unit traces it (models of
+// EmuTgtLinkModels.h): an Arm core runs its program to its idle branch (a
+// branch to itself) or until it has executed this many instructions; the
+// vector-DSP core goes round its loop this many times. 0, the default after
+// a reset, is kEmuTgtLinkDefaultInstructionBudget instructions for an Arm
+// core and kEmuTgtLinkDefaultVectorLoopRounds rounds for the vector DSP.
+constexpr uint64_t kEmuTgtLinkDefaultInstructionBudget = uint64_t{1} << 20;
+constexpr uint64_t kEmuTgtLinkDefaultVectorLoopRounds = 64;
+QX_EXPORT_C bool EmuTgtLinkTest_SetInstructionBudget(const char* globalName, uint64_t budget);
+using EmuTgtLinkTest_SetInstructionBudget_t = bool (*)(const char*, uint64_t);
+
 // A fault of one of the kinds kEmuTgtLinkFault...; which is the call count or
 // the address, reg the register's name (result is not used by the throwing
 // faults). Faults stay until the next reset, but for the which-th-call
@@ -179,14 +190,20 @@ QX_EXPORT_C bool EmuTgtLinkTest_RemoveHook(const char* globalName, int hookId);
 using EmuTgtLinkTest_RemoveHook_t = bool (*)(const char*, int);
 
 // The processor's access log, one line per adapter call, each ended by a line
-// feed; valid until the next call for the same processor. Null for a
-// processor that is not simulated.
+// feed, the last kAccessLogLines calls' kept; valid until the next call for
+// the same processor. Null for a processor that is not simulated.
+constexpr std::size_t kAccessLogLines = 16384;
 QX_EXPORT_C const char* EmuTgtLinkTest_AccessLog(const char* globalName);
 using EmuTgtLinkTest_AccessLog_t = const char* (*)(const char*);
+// The calls the access log has had since the processor was added or reset,
+// those it no longer keeps included; -1 for a processor that is not
+// simulated.
+QX_EXPORT_C int64_t EmuTgtLinkTest_AccessLogCalls(const char* globalName);
+using EmuTgtLinkTest_AccessLogCalls_t = int64_t (*)(const char*);
 
 // Everything of the processor back to its defaults (memory, registers and
-// their ids, description, debug port, features, Thumb ranges, faults, queued
-// reads, hooks, log) but its kind and state.
+// their ids, description, debug port, features, Thumb ranges, instruction
+// budget, faults, queued reads, hooks, log) but its kind and state.
 QX_EXPORT_C bool EmuTgtLinkTest_Reset(const char* globalName);
 using EmuTgtLinkTest_Reset_t = bool (*)(const char*);
 
@@ -282,6 +299,12 @@ inline bool GetRegister(const char* globalName, const char* reg, uint64_t* value
     return bound != nullptr && bound(globalName, reg, value);
 }
 
+inline bool SetInstructionBudget(const char* globalName, uint64_t budget)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_SetInstructionBudget_t>("EmuTgtLinkTest_SetInstructionBudget");
+    return bound != nullptr && bound(globalName, budget);
+}
+
 inline bool InjectFault(const char* globalName, int kind, uint64_t which, const char* reg, int result)
 {
     static const auto bound = BindExport<EmuTgtLinkTest_InjectFault_t>("EmuTgtLinkTest_InjectFault");
@@ -319,6 +342,12 @@ inline const char* AccessLog(const char* globalName)
 {
     static const auto bound = BindExport<EmuTgtLinkTest_AccessLog_t>("EmuTgtLinkTest_AccessLog");
     return bound != nullptr ? bound(globalName) : nullptr;
+}
+
+inline int64_t AccessLogCalls(const char* globalName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AccessLogCalls_t>("EmuTgtLinkTest_AccessLogCalls");
+    return bound != nullptr ? bound(globalName) : -1;
 }
 
 inline bool Reset(const char* globalName)
@@ -369,18 +398,18 @@ inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const char* globa
     return writes;
 }
 
-// The access-log lines of a processor added since the tail was made.
+// The access-log lines of a processor added since the tail was made (those
+// the log still keeps).
 class AccessLogTail {
 public:
-    explicit AccessLogTail(const char* globalName)
-        : globalName_(globalName), start_(AccessLogLines(globalName).size())
-    {
-    }
+    explicit AccessLogTail(const char* globalName) : globalName_(globalName), start_(AccessLogCalls(globalName)) {}
 
     std::vector<std::string> Lines() const
     {
         const std::vector<std::string> lines = AccessLogLines(globalName_);
-        return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(start_, lines.size())), lines.end()};
+        const int64_t calls = AccessLogCalls(globalName_);
+        const auto added = static_cast<std::size_t>(calls > start_ ? calls - start_ : 0);
+        return {lines.end() - static_cast<std::ptrdiff_t>(std::min(added, lines.size())), lines.end()};
     }
 
     // The register writes among them that succeeded: name and value.
@@ -401,7 +430,7 @@ public:
 
 private:
     const char* globalName_;
-    std::size_t start_;
+    int64_t start_;
 };
 
 // The host's bracket around a unit's programming and the register writes

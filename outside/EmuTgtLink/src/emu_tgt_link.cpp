@@ -144,6 +144,14 @@ bool EmuTgtLinkTest_GetRegister(const char* globalName, const char* reg, uint64_
            });
 }
 
+bool EmuTgtLinkTest_SetInstructionBudget(const char* globalName, uint64_t budget)
+{
+    return OnProcessor(globalName, false, [&](SimulatedTarget& target) {
+        target.SetInstructionBudget(budget);
+        return true;
+    });
+}
+
 bool EmuTgtLinkTest_InjectFault(const char* globalName, int kind, uint64_t which, const char* reg, int result)
 {
     return OnProcessor(globalName, false,
@@ -186,6 +194,12 @@ const char* EmuTgtLinkTest_AccessLog(const char* globalName)
 {
     return OnProcessor(globalName, static_cast<const char*>(nullptr),
                        [](SimulatedTarget& target) { return target.AccessLog(); });
+}
+
+int64_t EmuTgtLinkTest_AccessLogCalls(const char* globalName)
+{
+    return OnProcessor(globalName, int64_t{-1},
+                       [](SimulatedTarget& target) { return static_cast<int64_t>(target.AccessLogCalls()); });
 }
 
 bool EmuTgtLinkTest_Reset(const char* globalName)

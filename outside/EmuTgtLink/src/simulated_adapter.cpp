@@ -20,7 +20,6 @@ using Qx::Kel::Lumen::ArmTargetAdapter;
 using Qx::Kel::Lumen::ProcessorInfo;
 
 constexpr int kFailure = -1;
-constexpr std::size_t kLoggedElements = 16;
 
 std::string Hex(uint64_t value)
 {
@@ -38,19 +37,6 @@ std::string MemoryFields(const char* operation, uint16_t page, uint64_t address,
 {
     return std::string(operation) + " page=" + std::to_string(page) + " address=" + Hex(address) +
            " length=" + std::to_string(length);
-}
-
-template <typename Element>
-std::string DataField(const Element* data, std::size_t count)
-{
-    std::string text = " data=";
-    for (std::size_t index = 0; index < std::min(count, kLoggedElements); ++index) {
-        text += (index == 0 ? "" : ",") + Hex(data[index]);
-    }
-    if (count > kLoggedElements) {
-        text += ",...";
-    }
-    return text;
 }
 
 std::string RegisterFields(const char* operation, const std::string& name, uint64_t id)
@@ -144,8 +130,7 @@ public:
             KeepUnwrittenBytes(target_, page, address, length, words);
             return target_.WriteWords(page, address, words.data(), words.size());
         });
-        target_.Log(MemoryFields("WriteMemory64", page, address, length) +
-                    (data != nullptr ? DataField(data, count) : "") + Result(result));
+        target_.LogMemory("WriteMemory64", page, address, length, data, count, result);
         return result;
     }
 
@@ -164,8 +149,7 @@ public:
             }
             return read;
         });
-        target_.Log(MemoryFields("ReadMemory64", page, address, length) +
-                    (result == 0 ? DataField(data, count) : "") + Result(result));
+        target_.LogMemory("ReadMemory64", page, address, length, result == 0 ? data : nullptr, count, result);
         return result;
     }
 
@@ -300,8 +284,7 @@ int AdapterCalls::WriteMemory(const uint32_t* data, uint32_t address, uint32_t u
         KeepUnwrittenBytes(*target_, page, address, length, words);
         return target_->WriteWords(page, address, words.data(), words.size());
     });
-    target_->Log(MemoryFields("WriteMemory", page, address, units) + (data != nullptr ? DataField(data, count) : "") +
-                 Result(result));
+    target_->LogMemory("WriteMemory", page, address, units, data, count, result);
     return result;
 }
 
@@ -321,8 +304,7 @@ int AdapterCalls::ReadMemory(uint32_t* data, uint32_t address, uint32_t units, u
         }
         return read;
     });
-    target_->Log(MemoryFields("ReadMemory", page, address, units) + (result == 0 ? DataField(data, count) : "") +
-                 Result(result));
+    target_->LogMemory("ReadMemory", page, address, units, result == 0 ? data : nullptr, count, result);
     return result;
 }
 

@@ -172,7 +172,7 @@ std::string SimulatedTarget::RegisterName(uint64_t id)
 void SimulatedTarget::Log(std::string line)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    contents_.log.push_back(std::move(line));
+    contents_.log.Add(std::move(line));
 }
 
 bool SimulatedTarget::GetState()
@@ -313,6 +313,18 @@ uint64_t SimulatedTarget::GetRegister(const std::string& name)
     return found != contents_.registers.end() ? found->second.value : 0;
 }
 
+void SimulatedTarget::SetInstructionBudget(uint64_t budget)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    contents_.instructionBudget = budget;
+}
+
+uint64_t SimulatedTarget::InstructionBudget()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_.instructionBudget;
+}
+
 bool SimulatedTarget::InjectFault(int kind, uint64_t which, const char* reg, int result)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -393,12 +405,14 @@ bool SimulatedTarget::RemoveHook(int hookId)
 const char* SimulatedTarget::AccessLog()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    logText_.clear();
-    for (const std::string& line : contents_.log) {
-        logText_ += line;
-        logText_ += '\n';
-    }
+    logText_ = contents_.log.Text();
     return logText_.c_str();
+}
+
+uint64_t SimulatedTarget::AccessLogCalls()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_.log.Added();
 }
 
 void SimulatedTarget::Reset()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
+#include "call_log.h"
 
 namespace EmuTgtLinkSimulation {
 
@@ -51,6 +52,13 @@ public:
     // The name of a register id; "?" for an id never handed out.
     std::string RegisterName(uint64_t id);
     void Log(std::string line);
+    template <typename Element>
+    void LogMemory(const char* operation, uint16_t page, uint64_t address, uint32_t length, const Element* data,
+                   std::size_t count, int result)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        contents_.log.AddMemory(operation, page, address, length, data, count, result);
+    }
 
     bool GetState();
     void SetState(bool state);
@@ -74,6 +82,9 @@ public:
     void SetRegister(const std::string& name, uint64_t value);
     uint64_t GetRegister(const std::string& name);
     bool InjectFault(int kind, uint64_t which, const char* reg, int result);
+    // How far the core runs once its trace is on (0: the default).
+    void SetInstructionBudget(uint64_t budget);
+    uint64_t InstructionBudget();
     void QueueReads(uint16_t page, uint64_t address, const uint32_t* values, uint32_t count);
     int AddHook(uint16_t page, uint64_t first, uint64_t last, EmuTgtLinkTest_MemoryHook_t read,
                 EmuTgtLinkTest_MemoryHook_t write, void* context);
@@ -82,6 +93,7 @@ public:
     bool RemoveHook(int hookId);
     // The log's text, valid until the next call.
     const char* AccessLog();
+    uint64_t AccessLogCalls();
     void Reset();
 
 private:
@@ -124,6 +136,7 @@ private:
         bool closedRegisterSet = false;
         bool wordAddressed = false;
         int freeCount = 0;
+        uint64_t instructionBudget = 0;
         std::vector<std::pair<uint32_t, uint32_t>> thumbRanges;
         uint64_t callCount = 0;
         std::multimap<uint64_t, int> callFaults;  // call number -> result
@@ -136,7 +149,7 @@ private:
         std::string debugPort;
         std::vector<MemoryHook> memoryHooks;
         std::vector<RegisterHook> registerHooks;
-        std::vector<std::string> log;
+        CallLog log;
     };
 
     // What an access by register id reaches. The hook is a copy, since the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -491,6 +492,24 @@ TEST_F(SimulatedProcessor, AccessLogHasOneLinePerAdapterCall)
         }
         return zeros;
     }() + ",... result=0") << "a long block shows its first 16 elements";
+
+    // The log keeps the last calls only: a read-out of a large buffer, a
+    // call a word, leaves it no longer.
+    for (uint32_t call = 0; call < kAccessLogLines; ++call) {
+        adapter->ReadMemory(&read, 4 * call, 4, 1);
+    }
+    const std::vector<std::string> lines = AccessLogLines(kName);
+    ASSERT_EQ(lines.size(), kAccessLogLines);
+    const AccessLogTail tail(kName);
+    adapter->ReadMemory(&read, 0, 4, 1);
+    EXPECT_EQ(tail.Lines(), std::vector<std::string>{"ReadMemory page=1 address=0x0 length=4 data=0x0 result=0"})
+        << "a tail counts the calls, not the lines kept";
+    EXPECT_EQ(lines.front(), "ReadMemory page=1 address=0x0 length=4 data=0x0 result=0");
+    EXPECT_EQ(lines.back(), "ReadMemory page=1 address=0x" + [] {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "%zx", 4 * (kAccessLogLines - 1));
+        return std::string(hex);
+    }() + " length=4 data=0x0 result=0");
 }
 
 int FailRead(void*, uint16_t, uint64_t, uint32_t*)

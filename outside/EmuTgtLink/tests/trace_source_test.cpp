@@ -192,6 +192,14 @@ TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
         {"the same, not taken", {0xE3500005, 0xCA000000, 0xE1A00000, 0xEAFFFFFE}, 3, {false, true}},
         // BL forward to B to itself.
         {"a branch with link", {0xEB000000, 0xE1A00000, 0xEAFFFFFE}, 0, {true, true}},
+        // TST r0, #4; BNE over the next; an unknown word; B to itself.
+        {"a bit set, tested with TST", {0xE3100004, 0x1A000000, 0xE1A00000, 0xEAFFFFFE}, 4, {true, true}},
+        {"the bit clear", {0xE3100004, 0x1A000000, 0xE1A00000, 0xEAFFFFFE}, 3, {false, true}},
+        // MOV r1, #0x0F; ORR r1, r1, #0xF0; ANDS r2, r1, #0x80; BEQ over.
+        {"ORR, then ANDS", {0xE3A0100F, 0xE38110F0, 0xE2112080, 0x0A000000, 0xE1A00000, 0xEAFFFFFE}, 0, {false, true}},
+        // CMP r0, #0 sets the carry; ADC r1, r0, #0; CMP r1, #1; BEQ over.
+        {"the carry into ADC", {0xE3500000, 0xE2A01000, 0xE3510001, 0x0A000000, 0xE1A00000, 0xEAFFFFFE}, 0,
+         {true, true}},
     };
     for (const auto& run : runs) {
         ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 0x5), 0) << "the buffer emptied";

@@ -1,5 +1,6 @@
 #include "models/arm_trace_units.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ constexpr uint32_t kLockKey = 0xC5ACCE55;
 constexpr uint32_t kLockImplemented = 0x1;
 constexpr uint32_t kLockImplementedAndSet = 0x3;
 constexpr unsigned kCoreRegisters = 13;
+// The trace leaves for the sink in chunks of at least this many bytes, cut
+// at word boundaries, so that a long run's trace is never held whole.
+constexpr std::size_t kChunkBytes = 0x10000;
+constexpr std::size_t kWordBytes = 4;
 
 struct IdRegister {
     uint32_t offset;
@@ -38,16 +43,23 @@ constexpr uint32_t kOsLockValue = 1;
 constexpr uint32_t kEtmv4Enable = 1u << 0;
 constexpr uint32_t kEtmv4Idle = 1u << 1;
 constexpr uint32_t kEtmv4CycleCounting = 1u << 4;
+constexpr uint32_t kEtmv4SyncPeriodBits = 0x1F;
+constexpr uint32_t kEtmv4SyncPeriodAtReset = 10;
 
 // An ETMv3.3 unit of an Armv7-R core: ETMCCR with four address comparator
 // pairs, a context-ID comparator and the start/stop block.
-constexpr IdRegister kEtmv3Identification[] = {
-    {Etmv3Model::kCcr, 4u | 1u << 24 | 1u << 26},
-    {Etmv3Model::kIdr, 0x4114F253},
-};
+constexpr uint32_t kEtmv3ConfigurationCode = 4u | 1u << 24 | 1u << 26;
+constexpr uint32_t kEtmv3Identification = 0x4114F253;
+// A PTM 1.1 unit of a Cortex-A core: ETMCCR with four address comparator
+// pairs and a context-ID comparator; ETMIDR of a PTM (bits 11:8 0x3, the
+// program-flow trace architecture).
+constexpr uint32_t kPtmConfigurationCode = 4u | 1u << 24;
+constexpr uint32_t kPtmIdentification = 0x411CF312;
 constexpr uint32_t kEtmv3Programming = 1u << 10;
 constexpr uint32_t kEtmv3ProgrammingStatus = 1u << 1;
 constexpr uint32_t kEtmv3StartStopStatus = 1u << 2;
+constexpr uint32_t kSyncFrequencyBits = 0xFFF;
+constexpr uint32_t kSyncFrequencyAtReset = 0x400;
 constexpr unsigned kMaxAtomsPerHeader = 15;
 
 // An identification register keeps its value whatever is written.
@@ -63,16 +75,123 @@ bool KeepIdentification(const IdRegister (&registers)[N], uint32_t offset, uint3
     return false;
 }
 
-// The core's run from its PC, with its registers R0 to R12.
-A32Run RunOf(SimulatedTarget& core)
+// A protocol's packets for a run: its start at the first instruction, each
+// branch in order, a synchronisation at the address the core goes on at,
+// and its end.
+class BranchTrace {
+public:
+    virtual ~BranchTrace() = default;
+    virtual PacketStream& Stream() = 0;
+    virtual void Start(uint32_t pc) = 0;
+    virtual void Branch(bool taken) = 0;
+    virtual void Synchronise(uint32_t next) = 0;
+    virtual void End() {}
+};
+
+// The core runs from its PC with its registers R0 to R12, for its
+// instruction budget at most; its trace goes to `send` as it is written, a
+// synchronisation after every `syncPeriod` bytes since the last one began
+// (0: none after the start).
+void TraceCoreRun(SimulatedTarget& core, BranchTrace& trace, uint64_t syncPeriod,
+                  const std::function<void(const std::vector<uint8_t>&)>& send)
 {
     std::vector<uint32_t> registers;
     for (unsigned index = 0; index < kCoreRegisters; ++index) {
         registers.push_back(static_cast<uint32_t>(core.GetRegister("R" + std::to_string(index))));
     }
     const auto pc = static_cast<uint32_t>(core.GetRegister("PC"));
-    return A32Runner::Run(pc, registers, [&core](uint32_t address) { return core.Peek(0, address); });
+    const uint64_t budget = core.InstructionBudget();
+    PacketStream& stream = trace.Stream();
+    uint64_t lastSync = stream.Written();
+    trace.Start(pc);
+    A32Runner::Run(
+        pc, registers, [&core](uint32_t address) { return core.Peek(0, address); },
+        budget != 0 ? budget : kEmuTgtLinkDefaultInstructionBudget,
+        [&](bool taken, uint32_t next) {
+            trace.Branch(taken);
+            if (syncPeriod != 0 && stream.Written() - lastSync >= syncPeriod) {
+                lastSync = stream.Written();
+                trace.Synchronise(next);
+            }
+            if (stream.Bytes().size() >= kChunkBytes) {
+                send(stream.TakeBytes(kWordBytes));
+            }
+        });
+    trace.End();
+    send(stream.TakeBytes());
 }
+
+// ETMv4: one format-1 atom a branch; the synchronisation resets the
+// decoder's address and context, so the address with context follows it.
+class Etmv4Trace final : public BranchTrace {
+public:
+    explicit Etmv4Trace(bool cycleCounting) : cycleCounting_(cycleCounting) {}
+
+    PacketStream& Stream() override { return encoder_; }
+    void Start(uint32_t pc) override
+    {
+        encoder_.Async().TraceInfo(cycleCounting_).TraceOn().AddressWithContext32(pc, false);
+    }
+    void Branch(bool taken) override { encoder_.Atom(taken); }
+    void Synchronise(uint32_t next) override
+    {
+        encoder_.Async().TraceInfo(cycleCounting_).AddressWithContext32(next, false);
+    }
+
+private:
+    const bool cycleCounting_;
+    Etmv4Encoder encoder_{PacketStream::Names::kDropped};
+};
+
+// ETMv3: format-1 P-headers, each a run of up to 15 E atoms, then an N atom
+// when one follows; a synchronisation first writes the atoms so far.
+class Etmv3Trace final : public BranchTrace {
+public:
+    PacketStream& Stream() override { return encoder_; }
+    void Start(uint32_t pc) override { encoder_.Async().ISync(pc, false); }
+    void Branch(bool taken) override
+    {
+        if (taken && executed_ < kMaxAtomsPerHeader) {
+            ++executed_;
+            return;
+        }
+        if (taken) {
+            encoder_.Atoms(executed_, false);
+            executed_ = 1;
+            return;
+        }
+        encoder_.Atoms(executed_, true);
+        executed_ = 0;
+    }
+    void Synchronise(uint32_t next) override
+    {
+        End();
+        encoder_.Async().ISync(next, false, ISyncReason::kPeriodic);
+    }
+    void End() override
+    {
+        if (executed_ > 0) {
+            encoder_.Atoms(executed_, false);
+            executed_ = 0;
+        }
+    }
+
+private:
+    unsigned executed_ = 0;
+    Etmv3Encoder encoder_{PacketStream::Names::kDropped};
+};
+
+// PTM: one atom packet a branch.
+class PtmTrace final : public BranchTrace {
+public:
+    PacketStream& Stream() override { return encoder_; }
+    void Start(uint32_t pc) override { encoder_.Async().ISync(pc, false); }
+    void Branch(bool taken) override { encoder_.Atom(taken); }
+    void Synchronise(uint32_t next) override { encoder_.Async().ISync(next, false, ISyncReason::kPeriodic); }
+
+private:
+    PtmEncoder encoder_{PacketStream::Names::kDropped};
+};
 
 }  // namespace
 
@@ -84,6 +203,7 @@ Etmv4Model::Etmv4Model(const ModelPlacement& placement) : CoreTraceUnit(placemen
     SetWord(kLsr, kLockImplementedAndSet);
     SetWord(kOsLsr, kOsLocked);
     SetWord(kStatR, kEtmv4Idle);
+    SetWord(kSyncPr, kEtmv4SyncPeriodAtReset);
 }
 
 void Etmv4Model::OnWrite(uint32_t offset, uint32_t& value)
@@ -102,14 +222,10 @@ void Etmv4Model::OnWrite(uint32_t offset, uint32_t& value)
         const std::shared_ptr<SimulatedTarget> core = Core();
         if (enabled && !wasEnabled && core != nullptr) {
             // The core runs as soon as its trace is on.
-            const A32Run run = RunOf(*core);
-            Etmv4Encoder trace;
-            trace.Async().TraceInfo((Word(kConfigR) & kEtmv4CycleCounting) != 0).TraceOn();
-            trace.AddressWithContext32(run.start, false);
-            for (const bool taken : run.branches) {
-                trace.Atom(taken);
-            }
-            Send(trace.Bytes());
+            Etmv4Trace trace((Word(kConfigR) & kEtmv4CycleCounting) != 0);
+            const uint32_t period = Word(kSyncPr) & kEtmv4SyncPeriodBits;
+            TraceCoreRun(*core, trace, period != 0 ? uint64_t{1} << period : 0,
+                         [this](const std::vector<uint8_t>& bytes) { Send(bytes); });
         }
     }
 }
@@ -119,22 +235,22 @@ bool Etmv4Model::HasWord(uint32_t offset) const
     return offset <= 0x7FC || offset >= 0xF00;
 }
 
-Etmv3Model::Etmv3Model(const ModelPlacement& placement) : CoreTraceUnit(placement, kSpan)
+Etmv3StyleUnit::Etmv3StyleUnit(const ModelPlacement& placement, uint32_t configurationCode, uint32_t identification)
+    : CoreTraceUnit(placement, kSpan), configurationCode_(configurationCode), identification_(identification)
 {
-    for (const IdRegister& identification : kEtmv3Identification) {
-        SetWord(identification.offset, identification.value);
-    }
+    SetWord(kCcr, configurationCode_);
+    SetWord(kIdr, identification_);
     SetWord(kLsr, kLockImplementedAndSet);
     SetWord(kCr, kEtmv3Programming);
     SetWord(kSr, kEtmv3ProgrammingStatus);
+    SetWord(kSyncFr, kSyncFrequencyAtReset);
 }
 
-void Etmv3Model::OnWrite(uint32_t offset, uint32_t& value)
+void Etmv3StyleUnit::OnWrite(uint32_t offset, uint32_t& value)
 {
-    if (KeepIdentification(kEtmv3Identification, offset, value)) {
-        return;
-    }
-    if (offset == kLar) {
+    if (offset == kCcr || offset == kIdr) {
+        value = offset == kCcr ? configurationCode_ : identification_;
+    } else if (offset == kLar) {
         SetWord(kLsr, value == kLockKey ? kLockImplemented : kLockImplementedAndSet);
     } else if (offset == kSr) {
         value = (Word(kSr) & ~kEtmv3StartStopStatus) | (value & kEtmv3StartStopStatus);
@@ -142,38 +258,41 @@ void Etmv3Model::OnWrite(uint32_t offset, uint32_t& value)
         const bool wasTracing = (Word(kCr) & kEtmv3Programming) == 0;
         const bool tracing = (value & kEtmv3Programming) == 0;
         SetWord(kSr, (Word(kSr) & ~kEtmv3ProgrammingStatus) | (tracing ? 0 : kEtmv3ProgrammingStatus));
-        const std::shared_ptr<SimulatedTarget> core = Core();
-        if (tracing && !wasTracing && core != nullptr) {
-            const A32Run run = RunOf(*core);
-            Etmv3Encoder trace;
-            trace.Async().ISync(run.start, false);
-            // Format-1 headers: a run of E atoms, then an N atom when one
-            // follows.
-            unsigned executed = 0;
-            for (const bool taken : run.branches) {
-                if (taken && executed < kMaxAtomsPerHeader) {
-                    ++executed;
-                    continue;
-                }
-                if (taken) {
-                    trace.Atoms(executed, false);
-                    executed = 1;
-                    continue;
-                }
-                trace.Atoms(executed, true);
-                executed = 0;
-            }
-            if (executed > 0) {
-                trace.Atoms(executed, false);
-            }
-            Send(trace.Bytes());
+        if (tracing && !wasTracing) {
+            TraceRun(Word(kSyncFr) & kSyncFrequencyBits);
         }
     }
 }
 
-bool Etmv3Model::HasWord(uint32_t offset) const
+bool Etmv3StyleUnit::HasWord(uint32_t offset) const
 {
     return offset <= 0x1EC || offset >= 0xF00;
+}
+
+Etmv3Model::Etmv3Model(const ModelPlacement& placement)
+    : Etmv3StyleUnit(placement, kEtmv3ConfigurationCode, kEtmv3Identification)
+{
+}
+
+void Etmv3Model::TraceRun(uint64_t syncPeriod)
+{
+    if (const std::shared_ptr<SimulatedTarget> core = Core()) {
+        Etmv3Trace trace;
+        TraceCoreRun(*core, trace, syncPeriod, [this](const std::vector<uint8_t>& bytes) { Send(bytes); });
+    }
+}
+
+PtmModel::PtmModel(const ModelPlacement& placement)
+    : Etmv3StyleUnit(placement, kPtmConfigurationCode, kPtmIdentification)
+{
+}
+
+void PtmModel::TraceRun(uint64_t syncPeriod)
+{
+    if (const std::shared_ptr<SimulatedTarget> core = Core()) {
+        PtmTrace trace;
+        TraceCoreRun(*core, trace, syncPeriod, [this](const std::vector<uint8_t>& bytes) { Send(bytes); });
+    }
 }
 
 }  // namespace EmuTgtLinkSimulation

@@ -1,7 +1,10 @@
 // The trace units of the simulated Arm cores, each with the registers its
 // driver reads and writes at discovery and around a capture. When a unit
 // starts tracing, its core runs the A32 program at its PC
-// (cores/a32_runner.h) and the unit sends the run's trace to its sink.
+// (cores/a32_runner.h) for as long as it runs, and the unit sends the run's
+// trace to its sink as it goes, with a synchronisation at the start and
+// again after every synchronisation period of trace bytes, as its
+// synchronisation register sets the period.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +16,16 @@ namespace EmuTgtLinkSimulation {
 // "etmv4": an ETMv4 unit of an Armv8-A core: the identification registers
 // (read-only), the software lock (the key opens it) and the OS lock (1
 // locks it, anything else opens it), TRCSTATR.IDLE while TRCPRGCTLR.EN is
-// clear, and the rest as plain words. It traces from the write that sets
-// TRCPRGCTLR.EN.
+// clear, TRCSYNCPR (an alignment synchronisation and trace information,
+// then the address with context, every 2^PERIOD bytes, PERIOD its bits 4:0;
+// 0 for none; 2^10 at reset), and the rest as plain words. It traces from
+// the write that sets TRCPRGCTLR.EN.
 class Etmv4Model : public CoreTraceUnit {
 public:
     static constexpr uint32_t kPrgCtlr = 0x004;
     static constexpr uint32_t kStatR = 0x00C;
     static constexpr uint32_t kConfigR = 0x010;
+    static constexpr uint32_t kSyncPr = 0x034;
     static constexpr uint32_t kOsLar = 0x300;
     static constexpr uint32_t kOsLsr = 0x304;
     static constexpr uint32_t kLar = 0xFB0;
@@ -34,27 +40,56 @@ protected:
     bool HasWord(uint32_t offset) const override;
 };
 
-// "etmv3": an ETMv3.3 unit of an Armv7-R core: ETMCCR and ETMIDR
-// (read-only), the software lock, ETMSR's programming bit following
-// ETMCR's, ETMSR's other bits but the start/stop status read-only, and the
-// rest as plain words. It traces from the write that clears ETMCR's
+// What the ETMv3.3 unit of an Armv7-R core and the PTM 1.1 unit of a
+// Cortex-A core share, the programming model of the ETM architecture:
+// ETMCCR and ETMIDR (read-only), the software lock, ETMSR's programming bit
+// following ETMCR's, ETMSR's other bits but the start/stop status
+// read-only, ETMSYNCFR (an alignment and an instruction synchronisation
+// every that many bytes, its bits 11:0; 0 for none; 0x400 at reset), and
+// the rest as plain words. It traces from the write that clears ETMCR's
 // programming bit.
-class Etmv3Model : public CoreTraceUnit {
+class Etmv3StyleUnit : public CoreTraceUnit {
 public:
     static constexpr uint32_t kCr = 0x000;
     static constexpr uint32_t kCcr = 0x004;
     static constexpr uint32_t kSr = 0x010;
+    static constexpr uint32_t kSyncFr = 0x1E0;
     static constexpr uint32_t kIdr = 0x1E4;
     static constexpr uint32_t kLar = 0xFB0;
     static constexpr uint32_t kLsr = 0xFB4;
 
-    explicit Etmv3Model(const ModelPlacement& placement);
+    Etmv3StyleUnit(const ModelPlacement& placement, uint32_t configurationCode, uint32_t identification);
 
 protected:
     void OnWrite(uint32_t offset, uint32_t& value) override;
     // The trace registers up to ETMEXTINSELR 0x1EC and the management
     // registers from 0xF00.
     bool HasWord(uint32_t offset) const override;
+    // Traces the core's run in the unit's protocol.
+    virtual void TraceRun(uint64_t syncPeriod) = 0;
+
+private:
+    const uint32_t configurationCode_;
+    const uint32_t identification_;
+};
+
+// "etmv3": the ETMv3.3 unit of an Armv7-R core, whose trace packs runs of
+// E atoms into format-1 P-headers.
+class Etmv3Model : public Etmv3StyleUnit {
+public:
+    explicit Etmv3Model(const ModelPlacement& placement);
+
+protected:
+    void TraceRun(uint64_t syncPeriod) override;
+};
+
+// "ptm": the PTM 1.1 unit of a Cortex-A core, one atom packet a branch.
+class PtmModel : public Etmv3StyleUnit {
+public:
+    explicit PtmModel(const ModelPlacement& placement);
+
+protected:
+    void TraceRun(uint64_t syncPeriod) override;
 };
 
 }  // namespace EmuTgtLinkSimulation

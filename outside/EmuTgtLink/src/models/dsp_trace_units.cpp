@@ -1,6 +1,8 @@
 #include "models/dsp_trace_units.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "emu_tgt_link_simulation/vector_dsp_trace_encoders.h"
 #include "simulated_target.h"
@@ -19,15 +21,16 @@ constexpr uint32_t kExportEnable = 0x1;
 constexpr uint32_t kExportFlush = 0x4;
 
 // The run as the core makes it: it goes round the loop its program starts
-// with, every branch taken. A sync point (alignment and a PC sync at the
-// PC, sync ids 1, 2, ...) and then rounds of taken branches, eight a
-// packet, a few times over; a last sync point ends it.
-constexpr int kSyncPoints = 4;
-constexpr int kBranchPacketsPerSync = 2;
+// with, every branch taken.
+constexpr unsigned kBranchesPerPacket = 8;
 constexpr uint16_t kPcSyncHeader = 0x08A;  // the PC stream alone
 constexpr uint8_t kPcSyncP2 = 0x12;
 constexpr uint8_t kAllTaken = 0xFF;
 constexpr uint32_t kPcBytes = 7;
+// The trace leaves for the sink in chunks of at least this many bytes, cut
+// at word boundaries.
+constexpr std::size_t kChunkBytes = 0x10000;
+constexpr std::size_t kWordBytes = 4;
 
 }  // namespace
 
@@ -49,7 +52,7 @@ void Q9Transmitter::OnWrite(uint32_t offset, uint32_t& value)
         value &= ~kExportFlush;
         const std::shared_ptr<SimulatedTarget> core = Core();
         if ((value & kExportEnable) != 0 && !wasEnabled && core != nullptr) {
-            Send(TraceOfRun(core->GetRegister("PC")));
+            TraceRun(*core);
         }
     }
 }
@@ -59,11 +62,17 @@ bool Q9Transmitter::HasWord(uint32_t offset) const
     return offset <= kPerCnt || offset == kExptCntl || offset == kExptAtid;
 }
 
-std::vector<uint8_t> Q9Transmitter::TraceOfRun(uint64_t pc) const
+void Q9Transmitter::TraceRun(SimulatedTarget& core)
 {
+    const uint64_t pc = core.GetRegister("PC");
+    const uint64_t budget = core.InstructionBudget();
+    const uint64_t rounds = budget != 0 ? budget : kEmuTgtLinkDefaultVectorLoopRounds;
+    const uint64_t syncPeriod = Word(kPerCnt);
     OpcodePacker packer;
     uint8_t id = 1;
+    uint64_t lastSyncBit = 0;
     const auto syncPoint = [&] {
+        lastSyncBit = packer.BitCount();
         packer.AddAlignment();
         OpcodeSequence sync;
         sync.PcSync(kPcSyncHeader, kPcSyncP2, id, LowBytes(pc, kPcBytes));
@@ -73,16 +82,20 @@ std::vector<uint8_t> Q9Transmitter::TraceOfRun(uint64_t pc) const
         id = id == 0xFF ? 1 : static_cast<uint8_t>(id + 1);
     };
     const std::vector<uint16_t> taken = OpcodeSequence().BranchBits(kAllTaken).Opcodes();
-    for (int point = 0; point < kSyncPoints; ++point) {
-        syncPoint();
-        for (int packet = 0; packet < kBranchPacketsPerSync; ++packet) {
-            for (const uint16_t opcode : taken) {
-                packer.Add(opcode);
-            }
+    syncPoint();
+    for (uint64_t round = 0; round < rounds; round += kBranchesPerPacket) {
+        for (const uint16_t opcode : taken) {
+            packer.Add(opcode);
+        }
+        if (syncPeriod != 0 && (packer.BitCount() - lastSyncBit) / 8 >= syncPeriod) {
+            syncPoint();
+        }
+        if (packer.Bytes().size() >= kChunkBytes) {
+            Send(packer.TakeWholeBytes(kWordBytes));
         }
     }
     syncPoint();
-    return packer.Bytes();
+    Send(packer.Bytes());
 }
 
 }  // namespace EmuTgtLinkSimulation

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "models/core_trace_unit.h"
 
@@ -13,7 +12,12 @@ namespace EmuTgtLinkSimulation {
 
 // "q9-transmitter": parameters: none. Values: traceSink (the id of the
 // model its trace goes to). Data: core (the global name of the processor
-// whose PC the unit traces).
+// whose PC the unit traces). Once its export is enabled, the core goes round
+// the loop at its PC as many times as its instruction budget says, every
+// branch taken, and the unit sends a sync point (an alignment and a PC sync
+// at the PC, sync ids 1 to 255 and round again) first, again after every
+// Q9_PER_CNT (0x0C) bytes of trace (0: none) and last, the taken branches
+// eight a packet between them.
 class Q9Transmitter : public CoreTraceUnit {
 public:
     static constexpr uint32_t kPid = 0x00;
@@ -30,8 +34,8 @@ protected:
     bool HasWord(uint32_t offset) const override;
 
 private:
-    // The core's run from its PC, as the unit sends it.
-    std::vector<uint8_t> TraceOfRun(uint64_t pc) const;
+    // Sends the core's run from its PC as it goes.
+    void TraceRun(SimulatedTarget& core);
 };
 
 }  // namespace EmuTgtLinkSimulation

@@ -46,6 +46,11 @@ std::unique_ptr<Model> MakeEtmv3(const ModelPlacement& placement, const ModelPar
     return std::make_unique<Etmv3Model>(placement);
 }
 
+std::unique_ptr<Model> MakePtm(const ModelPlacement& placement, const ModelParameters&)
+{
+    return std::make_unique<PtmModel>(placement);
+}
+
 std::unique_ptr<Model> MakeQ9Transmitter(const ModelPlacement& placement, const ModelParameters&)
 {
     return std::make_unique<Q9Transmitter>(placement);
@@ -60,6 +65,7 @@ const Kind kKinds[] = {
     {"cell", &MakeCell},
     {"etmv3", &MakeEtmv3},
     {"etmv4", &MakeEtmv4},
+    {"ptm", &MakePtm},
     {"q9-transmitter", &MakeQ9Transmitter},
     {"coresight-cell", &MakeCoreSightCell},
     {"atb-replicator", &MakeAtbReplicator},

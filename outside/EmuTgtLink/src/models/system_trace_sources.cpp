@@ -22,6 +22,7 @@ constexpr uint32_t kTraceAggrSpan = 0x118;
 constexpr WordRange kTraceAggrWords[] = {{kAggregatorId, kAggregatorOwn}, {0x100, 0x104}, {0x110, 0x114}};
 
 constexpr uint32_t kStmTcsr = 0xE80;
+constexpr uint32_t kStmSyncr = 0xE90;
 constexpr uint32_t kStmFeat1r = 0xEA0;
 constexpr uint32_t kStmPidr0 = 0xFE0;
 constexpr uint32_t kStmPidr1 = 0xFE4;
@@ -32,6 +33,8 @@ constexpr WordRange kStm500Words[] = {{0xE00, 0xEAC}, {0xF00, kStmPidr1}};
 constexpr uint32_t kBusy = 0x800000;
 constexpr uint32_t kBusyForever = ~0u;
 constexpr uint32_t kTcsrEnable = 0x1;
+// STMSYNCR's COUNT: the bytes of trace between two synchronisations.
+constexpr uint32_t kSyncCountBits = 0xFF8;
 
 // The stimulus ports as the masters write them: master m's port (channel) c
 // at the stimulus base + m * 0x10000 + c * 0x100. A word written to a port's
@@ -67,23 +70,27 @@ protected:
 };
 
 // The STM-500: STMPIDR0/1 of part number 0x963, STMFEAT1R whose bits 9:8
-// are set by value, and STMTCSR whose BUSY bit (23) reads set for a number
-// of reads after each write, or always. While STMTCSR.EN is set, the
-// messages software masters write leave it as STP version 2 trace into the
-// byte capture of the router its trace output feeds. With a stimulus base
+// are set by parameter or value, and STMTCSR whose BUSY bit (23) reads set
+// for a number of reads after each write, or always. While STMTCSR.EN is
+// set, the messages software masters write leave it as STP version 2 trace
+// into the byte capture of the router its trace output feeds, synchronised
+// (ASYNC and VERSION, the master and channel named again) before the first
+// message and again before the first message once STMSYNCR's COUNT (bits
+// 11:3, bytes; 0 for none) bytes have left since the last synchronisation. With a stimulus base
 // (an offset from the base), the masters write them through its stimulus
 // ports; a test also writes them through the data "message". The SoC's
 // hardware modules put messages of words into its stream.
 class Stm500 final : public Model, public SystemTraceStream {
 public:
-    // Idle, FEAT1R bits 9:8 clear.
-    Stm500(const ModelPlacement& placement, uint32_t stimulusOffset)
+    // Idle, FEAT1R bits 9:8 as given, STMSYNCR 0.
+    Stm500(const ModelPlacement& placement, uint32_t stimulusOffset, uint32_t syncFeature)
         : Model(placement, kStm500Span), stimulusOffset_(stimulusOffset)
     {
         SetWord(kStmPidr0, 0x63);
         SetWord(kStmPidr1, 0xB9);
         SetWord(kStmTcsr, 0);
-        SetWord(kStmFeat1r, 0);
+        SetWord(kStmFeat1r, (syncFeature & 0x3) << 8);
+        SetWord(kStmSyncr, 0);
         if (stimulusOffset_ != 0) {
             AnswerAlso(stimulusOffset_, stimulusOffset_ + kStimulusSpan - 4);
         }
@@ -216,8 +223,10 @@ private:
     // A message of elements of that many bytes, one data packet each, the
     // last with a timestamp of the model's clock (it ends the message);
     // master and channel packets go before it when they change. The first
-    // message after an enable starts with a synchronisation and the version
-    // packet (timestamps of format 3), and every message's stream is padded
+    // message after an enable, and the first once the synchronisation
+    // period has run out, start with a synchronisation and the version
+    // packet (timestamps of format 3) and name their master and channel
+    // again, and every message's stream is padded
     // with null nibbles to whole 32-bit words. False, and nothing leaves,
     // when trace is disabled or goes nowhere (no router, or one that is
     // gone), or for an empty message.
@@ -228,9 +237,12 @@ private:
             return false;
         }
         StpNibbleWriter stream;
-        if (!synchronised_) {
+        const uint32_t syncPeriod = Word(kStmSyncr) & kSyncCountBits;
+        if (!synchronised_ || (syncPeriod != 0 && bytesSinceSync_ >= syncPeriod)) {
             stream.Sync().Version(kTimestampFormat);
             synchronised_ = true;
+            bytesSinceSync_ = 0;
+            lastMaster_ = -1;
         }
         if (lastMaster_ != master) {
             stream.Master8(master);
@@ -250,7 +262,9 @@ private:
         while (stream.nibbles().size() % kNibblesPerWord != 0) {
             stream.Nibble(0);
         }
-        router->CaptureBytes(stream.Packed());
+        const std::vector<uint8_t> bytes = stream.Packed();
+        bytesSinceSync_ += bytes.size();
+        router->CaptureBytes(bytes);
         return true;
     }
 
@@ -263,6 +277,7 @@ private:
     // Since the last enable: whether the stream was synchronised, and the
     // master and channel it last named.
     bool synchronised_ = false;
+    uint64_t bytesSinceSync_ = 0;
     int lastMaster_ = -1;
     int lastChannel_ = -1;
     uint64_t clock_ = 0;
@@ -389,7 +404,8 @@ std::unique_ptr<Model> MakeTraceAggregator(const ModelPlacement& placement, cons
 
 std::unique_ptr<Model> MakeStm500(const ModelPlacement& placement, const ModelParameters& parameters)
 {
-    return std::make_unique<Stm500>(placement, parameters.GetWord("stimulusOffset", 0));
+    return std::make_unique<Stm500>(placement, parameters.GetWord("stimulusOffset", 0),
+                                    parameters.GetWord("syncFeature", 0));
 }
 
 std::unique_ptr<Model> MakeMipiStm(const ModelPlacement& placement, const ModelParameters& parameters)

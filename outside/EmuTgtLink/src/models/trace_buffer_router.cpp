@@ -105,6 +105,16 @@ bool TraceBufferRouter::SetValue(const std::string& name, uint64_t value)
     if (name == "enableDelay" && AsWord(value, enableDelay_)) {
         return true;
     }
+    uint32_t code = 0;
+    if (name == "ramSizeCode" && (Word(kCtrl) & kCtrlEnable) == 0 && AsWord(value, code, kLargestRamSizeCode)) {
+        // Another RAM, as another build of the router would have: empty.
+        ram_.assign(SizeOfCode(code), 0);
+        SetWord(kRamSz, code);
+        SetWord(kRamWPtr, 0);
+        SetWord(kRamRPtr, 0);
+        SetWord(kStat, Word(kStat) & ~kStatWrapped);
+        return true;
+    }
     if (name == "flushStuck") {
         flushStuck_ = value != 0;
         return true;
@@ -116,6 +126,8 @@ bool TraceBufferRouter::GetValue(const std::string& name, uint64_t& value)
 {
     if (name == "size") {
         value = Size();
+    } else if (name == "ramSizeCode") {
+        value = Word(kRamSz);
     } else if (name == "enableDelay") {
         value = enableDelay_;
     } else if (name == "flushStuck") {

@@ -37,8 +37,9 @@ constexpr uint32_t kArmv7mNumber = TargetOperations::ArmCoreProcessorNumber(14, 
 
 // Where the masters write the STM's stimulus ports, past its registers
 // (0x9DA00000 on the debug access port's page 1): the SoC's tables need no
-// such address, as the debugger never writes them.
-constexpr const char* kStmStimulus = "stimulusOffset=0x800000";
+// such address, as the debugger never writes them. The STM has its
+// synchronisation register (STMFEAT1R bits 9:8 both set).
+constexpr const char* kStmStimulus = "stimulusOffset=0x800000;syncFeature=3";
 
 // The DSP cores' event-triggering units: DP_PID carries the trace unit's
 // module id above the ownership state; EVX_OWN keeps its state in bits 2:1.

@@ -57,9 +57,12 @@ std::uint8_t Etmv4Context(bool aarch64)
     return kEl1 | kNonSecure | (aarch64 ? kSixtyFour : 0);
 }
 
-// The information byte of PTM and ETMv3 instruction synchronisation:
-// reason 1 (trace enabled) and Non-secure.
-constexpr std::uint8_t kISyncInfo = (1 << 5) | (1 << 3);
+// The information byte of PTM and ETMv3 instruction synchronisation: the
+// reason in bits 6:5, Non-secure.
+std::uint8_t ISyncInfo(ISyncReason reason)
+{
+    return static_cast<std::uint8_t>(static_cast<unsigned>(reason) << 5 | 1 << 3);
+}
 
 // Alignment synchronisation: `zeros` 0x00 bytes and 0x80.
 std::vector<std::uint8_t> AsyncBytes(unsigned zeros)
@@ -78,10 +81,30 @@ std::vector<std::uint8_t> SyncAddress(std::uint32_t address, bool thumb)
 
 }  // namespace
 
+std::vector<std::uint8_t> PacketStream::TakeBytes(std::size_t multiple)
+{
+    const std::size_t kept = multiple > 1 ? bytes_.size() % multiple : 0;
+    std::vector<std::uint8_t> taken(bytes_.begin(), bytes_.end() - static_cast<std::ptrdiff_t>(kept));
+    bytes_.erase(bytes_.begin(), bytes_.end() - static_cast<std::ptrdiff_t>(kept));
+    taken_ += taken.size();
+    packets_.clear();
+    return taken;
+}
+
 void PacketStream::Packet(const char* name, const std::vector<std::uint8_t>& bytes)
 {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    packets_.emplace_back(name);
+    if (keepNames_) {
+        packets_.emplace_back(name);
+    }
+}
+
+void PacketStream::Packet(const char* name, std::initializer_list<std::uint8_t> bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    if (keepNames_) {
+        packets_.emplace_back(name);
+    }
 }
 
 Etmv4Encoder& Etmv4Encoder::Async()
@@ -191,12 +214,12 @@ PtmEncoder& PtmEncoder::Async()
     return *this;
 }
 
-PtmEncoder& PtmEncoder::ISync(std::uint32_t address, bool thumb)
+PtmEncoder& PtmEncoder::ISync(std::uint32_t address, bool thumb, ISyncReason reason)
 {
     std::vector<std::uint8_t> bytes{0x08};
     const std::vector<std::uint8_t> field = SyncAddress(address, thumb);
     bytes.insert(bytes.end(), field.begin(), field.end());
-    bytes.push_back(kISyncInfo);
+    bytes.push_back(ISyncInfo(reason));
     Packet("ISYNC", bytes);
     return *this;
 }
@@ -213,9 +236,9 @@ Etmv3Encoder& Etmv3Encoder::Async()
     return *this;
 }
 
-Etmv3Encoder& Etmv3Encoder::ISync(std::uint32_t address, bool thumb)
+Etmv3Encoder& Etmv3Encoder::ISync(std::uint32_t address, bool thumb, ISyncReason reason)
 {
-    std::vector<std::uint8_t> bytes{0x08, kISyncInfo};
+    std::vector<std::uint8_t> bytes{0x08, ISyncInfo(reason)};
     const std::vector<std::uint8_t> field = SyncAddress(address, thumb);
     bytes.insert(bytes.end(), field.begin(), field.end());
     Packet("I_SYNC", bytes);

@@ -197,13 +197,28 @@ OpcodePacker& OpcodePacker::AddAlignment()
 
 OpcodePacker& OpcodePacker::AddBits(uint64_t bits, uint32_t count)
 {
-    for (uint32_t i = 0; i < count && i < 64; ++i, ++bitCount_) {
-        if (bitCount_ % 8 == 0) {
+    count = count < 64 ? count : 64;
+    while (count > 0) {
+        const auto used = static_cast<uint32_t>(bitCount_ % 8);
+        if (used == 0) {
             bytes_.push_back(0);
         }
-        bytes_.back() |= static_cast<uint8_t>(((bits >> i) & 1u) << (bitCount_ % 8));
+        const uint32_t taken = 8 - used < count ? 8 - used : count;
+        bytes_.back() |= static_cast<uint8_t>((bits & ((1u << taken) - 1)) << used);
+        bits >>= taken;
+        count -= taken;
+        bitCount_ += taken;
     }
     return *this;
+}
+
+std::vector<uint8_t> OpcodePacker::TakeWholeBytes(std::size_t multiple)
+{
+    const std::size_t whole = bytes_.size() - (bitCount_ % 8 != 0 ? 1 : 0);
+    const std::size_t count = multiple > 1 ? whole - whole % multiple : whole;
+    std::vector<uint8_t> taken(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+    return taken;
 }
 
 }  // namespace EmuTgtLinkSimulation

@@ -10,6 +10,7 @@
 // not sent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -108,9 +109,13 @@ public:
     // the grid.
     OpcodePacker& AddBits(uint64_t bits, uint32_t count);
 
+    // Every bit added since the packer began.
     uint64_t BitCount() const { return bitCount_; }
-    // The bytes so far; the last one filled up with zero bits.
+    // The bytes not yet taken; the last one filled up with zero bits.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    // Moves out the whole bytes not yet taken, cut to a multiple of
+    // `multiple`; the rest, and a last byte still being filled, stay.
+    std::vector<uint8_t> TakeWholeBytes(std::size_t multiple = 1);
 
 private:
     std::vector<uint8_t> bytes_;

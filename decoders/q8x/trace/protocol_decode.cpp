@@ -167,12 +167,12 @@ void ProtocolDecode_t::Advance()
     for (;;) {
         // What was decoded goes on before the stage waits for more.
         const OpcodeRecord_t& record = opcodes_->Next([this] { FlushEvents(); });
-        if (debug_ != nullptr && opcodeIndex_ > 0 && AtOpcode()) {
+        if (debug_ != nullptr && opcodeIndex_ > 0 && current_.kind == OpcodeRecord_t::Opcode) {
             *debug_ << std::hex << std::setfill('0') << std::setw(3) << current_.opcode << " [" << std::dec
                     << opcodeIndex_ << "] " << '\n';
         }
         current_ = record;
-        if (!AtOpcode()) {
+        if (current_.kind != OpcodeRecord_t::Opcode) {
             return;
         }
         ++opcodeIndex_;
@@ -180,6 +180,14 @@ void ProtocolDecode_t::Advance()
             return;
         }
         ++idleCount_;
+    }
+}
+
+void ProtocolDecode_t::CrossPageEnds()
+{
+    while (current_.kind == OpcodeRecord_t::PageDataEnd) {
+        EmitMarker<PageEvent_t>(Here());
+        Advance();
     }
 }
 
@@ -425,7 +433,7 @@ void ProtocolDecode_t::SingleEscape()
     Dispatch();
 }
 
-void ProtocolDecode_t::RequireOpcodeInEscape() const
+void ProtocolDecode_t::RequireOpcodeInEscape()
 {
     // A marker ends the escape and stays current, so that the decode loop
     // turns it into its event (an end of trace above all).

@@ -182,7 +182,7 @@ void Synchronize_t::Handle(std::unique_ptr<TraceEvent_t> event)
         StreamBreak(*event, kGapDataLoss);
         break;
     case kEventPageEnd:
-        CommitAll();
+        CommitAtPageEnd();
         PushMarkerPage(SyncPage_t::EndOfDataPage);
         break;
     case kEventEnd:
@@ -472,6 +472,22 @@ void Synchronize_t::CommitCompleted()
     while (open_.size() > kMostOpenPages) {
         CommitOldest();
     }
+}
+
+void Synchronize_t::CommitAtPageEnd()
+{
+    // A data page ends where the data source cut the trace, not at a sync
+    // point: a page still open goes on with the next data page's events, or
+    // the rest of its events would fill a page without its starting sync and
+    // lose their rows. Pages that cannot start any more (without their
+    // starting PC sync, a later page open: the events before a capture's
+    // first sync point) go on as they are, so that none holds the pages
+    // after it back.
+    while (!open_.empty() &&
+           (open_.front()->Status() == 0 || (open_.front()->startPcSync == nullptr && open_.size() > 1))) {
+        CommitOldest();
+    }
+    CommitCompleted();
 }
 
 void Synchronize_t::CommitAll()

@@ -143,11 +143,20 @@ private:
     void Dispatch();
     void UnexpectedOpcode();
 
-    // What the current record is.
-    bool AtOpcode() const { return current_.kind == OpcodeRecord_t::Opcode; }
-    bool AtOpcode(uint16_t opcode) const { return AtOpcode() && current_.opcode == opcode; }
-    bool AtStartPacket() const { return AtOpcode() && current_.opcode >> 8 == 1; }
-    bool AtContinuePacket() const { return AtOpcode() && current_.opcode >> 8 == 2; }
+    // What the current record is, as a sequence sees it. A data page ends
+    // where the data source cut the trace, not where a sequence ends: a
+    // sequence that looks past its opcodes goes on to the next page's first
+    // record, and the page's end goes on as its marker event at once, so
+    // that the next page comes (CrossPageEnds).
+    bool AtOpcode()
+    {
+        CrossPageEnds();
+        return current_.kind == OpcodeRecord_t::Opcode;
+    }
+    bool AtOpcode(uint16_t opcode) { return AtOpcode() && current_.opcode == opcode; }
+    bool AtStartPacket() { return AtOpcode() && current_.opcode >> 8 == 1; }
+    bool AtContinuePacket() { return AtOpcode() && current_.opcode >> 8 == 2; }
+    void CrossPageEnds();
     uint8_t Payload() const { return static_cast<uint8_t>(current_.opcode); }
     Origin_t Here() const { return {opcodeIndex_, current_.pagePosition, current_.bitOffset}; }
 
@@ -197,7 +206,7 @@ private:
     void EscapeCheck();
     void EscapeWindow();
     void SingleEscape();
-    void RequireOpcodeInEscape() const;
+    void RequireOpcodeInEscape();
 
     // The PC, branch, context and timing sequences.
     void Branch();

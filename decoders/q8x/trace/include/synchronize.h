@@ -67,6 +67,7 @@ private:
     void GiveBackEvents(SyncPage_t& page) noexcept;
     void CommitOldest();
     void CommitCompleted();
+    void CommitAtPageEnd();
     void CommitAll();
 
     PipelineQueue_t<TraceEvent_t>* events_;

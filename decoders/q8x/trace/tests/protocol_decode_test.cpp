@@ -82,8 +82,12 @@ TEST(ProtocolDecode, TheFirstOpcodeSelectsTheSequence)
         {"seven bytes: bit 48 extends, the bits above it drop",
          RecordStream().Ops(OpcodeSequence().BranchAddress(0xF123456789ABC).BranchAddress(0xE123456789ABC)),
          {"Register Branch Address|PC=0x1123456789abc", "Register Branch Address|PC=0x123456789abc"}, {}},
-        {"a branch byte cut by a page end", RecordStream().Ops({0x1A5}).PageEnd(), {"End of trace data page"},
-         {Ambiguous("Branch")}},
+        // A page ends where the data source cut the trace: a branch byte at
+        // its end goes on in the next page, the page's end sent first.
+        {"a branch byte goes on past a page end", RecordStream().Ops({0x1A5}).PageEnd().Ops({0x006}),
+         {"End of trace data page", "Relative Branch|BITS=0xa5", "Timing Gap"}, {}},
+        {"a branch byte cut by the end of the trace", RecordStream().Ops({0x1A5}).PageEnd(),
+         {"End of trace data page"}, {Ambiguous("Branch")}},
         {"seven branch bytes are whole at a marker",
          RecordStream().Ops(OpcodeSequence().BranchAddress(0x4000, 7)).PageEnd(),
          {"Register Branch Address|PC=0x4000", "End of trace data page"}, {}},
@@ -182,12 +186,14 @@ TEST(ProtocolDecode, ContextPacketsCarryWhatTheirHeaderAnnounces)
          {Incomplete("Cpu Asic: Missing event offset")}},
         {"program counter missing", RecordStream().Ops({0x060, 0x006}), {"Timing Gap"},
          {Incomplete("Cpu Asic: Missing program counter")}},
-        {"event offset cut by a marker", RecordStream().Ops({0x050, 0x105}).PageEnd(), {"End of trace data page"},
-         {Ambiguous("Cpu Asic")}},
-        {"program counter of one byte cut by a marker", RecordStream().Ops({0x060, 0x110}).PageEnd(),
-         {"End of trace data page"}, {Ambiguous("Cpu Asic")}},
-        {"program counter of two bytes at a marker", RecordStream().Ops({0x060, 0x100, 0x210}).PageEnd(),
-         {"CPU and ASIC Trace0x1000", "End of trace data page"}, {}},
+        {"event offset cut by a marker", RecordStream().Ops({0x050, 0x105}).DataLoss(),
+         {"Loss of trace data detected or reported"}, {Ambiguous("Cpu Asic")}},
+        {"program counter of one byte cut by a marker", RecordStream().Ops({0x060, 0x110}).DataLoss(),
+         {"Loss of trace data detected or reported"}, {Ambiguous("Cpu Asic")}},
+        {"program counter of two bytes at a marker", RecordStream().Ops({0x060, 0x100, 0x210}).DataLoss(),
+         {"CPU and ASIC Trace0x1000", "Loss of trace data detected or reported"}, {}},
+        {"program counter going on past a page end", RecordStream().Ops({0x060, 0x100}).PageEnd().Ops({0x210, 0x006}),
+         {"End of trace data page", "CPU and ASIC Trace0x1000", "Timing Gap"}, {}},
     });
 }
 
@@ -219,8 +225,11 @@ TEST(ProtocolDecode, PcSyncPointsGiveTheirReasonsAndProgramCounter)
          {"PC Sync Point|ID=5|PC=0x1000|PCSTR=on|TSTR=on|VBR=0|VTM=0|GTS=0x123456789abc"}, {}},
         {"a one-byte PC extends its top bit", sync(0x08E, 0x00, 6, {0x80}).Ops({0x006}),
          {"PC Sync Point|ID=6|PC=0x1ffffffffff80|PCSTR=on|TSTR=on|VBR=0|VTM=0", "Timing Gap"}, {}},
-        {"PC cut by a page end", sync(0x08E, 0x10, 8, LowBytes(0x1000, 2)).PageEnd(),
-         {"PC Sync Point|ID=8|PC=0x1000|PCSTR=on|TSTR=on|Normal|VBR=0|VTM=0", "End of trace data page"}, {}},
+        {"PC going on past a page end",
+         RecordStream().Ops({0x08E, 0x210, 0x208, 0x200}).PageEnd().Ops({0x210, 0x200, 0x200, 0x200, 0x200, 0x200}),
+         {"End of trace data page", "PC Sync Point|ID=8|PC=0x1000|PCSTR=on|TSTR=on|Normal|VBR=0|VTM=0"}, {}},
+        {"PC cut by the end of the trace", sync(0x08E, 0x10, 8, LowBytes(0x1000, 2)).PageEnd(),
+         {"End of trace data page", "PC Sync Point|ID=8|PC=0x1000|PCSTR=on|TSTR=on|Normal|VBR=0|VTM=0"}, {}},
         {"PC cut by a data loss", sync(0x08E, 0x10, 8, LowBytes(0x1000, 2)).DataLoss(),
          {"Loss of trace data detected or reported"}, {Ambiguous("Pc sync")}},
         {"time stamp cut by a data loss", sync(0x08E, 0x04, 9, pc, std::nullopt, LowBytes(0x12, 2)).DataLoss(),
@@ -303,8 +312,10 @@ TEST(ProtocolDecode, EscapesCarrySequencesIntoOthers)
          {Incomplete("Memory Reference Load Command: Missing header (P1)")}},
         {"a command inside a single escape", RecordStream().Ops({0x0A9, 0x008, 0x0A1, 0x200}), {},
          {kNested, kStrayContinue}},
-        {"a marker inside a window ends it", RecordStream().Ops({0x03C, 0x006}).PageEnd().Ops({0x03D}),
-         {"Timing Gap", "End of trace data page"}, {Incomplete("Escape sequence"), kInvalidOpcode}},
+        {"a marker inside a window ends it", RecordStream().Ops({0x03C, 0x006}).DataLoss().Ops({0x03D}),
+         {"Timing Gap", "Loss of trace data detected or reported"}, {Incomplete("Escape sequence"), kInvalidOpcode}},
+        {"a window goes on past a page end", RecordStream().Ops({0x03C, 0x006}).PageEnd().Ops({0x03D}),
+         {"Timing Gap", "End of trace data page"}, {}},
     });
 }
 

@@ -55,10 +55,13 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
                << std::hex << row.programAddress << " 0x" << row.programData << std::dec;
 }
 
-// Q8xDecoder over the loop program's capture, in blocks of kBlockBytes.
+// Q8xDecoder over the loop program's capture, in blocks of kBlockBytes, or
+// over another capture in blocks of another size.
 class LoopDecoder {
 public:
-    LoopDecoder()
+    LoopDecoder() : LoopDecoder(q8xtesting::LoopTrace(8 * kBlockBytes, 16), kBlockBytes) {}
+    LoopDecoder(std::vector<std::uint8_t> trace, std::uint32_t blockBytes)
+        : trace_(std::move(trace)), source_(trace_, blockBytes)
     {
         image_.Map(q8xtesting::kLoopStart, q8xtesting::LoopProgramBytes()).SetLoadOffset(kLoadOffset);
         config_.SetCpu(HostCpuId::kQ8xFamily, 0, "Q8x_0");
@@ -120,7 +123,7 @@ public:
     }
     std::size_t Mark() const { return source_.Calls().size(); }
 
-    const std::vector<std::uint8_t> trace_ = q8xtesting::LoopTrace(8 * kBlockBytes, 16);
+    const std::vector<std::uint8_t> trace_;
 
 private:
     // One page per read size, kept as a host keeps its page: the decoder
@@ -134,7 +137,7 @@ private:
         return *page;
     }
 
-    FileRecordSource source_{trace_, kBlockBytes};
+    FileRecordSource source_;
     ByteMapProgramSource image_;
     MapConfigManager config_;
     DecoderHost host_{"Q8xDecoder"};
@@ -197,6 +200,31 @@ TEST_F(Q8xDecoderReads, StartOfTraceThenTheLoopUntilTheEndOfTrace)
     EXPECT_TRUE(decoder_.Read(10, eTraceSeekNextPage).empty());
     // Reads of any size give the same rows.
     EXPECT_EQ(all, All());
+}
+
+// A block ends wherever the data source cuts the trace: within a sync page
+// and within a branch packet's field. The rows are the same whatever the
+// blocks, every round of the loop in them.
+TEST(Q8xDecoderBlocks, EveryRoundOfTheLoopWhereverTheBlocksCutTheTrace)
+{
+    // Sync pages of 100 branch bytes, 800 rounds each, longer than the
+    // smaller blocks.
+    const std::vector<std::uint8_t> trace = q8xtesting::LoopTrace(8000, 100);
+    const auto rowsOf = [&trace](std::uint32_t blockBytes) {
+        std::vector<Row> rows = LoopDecoder(trace, blockBytes).ReadAll(1000);
+        // A row's position names the block its sync page started in.
+        for (Row& row : rows) row.position = TracePosition{};
+        return rows;
+    };
+    const std::vector<Row> whole = rowsOf(static_cast<std::uint32_t>(trace.size()));
+    const auto rounds = std::count_if(whole.begin(), whole.end(),
+                                      [](const Row& row) { return row.programAddress == q8xtesting::kLoopBranch; });
+    ASSERT_GT(rounds, 0);
+    EXPECT_EQ(rounds % 800, 0) << "whole sync pages";
+    EXPECT_EQ(whole.size(), 2u * rounds + 2) << "a load and a branch a round, the start and end of trace";
+    for (const std::uint32_t blockBytes : {64u, 333u, 4096u}) {
+        EXPECT_EQ(rowsOf(blockBytes), whole) << blockBytes << "-byte blocks";
+    }
 }
 
 TEST_F(Q8xDecoderReads, PagesOfManyRowsReadAheadAndGiveTheRowsOfPagesThatDoNot)

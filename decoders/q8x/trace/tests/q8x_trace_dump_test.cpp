@@ -124,11 +124,14 @@ TEST(Q8xTraceDump, PagesPrintsEverySyncPageOfEachRun)
          "page\t3\t6\t0\t1\nendsync\t" + pcSync7 + "\nbranch\tRelative Branch|BITS=0xb5\n"
          "page\t3\t7\t1\t1\nstartsync\t" + pcSync7 + "\npage\t5\t255\t0\t1\n"},
         // Starting syncs in the order PC, memory reference, timing, then the
-        // lists; the markers' pages.
+        // lists; the markers' pages. Page 5 goes on past the end of the data
+        // page: the loss puts its gaps in it.
         {"start 080 205 082 205 00f 3c5 pageend loss end\n",
-         "page\t1\t255\t0\t1\npage\t3\t5\t4\t1\nstartsync\tMemory Reference Sync Point|ID=5\n"
-         "startsync\tTiming Sync Point|ID=5\nmemref\tPeriodic Data Sync\n"
-         "timing\tStandard Timing Packet|BITS=0xc5\npage\t4\t255\t0\t1\npage\t5\t255\t0\t1\n"},
+         "page\t1\t255\t0\t1\npage\t4\t255\t0\t1\npage\t3\t5\t4\t1\n"
+         "startsync\tMemory Reference Sync Point|ID=5\nstartsync\tTiming Sync Point|ID=5\n"
+         "memref\tPeriodic Data Sync\nmemref\tMemory Reference Trace Gap(Loss of trace data)|LDR=0|STR=0\n"
+         "timing\tStandard Timing Packet|BITS=0xc5\ntiming\tTiming Gap(Loss of trace data)\n"
+         "page\t5\t255\t0\t1\n"},
         // Each end ends a run; what a stream sent after its last sync point
         // does not reach the next run.
         {"08a 200 207 210 1b5 end 08a 200 209 210 end\n",

@@ -236,8 +236,9 @@ TEST(Synchronize, APageWithoutItsStartingPcSyncWaitsUntilSomethingCommitsIt)
     } cases[] = {
         {"a later marker page goes first", std::move(EventStream().BranchBits(1).PcSync(7).Start().End()),
          {kStartOfTrace, page6, page7, kEndOfTrace}},
-        {"the end of a data page", std::move(EventStream().BranchBits(1).PcSync(7).PageEnd().Start().End()),
-         {page6, page7, kEndOfDataPage, kStartOfTrace, kEndOfTrace}},
+        {"the end of a data page, which keeps page 7 open",
+         std::move(EventStream().BranchBits(1).PcSync(7).PageEnd().Start().End()),
+         {page6, kEndOfDataPage, kStartOfTrace, page7, kEndOfTrace}},
         {"a stream break", std::move(EventStream().BranchBits(1).PcSync(7).DataLoss().Start().End()),
          {page6, page7AfterBreak, kStartOfTrace, kEndOfTrace}},
     };
@@ -262,6 +263,17 @@ TEST(Synchronize, APageWithoutItsStartingPcSyncWaitsUntilSomethingCommitsIt)
     EXPECT_EQ(pages[3], "3:7 f1 s0 start 7/-/- end 8/-/- pc0 br0 mr0 tm0");
     EXPECT_EQ(pages[129], "3:133 f1 s0 start 133/-/- end 134/-/- pc0 br0 mr0 tm0");
     EXPECT_EQ(pages[130], "3:134 f1 s1 start 134/-/- end -/-/- pc0 br0 mr0 tm0");
+}
+
+// A data page ends wherever the data source cut the trace: a sync page it
+// cuts stays open, and the events after the end join it, so that none of
+// its rows is lost to a page without its starting sync.
+TEST(Synchronize, ASyncPageThatADataPageEndCutsKeepsItsEventsAfterTheEnd)
+{
+    EventStream stream;
+    stream.PcSync(1).BranchBits(0x0F).PageEnd().BranchBits(0x11).PcSync(2).End();
+    EXPECT_EQ(Synchronized(stream), (Briefs{kEndOfDataPage, "3:1 f1 s0 start 1/-/- end 2/-/- pc0 br2 mr0 tm0",
+                                            "3:2 f1 s1 start 2/-/- end -/-/- pc0 br0 mr0 tm0", kEndOfTrace}));
 }
 
 TEST(Synchronize, DataJoinsTheFirstWaitingCommandOfItsUnitAndDirection)
@@ -333,13 +345,16 @@ TEST(Synchronize, MarkerPagesTakeTheLastPositionAndEachEndEndsARun)
     SyncStage stage;
     EventStream stream;
     stream.Start().BranchBits(0x01).PcSync(4).PageEnd().TimingBits(0x01).BranchBits(0x02).End();
+    // Page 4 goes on past the end of the data page, its second branch
+    // event after it, until the end of the trace; page 3, which cannot
+    // start any more, goes at the page's end.
     EXPECT_EQ(stage.Run(stream), (Briefs{kStartOfTrace, "3:3 f0 s1 start -/-/- end 4/-/- pc0 br1 mr0 tm0",
-                                         "3:4 f1 s1 start 4/-/- end -/-/- pc0 br0 mr0 tm0", kEndOfDataPage,
+                                         kEndOfDataPage, "3:4 f1 s1 start 4/-/- end -/-/- pc0 br1 mr0 tm0",
                                          kEndOfTrace}));
     // EventStream numbers its events from 1, each 10 bits on.
     EXPECT_EQ(stage.Kept(4).bitOffset, 10u);
     EXPECT_EQ(stage.Kept(3).bitOffset, 30u);
-    EXPECT_EQ(stage.Kept(1).bitOffset, 40u);
+    EXPECT_EQ(stage.Kept(2).bitOffset, 40u);
     EXPECT_EQ(stage.Kept(0).bitOffset, 70u);
 
     // The thread has ended, so Start can begin a second run; the events

@@ -117,6 +117,7 @@ void CStm2Decoder::ResetState()
 void CStm2Decoder::ResetMessages()
 {
     messages_.Clear();
+    carried_.clear();
 }
 
 void CStm2Decoder::SeekRead(eTraceSeek seekKind, unsigned seekValue, TracePosition, unsigned, std::uint32_t* outputSize,
@@ -226,23 +227,51 @@ void CStm2Decoder::WalkInput()
 void CStm2Decoder::DecodeDataRecord(const std::uint8_t* nibbles, std::uint32_t count)
 {
     if (count == 0) return;
-    // Each record's nibbles are decoded from their own start: a position
-    // within another record's nibbles means nothing here.
+    // A data source cuts its records at whole samples, not at packets: what
+    // the last record's end cut from a packet goes on in front of this
+    // record's nibbles. Positions count from the run's own start.
+    const std::uint8_t* run = nibbles;
+    std::uint32_t runCount = count;
+    if (!carried_.empty()) {
+        joined_.assign(carried_.begin(), carried_.end());
+        joined_.insert(joined_.end(), nibbles, nibbles + count);
+        carried_.clear();
+        run = joined_.data();
+        runCount = static_cast<std::uint32_t>(joined_.size());
+    }
     nibblePosition_ = 0;
     for (;;) {
         StpDecodeProgress progress;
-        const int status = DecodeStpPackets(stpState_, nibbles, count, nibblePosition_, 0, kMaxPacketsPerCall, resync_,
+        const int status = DecodeStpPackets(stpState_, run, runCount, nibblePosition_, 0, kMaxPacketsPerCall, resync_,
                                             packets_.data(), &progress);
         resync_ = 0;
         if (status != kStpOk) {
+            // No ASYNC in the run while searching for one: its start may be
+            // among the last nibbles.
+            const bool searching = stpState_->synchronised == 0;
             resync_ = 1;
             ResetMessages();
+            if (searching) {
+                Carry(run, runCount, 0);
+            }
             return;
         }
         nibblePosition_ = progress.position;
         for (std::uint32_t i = 0; i < progress.packetCount; ++i) HandlePacket(packets_[i]);
-        if (progress.done) return;
+        if (progress.done) {
+            Carry(run, runCount, nibblePosition_);
+            return;
+        }
     }
+}
+
+void CStm2Decoder::Carry(const std::uint8_t* run, std::uint32_t count, std::uint32_t from)
+{
+    // An ASYNC and the longest packet, a 64-bit data packet with a 16-nibble
+    // timestamp, are well under this.
+    constexpr std::uint32_t kLongestCut = 64;
+    const std::uint32_t first = std::max(std::min(from, count), count - std::min(count, kLongestCut));
+    carried_.assign(run + first, run + count);
 }
 
 void CStm2Decoder::HandlePacket(const StpPacket& packet)

@@ -55,6 +55,9 @@ private:
     void ReadBuffer(std::uint32_t seekType, std::uint32_t seekValue);
     void WalkInput();
     void DecodeDataRecord(const std::uint8_t* nibbles, std::uint32_t count);
+    // Keeps the run's nibbles from `from` on (at most the longest packet's)
+    // for the next record.
+    void Carry(const std::uint8_t* run, std::uint32_t count, std::uint32_t from);
     void HandlePacket(const StpPacket& packet);
     void AddData(const StpPacket& packet);
     void EndMessage(const StpPacket& packet);
@@ -89,6 +92,10 @@ private:
     std::vector<StpPacket> packets_;
     int resync_ = 1;
     std::uint32_t nibblePosition_ = 0;
+    // The nibbles of a packet, or of an ASYNC, that a record's end cut, and
+    // the next record's run with them in front.
+    std::vector<std::uint8_t> carried_;
+    std::vector<std::uint8_t> joined_;
     Stp2MessageTable messages_;
     std::vector<Stp2Message*> errorMessages_;  // the messages an error packet routes
     std::uint64_t timestampBase_ = 0;

@@ -3,6 +3,8 @@
 // timestamps, the wrapped-buffer rule and the output enlargement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -352,6 +354,52 @@ TEST_F(Stm2DecoderTest, NextBufferRecordsAskTheDataSourceForMore)
     Seek(eTraceSeekStart);
     EXPECT_EQ(router.Messages().size(), 2u);
     EXPECT_EQ(source.Calls(), (std::vector<std::string>{"SeekReadTraceData 1 0 0 0", "SeekReadTraceData 6 0 0 0"}));
+}
+
+// A data source cuts its records at whole samples, not at packets: a packet
+// (or an ASYNC) cut by a record's end goes on in the next record, in the same
+// buffer or the next, and every message is routed whole wherever the cuts
+// fall.
+TEST_F(Stm2DecoderTest, APacketCutByARecordsEndGoesOnInTheNextRecord)
+{
+    StpNibbleWriter capture = Capture().Master8(0x41).Channel8(1);
+    constexpr std::uint32_t kMessages = 40;
+    for (std::uint32_t number = 0; number < kMessages; ++number) {
+        for (unsigned byte = 0; byte < 3; ++byte) {
+            capture.Data(1, (number >> (8 * byte)) & 0xFF, Form::kPlain);
+        }
+        capture.Data(1, number >> 24, Form::kTimestamp).Timestamp(4, 0x10 * (number + 1));
+        if (number % 9 == 8) {
+            capture.Sync().Version(3).Master8(0x41).Channel8(1);
+        }
+    }
+    const std::vector<std::uint8_t> nibbles = capture.nibbles();
+    // Records of every length from 1 to 13 nibbles, two a buffer.
+    StpRecordWriter buffer;
+    std::size_t at = 0;
+    for (std::size_t length = 1; at < nibbles.size(); length = length % 13 + 1) {
+        const std::size_t end = std::min(nibbles.size(), at + length);
+        buffer.Data(std::vector<std::uint8_t>(nibbles.begin() + static_cast<std::ptrdiff_t>(at),
+                                              nibbles.begin() + static_cast<std::ptrdiff_t>(end)));
+        at = end;
+        if (length % 2 == 0 && at < nibbles.size()) {
+            source.AddBuffer(0, buffer.More().buffer());
+            buffer = StpRecordWriter();
+        }
+    }
+    source.AddBuffer(0, buffer.End().buffer());
+    Seek(eTraceSeekStart);
+    const auto messages = router.Messages();
+    ASSERT_EQ(messages.size(), kMessages);
+    for (std::uint32_t number = 0; number < kMessages; ++number) {
+        SCOPED_TRACE(number);
+        // Four items of one byte: the number, least significant byte first.
+        EXPECT_EQ(std::vector<std::uint8_t>(messages[number].record.begin() + 4, messages[number].record.end()),
+                  (std::vector<std::uint8_t>{8, 0, 0, 0, 1, static_cast<std::uint8_t>(number), 1,
+                                             static_cast<std::uint8_t>(number >> 8), 1,
+                                             static_cast<std::uint8_t>(number >> 16), 1,
+                                             static_cast<std::uint8_t>(number >> 24)}));
+    }
 }
 
 TEST_F(Stm2DecoderTest, InitReadsTheAtbIdAndBindsTheDataSource)

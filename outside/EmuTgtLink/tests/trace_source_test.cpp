@@ -13,15 +13,17 @@
 #include "EmuTgtLinkModels.h"
 #include "emu_tgt_link_simulation/arm_trace_encoders.h"
 #include "emu_tgt_link_simulation/stp_nibble_writer.h"
+#include "trace_source_fixture.h"
 
 namespace {
 
 using namespace EmuTgtLinkTesting;
+using TraceSourceTesting::kRouterBase;
+using TraceSourceTesting::kRouterCtrl;
 
 constexpr const char* kDap = "SourceBoard/CsDap_0";
 constexpr const char* kCore = "SourceBoard/Core_0";
 constexpr uint64_t kEtmBase = 0x90440000;
-constexpr uint64_t kRouterBase = 0x9C005000;
 constexpr uint64_t kStmBase = 0x9D200000;
 constexpr uint32_t kStimulusOffset = 0x800000;
 
@@ -32,48 +34,10 @@ constexpr uint32_t kTrcOsLsr = 0x304;
 constexpr uint32_t kTrcIdr0 = 0x1E0;
 constexpr uint32_t kTrcLar = 0xFB0;
 constexpr uint32_t kTrcLsr = 0xFB4;
-constexpr uint32_t kRouterCtrl = 0x020;
-constexpr uint32_t kRouterWritePointer = 0x018;
 
-class TraceSources : public ::testing::Test {
+class TraceSources : public TraceSourceTesting::TraceSourceBoard {
 protected:
-    void SetUp() override
-    {
-        for (const char* processor : {kDap, kCore}) {
-            ASSERT_TRUE(SimulateProcessor(processor, false, true));
-            ASSERT_TRUE(Reset(processor));
-        }
-        dap = Adapter(kDap);
-        core = Adapter(kCore);
-        ASSERT_TRUE(dap != nullptr && core != nullptr);
-        // Placed after the reset, which removes a processor's models.
-        router = std::make_unique<PlacedModel>(kDap, "tbr", 1, kRouterBase, "ramSizeCode=1");
-        ASSERT_TRUE(router->Placed());
-    }
-
-    int Read(uint64_t address, uint32_t& value) { return dap->ReadMemory(&value, address, 4, 1); }
-    int Write(uint64_t address, uint32_t value) { return dap->WriteMemory(&value, address, 4, 1); }
-
-    // The core stopped at the program, as a debugger leaves it.
-    void LoadProgram(uint32_t pc, const std::vector<uint32_t>& words, uint32_t r0 = 0)
-    {
-        ASSERT_EQ(core->WriteMemory(words.data(), pc, static_cast<uint32_t>(4 * words.size()), 0), 0);
-        ASSERT_TRUE(SetRegister(kCore, "PC", pc));
-        ASSERT_TRUE(SetRegister(kCore, "R0", r0));
-    }
-
-    // The bytes the router captured since its buffer was last emptied.
-    std::vector<uint8_t> Captured()
-    {
-        uint32_t words = 0;
-        EXPECT_TRUE(Peek(kDap, 1, kRouterBase + kRouterWritePointer, &words));
-        const std::vector<uint8_t> ram = ReadModelData(router->Id(), "ram");
-        return std::vector<uint8_t>(ram.begin(), ram.begin() + 4 * words);
-    }
-
-    Qx::Kel::Lumen::TargetAdapter* dap = nullptr;
-    Qx::Kel::Lumen::TargetAdapter* core = nullptr;
-    std::unique_ptr<PlacedModel> router;
+    TraceSources() : TraceSourceBoard("SourceBoard", 1) {}
 };
 
 // The ETMv4 trace of a run from the address: the branches taken or not.
@@ -124,10 +88,7 @@ TEST_F(TraceSources, AnEtmv4UnitHasTheRegistersItsDriverUses)
 
 TEST_F(TraceSources, AnEnabledEtmv4UnitSendsItsCoresRunToItsRouterWhileTheRouterCaptures)
 {
-    const PlacedModel etm(kDap, "etmv4", 1, kEtmBase);
-    ASSERT_TRUE(etm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
-    const std::string core = kCore;
-    ASSERT_TRUE(WriteModelData(etm.Id(), "core", {core.begin(), core.end()}));
+    const auto etm = TraceUnit("etmv4", kEtmBase);
     // ADD r0, r0, #1; CMP r0, #4; BNE back; NOP; B to itself.
     LoadProgram(0x1000, {0xE2800001, 0xE3500004, 0x1AFFFFFC, 0xE320F000, 0xEAFFFFFE});
 
@@ -146,10 +107,7 @@ TEST_F(TraceSources, AnEnabledEtmv4UnitSendsItsCoresRunToItsRouterWhileTheRouter
 TEST_F(TraceSources, AnEtmv3UnitTracesItsCoresRunOnceItsProgrammingBitClears)
 {
     constexpr uint64_t kEtm = 0x9D01C000;
-    const PlacedModel etm(kDap, "etmv3", 1, kEtm, "strict=1");
-    ASSERT_TRUE(etm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
-    const std::string core = kCore;
-    ASSERT_TRUE(WriteModelData(etm.Id(), "core", {core.begin(), core.end()}));
+    const auto etm = TraceUnit("etmv3", kEtm, "strict=1");
     // Sixteen rounds of a count down: more E atoms than one header holds.
     LoadProgram(0x3000, {0xE3A01011, 0xE2511001, 0x1AFFFFFD, 0xEAFFFFFE});
     ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
@@ -174,10 +132,7 @@ TEST_F(TraceSources, AnEtmv3UnitTracesItsCoresRunOnceItsProgrammingBitClears)
 
 TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
 {
-    const PlacedModel etm(kDap, "etmv4", 1, kEtmBase);
-    ASSERT_TRUE(etm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
-    const std::string core = kCore;
-    ASSERT_TRUE(WriteModelData(etm.Id(), "core", {core.begin(), core.end()}));
+    const auto etm = TraceUnit("etmv4", kEtmBase);
     ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0);
     const struct {
         const char* what;
@@ -213,10 +168,7 @@ TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
 TEST_F(TraceSources, TheVectorDspTransmitterIsClaimedAndSendsItsCoresLoopWhenItsExportIsEnabled)
 {
     constexpr uint64_t kTransmitter = 0x91402000;
-    const PlacedModel transmitter(kDap, "q9-transmitter", 1, kTransmitter, "strict=1");
-    ASSERT_TRUE(transmitter.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
-    const std::string core = kCore;
-    ASSERT_TRUE(WriteModelData(transmitter.Id(), "core", {core.begin(), core.end()}));
+    const auto transmitter = TraceUnit("q9-transmitter", kTransmitter, "strict=1");
     ASSERT_TRUE(SetRegister(kCore, "PC", 0x1000));
     uint32_t value = 0;
     ASSERT_EQ(Read(kTransmitter + 0x00, value), 0);

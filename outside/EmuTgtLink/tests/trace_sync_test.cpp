@@ -16,21 +16,19 @@
 #include "EmuTgtLink.h"
 #include "EmuTgtLinkModels.h"
 #include "arm_trace_testing/opencsd_tree.h"
+#include "trace_source_fixture.h"
 
 namespace {
 
 using namespace EmuTgtLinkTesting;
 using ArmTraceTesting::OpencsdTree;
 using ArmTraceTesting::Protocol;
+using TraceSourceTesting::kRouterBase;
+using TraceSourceTesting::kRouterCtrl;
 
-constexpr const char* kDap = "SyncBoard/CsDap_0";
-constexpr const char* kCore = "SyncBoard/Core_0";
 constexpr uint64_t kUnitBase = 0x90440000;
-constexpr uint64_t kRouterBase = 0x9C005000;
 constexpr uint64_t kStmBase = 0x9D200000;
 constexpr uint32_t kStimulusOffset = 0x800000;
-constexpr uint32_t kRouterCtrl = 0x020;
-constexpr uint32_t kRouterWritePointer = 0x018;
 // 64 Ki words, (2 << 7) << 8: every stream of these tests whole.
 constexpr uint32_t kRouterRamSizeCode = 7;
 
@@ -40,53 +38,25 @@ constexpr uint32_t kRouterRamSizeCode = 7;
 constexpr uint32_t kLoop = 0x4000;
 const std::vector<uint32_t> kLoopWords = {0xE2800001, 0xE3100002, 0x0AFFFFFC, 0xEAFFFFFB};
 
-class TraceSync : public ::testing::Test {
+class TraceSync : public TraceSourceTesting::TraceSourceBoard {
 protected:
+    TraceSync() : TraceSourceBoard("SyncBoard", kRouterRamSizeCode) {}
+
     void SetUp() override
     {
-        for (const char* processor : {kDap, kCore}) {
-            ASSERT_TRUE(SimulateProcessor(processor, false, true));
-            ASSERT_TRUE(Reset(processor));
-        }
-        dap = Adapter(kDap);
-        core = Adapter(kCore);
-        ASSERT_TRUE(dap != nullptr && core != nullptr);
-        router = std::make_unique<PlacedModel>(kDap, "tbr", 1, kRouterBase,
-                                               "ramSizeCode=" + std::to_string(kRouterRamSizeCode));
-        ASSERT_TRUE(router->Placed());
+        TraceSourceBoard::SetUp();
         ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 1), 0) << "the router captures";
     }
 
-    int Read(uint64_t address, uint32_t& value) { return dap->ReadMemory(&value, address, 4, 1); }
-    int Write(uint64_t address, uint32_t value) { return dap->WriteMemory(&value, address, 4, 1); }
-
     // A trace unit of that kind tracing the core, which is stopped at the
-    // loop with r0 clear.
-    std::unique_ptr<PlacedModel> TraceUnit(const char* kind, uint64_t budget)
+    // loop with r0 clear, for that many instructions.
+    std::unique_ptr<PlacedModel> LoopTracedBy(const char* kind, uint64_t budget)
     {
-        auto unit = std::make_unique<PlacedModel>(kDap, kind, 1, kUnitBase);
-        EXPECT_TRUE(unit->SetValue("traceSink", static_cast<uint64_t>(router->Id())));
-        const std::string name = kCore;
-        EXPECT_TRUE(WriteModelData(unit->Id(), "core", {name.begin(), name.end()}));
-        EXPECT_EQ(core->WriteMemory(kLoopWords.data(), kLoop, static_cast<uint32_t>(4 * kLoopWords.size()), 0), 0);
-        EXPECT_TRUE(SetRegister(kCore, "PC", kLoop));
-        EXPECT_TRUE(SetRegister(kCore, "R0", 0));
-        EXPECT_TRUE(SetInstructionBudget(kCore, budget));
+        std::unique_ptr<PlacedModel> unit = TraceUnit(kind, kUnitBase);
+        LoadProgram(kLoop, kLoopWords);
+        EXPECT_TRUE(SetInstructionBudget(Core(), budget));
         return unit;
     }
-
-    // The bytes the router captured.
-    std::vector<uint8_t> Captured()
-    {
-        uint32_t words = 0;
-        EXPECT_TRUE(Peek(kDap, 1, kRouterBase + kRouterWritePointer, &words));
-        const std::vector<uint8_t> ram = ReadModelData(router->Id(), "ram");
-        return std::vector<uint8_t>(ram.begin(), ram.begin() + 4 * words);
-    }
-
-    Qx::Kel::Lumen::TargetAdapter* dap = nullptr;
-    Qx::Kel::Lumen::TargetAdapter* core = nullptr;
-    std::unique_ptr<PlacedModel> router;
 };
 
 // Where the synchronisations begin, as the packets show them, and what
@@ -152,7 +122,7 @@ TEST_F(TraceSync, ArmTraceUnitsSynchroniseEveryPeriodTheirRegisterSets)
         for (const auto& [written, period] : unit.periods) {
             const std::string what = std::string(unit.kind) + " every " + std::to_string(period) + " bytes";
             ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 0x5), 0) << "the buffer emptied";
-            const std::unique_ptr<PlacedModel> model = TraceUnit(unit.kind, 150000);
+            const std::unique_ptr<PlacedModel> model = LoopTracedBy(unit.kind, 150000);
             ASSERT_EQ(Write(kUnitBase + unit.syncRegister, written), 0);
             const bool etmv4 = unit.protocol == Protocol::Etmv4;
             // ETMv4 traces from TRCPRGCTLR.EN set, the others from ETMCR's
@@ -170,7 +140,7 @@ TEST_F(TraceSync, ArmTraceUnitsSynchroniseEveryPeriodTheirRegisterSets)
 
 TEST_F(TraceSync, AnArmCoreRunsToItsIdleBranchOrItsBudget)
 {
-    const std::unique_ptr<PlacedModel> etm = TraceUnit("etmv4", 0);
+    const std::unique_ptr<PlacedModel> etm = LoopTracedBy("etmv4", 0);
     // A count down from 0x3000 with SUBS, then B to itself: past the 4,096
     // instructions a run once had at most.
     const std::vector<uint32_t> countDown = {0xE3A01A03, 0xE2511001, 0x1AFFFFFD, 0xEAFFFFFE};
@@ -189,8 +159,8 @@ TEST_F(TraceSync, AnArmCoreRunsToItsIdleBranchOrItsBudget)
     ASSERT_EQ(Write(kUnitBase + 0x004, 0), 0);
     ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 0x5), 0);
     ASSERT_EQ(core->WriteMemory(kLoopWords.data(), kLoop, 16, 0), 0);
-    ASSERT_TRUE(SetRegister(kCore, "R0", 0));
-    ASSERT_TRUE(SetInstructionBudget(kCore, 1000));
+    ASSERT_TRUE(SetRegister(Core(), "R0", 0));
+    ASSERT_TRUE(SetInstructionBudget(Core(), 1000));
     ASSERT_EQ(Write(kUnitBase + 0x004, 1), 0);
     OpencsdTree budgeted(Protocol::Etmv4, false, OCSD_CREATE_FLG_PACKET_PROC);
     std::size_t executed = 0;
@@ -230,7 +200,7 @@ std::vector<uint64_t> StpAsyncOffsets(const std::vector<uint8_t>& bytes)
 
 TEST_F(TraceSync, TheStmSynchronisesEveryPeriodItsSyncRegisterSets)
 {
-    const PlacedModel stm(kDap, "stm500", 1, kStmBase,
+    const PlacedModel stm(Dap(), "stm500", 1, kStmBase,
                           "syncFeature=3;stimulusOffset=" + std::to_string(kStimulusOffset));
     ASSERT_TRUE(stm.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
     const uint64_t port = kStmBase + kStimulusOffset + 0x41 * 0x10000 + 1 * 0x100;
@@ -280,12 +250,9 @@ std::vector<uint64_t> AlignmentOffsets(const std::vector<uint8_t>& bytes)
 TEST_F(TraceSync, TheVectorDspTransmitterSendsASyncPointEveryPeriod)
 {
     constexpr uint64_t kTransmitter = 0x91402000;
-    const PlacedModel transmitter(kDap, "q9-transmitter", 1, kTransmitter);
-    ASSERT_TRUE(transmitter.SetValue("traceSink", static_cast<uint64_t>(router->Id())));
-    const std::string name = kCore;
-    ASSERT_TRUE(WriteModelData(transmitter.Id(), "core", {name.begin(), name.end()}));
-    ASSERT_TRUE(SetRegister(kCore, "PC", 0x1000));
-    ASSERT_TRUE(SetInstructionBudget(kCore, 200000)) << "rounds of the loop";
+    const std::unique_ptr<PlacedModel> transmitter = TraceUnit("q9-transmitter", kTransmitter);
+    ASSERT_TRUE(SetRegister(Core(), "PC", 0x1000));
+    ASSERT_TRUE(SetInstructionBudget(Core(), 200000)) << "rounds of the loop";
     for (const uint32_t period : {256u, 4096u}) {
         ASSERT_EQ(Write(kRouterBase + kRouterCtrl, 0x5), 0);
         ASSERT_EQ(Write(kTransmitter + 0x24, 0), 0);

@@ -1,246 +1,77 @@
-// The user's road, as a host drives it with the installation alone: the
-// target configuration of a simulated SoC from build/bin/targets and the
-// platform database from build/bin/property_db; the session, the platform
-// library, the decoders and PipeFactory loaded by name. For one CPU a case
-// loads a program onto the core (or writes messages through the STM's
-// stimulus ports), selects the on-chip buffer, records, stops, reads the
-// decoder's rows, saves them as a trace data file, disconnects, and reads the
-// same rows from the saved file through PipeFactory's file channel driver and
-// its decoder.
-//
-// The one piece the package does not write yet is the trace data file's
-// "TraceQX" header, which the tests' header writer makes.
+// The user's road (user_road/road_session.h): for one CPU of a simulated
+// SoC, a program loaded onto the core (or messages written through the
+// STM's stimulus ports), recorded into the on-chip buffer, the rows read
+// live and from the saved file. The first cases record a few rounds of a
+// loop; the wrapped ones record as a user does, long enough to wrap the
+// buffer four times or more, so that the capture is the buffer's last bytes
+// and its rows start at its first synchronisation.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "EmuTgtLink.h"
-#include "TargetOperationsHost.h"
+#include "EmuTgtLinkModels.h"
 #include "arm_loop.h"
-#include "channel_server.h"
-#include "cpu_descriptor.h"
-#include "fmtr_in.h"
-#include "host_testing/host_rows.h"
 #include "host_testing/installation.h"
-#include "lumenToolsError.h"
-#include "pipe_factory.h"
-#include "platform/dynamic_library.h"
-#include "platform/environment.h"
-#include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
-#include "session.h"
-#include "session_device.h"
-#include "session_manager.h"
-#include "session_testing/session_library.h"
-#include "session_testing/trace_header_writer.h"
+#include "user_road/road_programs.h"
+#include "user_road/road_session.h"
 
 namespace {
 
 using HostTesting::Adapter;
-using HostTesting::Bound;
-using HostTesting::ImageOf;
 using HostTesting::kA32LoopRun;
 using HostTesting::ProgramAddresses;
-using HostTesting::SetRegister;
 using HostTesting::WriteWords;
-
-constexpr const char* kEtb = "ETB";
+using UserRoad::Road;
+using UserRoad::RoadResult;
 
 const auto* const kInstallation = ::testing::AddGlobalTestEnvironment(new HostTesting::Installation(QX_BIN_DIR));
 
-// One CPU's road on one SoC.
-struct Road {
-    const char* soc;
-    const char* cpu;
-    // Makes the trace while the CPU records: loads a program and sets the
-    // core going before the recording starts, or writes messages during it.
-    std::function<void(const std::string& cpu, const std::string& folder)> beforeRecording;
-    std::function<void(const std::string& cpu)> whileRecording;
-    // The program file the decoder reads, if any.
-    std::string programFile;
-    // Whether the core's event triggering is enabled before the recording.
-    bool withOperation = false;
+// The road's rows, live and from the saved file, kept as lines: for the
+// first cases, whose captures are small.
+struct Rows {
+    std::vector<std::string> live;
+    std::vector<std::string> saved;
 };
 
-// What the channel driver recorded, its samples' bytes in order: the raw
-// capture the tools read (decoder_rows).
-std::string CapturedBytes(Qx::Kel::Trace::CChannelDriver& driver)
+// Runs the road; a failed step fails the case.
+RoadResult Drive(Road road)
 {
-    std::vector<uint64_t> samples(driver.GetNumSamples());
-    uint32_t read = 0;
-    driver.SeekReadTraceData(0, static_cast<uint32_t>(samples.size()), samples.data(), &read);
-    return std::string(reinterpret_cast<const char*>(samples.data()), read * sizeof(uint64_t));
+    const QxTesting::TemporaryFolder temporary;
+    try {
+        return UserRoad::RunRoad(std::move(road), UserRoad::FilesFolder(temporary.Path().string()));
+    } catch (const std::exception& failure) {
+        ADD_FAILURE() << failure.what();
+        return {};
+    }
 }
 
-// Where the road leaves its files (the program, the raw capture, the trace
-// data file): the folder QX_USER_ROAD_FOLDER names, made when missing and
-// kept, else a temporary one.
-std::string FilesFolder(const QxTesting::TemporaryFolder& temporary)
+Rows RunKeepingRows(Road road)
 {
-    const std::optional<std::string> kept = Platform::GetEnvironmentVariable("QX_USER_ROAD_FOLDER");
-    if (!kept || kept->empty()) {
-        return temporary.Path().string();
-    }
-    std::filesystem::create_directories(*kept);
-    return *kept;
+    Rows rows;
+    road.liveRow = [&rows](const HostTesting::Row& row) { rows.live.push_back(row.Line()); };
+    road.savedRow = [&rows](const HostTesting::Row& row) { rows.saved.push_back(row.Line()); };
+    const RoadResult result = Drive(std::move(road));
+    EXPECT_GT(result.captureBytes, 0u) << "something was recorded";
+    return rows;
 }
-
-class UserRoad {
-public:
-    // The rows live and from the saved file.
-    struct Result {
-        std::vector<std::string> live;
-        std::vector<std::string> saved;
-    };
-
-    static Result Run(Road road)
-    {
-        Result result;
-        const QxTesting::TemporaryFolder temporary;
-        const std::string folder = FilesFolder(temporary);
-        QxTesting::ScopedEnvironment environment;
-        environment.Set("WKB_CONNECTION_FILE", std::string(QX_BIN_DIR "/targets/") + road.soc + ".xml");
-        const std::string cpuName = std::string(road.soc) + "/" + road.cpu;
-        const std::string stem = folder + "/" + road.soc + "_" + road.cpu;
-        const std::string tdf = stem + ".tdf";
-        if (!road.programFile.empty()) {
-            road.programFile = folder + "/" + road.programFile;
-        }
-
-        EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
-        EXPECT_NE(manager, nullptr);
-        if (manager == nullptr) {
-            return result;
-        }
-        std::string error;
-        EvxTrace::ISession_t* live = manager->ConnectToSession(error);
-        EXPECT_NE(live, nullptr) << error;
-        if (live == nullptr) {
-            return result;
-        }
-        auto* device = dynamic_cast<EvxTrace::IDeviceSession_t*>(live->GetDeviceForCpu(cpuName, error));
-        EXPECT_NE(device, nullptr) << error;
-        if (road.beforeRecording) {
-            road.beforeRecording(cpuName, folder);
-        }
-        TargetOperations::IOperationServer* operations = nullptr;
-        TargetOperations::IOperation* operation = nullptr;
-        if (road.withOperation) {
-            // The core's event triggering, enabled as the debugger enables it.
-            operations = live->GetEvxOperationServer(cpuName, error);
-            EXPECT_NE(operations, nullptr) << error;
-            operation = operations != nullptr ? operations->CreateOperation() : nullptr;
-            EXPECT_TRUE(operation != nullptr && operation->Enable(true));
-        }
-        if (!road.programFile.empty()) {
-            device->SetProgramFile(cpuName, road.programFile);
-        }
-
-        // The CPU's trace into the on-chip buffer through the channel server.
-        Qx::Kel::Trace::CChannelServer* server = device->GetChannelServer();
-        int etb = -1;
-        for (int index = 0; index < server->GetNumRcvrs(); ++index) {
-            std::string name, second;
-            std::vector<std::string> cpus;
-            server->GetRcvrInfo(index, name, second, cpus);
-            etb = name == kEtb ? index : etb;
-        }
-        EXPECT_GE(etb, 0) << "the installation offers the on-chip buffer";
-        Qx::Kel::Trace::CChannelDriver* driver = nullptr;
-        try {
-            server->SelectRcvr(cpuName.c_str(), static_cast<uint32_t>(etb));
-            server->GetChannelDriver(cpuName.c_str(), &driver);
-            EXPECT_NE(driver, nullptr);
-            if (driver != nullptr) {
-                driver->StartRecording(true);
-                if (road.whileRecording) {
-                    road.whileRecording(cpuName);
-                }
-                driver->StopRecording();
-                EXPECT_GT(driver->GetNumSamples(), 0u) << "something was recorded";
-                QxTesting::WriteFile(stem + ".bin", CapturedBytes(*driver));
-            }
-        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
-            ADD_FAILURE() << "recording: " << failure.GetErrorText();
-            driver = nullptr;
-        }
-        if (driver == nullptr) {
-            manager->DisconnectSession(live);
-            return result;
-        }
-
-        // The rows live, then the capture saved with its decoder.
-        Qx::Kel::Trace::CpuDescriptor cpu;
-        server->GetTracingCpuInfo(cpuName.c_str(), &cpu);
-        cpu.name = cpuName.c_str();
-        const auto createPipeFactory = Bound<Qx::Kel::Trace::CreatePipeFactoryFunction>(
-            Qx::Kel::Trace::kPipeFactoryLibrary, Qx::Kel::Trace::kCreatePipeFactory);
-        const auto destroyPipeFactory = Bound<Qx::Kel::Trace::DestroyPipeFactoryFunction>(
-            Qx::Kel::Trace::kPipeFactoryLibrary, "DestroyPipeFactory");
-        EXPECT_TRUE(createPipeFactory != nullptr && destroyPipeFactory != nullptr);
-        Qx::Kel::Trace::CPipeFactory* factory = createPipeFactory != nullptr ? createPipeFactory() : nullptr;
-        EXPECT_NE(factory, nullptr);
-        if (factory == nullptr) {
-            manager->DisconnectSession(live);
-            return result;
-        }
-        try {
-            Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
-            factory->CreateDecoder2(driver, kEtb, &cpu, nullptr, &decoder, nullptr);
-            result.live = HostTesting::DecodedRows(*decoder);
-            QxTesting::WriteFile(tdf, SessionTesting::TraceDataFileWithHeader(
-                                          SessionTesting::CaptureHeader(cpu, cpuName, kEtb, road.programFile)));
-            decoder->SaveFile(tdf, Qx::Kel::Trace::kTraceFileFormattedCompressed);
-            factory->DestroyDecoder(decoder);
-        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
-            ADD_FAILURE() << "live: " << failure.GetErrorText();
-        }
-        if (operation != nullptr) {
-            operation->Enable(false);
-            operation->Release();
-        }
-        if (operations != nullptr) {
-            operations->Release();
-        }
-        manager->DisconnectSession(live);
-
-        // The saved file, through the factory's file channel driver.
-        try {
-            Qx::Kel::Trace::CChannelDriver* fileDriver = nullptr;
-            factory->CreateFileChannelDriver(&fileDriver);
-            fileDriver->LoadFile(tdf, 0, Qx::Kel::Trace::kTraceFileFormattedCompressed);
-            Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
-            factory->CreateDecoder2(fileDriver, kEtb, &cpu, nullptr, &decoder, tdf.c_str());
-            decoder->LoadFile(tdf, 0, Qx::Kel::Trace::kTraceFileFormattedCompressed);
-            result.saved = HostTesting::DecodedRows(*decoder);
-            factory->DestroyDecoder(decoder);
-            factory->DestroyFileChannelDriver(fileDriver);
-        } catch (const Qx::Kel::Lumen::lumenToolsError& failure) {
-            ADD_FAILURE() << "saved: " << failure.GetErrorText();
-        }
-        destroyPipeFactory(factory);
-        return result;
-    }
-};
 
 // The core is stopped with the program loaded at the loop and r0 clear, as a
 // debugger leaves it; its trace runs it.
 Road ArmLoop(const char* soc, const char* core)
 {
-    Road road{soc, core, nullptr, nullptr, "loop.bin"};
+    Road road{soc, core};
+    road.programFile = "loop.bin";
     road.beforeRecording = [](const std::string& cpu, const std::string& folder) {
         HostTesting::LoadA32Loop(cpu, folder + "/loop.bin");
     };
     return road;
 }
 
-void ExpectArmLoop(const UserRoad::Result& rows)
+void ExpectArmLoop(const Rows& rows)
 {
     ASSERT_FALSE(rows.live.empty());
     EXPECT_NE(rows.live.front().find("Trace Status=Start of trace"), std::string::npos) << rows.live.front();
@@ -268,7 +99,7 @@ const std::vector<Message> kMessages = {
 
 Road SystemTraceMessages(const char* soc)
 {
-    Road road{soc, "SystemStm", nullptr, nullptr, ""};
+    Road road{soc, "SystemStm"};
     road.whileRecording = [soc](const std::string&) {
         Qx::Kel::Lumen::TargetAdapter* dap = Adapter(std::string(soc) + "/CsDap_0");
         ASSERT_NE(dap, nullptr);
@@ -302,7 +133,7 @@ std::string RowOf(const Message& message)
 
 TEST(user_road, vell2_SystemStm)
 {
-    const UserRoad::Result rows = UserRoad::Run(SystemTraceMessages("vell2"));
+    const Rows rows = RunKeepingRows(SystemTraceMessages("vell2"));
     ASSERT_EQ(rows.live.size(), kMessages.size() + 2) << ::testing::PrintToString(rows.live);
     EXPECT_EQ(rows.live.front(), "Trace Status=0x0000000000004000");
     EXPECT_EQ(rows.live.back(), "Trace Status=0x000000000000C000");
@@ -312,28 +143,20 @@ TEST(user_road, vell2_SystemStm)
     EXPECT_EQ(rows.saved, rows.live) << "the saved file gives the rows it was saved with";
 }
 
-// The vector-DSP loop: a load through D1 beside a vector instruction, a
-// relative branch back to it, and a vector instruction after the loop.
-constexpr uint32_t kVectorLoop = 0x1000;
-constexpr uint32_t kVectorLoopBranch = 0x1008;
-const std::vector<uint32_t> kVectorLoopWords = {0x00000D4D, 0x00000024, 0x0000005E, 0x00000024};
-
 Road VectorDspLoop(const char* soc, const char* core)
 {
-    Road road{soc, core, nullptr, nullptr, "vector_loop.bin", true};
+    Road road{soc, core};
+    road.programFile = "vector_loop.bin";
+    road.withOperation = true;
     road.beforeRecording = [](const std::string& cpu, const std::string& folder) {
-        Qx::Kel::Lumen::TargetAdapter* adapter = Adapter(cpu);
-        ASSERT_NE(adapter, nullptr);
-        ASSERT_TRUE(WriteWords(*adapter, 0, kVectorLoop, kVectorLoopWords));
-        ASSERT_TRUE(SetRegister(*adapter, "PC", kVectorLoop));
-        QxTesting::WriteFile(folder + "/vector_loop.bin", ImageOf(kVectorLoop, kVectorLoopWords));
+        UserRoad::VectorLoop::Load(cpu, folder + "/vector_loop.bin");
     };
     return road;
 }
 
 TEST(user_road, vell2_Q9x_0)
 {
-    const UserRoad::Result rows = UserRoad::Run(VectorDspLoop("vell2", "Q9x_0"));
+    const Rows rows = RunKeepingRows(VectorDspLoop("vell2", "Q9x_0"));
     ASSERT_FALSE(rows.live.empty());
     EXPECT_EQ(rows.live.front(), "Trace Status=Start of trace | Trace Status Flag=00");
     EXPECT_EQ(rows.live.back(), "Trace Status=End of trace | Trace Status Flag=00");
@@ -342,24 +165,177 @@ TEST(user_road, vell2_Q9x_0)
     const std::vector<uint64_t> addresses = ProgramAddresses(rows.live);
     ASSERT_GE(addresses.size(), 16u);
     for (std::size_t index = 0; index < addresses.size(); ++index) {
-        EXPECT_EQ(addresses[index], index % 2 == 0 ? kVectorLoop : kVectorLoopBranch) << index;
+        EXPECT_EQ(addresses[index], index % 2 == 0 ? UserRoad::VectorLoop::kStart : UserRoad::VectorLoop::kBranch)
+            << index;
     }
     EXPECT_EQ(rows.saved, rows.live) << "the saved file gives the rows it was saved with";
 }
 
 TEST(user_road, vell2_Armv8a_0)
 {
-    ExpectArmLoop(UserRoad::Run(ArmLoop("vell2", "Armv8a_0")));
+    ExpectArmLoop(RunKeepingRows(ArmLoop("vell2", "Armv8a_0")));
 }
 
 TEST(user_road, vell1_Armv8a_0)
 {
-    ExpectArmLoop(UserRoad::Run(ArmLoop("vell1", "Armv8a_0")));
+    ExpectArmLoop(RunKeepingRows(ArmLoop("vell1", "Armv8a_0")));
 }
 
 TEST(user_road, vell3_Armv8a_1)
 {
-    ExpectArmLoop(UserRoad::Run(ArmLoop("vell3", "Armv8a_1")));
+    ExpectArmLoop(RunKeepingRows(ArmLoop("vell3", "Armv8a_1")));
+}
+
+// ---- Captures that wrap the buffer ---------------------------------------
+
+// The synchronisation periods of the roads: TRCSYNCPR's reset value of
+// 2^10 bytes, which the ETMv4 driver leaves, the vector-DSP trace settings'
+// 1024 bytes and the STM-500 driver's STMSYNCR of 1024 bytes.
+constexpr uint64_t kEtmv4SyncPeriod = 1u << 10;
+constexpr uint64_t kVectorSyncPeriod = 1024;
+constexpr uint64_t kStmSyncPeriod = 1024;
+// The SoC tables' routers hold 16 KiB; the largest a vell2 route offers, a
+// router built with RAM size code 11, 4 MiB.
+constexpr uint64_t kTableBufferBytes = 16 * 1024;
+constexpr uint32_t kLargestRamSizeCode = 11;
+constexpr uint64_t kLargestBufferBytes = 4 * 1024 * 1024;
+constexpr uint64_t kWraps = 4;
+// AddressSanitizer keeps freed memory in quarantine, so that the process's
+// peak says nothing of what the road held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakTellsTheRoad = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakTellsTheRoad = false;
+#else
+constexpr bool kPeakTellsTheRoad = true;
+#endif
+#else
+constexpr bool kPeakTellsTheRoad = true;
+#endif
+
+// What every wrapped road shows: the route says the buffer wrapped, the
+// capture is the whole buffer, the saved file gives the rows read live.
+void ExpectWrappedCapture(const RoadResult& result, uint64_t bufferBytes)
+{
+    EXPECT_EQ(result.wrappedAfterStop, "1");
+    EXPECT_EQ(result.wrappedAfterReadOut, "1");
+    EXPECT_EQ(result.bufferBytes, bufferBytes);
+    EXPECT_EQ(result.captureBytes, bufferBytes) << "the capture is exactly the buffer";
+    EXPECT_GT(result.live.count, 0u);
+    EXPECT_EQ(result.saved, result.live) << "the saved file gives the rows it was saved with: "
+                                         << ::testing::PrintToString(result.saved.firstLines) << " against "
+                                         << ::testing::PrintToString(result.live.firstLines);
+}
+
+// The router of Armv8a_0's route built with the largest RAM while the road
+// runs, and with the SoC tables' again after it.
+class LargestRouter {
+public:
+    static constexpr uint64_t kRouterBase = 0x9C005000;
+
+    explicit LargestRouter(const char* soc) : dap_(std::string(soc) + "/CsDap_0") {}
+
+    void Build(uint32_t code)
+    {
+        const int router = EmuTgtLinkTesting::FindModel(dap_.c_str(), 1, kRouterBase);
+        ASSERT_GT(router, 0);
+        ASSERT_TRUE(EmuTgtLinkTesting::SetModelValue(router, "ramSizeCode", code));
+    }
+
+private:
+    std::string dap_;
+};
+
+// The bit-test loop on an Arm core for as many instructions as give at
+// least the wraps asked of a buffer of that size.
+Road WrappedArmLoop(const char* soc, const char* core, uint64_t budget, UserRoad::BitTestLoop& check)
+{
+    Road road{soc, core};
+    road.fileSuffix = "_wrapped";
+    road.programFile = "bit_test_loop.bin";
+    road.beforeRecording = [budget](const std::string& cpu, const std::string& folder) {
+        UserRoad::BitTestLoop::Load(cpu, folder + "/bit_test_loop.bin", budget);
+    };
+    road.afterRoad = [](const std::string& cpu) { EmuTgtLinkTesting::SetInstructionBudget(cpu.c_str(), 0); };
+    road.liveRow = [&check](const HostTesting::Row& row) { check.Visit(row); };
+    return road;
+}
+
+void ExpectFindings(const UserRoad::Findings& findings)
+{
+    EXPECT_TRUE(findings.empty()) << ::testing::PrintToString(findings);
+}
+
+TEST(user_road, vell2_Armv8a_0_wrapped)
+{
+    // Some 22 instructions and 9 branches, 9 bytes of trace, a round.
+    constexpr uint64_t kBudget = 200000;
+    ASSERT_GE(UserRoad::BitTestLoop::BranchesIn(kBudget), kWraps * kTableBufferBytes);
+    UserRoad::BitTestLoop check(kBudget);
+    const RoadResult result = Drive(WrappedArmLoop("vell2", "Armv8a_0", kBudget, check));
+    ExpectWrappedCapture(result, kTableBufferBytes);
+    ExpectFindings(check.Check({result.captureBytes, result.head}, kEtmv4SyncPeriod));
+}
+
+TEST(user_road, vell2_Armv8a_0_large)
+{
+    constexpr uint64_t kBudget = 46000000;
+    ASSERT_GE(UserRoad::BitTestLoop::BranchesIn(kBudget), kWraps * kLargestBufferBytes);
+    UserRoad::BitTestLoop check(kBudget);
+    LargestRouter router("vell2");
+    Road road = WrappedArmLoop("vell2", "Armv8a_0", kBudget, check);
+    road.fileSuffix = "_large";
+    road.beforeRecording = [&router, next = road.beforeRecording](const std::string& cpu, const std::string& folder) {
+        router.Build(kLargestRamSizeCode);
+        next(cpu, folder);
+    };
+    road.afterRoad = [&router, next = road.afterRoad](const std::string& cpu) {
+        router.Build(3);
+        next(cpu);
+    };
+    const RoadResult result = Drive(std::move(road));
+    ExpectWrappedCapture(result, kLargestBufferBytes);
+    ExpectFindings(check.Check({result.captureBytes, result.head}, kEtmv4SyncPeriod));
+    // The rows are read page by page, never all held: the read-out, both
+    // reads and the save together hold less than the capture twice over.
+    EXPECT_GT(result.peakRise, 0u) << "the kernel tells the peak";
+    if (kPeakTellsTheRoad) {
+        EXPECT_LT(result.peakRise, 2 * result.captureBytes);
+    }
+}
+
+TEST(user_road, vell2_Q9x_0_wrapped)
+{
+    // Eight rounds a 10-bit branch packet.
+    constexpr uint64_t kRounds = 480000;
+    static_assert(kRounds * 10 / 64 >= kWraps * kTableBufferBytes, "four wraps and more");
+    UserRoad::VectorLoop check;
+    Road road = VectorDspLoop("vell2", "Q9x_0");
+    road.fileSuffix = "_wrapped";
+    road.beforeRecording = [](const std::string& cpu, const std::string& folder) {
+        UserRoad::VectorLoop::Load(cpu, folder + "/vector_loop.bin", kRounds);
+    };
+    road.afterRoad = [](const std::string& cpu) { EmuTgtLinkTesting::SetInstructionBudget(cpu.c_str(), 0); };
+    road.liveRow = [&check](const HostTesting::Row& row) { check.Visit(row); };
+    const RoadResult result = Drive(std::move(road));
+    ExpectWrappedCapture(result, kTableBufferBytes);
+    ExpectFindings(check.Check({result.captureBytes, result.head}, kVectorSyncPeriod));
+}
+
+TEST(user_road, vell2_SystemStm_wrapped)
+{
+    // Twelve bytes a message.
+    constexpr uint32_t kCount = 6500;
+    static_assert(kCount * 12 >= kWraps * kTableBufferBytes, "four wraps and more");
+    UserRoad::NumberedMessages check(kCount);
+    Road road{"vell2", "SystemStm"};
+    road.fileSuffix = "_wrapped";
+    road.whileRecording = [&check](const std::string&) { check.Write("vell2"); };
+    road.liveRow = [&check](const HostTesting::Row& row) { check.Visit(row); };
+    const RoadResult result = Drive(std::move(road));
+    ExpectWrappedCapture(result, kTableBufferBytes);
+    ExpectFindings(check.Check({result.captureBytes, result.head}, kStmSyncPeriod));
 }
 
 }  // namespace

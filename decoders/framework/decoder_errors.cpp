@@ -42,6 +42,15 @@ void RaiseDecoderError(int code)
     throw Lumen::lumenToolsError(text, Lumen::lumenToolsErrorIF::Error);
 }
 
+void RaiseDecoderError(int code, const std::string& detail)
+{
+    const char* text = DecoderErrorText(code);
+    LogDecoderError("Trace Decoder: throwing error: %s ", text);
+    Lumen::lumenToolsError error(text, Lumen::lumenToolsErrorIF::Error);
+    error.AddDetailedInfo(detail);
+    throw error;
+}
+
 }  // namespace Trace
 }  // namespace Kel
 }  // namespace Qx

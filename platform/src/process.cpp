@@ -8,15 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/process_shared.h"
 
@@ -98,18 +101,25 @@ void RememberChild(pid_t child)
     }
 }
 
-// Whether the id is of a child we started; it is forgotten.
-bool ForgetChild(uint64_t processId)
+// Whether the id is of a child we started; when `forget`, it is forgotten.
+bool StartedChild(uint64_t processId, bool forget)
 {
     ProcessShared::StartedChildren& children = ProcessShared::startedChildren;
     const std::lock_guard<std::mutex> guard(children.lock);
     for (std::size_t index = 0; index < children.count; ++index) {
         if (static_cast<uint64_t>(children.ids[index]) == processId) {
-            children.ids[index] = children.ids[--children.count];
+            if (forget) {
+                children.ids[index] = children.ids[--children.count];
+            }
             return true;
         }
     }
     return false;
+}
+
+bool ForgetChild(uint64_t processId)
+{
+    return StartedChild(processId, true);
 }
 
 // Whether the child has been reaped (or was reaped by someone else).
@@ -127,9 +137,20 @@ struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     bool ready = false;
+    // Copies of the descriptors handed to the child, above the numbers they
+    // take there, so that placing one never overwrites another.
+    std::vector<int> copies;
 
     explicit SpawnSetup(const ProcessStart& how)
     {
+        const int firstFree = 3 + static_cast<int>(how.descriptors.size());
+        for (const int descriptor : how.descriptors) {
+            const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, firstFree);
+            if (copy < 0) {
+                return;
+            }
+            copies.push_back(copy);
+        }
         if (posix_spawn_file_actions_init(&actions) != 0) {
             return;
         }
@@ -151,8 +172,11 @@ struct SpawnSetup {
                                                       0) == 0;
             }
         }
+        for (std::size_t index = 0; index < copies.size() && ok; ++index) {
+            ok = posix_spawn_file_actions_adddup2(&actions, copies[index], 3 + static_cast<int>(index)) == 0;
+        }
         ok = ok && posix_spawnattr_setflags(&attributes, flags) == 0 &&
-             posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+             posix_spawn_file_actions_addclosefrom_np(&actions, firstFree) == 0;
         if (ok && !how.workingDirectory.empty()) {
             ok = posix_spawn_file_actions_addchdir_np(&actions, how.workingDirectory.c_str()) == 0;
         }
@@ -167,6 +191,9 @@ struct SpawnSetup {
         if (ready) {
             posix_spawnattr_destroy(&attributes);
             posix_spawn_file_actions_destroy(&actions);
+        }
+        for (const int copy : copies) {
+            ::close(copy);
         }
     }
     SpawnSetup(const SpawnSetup&) = delete;
@@ -250,6 +277,43 @@ uint64_t FindProcess(const std::string& executableName, uint64_t processId)
     }
     ::closedir(processes);
     return found;
+}
+
+std::string DescribeProcessEnd(const ProcessEnd& end)
+{
+    if (!end.bySignal) {
+        return "exit status " + std::to_string(end.value);
+    }
+    const char* name = ::strsignal(end.value);
+    return "signal " + std::to_string(end.value) + (name != nullptr ? std::string(" (") + name + ")" : "");
+}
+
+std::optional<ProcessEnd> WaitForStartedProcess(uint64_t processId, std::chrono::milliseconds timeout)
+{
+    if (processId == 0 || processId > 0x7FFFFFFF || !StartedChild(processId, false)) {
+        return std::nullopt;
+    }
+    const pid_t child = static_cast<pid_t>(processId);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t result = ::waitpid(child, &status, WNOHANG);
+        if (result == child || (result < 0 && errno == ECHILD)) {
+            ForgetChild(processId);
+            if (result == child && WIFSIGNALED(status)) {
+                return ProcessEnd{true, WTERMSIG(status)};
+            }
+            return ProcessEnd{false, result == child && WIFEXITED(status) ? WEXITSTATUS(status) : 0};
+        }
+        if (result < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            kReapPoll, deadline - std::chrono::steady_clock::now()));
+    }
 }
 
 bool TerminateStartedProcess(uint64_t processId)

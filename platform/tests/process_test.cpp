@@ -117,6 +117,67 @@ TEST(Process, AChildIgnoringTerminationIsKilled)
     EXPECT_FALSE(Platform::TerminateStartedProcess(Platform::CurrentProcessId()));
 }
 
+// The descriptors handed over are the child's 3, 4, ... in order, whatever
+// their numbers here; any other stays closed there.
+TEST(Process, AStartedChildGetsTheDescriptorsHandedToIt)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    const int nullDevice = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(nullDevice, 0);
+    // Inheritable, and above what the shell opens for itself.
+    const int other = ::fcntl(nullDevice, F_DUPFD, 50);
+    ASSERT_GE(other, 50);
+    Platform::ProcessStart how;
+    // The pipe's end goes to 4 and /dev/null to 3, whatever their numbers.
+    how.descriptors = {nullDevice, pipeEnds[1]};
+    const std::string script = "if [ -e /proc/$$/fd/" + std::to_string(other) +
+                               " ]; then s=open; else s=closed; fi; echo \"$(readlink /proc/$$/fd/3) $s\" >&4";
+    const uint64_t child = Platform::StartProcess("sh", {"-c", script}, how);
+    ::close(pipeEnds[1]);
+    ::close(nullDevice);
+    ::close(other);
+    ASSERT_NE(child, 0u);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(said, "/dev/null closed\n");
+    const std::optional<Platform::ProcessEnd> end = Platform::WaitForStartedProcess(child, std::chrono::seconds(10));
+    ASSERT_TRUE(end.has_value());
+    EXPECT_FALSE(end->bySignal);
+    EXPECT_EQ(end->value, 0);
+}
+
+// How a child ended, once it has; nothing while it runs or for a process this
+// one did not start.
+TEST(Process, WaitingForAStartedChildTellsHowItEnded)
+{
+    const struct {
+        const char* script;
+        bool bySignal;
+        int value;
+        const char* text;
+    } cases[] = {{"exit 3", false, 3, "exit status 3"}, {"kill -SEGV $$", true, 11, "signal 11 (Segmentation fault)"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.script);
+        const uint64_t child = Platform::StartProcess("sh", {"-c", test.script}, Platform::ProcessStart{});
+        ASSERT_NE(child, 0u);
+        const std::optional<Platform::ProcessEnd> end =
+            Platform::WaitForStartedProcess(child, std::chrono::seconds(10));
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->bySignal, test.bySignal);
+        EXPECT_EQ(end->value, test.value);
+        EXPECT_EQ(Platform::DescribeProcessEnd(*end), test.text);
+        EXPECT_FALSE(Platform::WaitForStartedProcess(child, std::chrono::milliseconds(0)).has_value());
+    }
+    const uint64_t sleeper = Platform::StartProcess("sleep", {"30"}, Platform::ProcessStart{});
+    ASSERT_NE(sleeper, 0u);
+    EXPECT_FALSE(Platform::WaitForStartedProcess(sleeper, std::chrono::milliseconds(50)).has_value());
+    EXPECT_TRUE(Platform::TerminateStartedProcess(sleeper));
+    EXPECT_FALSE(Platform::WaitForStartedProcess(Platform::CurrentProcessId(), std::chrono::milliseconds(0)));
+}
+
 }  // namespace
 
 #include <thread>
@@ -149,4 +210,5 @@ TEST(Thread, ForkedChildHasItsOwnId)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// The descriptors handed over are the child's 3, 4, ... in order, whatever
 }  // namespace

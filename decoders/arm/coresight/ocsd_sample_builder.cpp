@@ -140,20 +140,20 @@ ocsd_datapath_resp_t OcsdSampleBuilder::OnOtherElement(const ocsd_generic_trace_
             return Response();
         }
         case OCSD_GEN_TRC_ELEM_EXCEPTION:
-            if (element.exception_number >= 1 && element.exception_number <= 15 && !runs_.empty()) {
+            if (element.exception_number >= 1 && element.exception_number <= 15 && LastRowTakesValues()) {
                 SetStatusField(LastRowValues(), kArmExceptionField, element.exception_number);
             }
             break;
         case OCSD_GEN_TRC_ELEM_TIMESTAMP:
             pending_.globalTimeStamp = element.timestamp;
             pending_.present |= kSampleGlobalTimeStamp;
-            if (!runs_.empty() && element.has_cc) {
+            if (LastRowTakesValues() && element.has_cc) {
                 SetLastCycles();
                 runningCount_ += element.cycle_count;
             }
             break;
         case OCSD_GEN_TRC_ELEM_CYCLE_COUNT:
-            if (runs_.empty() || !element.has_cc) {
+            if (!LastRowTakesValues() || !element.has_cc) {
                 return Response();
             }
             SetLastCycles();
@@ -205,7 +205,7 @@ void OcsdSampleBuilder::AddInstructionRange(const ocsd_generic_trace_elem& eleme
     }
     if (element.has_cc) {
         runningCount_ += element.cycle_count;
-        if (!runs_.empty()) {
+        if (LastRowTakesValues()) {
             SetLastCycles();
         }
     }
@@ -276,6 +276,15 @@ void OcsdSampleBuilder::AddSingleRow(RunKind kind, std::uint64_t address)
     run.firstPosition = pendingPosition_;
     ++rowsMade_;
     pendingPosition_ = positionCounter_;
+}
+
+void OcsdSampleBuilder::AddErrorRow(std::uint32_t errorCode, std::uint32_t position)
+{
+    pending_ = RowValues{};
+    SetStatusField(pending_, kStatusFieldErrorCode, errorCode);
+    pendingPosition_ = position;
+    AddSingleRow(RunKind::kDecodeError, 0);
+    runningCount_ = 0;
 }
 
 void OcsdSampleBuilder::KeepPendingValues()

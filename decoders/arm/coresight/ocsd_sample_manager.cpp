@@ -1,9 +1,6 @@
 #include "ocsd_sample_manager.h"
 
-#include <opencsd/c_api/opencsd_c_api.h>
-
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "bin_fmtr.h"
@@ -27,6 +24,8 @@ constexpr std::uint32_t kDataSourcePacketBits = 32;
 constexpr DataElementFormat kTraceBytes = DataElementFormat::ForSampleBits(kDataSourcePacketBits);
 constexpr std::uint32_t kDecoderTypeOcsd = 2;
 constexpr int kErrorDecoderEngine = 17;
+// "Corrupted data found": the error row of a block whose decode was lost.
+constexpr std::uint32_t kErrorCorruptedData = 25;
 
 // "Protocol" values of the configuration manager.
 constexpr std::uint32_t kProtocolEtmV3 = 3;
@@ -46,17 +45,13 @@ OCSDSampleManager::OCSDSampleManager() : raw_(kRawBufferBytes), records_(nullptr
     context_.builder = &builder_;
 }
 
-OCSDSampleManager::~OCSDSampleManager()
-{
-    if (tree_ != C_API_INVALID_TREE_HANDLE) {
-        ocsd_destroy_dcd_tree(tree_);
-    }
-}
+OCSDSampleManager::~OCSDSampleManager() = default;
 
 void OCSDSampleManager::SetProgramData(DecoderIsaInfo*, CProgramDataSource* programData)
 {
     programData_ = dynamic_cast<CProgramDataSourceCoffIF*>(programData);
     builder_.SetProgramSource(programData_);
+    tree_.ForgetProgramMemory();
 }
 
 void OCSDSampleManager::Init(CDecodeRouterIF*, CDecodeRouterIF*, CDataSourceBillow* dataSource,
@@ -127,13 +122,13 @@ void OCSDSampleManager::BuildDecoder(std::uint32_t protocol)
     case kProtocolEtmV3: {
         if (decoderBuilt_) return;
         const auto config = EtmV3StyleConfig<ocsd_etmv3_cfg>(profile_CortexR);
-        decoderBuilt_ = CreateDecoder(OCSD_BUILTIN_DCD_ETMV3, &config);
+        decoderBuilt_ = tree_.CreateDecoder(OCSD_BUILTIN_DCD_ETMV3, &config, sizeof config);
         return;
     }
     case kProtocolPtm: {
         if (decoderBuilt_) return;
         const auto config = EtmV3StyleConfig<ocsd_ptm_cfg>(profile_CortexA);
-        decoderBuilt_ = CreateDecoder(OCSD_BUILTIN_DCD_PTM, &config);
+        decoderBuilt_ = tree_.CreateDecoder(OCSD_BUILTIN_DCD_PTM, &config, sizeof config);
         return;
     }
     case kProtocolEtmV4: {
@@ -152,32 +147,13 @@ void OCSDSampleManager::BuildDecoder(std::uint32_t protocol)
         config.reg_traceidr = traceId_;
         config.arch_ver = ARCH_V7;
         config.core_prof = profile_CortexA;
-        decoderBuilt_ = CreateDecoder(OCSD_BUILTIN_DCD_ETMV4I, &config);
+        decoderBuilt_ = tree_.CreateDecoder(OCSD_BUILTIN_DCD_ETMV4I, &config, sizeof config);
         return;
     }
     default:
         LogDecoderError("OSCD Decode: Protcol not supported (%d)", static_cast<int>(protocol));
         RaiseDecoderError(kErrorDecodeUnits);
     }
-}
-
-bool OCSDSampleManager::CreateDecoder(const char* name, const void* configuration)
-{
-    if (tree_ == C_API_INVALID_TREE_HANDLE) {
-        tree_ = ocsd_create_dcd_tree(OCSD_TRC_SRC_SINGLE, OCSD_DFRMTR_FRAME_MEM_ALIGN);
-        if (tree_ == C_API_INVALID_TREE_HANDLE) return false;
-    }
-    unsigned char sourceId = 0;
-    if (ocsd_dt_create_decoder(tree_, name, OCSD_CREATE_FLG_FULL_DECODER, configuration, &sourceId) != OCSD_OK) {
-        return false;
-    }
-    if (ocsd_dt_add_callback_mem_acc(tree_, 0, std::numeric_limits<ocsd_vaddr_t>::max(), OCSD_MEM_SPACE_ANY,
-                                     MemoryAccessCallback, &context_) != OCSD_OK ||
-        ocsd_dt_set_gen_elem_outfn(tree_, ElementCallback, &context_) != OCSD_OK) {
-        ocsd_dt_remove_decoder(tree_, sourceId);
-        return false;
-    }
-    return true;
 }
 
 void OCSDSampleManager::Preprocess(std::uint64_t*, std::uint64_t*) {}
@@ -205,9 +181,8 @@ void OCSDSampleManager::Reset()
     blockOpen_ = false;
     recordSize_ = 0;
     treeWaiting_ = false;
-    if (tree_ != C_API_INVALID_TREE_HANDLE) {
-        std::uint32_t processed = 0;
-        ocsd_dt_process_data(tree_, OCSD_OP_RESET, 0, 0, nullptr, &processed);
+    if (tree_.HasDecoder()) {
+        tree_.ProcessData(OCSD_OP_RESET, 0, 0, nullptr);
     }
 }
 
@@ -215,6 +190,8 @@ void OCSDSampleManager::ReadBlock(std::uint32_t dataSeekType, std::uint32_t seek
 {
     bytesRead_ = 0;
     builder_.ForgetInstructionBytes();
+    tree_.ForgetProgramMemory();
+    blockPosition_ = builder_.PositionCounter();
     dataSource_->SeekReadTraceData(dataSeekType, seekValue, raw_.data(), kReadBytes, &bytesRead_, 0, traceId_);
     bytesRead_ = std::min(bytesRead_, kReadBytes);
     // What was left of the block before is not fed.
@@ -230,6 +207,13 @@ void OCSDSampleManager::CloseBlock(std::uint32_t result)
     recordSize_ = 0;
 }
 
+void OCSDSampleManager::LoseBlock()
+{
+    builder_.AddErrorRow(kErrorCorruptedData, blockPosition_);
+    treeWaiting_ = false;
+    CloseBlock(kFatalFeed);
+}
+
 void OCSDSampleManager::ParseDataBlock()
 {
     while (blockOpen_) {
@@ -242,6 +226,7 @@ void OCSDSampleManager::ParseDataBlock()
         case DataRecordReader::kRecord:
             if (record.type == DataRecordPosition) {
                 builder_.SetPositionCounter(record.position);
+                blockPosition_ = record.position;
             } else if (record.type == DataRecordData) {
                 recordBytes_ = record.elements;
                 recordSize_ = record.count;
@@ -255,9 +240,8 @@ void OCSDSampleManager::ParseDataBlock()
             // What the end of the trace flushes out is a few elements at
             // most, and the tree is not to pause in it.
             builder_.SetRowTarget(UINT64_MAX);
-            std::uint32_t processed = 0;
-            if (tree_ != C_API_INVALID_TREE_HANDLE) {
-                ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+            if (tree_.HasDecoder() && tree_.ProcessData(OCSD_OP_EOT, 0, 0, nullptr).workerLost) {
+                builder_.AddErrorRow(kErrorCorruptedData, blockPosition_);
             }
             treeWaiting_ = false;
             CloseBlock(kEndOfData);
@@ -274,37 +258,42 @@ void OCSDSampleManager::ParseDataBlock()
 
 bool OCSDSampleManager::FeedRecord()
 {
-    if (tree_ == C_API_INVALID_TREE_HANDLE) {
+    if (!tree_.HasDecoder()) {
         CloseBlock(kFatalFeed);
         return true;
     }
     if (treeWaiting_) {
-        std::uint32_t processed = 0;
-        const ocsd_datapath_resp_t response = ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
-        if (IsWait(response)) return false;
+        const OcsdRemoteTree::Answer answer = tree_.ProcessData(OCSD_OP_FLUSH, 0, 0, nullptr);
+        if (answer.workerLost) {
+            LoseBlock();
+            return true;
+        }
+        if (IsWait(answer.response)) return false;
         treeWaiting_ = false;
-        if (!IsContinue(response)) {
+        if (!IsContinue(answer.response)) {
             CloseBlock(kFatalFeed);
             return true;
         }
     }
     while (recordFed_ < recordSize_) {
-        std::uint32_t processed = 0;
-        const ocsd_datapath_resp_t response =
-            ocsd_dt_process_data(tree_, OCSD_OP_DATA, recordFed_, recordSize_ - recordFed_,
-                                 recordBytes_ + recordFed_, &processed);
-        recordFed_ += std::min(processed, recordSize_ - recordFed_);
-        if (IsWait(response)) {
+        const OcsdRemoteTree::Answer answer =
+            tree_.ProcessData(OCSD_OP_DATA, recordFed_, recordSize_ - recordFed_, recordBytes_ + recordFed_);
+        if (answer.workerLost) {
+            LoseBlock();
+            return true;
+        }
+        recordFed_ += std::min(answer.processed, recordSize_ - recordFed_);
+        if (IsWait(answer.response)) {
             treeWaiting_ = true;
             return false;
         }
-        if (!IsContinue(response)) {
+        if (!IsContinue(answer.response)) {
             CloseBlock(kFatalFeed);
             return true;
         }
         // A tree that takes nothing and asks for no wait would be asked
         // again forever.
-        if (processed == 0) recordSize_ = 0;
+        if (answer.processed == 0) recordSize_ = 0;
     }
     return true;
 }

@@ -7,8 +7,8 @@
 namespace ArmTraceTesting {
 
 CoresightLibrary::CoresightLibrary(const std::vector<std::uint8_t>& stream, Protocol protocol, bool cycleCounting,
-                                   std::uint32_t blockBytes)
-    : source_(stream, blockBytes)
+                                   std::uint32_t blockBytes, const std::string& library)
+    : source_(stream, blockBytes), host_(library)
 {
     using Qx::Kel::Trace::HostCpuId::kCortexA53;
     char atbId[16];

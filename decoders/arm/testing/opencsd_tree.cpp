@@ -84,7 +84,7 @@ void OpencsdTree::ReadProgramFrom(DecoderTesting::ByteMapProgramSource& image)
     }
 }
 
-void OpencsdTree::Decode(const std::vector<std::uint8_t>& bytes, std::uint32_t runBytes)
+void OpencsdTree::Decode(const std::vector<std::uint8_t>& bytes, std::uint32_t runBytes, bool endTrace)
 {
     std::uint32_t offset = 0;
     while (offset < bytes.size()) {
@@ -99,8 +99,10 @@ void OpencsdTree::Decode(const std::vector<std::uint8_t>& bytes, std::uint32_t r
         }
         offset += processed;
     }
-    std::uint32_t processed = 0;
-    ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+    if (endTrace) {
+        std::uint32_t processed = 0;
+        ocsd_dt_process_data(tree_, OCSD_OP_EOT, 0, 0, nullptr, &processed);
+    }
 }
 
 std::vector<OpencsdTree::Packet> OpencsdTree::Packets(const std::vector<std::uint8_t>& bytes)

@@ -1,15 +1,18 @@
 #include "coresight_capture.h"
 
 #include <opencsd/c_api/opencsd_c_api.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 
-#include "arm_trace_testing/opencsd_tree.h"
 #include "arm_trace_testing/coresight_library.h"
+#include "arm_trace_testing/opencsd_tree.h"
 #include "decoder_testing/decoder_page.h"
+#include "host_cpu_ids.h"
 
 namespace CoresightTesting {
 
@@ -153,7 +156,8 @@ std::vector<std::string> OpencsdPacketNames(const Capture& capture)
 
 std::vector<ocsd_generic_trace_elem> OpencsdElements(const Capture& capture,
                                                     DecoderTesting::ByteMapProgramSource& image,
-                                                    std::vector<std::string>* printed)
+                                                    std::vector<std::string>* printed, std::uint32_t runBytes,
+                                                    bool endTrace)
 {
     ArmTraceTesting::OpencsdTree tree(capture.protocol, capture.cycleCounting, OCSD_CREATE_FLG_FULL_DECODER);
     ElementSink sink{{}, printed};
@@ -161,8 +165,58 @@ std::vector<ocsd_generic_trace_elem> OpencsdElements(const Capture& capture,
     if (ocsd_dt_set_gen_elem_outfn(tree.Handle(), CollectElement, &sink) != OCSD_OK) {
         throw std::runtime_error("element output not registered");
     }
-    tree.Decode(capture.bytes);
+    tree.Decode(capture.bytes, runBytes, endTrace);
     return sink.elements;
+}
+
+namespace {
+
+// Each element down a pipe as it comes, so that those given before a fault
+// get out of the child.
+ocsd_datapath_resp_t SendElement(const void* context, const ocsd_trc_index_t, const std::uint8_t,
+                                 const ocsd_generic_trace_elem* element)
+{
+    ocsd_generic_trace_elem copy = *element;
+    copy.ptr_extended_data = nullptr;
+    const int pipeEnd = *static_cast<const int*>(context);
+    return ::write(pipeEnd, &copy, sizeof copy) == static_cast<ssize_t>(sizeof copy) ? OCSD_RESP_CONT
+                                                                                      : OCSD_RESP_FATAL_SYS_ERR;
+}
+
+}  // namespace
+
+ElementsBeforeTheEnd OpencsdElementsInAChild(const Capture& capture, DecoderTesting::ByteMapProgramSource& image,
+                                             std::uint32_t runBytes, unsigned passes)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("no child");
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        try {
+            ArmTraceTesting::OpencsdTree tree(capture.protocol, capture.cycleCounting, OCSD_CREATE_FLG_FULL_DECODER);
+            tree.ReadProgramFrom(image);
+            ocsd_dt_set_gen_elem_outfn(tree.Handle(), SendElement, &pipeEnds[1]);
+            for (unsigned pass = 0; pass < passes; ++pass) tree.Decode(capture.bytes, runBytes);
+            // Through: what the tree's end would still find of a fault
+            // counts no more.
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    ::close(pipeEnds[1]);
+    ElementsBeforeTheEnd result;
+    ocsd_generic_trace_elem element{};
+    while (::read(pipeEnds[0], &element, sizeof element) == static_cast<ssize_t>(sizeof element)) {
+        result.elements.push_back(element);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.faulted = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    return result;
 }
 
 std::vector<Row> ExpectedRows(const std::vector<ocsd_generic_trace_elem>& elements,
@@ -233,42 +287,98 @@ std::vector<Row> ExpectedRows(const std::vector<ocsd_generic_trace_elem>& elemen
     return made;
 }
 
-std::vector<Row> DecoderRows(const Capture& capture, std::uint32_t blockBytes, unsigned pageRows)
-{
-    using namespace Qx::Kel::Trace;
-    ArmTraceTesting::CoresightLibrary library(capture.bytes, capture.protocol, capture.cycleCounting, blockBytes);
-    const std::vector<std::string> names = {"Program Address", "Program Data", "Cycles", "Trace Status",
-                                            "Global Time Stamp"};
-    const std::vector<int> columns = library.AddColumns(names);
-    if (columns.size() != names.size()) throw std::runtime_error("CoresightDecoder lacks a compared column");
+struct DecoderReader::Decoder {
+    ArmTraceTesting::CoresightLibrary library;
     std::map<std::string, std::size_t> place;
-    std::vector<DecoderTesting::AddedColumn> added;
-    for (std::size_t index = 0; index < names.size(); ++index) {
-        place[names[index]] = index;
-        added.push_back({columns[index], names[index] == "Trace Status"});
-    }
-    DecoderTesting::DecoderPage page(library.Decoder(), added, pageRows);
+    std::unique_ptr<DecoderTesting::DecoderPage> page;
 
-    std::vector<Row> rows;
-    for (eTraceSeek seek = eTraceSeekStart;; seek = eTraceSeekNextPage) {
-        const unsigned returned = page.Read(seek);
-        for (unsigned index = 0; index < returned; ++index) {
-            Row row;
-            const auto value = [&](const char* name) -> std::optional<std::uint64_t> {
-                if (!page.Present(index, place[name])) return std::nullopt;
-                return page.Value(index, place[name]);
-            };
-            row.address = value("Program Address").value_or(0);
-            row.data = value("Program Data");
-            if (row.data) *row.data &= 0xFFFFFFFF;
-            row.cycles = value("Cycles");
-            if (page.Present(index, place["Trace Status"])) row.status = page.Text(index, place["Trace Status"]);
-            row.timeStamp = value("Global Time Stamp");
-            rows.push_back(row);
+    Decoder(const Capture& capture, std::uint32_t blockBytes, unsigned pageRows)
+        : library(capture.bytes, capture.protocol, capture.cycleCounting, blockBytes)
+    {
+        const std::vector<std::string> names = {"Program Address", "Program Data", "Cycles", "Trace Status",
+                                                "Global Time Stamp"};
+        const std::vector<int> columns = library.AddColumns(names);
+        if (columns.size() != names.size()) throw std::runtime_error("CoresightDecoder lacks a compared column");
+        std::vector<DecoderTesting::AddedColumn> added;
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            place[names[index]] = index;
+            added.push_back({columns[index], names[index] == "Trace Status"});
         }
-        if (returned < pageRows) break;
+        page = std::make_unique<DecoderTesting::DecoderPage>(library.Decoder(), added, pageRows);
+    }
+};
+
+DecoderReader::DecoderReader(const Capture& capture, std::uint32_t blockBytes, unsigned pageRows)
+    : decoder_(std::make_unique<Decoder>(capture, blockBytes, pageRows)), pageRows_(pageRows)
+{
+}
+
+DecoderReader::~DecoderReader() = default;
+
+std::vector<Row> DecoderReader::NextPage(std::vector<std::uint32_t>* sampleNumbers)
+{
+    return Page(started_ ? Qx::Kel::Trace::eTraceSeekNextPage : Qx::Kel::Trace::eTraceSeekStart, 0, sampleNumbers);
+}
+
+std::vector<Row> DecoderReader::PageAt(unsigned percent, std::vector<std::uint32_t>* sampleNumbers)
+{
+    return Page(Qx::Kel::Trace::eTraceSeekPercentage, percent, sampleNumbers);
+}
+
+std::vector<Row> DecoderReader::Page(Qx::Kel::Trace::eTraceSeek seek, unsigned value,
+                                     std::vector<std::uint32_t>* sampleNumbers)
+{
+    DecoderTesting::DecoderPage& page = *decoder_->page;
+    std::map<std::string, std::size_t>& place = decoder_->place;
+    const unsigned returned = page.Read(seek, value);
+    started_ = true;
+    std::vector<Row> rows;
+    for (unsigned index = 0; index < returned; ++index) {
+        Row row;
+        const auto value = [&](const char* name) -> std::optional<std::uint64_t> {
+            if (!page.Present(index, place[name])) return std::nullopt;
+            return page.Value(index, place[name]);
+        };
+        row.address = value("Program Address").value_or(0);
+        row.data = value("Program Data");
+        if (row.data) *row.data &= 0xFFFFFFFF;
+        row.cycles = value("Cycles");
+        if (page.Present(index, place["Trace Status"])) row.status = page.Text(index, place["Trace Status"]);
+        row.timeStamp = value("Global Time Stamp");
+        rows.push_back(row);
+        if (sampleNumbers != nullptr) sampleNumbers->push_back(page.Position(index).sampleNumber);
     }
     return rows;
+}
+
+std::vector<Row> DecoderRows(const Capture& capture, std::uint32_t blockBytes, unsigned pageRows,
+                             std::vector<std::uint32_t>* sampleNumbers)
+{
+    DecoderReader reader(capture, blockBytes, pageRows);
+    std::vector<Row> rows;
+    for (;;) {
+        const std::vector<Row> page = reader.NextPage(sampleNumbers);
+        rows.insert(rows.end(), page.begin(), page.end());
+        if (page.size() < pageRows) return rows;
+    }
+}
+
+std::vector<std::string> DecoderRowsArguments(const Capture& capture, const std::string& trace,
+                                              const std::string& imagePrefix, std::uint32_t blockBytes,
+                                              unsigned pageRows)
+{
+    std::vector<std::string> arguments = {"CoresightDecoder", trace,
+                                          "--cpu",            std::to_string(Qx::Kel::Trace::HostCpuId::kCortexA53),
+                                          "--atb",            "0x10",
+                                          "--block",          std::to_string(blockBytes),
+                                          "--rows",           std::to_string(pageRows)};
+    for (const auto& [address, file] : ArmTraceTesting::ProgramImage().WriteFiles(imagePrefix)) {
+        arguments.insert(arguments.end(), {"--image", address, file});
+    }
+    for (const auto& [key, value] : ArmTraceTesting::CoresightSettings(capture.protocol, capture.cycleCounting)) {
+        arguments.insert(arguments.end(), {"--set", key + "=" + std::to_string(value)});
+    }
+    return arguments;
 }
 
 }  // namespace CoresightTesting

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "coresight_capture.h"
-#include "host_cpu_ids.h"
 #include "qx_testing/run_program.h"
 #include "qx_testing/temporary_folder.h"
 
@@ -50,19 +49,14 @@ std::vector<Row> PrintedRows(const std::string& output)
 TEST(CoresightDecoderRows, AnEncoderCapturePrintsTheRowsOpencsdsElementsPredict)
 {
     const QxTesting::TemporaryFolder folder;
-    std::string images;
-    for (const auto& [address, file] : ArmTraceTesting::ProgramImage().WriteFiles((folder.Path() / "image").string())) {
-        images += " --image " + address + " " + file;
-    }
     for (const Capture& capture : EncoderCaptures()) {
         SCOPED_TRACE(capture.name);
         const std::string trace = (folder.Path() / (capture.name + ".bin")).string();
         QxTesting::WriteFile(trace, std::string(capture.bytes.begin(), capture.bytes.end()));
-        std::string command = std::string(DECODER_ROWS_TOOL) + " CoresightDecoder " + trace + " --cpu " +
-                              std::to_string(Qx::Kel::Trace::HostCpuId::kCortexA53) + " --atb 0x10 --block 7 --rows 3" +
-                              images;
-        for (const auto& [key, value] : ArmTraceTesting::CoresightSettings(capture.protocol, capture.cycleCounting)) {
-            command += " --set " + key + "=" + std::to_string(value);
+        std::string command = DECODER_ROWS_TOOL;
+        for (const std::string& argument :
+             DecoderRowsArguments(capture, trace, (folder.Path() / "image").string(), 7, 3)) {
+            command += " " + argument;
         }
         const QxTesting::ProgramRun run = QxTesting::RunProgram(command);
         ASSERT_EQ(run.exitStatus, 0) << run.errors;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Qx {
 namespace Kel {
@@ -28,6 +29,8 @@ constexpr int kErrorDecodeUnits = 25;       // lumen, the default unit or the CP
 // logging is on, then throws Qx::Kel::Lumen::lumenToolsError with the
 // code's text and severity Error.
 [[noreturn]] void RaiseDecoderError(int code);
+// The same with a detail line under the text (what failed, which file).
+[[noreturn]] void RaiseDecoderError(int code, const std::string& detail);
 
 // The text of a code; a code outside the table gives code 1's text.
 const char* DecoderErrorText(int code);

@@ -29,6 +29,17 @@ TEST(DecoderErrors, RaiseLogsThenThrowsTheCodesText)
                 ::testing::EndsWith("Trace Decoder: throwing error: Trace Decoder: Decoder has not been initialized. "));
 }
 
+TEST(DecoderErrors, ADetailGoesUnderTheCodesText)
+{
+    try {
+        RaiseDecoderError(9, "the part that was missing");
+        FAIL() << "no error";
+    } catch (lumenToolsError& error) {
+        EXPECT_STREQ(error.GetErrorText(), "Trace Decoder: Decoder has not been initialized.");
+        EXPECT_STREQ(error.GetDetailedText(), "the part that was missing");
+    }
+}
+
 TEST(DecoderErrors, CodesOutsideTheTableTakeCode1sText)
 {
     const char* const outOfRange = "Trace Decoder: Error code out of range.";

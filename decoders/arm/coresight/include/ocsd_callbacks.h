@@ -1,7 +1,9 @@
-// The two functions OpenCSD calls back into the decoder with: the generic
-// element output and program memory. Both take the context record the
-// decoder registered them with and check its tag before using it, so that a
-// stray context answers a failure instead of being followed.
+// The two functions through which OpenCSD's decode tree reaches the
+// decoder: the generic element output and program memory. The tree runs in
+// the decode worker, so OcsdRemoteTree calls them here with what it emitted
+// and what it asked for. Both take the manager's context record and check
+// its tag before using it, so that a stray context answers a failure
+// instead of being followed.
 #pragma once
 
 #include <opencsd/c_api/ocsd_c_api_types.h>

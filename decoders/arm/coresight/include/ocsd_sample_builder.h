@@ -3,8 +3,8 @@
 // passes over it that follow straight on, as a loop's do (where it starts,
 // how its instructions are sized, its positions and cycle count; the rows'
 // addresses and bytes are read from the image as the rows are handed out),
-// a run of one row for an inaccessible address or the end of
-// the trace, and beside them the values single rows carry (trace status,
+// a run of one row for an inaccessible address, the end of the trace or a
+// decode error, and beside them the values single rows carry (trace status,
 // time stamp), by row number.
 //
 // The pending row is the next one to be made: the elements that precede an
@@ -54,6 +54,14 @@ public:
     // of the read; unlimited until set.
     void SetRowTarget(std::uint64_t rows) { rowTarget_ = rows; }
 
+    // A row of its own for a decode error (its trace status quotes the
+    // decoder error code) at a trace position of its own, where the decode
+    // of some trace was lost: the values set for the row to come are
+    // dropped (the rows they were for never come), no later cycle count,
+    // exception or time stamp reaches it, and the cycles of the rows after
+    // it are counted afresh, as from the start of a decode.
+    void AddErrorRow(std::uint32_t errorCode, std::uint32_t position);
+
     // Empties the buffer (pending row included) and counts positions from 0.
     void Reset();
     void ClearRunningCount() { runningCount_ = 0; }
@@ -97,6 +105,7 @@ private:
         kThumb,         // 2 or 4 bytes, by each one's first halfword
         kInaccessible,  // one row: an address the image does not hold
         kEndOfTrace,    // one row without an address
+        kDecodeError,   // the same, which no later element's values reach
     };
     // Rows made by one element, or by a range and the passes over it that
     // follow straight on (a loop's), whose rows continue its positions and
@@ -193,6 +202,8 @@ private:
     // The first values of a row at or after `row`, and those of `row`.
     std::vector<RowValues>::const_iterator ValuesFrom(std::uint64_t row) const;
     const RowValues* ValuesOf(std::uint64_t row) const;
+    // Whether a last row is there for later elements' values.
+    bool LastRowTakesValues() const { return !runs_.empty() && runs_.back().kind != RunKind::kDecodeError; }
     void SetLastCycles();
     static void SetStatusField(RowValues& values, std::size_t field, std::uint32_t value);
 

@@ -1,7 +1,10 @@
 // The sample manager of CoresightDecoder: decodes one ETMv3, PTM or ETMv4
-// instruction-trace stream with an OpenCSD decode tree (C API), reading raw
-// trace block by block from the data source and handing the samples its
-// elements make to the column table.
+// instruction-trace stream with an OpenCSD decode tree (C API) that runs in
+// a worker process (OcsdRemoteTree), reading raw trace block by block from
+// the data source and handing the samples its elements make to the column
+// table. A worker lost in a block (OpenCSD faulted or hung on it) gives an
+// error row at the block's position, and a new worker decodes on from the
+// next block.
 //
 // A block is fed to the tree only as far as the read needs: once the rows
 // the read still wants (and the one held back) are buffered, the element
@@ -19,6 +22,7 @@
 #include "data_record_stream.h"
 #include "dcm_endian_decorator.h"
 #include "ocsd_callbacks.h"
+#include "ocsd_remote_tree.h"
 #include "ocsd_sample_builder.h"
 #include "sample_manager.h"
 
@@ -72,13 +76,14 @@ private:
     template <typename Config>
     Config EtmV3StyleConfig(ocsd_core_profile_t profile);
     void BuildDecoder(std::uint32_t protocol);
-    bool CreateDecoder(const char* name, const void* configuration);
     void ReadBlock(std::uint32_t dataSeekType, std::uint32_t seekValue);
     // The block in hand may still end the trace.
     bool TraceEnded() const { return !blockOpen_ && lastBlockResult_ == kEndOfData; }
     // Feeds the rest of the data record in hand: false when the tree paused.
     bool FeedRecord();
     void CloseBlock(std::uint32_t result);
+    // The worker was lost in the block: its error row, and the block ends.
+    void LoseBlock();
     std::uint64_t FormatBufferedSamples(std::uint64_t count);
 
     CProgramDataSourceCoffIF* programData_ = nullptr;
@@ -86,13 +91,15 @@ private:
     std::unique_ptr<DCMWithEndianDecorator> configManager_;
     CBinFmtr* columnTable_ = nullptr;
     CpuInfo* cpuInfo_ = nullptr;
-    dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;
     OcsdSampleBuilder builder_;
     std::uint32_t traceId_ = 0;
     OcsdCallbackContext context_;
+    OcsdRemoteTree tree_{context_};
     std::vector<std::uint8_t> raw_;
     std::uint32_t bytesRead_ = 0;
     std::uint32_t lastBlockResult_ = 0;
+    // The data source's position of the block in hand.
+    std::uint32_t blockPosition_ = 0;
     // Where feeding the last read stopped: its records, and the data record
     // in hand with the bytes of it the tree has taken.
     DataRecordReader records_;

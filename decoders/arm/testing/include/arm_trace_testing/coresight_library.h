@@ -1,5 +1,5 @@
 // CoresightDecoder.so set up as a host sets it up over a stream of the trace
-// encoders: bound by name, a Cortex-A53 named "Cpu_0" whose ATB id is the
+// encoders: bound by name (or a copy of it, by path), a Cortex-A53 named "Cpu_0" whose ATB id is the
 // settings' trace id, the stream served by a file record source in blocks of
 // the size given, the program image in memory (ProgramImageSource) and the
 // settings of CoresightSettings.
@@ -23,7 +23,7 @@ public:
     // Throws std::runtime_error when the library is missing; set-up failures
     // pass on as the library throws them.
     CoresightLibrary(const std::vector<std::uint8_t>& stream, Protocol protocol, bool cycleCounting,
-                     std::uint32_t blockBytes);
+                     std::uint32_t blockBytes, const std::string& library = "CoresightDecoder");
 
     Qx::Kel::Trace::CFmtrInInit& Decoder() { return *decoder_; }
     // The added position of each named column, added in that order (the
@@ -36,7 +36,7 @@ private:
     ProgramImageSource image_;
     ChipIdLookupTesting::ChipIdDatabase lookup_;
     DecoderTesting::MapConfigManager manager_;
-    DecoderTesting::DecoderHost host_{"CoresightDecoder"};
+    DecoderTesting::DecoderHost host_;
     Qx::Kel::Trace::CFmtrInInit* decoder_ = nullptr;
 };
 

@@ -35,9 +35,9 @@ public:
     // Registers the image (borrowed) as the program memory of every address
     // space. Throws std::runtime_error when OpenCSD refuses it.
     void ReadProgramFrom(DecoderTesting::ByteMapProgramSource& image);
-    // Feeds the bytes in runs of at most `runBytes`, then ends the trace.
-    // Throws std::runtime_error on a fatal response.
-    void Decode(const std::vector<std::uint8_t>& bytes, std::uint32_t runBytes = 0x10000);
+    // Feeds the bytes in runs of at most `runBytes`, then ends the trace
+    // unless told not to. Throws std::runtime_error on a fatal response.
+    void Decode(const std::vector<std::uint8_t>& bytes, std::uint32_t runBytes = 0x10000, bool endTrace = true);
 
     // The packets of the bytes, with a tree of OCSD_CREATE_FLG_PACKET_PROC.
     // Throws std::runtime_error when OpenCSD refuses the packet sink.

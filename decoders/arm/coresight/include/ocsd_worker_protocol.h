@@ -1,0 +1,163 @@
+// What CoresightDecoder and its decode worker (coresight_decode_worker, the
+// process that runs the OpenCSD decode tree, so that a fault of the library
+// ends the worker and not its host) say to each other.
+//
+// The worker gets a message channel as its descriptor 3 and the shared area
+// as its descriptor 4. The decoder sends one command at a time and waits for
+// its answer: the decoder set-up (kCreate, answered kCreated), or an
+// operation of the tree's data path (kData, kFlush, kEndOfTrace, kReset,
+// answered kDone with OpenCSD's response). While it runs an operation the
+// worker may ask for program memory (kMemoryRead, answered kMemoryBytes).
+// The trace bytes of a kData command and the generic elements the tree
+// emits lie in the shared area: the worker stores each element there before
+// it counts it, so the elements a worker made before it died can still be
+// read. A worker whose batch of elements is full answers the tree "wait"; the
+// decoder hands the batch on, then sends kFlush for more.
+#pragma once
+
+#include <opencsd/c_api/ocsd_c_api_types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace Qx {
+namespace Kel {
+namespace Trace {
+namespace OcsdWorker {
+
+constexpr const char* kProgramName = "coresight_decode_worker";
+constexpr int kChannelDescriptor = 3;
+constexpr int kAreaDescriptor = 4;
+
+// Test seam: while set (to hex bytes), a worker stops answering, but still
+// ends with its decoder, once it is given trace data holding that sequence.
+constexpr const char* kStallVariable = "QX_TEST_CORESIGHT_WORKER_STALL";
+
+enum MessageKind : std::uint32_t {
+    kCreate = 1,
+    kCreated,
+    kData,
+    kFlush,
+    kEndOfTrace,
+    kReset,
+    kDone,
+    kMemoryRead,
+    kMemoryBytes,
+};
+
+// Flags of an operation.
+constexpr std::uint32_t kForgetProgramMemory = 1;  // read program memory afresh from here on
+
+struct CreateMessage {
+    std::uint32_t kind = kCreate;
+    std::uint32_t configurationBytes = 0;
+    char decoderName[16] = {};  // OCSD_BUILTIN_DCD_ETMV3, _PTM or _ETMV4I
+    // The decoder's configuration record (ocsd_etmv3_cfg, ocsd_ptm_cfg or
+    // ocsd_etmv4_cfg), as OpenCSD takes it.
+    std::uint8_t configuration[128] = {};
+};
+static_assert(sizeof(ocsd_etmv4_cfg) <= sizeof(CreateMessage::configuration), "room for every configuration");
+
+struct CreatedMessage {
+    std::uint32_t kind = kCreated;
+    std::uint32_t created = 0;
+};
+
+struct OperationMessage {
+    std::uint32_t kind = kData;
+    std::uint32_t flags = 0;
+    std::uint32_t index = 0;  // of kData: OpenCSD's trace index of the first byte
+    std::uint32_t bytes = 0;  // of kData: the trace bytes in the area
+};
+
+struct DoneMessage {
+    std::uint32_t kind = kDone;
+    std::uint32_t response = OCSD_RESP_CONT;
+    std::uint32_t processed = 0;  // trace bytes the tree took
+    std::uint32_t elements = 0;   // elements in the area
+};
+
+struct MemoryReadMessage {
+    std::uint32_t kind = kMemoryRead;
+    std::uint32_t memorySpace = 0;
+    std::uint64_t address = 0;
+    std::uint32_t bytes = 0;
+    std::uint32_t unused = 0;
+};
+
+// The most program memory one read answers (OpenCSD asks for 256 bytes).
+constexpr std::uint32_t kMemoryReadBytes = 4096;
+
+struct MemoryBytesMessage {
+    std::uint32_t kind = kMemoryBytes;
+    std::uint32_t bytes = 0;  // read, 0 when nothing was
+    std::uint8_t memory[kMemoryReadBytes];
+};
+constexpr std::size_t kMemoryBytesHeader = offsetof(MemoryBytesMessage, memory);
+
+// A generic element as the decoder's element rules read it.
+struct Element {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint64_t timestamp;
+    std::uint32_t cycleCount;
+    std::uint32_t flagBits;
+    std::uint32_t payload;  // the first word of the element's payload (exception number, instruction count, ...)
+    std::uint16_t type;
+    std::uint16_t isa;
+};
+
+inline Element ElementOf(const ocsd_generic_trace_elem& element)
+{
+    Element compact{};
+    compact.start = element.st_addr;
+    compact.end = element.en_addr;
+    compact.timestamp = element.timestamp;
+    compact.cycleCount = element.cycle_count;
+    compact.flagBits = element.flag_bits;
+    compact.payload = element.exception_number;
+    compact.type = static_cast<std::uint16_t>(element.elem_type);
+    compact.isa = static_cast<std::uint16_t>(element.isa);
+    return compact;
+}
+
+// Fills the fields the element carries into a generic element whose other
+// fields stay as they are.
+inline void RestoreElement(const Element& compact, ocsd_generic_trace_elem& element)
+{
+    element.elem_type = static_cast<ocsd_gen_trc_elem_t>(compact.type);
+    element.isa = static_cast<ocsd_isa>(compact.isa);
+    element.st_addr = compact.start;
+    element.en_addr = compact.end;
+    element.timestamp = compact.timestamp;
+    element.cycle_count = compact.cycleCount;
+    element.flag_bits = compact.flagBits;
+    element.exception_number = compact.payload;
+}
+
+constexpr std::uint32_t kAreaMagic = 0x4F435357;  // "WSCO"
+constexpr std::uint32_t kAreaVersion = 1;
+// Elements of one batch. The worker answers "wait" once kBatchElements are
+// stored; the rest up to kElementRoom takes what the tree may still emit
+// before it pauses.
+constexpr std::uint32_t kBatchElements = 4096;
+constexpr std::uint32_t kElementRoom = kBatchElements + 256;
+// The trace bytes of one kData command.
+constexpr std::uint32_t kTraceBytes = 0x10000;
+
+struct Area {
+    std::uint32_t magic;
+    std::uint32_t version;
+    // Elements of the operation stored so far, counted after each is stored.
+    std::atomic<std::uint32_t> elementCount;
+    std::uint32_t unused;
+    Element elements[kElementRoom];
+    std::uint8_t trace[kTraceBytes];
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the count is shared between processes");
+
+}  // namespace OcsdWorker
+}  // namespace Trace
+}  // namespace Kel
+}  // namespace Qx

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Qx {
 namespace Kel {
@@ -96,7 +97,10 @@ struct MemoryBytesMessage {
 };
 constexpr std::size_t kMemoryBytesHeader = offsetof(MemoryBytesMessage, memory);
 
-// A generic element as the decoder's element rules read it.
+// A generic element as the decoder's element rules read it. The type and
+// the instruction set travel as the bits OpenCSD left in them: its ETMv3
+// decoder leaves the instruction set of some empty ranges unset, which is no
+// value of the enumeration.
 struct Element {
     std::uint64_t start;
     std::uint64_t end;
@@ -104,9 +108,11 @@ struct Element {
     std::uint32_t cycleCount;
     std::uint32_t flagBits;
     std::uint32_t payload;  // the first word of the element's payload (exception number, instruction count, ...)
-    std::uint16_t type;
-    std::uint16_t isa;
+    std::uint32_t type;
+    std::uint32_t isa;
 };
+static_assert(sizeof(ocsd_gen_trc_elem_t) == sizeof(std::uint32_t) && sizeof(ocsd_isa) == sizeof(std::uint32_t),
+              "the enumerations travel as words");
 
 inline Element ElementOf(const ocsd_generic_trace_elem& element)
 {
@@ -117,8 +123,8 @@ inline Element ElementOf(const ocsd_generic_trace_elem& element)
     compact.cycleCount = element.cycle_count;
     compact.flagBits = element.flag_bits;
     compact.payload = element.exception_number;
-    compact.type = static_cast<std::uint16_t>(element.elem_type);
-    compact.isa = static_cast<std::uint16_t>(element.isa);
+    std::memcpy(&compact.type, &element.elem_type, sizeof compact.type);
+    std::memcpy(&compact.isa, &element.isa, sizeof compact.isa);
     return compact;
 }
 
@@ -126,8 +132,8 @@ inline Element ElementOf(const ocsd_generic_trace_elem& element)
 // fields stay as they are.
 inline void RestoreElement(const Element& compact, ocsd_generic_trace_elem& element)
 {
-    element.elem_type = static_cast<ocsd_gen_trc_elem_t>(compact.type);
-    element.isa = static_cast<ocsd_isa>(compact.isa);
+    std::memcpy(&element.elem_type, &compact.type, sizeof compact.type);
+    std::memcpy(&element.isa, &compact.isa, sizeof compact.isa);
     element.st_addr = compact.start;
     element.en_addr = compact.end;
     element.timestamp = compact.timestamp;

@@ -102,6 +102,11 @@ void OcsdRemoteTree::StartWorker()
     if (!ends) {
         RaiseCannotStart(program, "no channel to it");
     }
+    // No batch of a worker before counts for this one.
+    for (Batch& batch : area_->batches) {
+        batch.count.store(0, std::memory_order_relaxed);
+        batch.number.store(0, std::memory_order_relaxed);
+    }
     Platform::ProcessStart how;
     how.descriptors = {ends->second.Descriptor(), memory_->Descriptor()};
     worker_ = program.empty() ? 0 : Platform::StartProcess(program, {}, how);
@@ -111,6 +116,7 @@ void OcsdRemoteTree::StartWorker()
     channel_ = std::move(ends->first);
     timeout_ = TimeoutFromEnvironment();
     workerResponse_ = OCSD_RESP_CONT;
+    nextBatch_ = kFirstBatch;
 }
 
 std::optional<Platform::ProcessEnd> OcsdRemoteTree::EndWorker(bool waitForItsEnd)
@@ -140,9 +146,9 @@ bool OcsdRemoteTree::LoseWorker(std::optional<std::string> why)
     LogDecoderError("OCSD Decode: the decode worker (process %llu) %s; the decode of its trace is lost, and a new "
                     "worker goes on from the next block.",
                     static_cast<unsigned long long>(worker), why->c_str());
-    // What it stored before it was lost, for handing on; nothing beyond the
-    // room, whatever the count says.
-    elementCount_ = std::min(area_->elementCount.load(std::memory_order_acquire), kElementRoom);
+    // What it stored of the batch awaited before it was lost, for handing
+    // on; nothing beyond the room, whatever the count says.
+    TakeBatch(nextBatch_);
     handedOn_ = 0;
     workerResponse_ = OCSD_RESP_FATAL_SYS_ERR;
     lost_ = true;
@@ -200,9 +206,6 @@ bool OcsdRemoteTree::Operate(MessageKind kind, std::uint32_t index, std::uint32_
     operation.bytes = bytes;
     forgetMemory_ = false;
     DropElements();
-    // Counted afresh, so that a worker lost before it starts leaves none of
-    // the last operation's elements behind.
-    area_->elementCount.store(0, std::memory_order_relaxed);
     const Clock::time_point deadline = Clock::now() + timeout_;
     if (!channel_.Send(&operation, sizeof operation, Left(deadline))) {
         return LoseWorker(std::nullopt);
@@ -226,13 +229,12 @@ bool OcsdRemoteTree::Operate(MessageKind kind, std::uint32_t index, std::uint32_
             AnswerMemoryRead(incoming.read, deadline);
             continue;
         }
-        if (incoming.kind != kDone || received != sizeof(DoneMessage)) {
+        if (incoming.kind != kDone || received != sizeof(DoneMessage) || incoming.done.batch != nextBatch_) {
             return LoseWorker("sent a message out of turn");
         }
         workerResponse_ = static_cast<ocsd_datapath_resp_t>(
             std::min<std::uint32_t>(incoming.done.response, OCSD_RESP_FATAL_SYS_ERR));
-        elementCount_ = std::min(area_->elementCount.load(std::memory_order_acquire), kElementRoom);
-        processed_ = std::min(incoming.done.processed, bytes);
+        TakeBatch(nextBatch_++);
         return true;
     }
 }
@@ -249,10 +251,17 @@ void OcsdRemoteTree::AnswerMemoryRead(const MemoryReadMessage& read, Clock::time
     channel_.Send(&reply_, kMemoryBytesHeader + reply_.bytes, Left(deadline));
 }
 
+void OcsdRemoteTree::TakeBatch(std::uint32_t number)
+{
+    batch_ = &area_->batches[number % 2];
+    const bool stored = batch_->number.load(std::memory_order_acquire) == number;
+    elementCount_ = stored ? std::min(batch_->count.load(std::memory_order_acquire), kElementRoom) : 0;
+}
+
 ocsd_datapath_resp_t OcsdRemoteTree::HandOnElements()
 {
     while (handedOn_ < elementCount_) {
-        RestoreElement(area_->elements[handedOn_++], element_);
+        RestoreElement(batch_->elements[handedOn_++], element_);
         const ocsd_datapath_resp_t response = ElementCallback(&context_, 0, 0, &element_);
         if (IsContinue(response)) {
             continue;
@@ -311,22 +320,24 @@ OcsdRemoteTree::Answer OcsdRemoteTree::ProcessData(ocsd_datapath_op_t op, std::u
             RaiseDecoderError(kErrorDecoderEngine);
         }
     }
+    // A data operation hands the worker all its bytes (up to the area's
+    // room), which its tree takes over the batches that follow.
     MessageKind kind = KindOf(op);
     std::uint32_t sent = 0;
     if (kind == kData) {
         sent = bytes == nullptr ? 0 : std::min(size, kTraceBytes);
         std::memcpy(area_->trace, bytes, sent);
     }
+    answer.processed = sent;
     for (;;) {
-        const bool operated = Operate(kind, index, sent);
-        answer.processed += operated ? processed_ : 0;
+        const bool operated = Operate(kind, index, kind == kData ? sent : 0);
         answer.response = HandOnElements();
         if (!IsContinue(answer.response)) {
             return answer;
         }
         if (!operated) {
             lost_ = false;
-            return {OCSD_RESP_FATAL_SYS_ERR, answer.processed, true};
+            return {OCSD_RESP_FATAL_SYS_ERR, sent, true};
         }
         answer.response = workerResponse_;
         // The worker's tree pauses at a full batch, not for the element
@@ -335,7 +346,6 @@ OcsdRemoteTree::Answer OcsdRemoteTree::ProcessData(ocsd_datapath_op_t op, std::u
             return answer;
         }
         kind = kFlush;
-        sent = 0;
     }
 }
 

@@ -84,6 +84,9 @@ private:
     // The worker is lost (`why`, or it ended by itself): ended, its status
     // logged, the elements it stored kept for handing on. False.
     bool LoseWorker(std::optional<std::string> why);
+    // The elements of the batch of that number, as far as the worker stored
+    // them, are the ones to hand on.
+    void TakeBatch(std::uint32_t number);
     // Hands the elements of the last operation to the element callback
     // until it answers other than "continue": that answer, else continue.
     ocsd_datapath_resp_t HandOnElements();
@@ -100,10 +103,13 @@ private:
     OcsdWorker::CreateMessage decoder_;
     bool decoderCreated_ = false;
     bool forgetMemory_ = true;
-    // The worker's answer to the last operation, and the bytes it took.
+    // The worker's answer to the last operation.
     ocsd_datapath_resp_t workerResponse_ = OCSD_RESP_CONT;
-    std::uint32_t processed_ = 0;
     bool lost_ = false;
+    // The number of the batch the worker answers next, and the batch whose
+    // elements are handed on.
+    std::uint32_t nextBatch_ = OcsdWorker::kFirstBatch;
+    const OcsdWorker::Batch* batch_ = nullptr;
     std::uint32_t elementCount_ = 0;
     std::uint32_t handedOn_ = 0;
     ocsd_generic_trace_elem element_{};

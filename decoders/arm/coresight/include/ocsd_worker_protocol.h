@@ -8,11 +8,19 @@
 // operation of the tree's data path (kData, kFlush, kEndOfTrace, kReset,
 // answered kDone with OpenCSD's response). While it runs an operation the
 // worker may ask for program memory (kMemoryRead, answered kMemoryBytes).
+//
 // The trace bytes of a kData command and the generic elements the tree
-// emits lie in the shared area: the worker stores each element there before
-// it counts it, so the elements a worker made before it died can still be
-// read. A worker whose batch of elements is full answers the tree "wait"; the
-// decoder hands the batch on, then sends kFlush for more.
+// emits lie in the shared area; the worker carries an operation out over
+// all its bytes. The elements go in numbered batches, which take turns in
+// two places of the area: the worker stores each element before it counts
+// it, so the elements a worker made before it died can still be read. A
+// worker whose batch is full answers the tree "wait", so the tree pauses,
+// and answers the decoder with the batch and "wait"; then, unless a command
+// is already waiting, it goes on into the next batch in the other place
+// while the decoder hands the first on, and answers the decoder's kFlush
+// with it. The decoder writes the trace bytes of the next kData only once an
+// answer without "wait" ends the operation. A command other than kFlush
+// drops the batch decoded ahead, whose number the next batch takes again.
 #pragma once
 
 #include <opencsd/c_api/ocsd_c_api_types.h>
@@ -72,11 +80,14 @@ struct OperationMessage {
     std::uint32_t bytes = 0;  // of kData: the trace bytes in the area
 };
 
+// The answer to an operation or a flush: OpenCSD's last response ("wait":
+// the batch is full, and more is to come at the next flush) and the number
+// of the batch that holds the elements.
 struct DoneMessage {
     std::uint32_t kind = kDone;
     std::uint32_t response = OCSD_RESP_CONT;
-    std::uint32_t processed = 0;  // trace bytes the tree took
-    std::uint32_t elements = 0;   // elements in the area
+    std::uint32_t batch = 0;
+    std::uint32_t unused = 0;
 };
 
 struct MemoryReadMessage {
@@ -152,16 +163,24 @@ constexpr std::uint32_t kElementRoom = kBatchElements + 256;
 // The trace bytes of one kData command.
 constexpr std::uint32_t kTraceBytes = 0x10000;
 
+// A place for a batch. A worker that starts a batch there sets the count to
+// 0, then the number; the count goes up after each element is stored.
+struct Batch {
+    std::atomic<std::uint32_t> number;
+    std::atomic<std::uint32_t> count;
+    Element elements[kElementRoom];
+};
+
+// The batches of a worker are numbered from 1; batch n lies in place n % 2.
+constexpr std::uint32_t kFirstBatch = 1;
+
 struct Area {
     std::uint32_t magic;
     std::uint32_t version;
-    // Elements of the operation stored so far, counted after each is stored.
-    std::atomic<std::uint32_t> elementCount;
-    std::uint32_t unused;
-    Element elements[kElementRoom];
+    Batch batches[2];
     std::uint8_t trace[kTraceBytes];
 };
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the count is shared between processes");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the counts are shared between processes");
 
 }  // namespace OcsdWorker
 }  // namespace Trace

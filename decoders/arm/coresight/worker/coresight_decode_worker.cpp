@@ -100,6 +100,24 @@ std::vector<std::uint8_t> HexBytes(const std::string& text)
     return bytes;
 }
 
+// A command of the decoder, as it came.
+struct Command {
+    union {
+        CreateMessage create;
+        OperationMessage operation;
+        std::uint32_t kind;
+    } message{};
+    std::size_t bytes = 0;
+
+    bool IsCreate() const { return message.kind == kCreate && bytes == sizeof(CreateMessage); }
+    bool IsOperation() const
+    {
+        return message.kind >= kData && message.kind <= kReset && bytes == sizeof(OperationMessage);
+    }
+};
+
+bool IsWait(std::uint32_t response) { return response >= OCSD_RESP_WAIT && response < OCSD_RESP_FATAL_NOT_INIT; }
+
 class Worker {
 public:
     Worker(MessageChannel& channel, Area& area, std::vector<std::uint8_t> stallMarker)
@@ -119,28 +137,29 @@ public:
     // status.
     int Serve()
     {
-        union {
-            CreateMessage create;
-            OperationMessage operation;
-            std::uint32_t kind;
-        } command{};
         for (;;) {
-            std::size_t bytes = 0;
-            const MessageChannel::Receipt receipt = channel_.Receive(&command, sizeof command, &bytes);
-            if (receipt == MessageChannel::Receipt::kClosed) {
-                return 0;
+            Command command;
+            if (waiting_) {
+                command = *waiting_;
+                waiting_.reset();
+            } else {
+                const MessageChannel::Receipt receipt =
+                    channel_.Receive(&command.message, sizeof command.message, &command.bytes);
+                if (receipt == MessageChannel::Receipt::kClosed) {
+                    return 0;
+                }
+                if (receipt != MessageChannel::Receipt::kMessage) {
+                    return kBrokenConversation;
+                }
             }
-            if (receipt != MessageChannel::Receipt::kMessage || bytes < sizeof(std::uint32_t)) {
-                return kBrokenConversation;
-            }
-            if (command.kind == kCreate && bytes == sizeof(CreateMessage)) {
-                const CreatedMessage created{kCreated, Create(command.create) ? 1u : 0u};
+            if (command.IsCreate()) {
+                DropTheBatchAhead();
+                const CreatedMessage created{kCreated, Create(command.message.create) ? 1u : 0u};
                 if (!channel_.Send(&created, sizeof created)) {
                     return 0;
                 }
-            } else if (command.kind >= kData && command.kind <= kReset && bytes == sizeof(OperationMessage)) {
-                const DoneMessage done = Operate(command.operation);
-                if (!channel_.Send(&done, sizeof done)) {
+            } else if (command.IsOperation()) {
+                if (!Operate(command.message.operation)) {
                     return 0;
                 }
             } else {
@@ -191,37 +210,124 @@ private:
         return true;
     }
 
-    DoneMessage Operate(const OperationMessage& operation)
+    // Answers an operation with its first batch, or a flush with the next
+    // batch of the operation in hand, then decodes the batch after it ahead
+    // while the operation goes on: false once the decoder has gone.
+    bool Operate(const OperationMessage& operation)
     {
         if ((operation.flags & kForgetProgramMemory) != 0) {
             memory_.Forget();
         }
-        area_.elementCount.store(0, std::memory_order_relaxed);
         DoneMessage done;
-        if (tree_ == C_API_INVALID_TREE_HANDLE) {
-            done.response = OCSD_RESP_FATAL_NOT_INIT;
-            return done;
+        if (operation.kind == kFlush && ahead_) {
+            done = *ahead_;
+            ahead_.reset();
+        } else if (operation.kind == kFlush) {
+            done = NextBatch();
+        } else {
+            DropTheBatchAhead();
+            done = Start(operation);
         }
-        std::uint32_t bytes = 0;
-        ocsd_datapath_op_t op = OCSD_OP_DATA;
+        if (!channel_.Send(&done, sizeof done)) {
+            return false;
+        }
+        if (IsWait(done.response)) {
+            DecodeAhead();
+        }
+        return true;
+    }
+
+    // The next batch while the decoder hands this one on, unless a command
+    // is there already.
+    void DecodeAhead()
+    {
+        if (!waiting_) {
+            Command command;
+            if (channel_.Receive(&command.message, sizeof command.message, &command.bytes,
+                                 std::chrono::milliseconds(0)) != MessageChannel::Receipt::kMessage) {
+                ahead_ = NextBatch();
+                return;
+            }
+            waiting_ = command;
+        }
+    }
+
+    void DropTheBatchAhead()
+    {
+        if (ahead_) {
+            ahead_.reset();
+            --nextBatch_;
+        }
+    }
+
+    DoneMessage Start(const OperationMessage& operation)
+    {
+        InHand started;
+        started.index = operation.index;
         switch (operation.kind) {
         case kData:
-            bytes = std::min(operation.bytes, kTraceBytes);
-            StallAtTheMarker(bytes);
-            break;
-        case kFlush:
-            op = OCSD_OP_FLUSH;
+            started.op = OCSD_OP_DATA;
+            started.bytes = std::min(operation.bytes, kTraceBytes);
+            StallAtTheMarker(started.bytes);
             break;
         case kEndOfTrace:
-            op = OCSD_OP_EOT;
+            started.op = OCSD_OP_EOT;
             break;
         default:
-            op = OCSD_OP_RESET;
+            started.op = OCSD_OP_RESET;
             break;
         }
-        done.response = ocsd_dt_process_data(tree_, op, operation.index, bytes, op == OCSD_OP_DATA ? area_.trace : nullptr,
-                                             &done.processed);
-        done.elements = area_.elementCount.load(std::memory_order_relaxed);
+        inHand_ = started;
+        return NextBatch();
+    }
+
+    // Goes on with the operation in hand until the batch is full (the
+    // tree's "wait": more is to come) or the operation is done (the tree's
+    // last answer). A data operation is carried out over all its bytes: a
+    // flush after each pause, then the bytes the tree has not taken yet.
+    DoneMessage NextBatch()
+    {
+        DoneMessage done;
+        done.batch = nextBatch_++;
+        batch_ = &area_.batches[done.batch % 2];
+        batch_->count.store(0, std::memory_order_relaxed);
+        batch_->number.store(done.batch, std::memory_order_release);
+        if (tree_ == C_API_INVALID_TREE_HANDLE) {
+            done.response = OCSD_RESP_FATAL_NOT_INIT;
+            inHand_.reset();
+            return done;
+        }
+        if (!inHand_) {
+            return done;
+        }
+        InHand& operation = *inHand_;
+        for (;;) {
+            std::uint32_t processed = 0;
+            if (treeWaiting_) {
+                done.response = ocsd_dt_process_data(tree_, OCSD_OP_FLUSH, 0, 0, nullptr, &processed);
+            } else if (!operation.started || operation.fed < operation.bytes) {
+                const std::uint32_t left = operation.bytes - operation.fed;
+                done.response = ocsd_dt_process_data(tree_, operation.op, operation.index + operation.fed, left,
+                                                     left != 0 ? area_.trace + operation.fed : nullptr, &processed);
+                operation.started = true;
+                operation.fed += std::min(processed, left);
+                // A tree that takes nothing and asks for no wait would be
+                // asked again forever.
+                if (processed == 0 && !IsWait(done.response)) {
+                    operation.fed = operation.bytes;
+                }
+            } else {
+                break;
+            }
+            treeWaiting_ = IsWait(done.response);
+            if (treeWaiting_) {
+                return done;
+            }
+            if (done.response >= OCSD_RESP_FATAL_NOT_INIT) {
+                break;
+            }
+        }
+        inHand_.reset();
         return done;
     }
 
@@ -239,14 +345,14 @@ private:
     static ocsd_datapath_resp_t StoreElement(const void* context, ocsd_trc_index_t, std::uint8_t,
                                              const ocsd_generic_trace_elem* element)
     {
-        Area& area = static_cast<const Worker*>(context)->area_;
-        const std::uint32_t stored = area.elementCount.load(std::memory_order_relaxed);
+        Batch& batch = *static_cast<const Worker*>(context)->batch_;
+        const std::uint32_t stored = batch.count.load(std::memory_order_relaxed);
         // The tree pauses once a batch is stored, long before the room ends.
         if (element == nullptr || stored >= kElementRoom) {
             return OCSD_RESP_FATAL_SYS_ERR;
         }
-        area.elements[stored] = ElementOf(*element);
-        area.elementCount.store(stored + 1, std::memory_order_release);
+        batch.elements[stored] = ElementOf(*element);
+        batch.count.store(stored + 1, std::memory_order_release);
         return stored + 1 >= kBatchElements ? OCSD_RESP_WAIT : OCSD_RESP_CONT;
     }
 
@@ -267,20 +373,32 @@ private:
         read.memorySpace = static_cast<std::uint32_t>(memorySpace);
         read.address = address;
         read.bytes = bytes;
-        std::size_t received = 0;
-        if (!channel_.Send(&read, sizeof read) ||
-            channel_.Receive(&reply_, sizeof reply_, &received) != MessageChannel::Receipt::kMessage) {
+        if (!channel_.Send(&read, sizeof read)) {
             // The decoder has gone: nothing is left to do.
             ::_exit(0);
         }
-        if (received < kMemoryBytesHeader || reply_.kind != kMemoryBytes) {
-            ::_exit(kBrokenConversation);
+        // While the batch is decoded ahead, the decoder's next command may
+        // come before the answer: it waits its turn.
+        for (;;) {
+            std::size_t received = 0;
+            if (channel_.Receive(&reply_, sizeof reply_, &received) != MessageChannel::Receipt::kMessage) {
+                ::_exit(0);
+            }
+            if (reply_.kind == kMemoryBytes && received >= kMemoryBytesHeader) {
+                const auto answered = static_cast<std::uint32_t>(
+                    std::min<std::size_t>({reply_.bytes, bytes, received - kMemoryBytesHeader}));
+                std::memcpy(buffer, reply_.memory, answered);
+                memory_.Keep(address, bytes, answered, buffer);
+                return answered;
+            }
+            Command command;
+            command.bytes = std::min(received, sizeof command.message);
+            std::memcpy(static_cast<void*>(&command.message), &reply_, command.bytes);
+            if (waiting_ || received > sizeof command.message || !(command.IsCreate() || command.IsOperation())) {
+                ::_exit(kBrokenConversation);
+            }
+            waiting_ = command;
         }
-        const auto answered = static_cast<std::uint32_t>(
-            std::min<std::size_t>({reply_.bytes, bytes, received - kMemoryBytesHeader}));
-        std::memcpy(buffer, reply_.memory, answered);
-        memory_.Keep(address, bytes, answered, buffer);
-        return answered;
     }
 
     MessageChannel& channel_;
@@ -288,6 +406,24 @@ private:
     const std::vector<std::uint8_t> stallMarker_;
     dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;
     ProgramMemoryCache memory_;
+    // The operation being carried out.
+    struct InHand {
+        ocsd_datapath_op_t op = OCSD_OP_DATA;
+        std::uint32_t index = 0;
+        std::uint32_t bytes = 0;  // of a data operation, in the area
+        std::uint32_t fed = 0;    // of them the tree has taken
+        bool started = false;
+    };
+    std::optional<InHand> inHand_;
+    // The tree paused ("wait"): it is flushed before it takes anything more.
+    bool treeWaiting_ = false;
+    // The batch the tree's elements go to, and the number of the next.
+    Batch* batch_ = &area_.batches[0];
+    std::uint32_t nextBatch_ = kFirstBatch;
+    // The answer of the flush that decoded the next batch ahead.
+    std::optional<DoneMessage> ahead_;
+    // A command that came while the worker was busy.
+    std::optional<Command> waiting_;
     MemoryBytesMessage reply_{};
 };
 

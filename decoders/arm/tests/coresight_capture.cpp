@@ -325,6 +325,11 @@ std::vector<Row> DecoderReader::PageAt(unsigned percent, std::vector<std::uint32
     return Page(Qx::Kel::Trace::eTraceSeekPercentage, percent, sampleNumbers);
 }
 
+std::vector<Row> DecoderReader::PageFromTheStart(std::vector<std::uint32_t>* sampleNumbers)
+{
+    return Page(Qx::Kel::Trace::eTraceSeekStart, 0, sampleNumbers);
+}
+
 std::vector<Row> DecoderReader::Page(Qx::Kel::Trace::eTraceSeek seek, unsigned value,
                                      std::vector<std::uint32_t>* sampleNumbers)
 {

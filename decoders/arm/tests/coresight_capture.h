@@ -76,8 +76,9 @@ public:
     // The next page's rows (the first page's on the first call), their
     // sample numbers into `sampleNumbers` when given.
     std::vector<Row> NextPage(std::vector<std::uint32_t>* sampleNumbers = nullptr);
-    // A page from a percentage of the capture on.
+    // A page from a percentage of the capture on, or from its start.
     std::vector<Row> PageAt(unsigned percent, std::vector<std::uint32_t>* sampleNumbers = nullptr);
+    std::vector<Row> PageFromTheStart(std::vector<std::uint32_t>* sampleNumbers = nullptr);
     unsigned PageRows() const { return pageRows_; }
 
 private:

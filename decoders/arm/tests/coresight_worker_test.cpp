@@ -219,6 +219,27 @@ TEST(CoresightWorker, ACaptureThatFaultsOpencsdGivesItsRowsUpToTheFaultAnErrorRo
     }
 }
 
+// A block of many batches, which the worker decodes ahead of the rows:
+// reads that stop in the middle and start again give OpenCSD's rows.
+TEST(CoresightWorker, ReadsThatStartAgainInTheMiddleOfABlockOfManyBatchesGiveOpencsdsRows)
+{
+    const Capture capture = Segments(3000);
+    const std::vector<Row> all = OpencsdRows(capture, capture.bytes);
+    ASSERT_GT(all.size(), 50000u);
+    DecoderReader reader(capture, 0x10000, 1000);
+    std::vector<Row> rows;
+    for (int page = 0; page < 5; ++page) {
+        const std::vector<Row> more = reader.NextPage();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    ExpectRows(rows, {all.begin(), all.begin() + 5000});
+    rows = reader.PageFromTheStart();
+    for (std::vector<Row> more; rows.size() % reader.PageRows() == 0 && !(more = reader.NextPage()).empty();) {
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    ExpectRows(rows, all);
+}
+
 // A worker that stops answering is ended at the bound; the block it was
 // given has its error row, and the next block a new worker.
 TEST(CoresightWorker, AWorkerThatStopsAnsweringIsEndedAndANewOneGoesOnFromTheNextBlock)

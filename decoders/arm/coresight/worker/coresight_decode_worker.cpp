@@ -275,6 +275,8 @@ private:
             break;
         default:
             started.op = OCSD_OP_RESET;
+            // What the tree holds back goes with the reset.
+            treeWaiting_ = false;
             break;
         }
         inHand_ = started;

@@ -1,11 +1,13 @@
 #include "platform/message_channel.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace Platform {
 
@@ -13,9 +15,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for the events on the descriptor until the deadline (none: for
-// ever): the events that came, 0 when the wait ran out, -1 when it failed.
-int WaitFor(int descriptor, short events, std::optional<Clock::time_point> deadline)
+// Waits for the events on the descriptor (or for the other descriptor to be
+// readable, when there is one) until the deadline (none: for ever): the
+// events that came on the first, 0 when the wait ran out or only the other
+// is readable, -1 when it failed.
+int WaitFor(int descriptor, short events, std::optional<Clock::time_point> deadline, int other = -1)
 {
     for (;;) {
         int waitMs = -1;
@@ -23,10 +27,10 @@ int WaitFor(int descriptor, short events, std::optional<Clock::time_point> deadl
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             waitMs = left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 0;
         }
-        pollfd watched{descriptor, events, 0};
-        const int ready = ::poll(&watched, 1, waitMs);
+        pollfd watched[2] = {{descriptor, events, 0}, {other, POLLIN, 0}};
+        const int ready = ::poll(watched, other >= 0 ? 2 : 1, waitMs);
         if (ready > 0) {
-            return watched.revents;
+            return watched[0].revents;
         }
         if (ready == 0) {
             return 0;
@@ -46,6 +50,53 @@ std::optional<Clock::time_point> DeadlineOf(std::optional<std::chrono::milliseco
 }
 
 }  // namespace
+
+Doorbell::~Doorbell()
+{
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+Doorbell& Doorbell::operator=(Doorbell&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+std::optional<Doorbell> Doorbell::Create()
+{
+    const int descriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    return Doorbell(descriptor);
+}
+
+bool Doorbell::Ring()
+{
+    const std::uint64_t one = 1;
+    ssize_t written = 0;
+    do {
+        written = ::write(descriptor_, &one, sizeof one);
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(sizeof one);
+}
+
+bool Doorbell::TakeRings()
+{
+    std::uint64_t rings = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(descriptor_, &rings, sizeof rings);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof rings) && rings != 0;
+}
 
 MessageChannel::~MessageChannel()
 {
@@ -103,7 +154,7 @@ bool MessageChannel::Send(const void* message, std::size_t bytes, std::optional<
 }
 
 MessageChannel::Receipt MessageChannel::Receive(void* buffer, std::size_t capacity, std::size_t* bytes,
-                                                std::optional<std::chrono::milliseconds> timeout)
+                                                std::optional<std::chrono::milliseconds> timeout, Doorbell* doorbell)
 {
     *bytes = 0;
     if (descriptor_ < 0) {
@@ -129,8 +180,18 @@ MessageChannel::Receipt MessageChannel::Receive(void* buffer, std::size_t capaci
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             return Receipt::kFailed;
         }
-        const int events = WaitFor(descriptor_, POLLIN, deadline);
+        if (doorbell != nullptr && doorbell->TakeRings()) {
+            return Receipt::kRung;
+        }
+        const int events = WaitFor(descriptor_, POLLIN, deadline, doorbell != nullptr ? doorbell->Descriptor() : -1);
+        if (events == 0 && doorbell != nullptr && doorbell->TakeRings()) {
+            return Receipt::kRung;
+        }
         if (events == 0) {
+            // Only the doorbell woke it, and its rings are gone: wait on.
+            if (!deadline || Clock::now() < *deadline) {
+                continue;
+            }
             return Receipt::kTimedOut;
         }
         if (events < 0 || (events & POLLNVAL) != 0) {

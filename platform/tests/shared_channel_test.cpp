@@ -50,6 +50,36 @@ TEST(MessageChannel, EachSendArrivesWholeAndAClosedPeerEndsTheChannel)
     EXPECT_EQ(here.Receive(buffer, sizeof buffer, &bytes), Receipt::kFailed);
 }
 
+// A ring ends a wait for a message, but a message that is there comes
+// first; rings are taken once.
+TEST(MessageChannel, ADoorbellEndsTheWaitForAMessage)
+{
+    auto pair = MessageChannel::CreatePair();
+    ASSERT_TRUE(pair.has_value());
+    std::optional<Platform::Doorbell> bell = Platform::Doorbell::Create();
+    ASSERT_TRUE(bell.has_value());
+    Platform::Doorbell other(::dup(bell->Descriptor()));
+    char buffer[16] = {};
+    std::size_t bytes = 0;
+    EXPECT_EQ(pair->second.Receive(buffer, sizeof buffer, &bytes, std::chrono::milliseconds(20), &*bell),
+              Receipt::kTimedOut);
+    ASSERT_TRUE(pair->first.Send("news", 4));
+    ASSERT_TRUE(other.Ring());
+    ASSERT_TRUE(other.Ring());
+    EXPECT_EQ(pair->second.Receive(buffer, sizeof buffer, &bytes, std::chrono::milliseconds(1000), &*bell),
+              Receipt::kMessage);
+    EXPECT_EQ(std::string(buffer, bytes), "news");
+    EXPECT_EQ(pair->second.Receive(buffer, sizeof buffer, &bytes, std::chrono::milliseconds(1000), &*bell),
+              Receipt::kRung);
+    EXPECT_FALSE(bell->TakeRings());
+    std::thread ringer([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        other.Ring();
+    });
+    EXPECT_EQ(pair->second.Receive(buffer, sizeof buffer, &bytes, std::nullopt, &*bell), Receipt::kRung);
+    ringer.join();
+}
+
 TEST(SharedMemory, AnAdoptedDescriptorMapsTheSameBytes)
 {
     std::optional<Platform::SharedMemory> memory = Platform::SharedMemory::Create(8192, "shared_channel_test");

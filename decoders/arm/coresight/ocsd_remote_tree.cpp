@@ -102,13 +102,21 @@ void OcsdRemoteTree::StartWorker()
     if (!ends) {
         RaiseCannotStart(program, "no channel to it");
     }
-    // No batch of a worker before counts for this one.
+    if (!doorbell_) {
+        doorbell_ = Platform::Doorbell::Create();
+        if (!doorbell_) {
+            RaiseCannotStart(program, "no doorbell for it");
+        }
+    }
+    // No batch or answer of a worker before counts for this one.
     for (Batch& batch : area_->batches) {
         batch.count.store(0, std::memory_order_relaxed);
         batch.number.store(0, std::memory_order_relaxed);
     }
+    area_->answerBatch.store(0, std::memory_order_relaxed);
+    doorbell_->TakeRings();
     Platform::ProcessStart how;
-    how.descriptors = {ends->second.Descriptor(), memory_->Descriptor()};
+    how.descriptors = {ends->second.Descriptor(), memory_->Descriptor(), doorbell_->Descriptor()};
     worker_ = program.empty() ? 0 : Platform::StartProcess(program, {}, how);
     if (worker_ == 0) {
         RaiseCannotStart(program, Platform::FileExists(program) ? "the system refused a new process" : "it is missing");
@@ -212,30 +220,33 @@ bool OcsdRemoteTree::Operate(MessageKind kind, std::uint32_t index, std::uint32_
     }
     union {
         std::uint32_t kind;
-        DoneMessage done;
         MemoryReadMessage read;
     } incoming{};
     for (;;) {
         std::size_t received = 0;
         const Platform::MessageChannel::Receipt receipt =
-            channel_.Receive(&incoming, sizeof incoming, &received, Left(deadline));
+            channel_.Receive(&incoming, sizeof incoming, &received, Left(deadline), &*doorbell_);
         if (receipt == Platform::MessageChannel::Receipt::kTimedOut) {
             return LoseWorker("gave no answer within " + std::to_string(timeout_.count()) + " ms");
+        }
+        if (receipt == Platform::MessageChannel::Receipt::kRung) {
+            // A ring of an answer already taken (after a loss) is passed over.
+            const std::uint32_t batch = area_->answerBatch.load(std::memory_order_acquire);
+            if (batch != nextBatch_) {
+                continue;
+            }
+            workerResponse_ = static_cast<ocsd_datapath_resp_t>(
+                std::min<std::uint32_t>(area_->answerResponse, OCSD_RESP_FATAL_SYS_ERR));
+            TakeBatch(nextBatch_++);
+            return true;
         }
         if (receipt != Platform::MessageChannel::Receipt::kMessage) {
             return LoseWorker(std::nullopt);
         }
-        if (incoming.kind == kMemoryRead && received == sizeof(MemoryReadMessage)) {
-            AnswerMemoryRead(incoming.read, deadline);
-            continue;
-        }
-        if (incoming.kind != kDone || received != sizeof(DoneMessage) || incoming.done.batch != nextBatch_) {
+        if (incoming.kind != kMemoryRead || received != sizeof(MemoryReadMessage)) {
             return LoseWorker("sent a message out of turn");
         }
-        workerResponse_ = static_cast<ocsd_datapath_resp_t>(
-            std::min<std::uint32_t>(incoming.done.response, OCSD_RESP_FATAL_SYS_ERR));
-        TakeBatch(nextBatch_++);
-        return true;
+        AnswerMemoryRead(incoming.read, deadline);
     }
 }
 

@@ -2,7 +2,11 @@
 // connected pair of local sequenced-packet sockets, one end kept here, the
 // other handed to the child (ProcessStart::descriptors), which adopts it.
 // Each Send arrives as one Receive, whole; a send to a peer that has gone
-// fails instead of raising SIGPIPE. The descriptors are closed on exec.
+// fails instead of raising SIGPIPE. Beside it, a doorbell: a peer that goes
+// on working after it has news rings one instead of sending, since the
+// system wakes the receiver of a message as the partner of a sender about
+// to wait, on the sender's own processor, where the two would then take
+// turns. The descriptors are closed on exec.
 #pragma once
 
 #include <chrono>
@@ -11,6 +15,30 @@
 #include <utility>
 
 namespace Platform {
+
+// A counter (an eventfd) that one process rings and another waits for; each
+// side holds a descriptor of it, as of a channel's end.
+class Doorbell {
+public:
+    // Adopts an open descriptor of such a counter; -1 for none.
+    explicit Doorbell(int descriptor = -1) noexcept : descriptor_(descriptor) {}
+    ~Doorbell();
+    Doorbell(Doorbell&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Doorbell& operator=(Doorbell&& other) noexcept;
+    Doorbell(const Doorbell&) = delete;
+    Doorbell& operator=(const Doorbell&) = delete;
+
+    // A new doorbell; nothing when the system refuses one.
+    static std::optional<Doorbell> Create();
+
+    int Descriptor() const { return descriptor_; }
+    bool Ring();
+    // Whether it was rung since the rings were last taken; takes them.
+    bool TakeRings();
+
+private:
+    int descriptor_;
+};
 
 class MessageChannel {
 public:
@@ -35,12 +63,14 @@ public:
     bool Send(const void* message, std::size_t bytes,
               std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
-    enum class Receipt { kMessage, kClosed, kTimedOut, kFailed };
+    enum class Receipt { kMessage, kClosed, kTimedOut, kFailed, kRung };
     // Waits up to `timeout` (none: for ever) for the next message and copies
     // it into the buffer, *bytes its size (a longer message is cut to the
-    // capacity). kClosed once the peer has closed its end.
+    // capacity). kClosed once the peer has closed its end. With a doorbell,
+    // the wait also ends when it has been rung (kRung, the rings taken); a
+    // message that is there comes first.
     Receipt Receive(void* buffer, std::size_t capacity, std::size_t* bytes,
-                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                    std::optional<std::chrono::milliseconds> timeout = std::nullopt, Doorbell* doorbell = nullptr);
 
     // Blocks until the peer has closed its end (or the channel fails): for a
     // child's watch over the process that started it.

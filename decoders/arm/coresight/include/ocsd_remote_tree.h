@@ -3,11 +3,12 @@
 // code, never in the working directory or PATH) so that a fault of the
 // library in a malformed capture ends the worker and not the host.
 //
-// It answers as ocsd_dt_process_data does. The elements the worker's tree
-// emits reach ElementCallback here, in order, with the manager's callback
-// context, and the worker's program-memory reads MemoryAccessCallback; a
-// batch of elements crosses at a time, so the worker's tree pauses while the
-// callback's "wait" holds the rest here. A worker that ends, breaks the
+// It answers as ocsd_dt_process_data does; a data operation's bytes are all
+// taken at once, and the worker's tree goes through them a batch of
+// elements at a time, one batch ahead of the one handed on. The elements
+// reach ElementCallback here, in order, with the manager's callback context,
+// and the worker's program-memory reads MemoryAccessCallback; the callback's
+// "wait" keeps the rest of a batch here until the next operation. A worker that ends, breaks the
 // conversation or gives no answer within the bound (10 s, or
 // QX_CORESIGHT_WORKER_TIMEOUT_MS) is ended and its status logged; the
 // elements it made before are still handed on, then the operation answers
@@ -95,6 +96,7 @@ private:
 
     const OcsdCallbackContext& context_;
     Platform::MessageChannel channel_;
+    std::optional<Platform::Doorbell> doorbell_;
     std::optional<Platform::SharedMemory> memory_;
     OcsdWorker::Area* area_ = nullptr;
     std::uint64_t worker_ = 0;

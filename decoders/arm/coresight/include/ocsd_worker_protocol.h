@@ -2,11 +2,13 @@
 // process that runs the OpenCSD decode tree, so that a fault of the library
 // ends the worker and not its host) say to each other.
 //
-// The worker gets a message channel as its descriptor 3 and the shared area
-// as its descriptor 4. The decoder sends one command at a time and waits for
-// its answer: the decoder set-up (kCreate, answered kCreated), or an
-// operation of the tree's data path (kData, kFlush, kEndOfTrace, kReset,
-// answered kDone with OpenCSD's response). While it runs an operation the
+// The worker gets a message channel as its descriptor 3, the shared area as
+// its descriptor 4 and a doorbell as its descriptor 5. The decoder sends one
+// command at a time and waits for its answer: the decoder set-up (kCreate,
+// answered kCreated), or an operation of the tree's data path (kData,
+// kFlush, kEndOfTrace, kReset), answered in the area's answer record with
+// OpenCSD's response and a ring of the doorbell, since the worker goes on
+// working after it (see message_channel.h). While it runs an operation the
 // worker may ask for program memory (kMemoryRead, answered kMemoryBytes).
 //
 // The trace bytes of a kData command and the generic elements the tree
@@ -38,6 +40,7 @@ namespace OcsdWorker {
 constexpr const char* kProgramName = "coresight_decode_worker";
 constexpr int kChannelDescriptor = 3;
 constexpr int kAreaDescriptor = 4;
+constexpr int kDoorbellDescriptor = 5;
 
 // Test seam: while set (to hex bytes), a worker stops answering, but still
 // ends with its decoder, once it is given trace data holding that sequence.
@@ -50,7 +53,6 @@ enum MessageKind : std::uint32_t {
     kFlush,
     kEndOfTrace,
     kReset,
-    kDone,
     kMemoryRead,
     kMemoryBytes,
 };
@@ -83,11 +85,9 @@ struct OperationMessage {
 // The answer to an operation or a flush: OpenCSD's last response ("wait":
 // the batch is full, and more is to come at the next flush) and the number
 // of the batch that holds the elements.
-struct DoneMessage {
-    std::uint32_t kind = kDone;
+struct Answer {
     std::uint32_t response = OCSD_RESP_CONT;
     std::uint32_t batch = 0;
-    std::uint32_t unused = 0;
 };
 
 struct MemoryReadMessage {
@@ -177,6 +177,9 @@ constexpr std::uint32_t kFirstBatch = 1;
 struct Area {
     std::uint32_t magic;
     std::uint32_t version;
+    // The last answer: the worker sets the response, then the batch's number.
+    std::uint32_t answerResponse;
+    std::atomic<std::uint32_t> answerBatch;
     Batch batches[2];
     std::uint8_t trace[kTraceBytes];
 };

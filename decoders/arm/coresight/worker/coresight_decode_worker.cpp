@@ -5,6 +5,7 @@
 // and ends with it: also while OpenCSD is busy or stuck, by a watch on the
 // channel.
 #include <opencsd/c_api/opencsd_c_api.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,8 +121,8 @@ bool IsWait(std::uint32_t response) { return response >= OCSD_RESP_WAIT && respo
 
 class Worker {
 public:
-    Worker(MessageChannel& channel, Area& area, std::vector<std::uint8_t> stallMarker)
-        : channel_(channel), area_(area), stallMarker_(std::move(stallMarker))
+    Worker(MessageChannel& channel, Platform::Doorbell& doorbell, Area& area, std::vector<std::uint8_t> stallMarker)
+        : channel_(channel), doorbell_(doorbell), area_(area), stallMarker_(std::move(stallMarker))
     {
     }
     ~Worker()
@@ -218,7 +219,7 @@ private:
         if ((operation.flags & kForgetProgramMemory) != 0) {
             memory_.Forget();
         }
-        DoneMessage done;
+        Answer done;
         if (operation.kind == kFlush && ahead_) {
             done = *ahead_;
             ahead_.reset();
@@ -228,7 +229,9 @@ private:
             DropTheBatchAhead();
             done = Start(operation);
         }
-        if (!channel_.Send(&done, sizeof done)) {
+        area_.answerResponse = done.response;
+        area_.answerBatch.store(done.batch, std::memory_order_release);
+        if (!doorbell_.Ring()) {
             return false;
         }
         if (IsWait(done.response)) {
@@ -260,7 +263,7 @@ private:
         }
     }
 
-    DoneMessage Start(const OperationMessage& operation)
+    Answer Start(const OperationMessage& operation)
     {
         InHand started;
         started.index = operation.index;
@@ -287,9 +290,9 @@ private:
     // tree's "wait": more is to come) or the operation is done (the tree's
     // last answer). A data operation is carried out over all its bytes: a
     // flush after each pause, then the bytes the tree has not taken yet.
-    DoneMessage NextBatch()
+    Answer NextBatch()
     {
-        DoneMessage done;
+        Answer done;
         done.batch = nextBatch_++;
         batch_ = &area_.batches[done.batch % 2];
         batch_->count.store(0, std::memory_order_relaxed);
@@ -404,6 +407,7 @@ private:
     }
 
     MessageChannel& channel_;
+    Platform::Doorbell& doorbell_;
     Area& area_;
     const std::vector<std::uint8_t> stallMarker_;
     dcd_tree_handle_t tree_ = C_API_INVALID_TREE_HANDLE;
@@ -423,7 +427,7 @@ private:
     Batch* batch_ = &area_.batches[0];
     std::uint32_t nextBatch_ = kFirstBatch;
     // The answer of the flush that decoded the next batch ahead.
-    std::optional<DoneMessage> ahead_;
+    std::optional<Answer> ahead_;
     // A command that came while the worker was busy.
     std::optional<Command> waiting_;
     MemoryBytesMessage reply_{};
@@ -440,7 +444,7 @@ bool IsSocket(int descriptor)
 int main(int argumentCount, char**)
 {
     std::optional<Platform::SharedMemory> memory;
-    if (argumentCount != 1 || !IsSocket(kChannelDescriptor) ||
+    if (argumentCount != 1 || !IsSocket(kChannelDescriptor) || ::fcntl(kDoorbellDescriptor, F_GETFD) < 0 ||
         !(memory = Platform::SharedMemory::Adopt(kAreaDescriptor)) || memory->Size() < sizeof(Area)) {
         std::fprintf(stderr, "%s: runs the decode tree of the CoresightDecoder library that starts it; it is not "
                              "started by hand.\n", kProgramName);
@@ -452,6 +456,7 @@ int main(int argumentCount, char**)
         return kStartedByHand;
     }
     MessageChannel channel(kChannelDescriptor);
+    Platform::Doorbell doorbell(kDoorbellDescriptor);
     // Ends the process once the decoder's end closes, wherever the decoding
     // stands; on a descriptor of its own, which nothing else closes.
     const int watched = ::dup(kChannelDescriptor);
@@ -466,6 +471,6 @@ int main(int argumentCount, char**)
         }
     }
     const std::optional<std::string> stall = Platform::GetEnvironmentVariable(kStallVariable);
-    Worker worker(channel, area, HexBytes(stall.value_or("")));
+    Worker worker(channel, doorbell, area, HexBytes(stall.value_or("")));
     return worker.Serve();
 }

@@ -85,7 +85,7 @@ struct OperationMessage {
 // The answer to an operation or a flush: OpenCSD's last response ("wait":
 // the batch is full, and more is to come at the next flush) and the number
 // of the batch that holds the elements.
-struct Answer {
+struct BatchAnswer {
     std::uint32_t response = OCSD_RESP_CONT;
     std::uint32_t batch = 0;
 };

@@ -219,7 +219,7 @@ private:
         if ((operation.flags & kForgetProgramMemory) != 0) {
             memory_.Forget();
         }
-        Answer done;
+        BatchAnswer done;
         if (operation.kind == kFlush && ahead_) {
             done = *ahead_;
             ahead_.reset();
@@ -263,7 +263,7 @@ private:
         }
     }
 
-    Answer Start(const OperationMessage& operation)
+    BatchAnswer Start(const OperationMessage& operation)
     {
         InHand started;
         started.index = operation.index;
@@ -290,9 +290,9 @@ private:
     // tree's "wait": more is to come) or the operation is done (the tree's
     // last answer). A data operation is carried out over all its bytes: a
     // flush after each pause, then the bytes the tree has not taken yet.
-    Answer NextBatch()
+    BatchAnswer NextBatch()
     {
-        Answer done;
+        BatchAnswer done;
         done.batch = nextBatch_++;
         batch_ = &area_.batches[done.batch % 2];
         batch_->count.store(0, std::memory_order_relaxed);
@@ -427,7 +427,7 @@ private:
     Batch* batch_ = &area_.batches[0];
     std::uint32_t nextBatch_ = kFirstBatch;
     // The answer of the flush that decoded the next batch ahead.
-    std::optional<Answer> ahead_;
+    std::optional<BatchAnswer> ahead_;
     // A command that came while the worker was busy.
     std::optional<Command> waiting_;
     MemoryBytesMessage reply_{};

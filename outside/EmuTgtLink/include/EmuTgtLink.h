@@ -164,3 +164,13 @@ using FreeTgtAccess_t = void (*)(Qx::Kel::Lumen::TargetAdapter* adapter);
 // The same function under the name the session binds.
 QX_EXPORT_C int NewTargetAdapter(const char* name, Qx::Kel::Lumen::TargetAdapter** adapter);
 using NewTargetAdapter_t = NewTgtAccess_t;
+
+// The CPUs of the debug session: the processors that have an adapter, in the
+// order they came, without the TAPs of the boards.
+QX_EXPORT_C int GetNumCpu();
+using GetNumCpu_t = int (*)();
+// Copies the name of the CPU at the index, cut to size - 1 characters and
+// terminated: 0; -1 with an empty text for an index out of range, and -1 with
+// nothing written for a null buffer or a size below 1.
+QX_EXPORT_C int GetCpuName(int index, char* buffer, int size);
+using GetCpuName_t = int (*)(int index, char* buffer, int size);

@@ -106,9 +106,27 @@ using EmuTgtLinkTest_RegisterHook_t = int (*)(void* context, const char* reg, ui
 
 // Adds the processor to the simulation or changes it. A change of kind makes
 // a new adapter over the same simulated processor; adapters handed out
-// before stay valid and keep their kind. False for a null or empty name.
+// before stay valid and keep their kind. False for a null or empty name. A
+// processor new to the simulation (here, or on a board simulated as a SoC)
+// gives OnAdapterAdded to the listeners of EmuTgtLinkEvents.h, which the call
+// returns after; the processors of EMUTGTLINK_PROCESSORS are there from the
+// start and give none.
 QX_EXPORT_C bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool state);
 using EmuTgtLinkTest_SimulateProcessor_t = bool (*)(const char*, bool, bool);
+
+// Takes the processor out of the simulation: it is no longer among the CPUs
+// (GetNumCpu) nor handed out by NewTgtAccess, and its control functions
+// answer as for a processor that is not simulated. Adapters handed out
+// before stay valid objects: their calls that answer a result code answer
+// -1, GetState false. Gives OnAdapterRemoved, which the call returns after;
+// false for a processor that is not simulated. Simulated again, it is a new
+// processor.
+QX_EXPORT_C bool EmuTgtLinkTest_RemoveProcessor(const char* globalName);
+using EmuTgtLinkTest_RemoveProcessor_t = bool (*)(const char*);
+
+// The entries of AddAdapterEventConsumer's listeners.
+QX_EXPORT_C int EmuTgtLinkTest_AdapterConsumerCount();
+using EmuTgtLinkTest_AdapterConsumerCount_t = int (*)();
 
 // How often FreeTgtAccess was given the processor's adapter (one made before
 // a change of kind included) since the processor was added or last reset;
@@ -243,6 +261,18 @@ inline bool SimulateProcessor(const char* globalName, bool arm, bool state)
 {
     static const auto bound = BindExport<EmuTgtLinkTest_SimulateProcessor_t>("EmuTgtLinkTest_SimulateProcessor");
     return bound != nullptr && bound(globalName, arm, state);
+}
+
+inline bool RemoveProcessor(const char* globalName)
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_RemoveProcessor_t>("EmuTgtLinkTest_RemoveProcessor");
+    return bound != nullptr && bound(globalName);
+}
+
+inline int AdapterConsumerCount()
+{
+    static const auto bound = BindExport<EmuTgtLinkTest_AdapterConsumerCount_t>("EmuTgtLinkTest_AdapterConsumerCount");
+    return bound != nullptr ? bound() : -1;
 }
 
 inline bool SetProcessorInfo(const char* globalName, uint32_t idWord, uint32_t number, const char* processorName)

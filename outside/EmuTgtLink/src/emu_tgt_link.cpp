@@ -1,8 +1,13 @@
 // The library's exports.
+#include <algorithm>
+#include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "EmuTgtLink.h"
 #include "EmuTgtLinkTesting.h"
+#include "adapter_events.h"
 #include "models/model_registry.h"
 #include "simulated_processors.h"
 
@@ -64,13 +69,61 @@ void FreeTgtAccess(Qx::Kel::Lumen::TargetAdapter* adapter)
 // One function under both names.
 int NewTargetAdapter(const char* name, Qx::Kel::Lumen::TargetAdapter** adapter) __attribute__((alias("NewTgtAccess")));
 
+int GetNumCpu()
+{
+    try {
+        return static_cast<int>(SimulatedProcessors::Instance().CpuNames().size());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int GetCpuName(int index, char* buffer, int size)
+{
+    if (buffer == nullptr || size < 1) {
+        return -1;
+    }
+    buffer[0] = '\0';
+    try {
+        const std::vector<std::string> names = SimulatedProcessors::Instance().CpuNames();
+        if (index < 0 || static_cast<std::size_t>(index) >= names.size()) {
+            return -1;
+        }
+        const std::string& name = names[static_cast<std::size_t>(index)];
+        const std::size_t copied = std::min(name.size(), static_cast<std::size_t>(size - 1));
+        std::memcpy(buffer, name.data(), copied);
+        buffer[copied] = '\0';
+        return 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 bool EmuTgtLinkTest_SimulateProcessor(const char* globalName, bool arm, bool state)
 {
     if (globalName == nullptr || *globalName == '\0') {
         return false;
     }
     try {
-        SimulatedProcessors::Instance().Simulate(globalName, arm, state);
+        if (SimulatedProcessors::Instance().Simulate(globalName, arm, state)) {
+            EmuTgtLinkSimulation::AnnounceAdded({globalName});
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool EmuTgtLinkTest_RemoveProcessor(const char* globalName)
+{
+    if (globalName == nullptr) {
+        return false;
+    }
+    try {
+        if (!SimulatedProcessors::Instance().Remove(globalName)) {
+            return false;
+        }
+        EmuTgtLinkSimulation::AnnounceRemoved(globalName);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -1,5 +1,6 @@
 #include "simulated_processors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -81,14 +82,16 @@ std::shared_ptr<SimulatedTarget> SimulatedProcessors::TargetOf(const Qx::Kel::Lu
     return nullptr;
 }
 
-void SimulatedProcessors::Simulate(const std::string& globalName, bool arm, bool state)
+bool SimulatedProcessors::Simulate(const std::string& globalName, bool arm, bool state)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = processors_.find(globalName);
     if (found == processors_.end()) {
         auto target = std::make_shared<SimulatedTarget>(globalName, state);
+        order_.reserve(order_.size() + 1);
         processors_.emplace(globalName, Processor{target, MakeAdapter(arm, target), arm});
-        return;
+        order_.push_back(globalName);
+        return true;
     }
     Processor& processor = found->second;
     processor.target->SetState(state);
@@ -97,6 +100,42 @@ void SimulatedProcessors::Simulate(const std::string& globalName, bool arm, bool
         processor.adapter = MakeAdapter(arm, processor.target);
         processor.arm = arm;
     }
+    return false;
+}
+
+void SimulatedProcessors::MarkAsTap(const std::string& globalName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = processors_.find(globalName);
+    if (found != processors_.end()) {
+        found->second.tap = true;
+    }
+}
+
+bool SimulatedProcessors::Remove(const std::string& globalName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = processors_.find(globalName);
+    if (found == processors_.end()) {
+        return false;
+    }
+    retired_.push_back(found->second);
+    found->second.target->Remove();
+    processors_.erase(found);
+    order_.erase(std::find(order_.begin(), order_.end(), globalName));
+    return true;
+}
+
+std::vector<std::string> SimulatedProcessors::CpuNames()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> names;
+    for (const std::string& name : order_) {
+        if (!processors_.at(name).tap) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 void SimulatedProcessors::Load(const std::string& path)

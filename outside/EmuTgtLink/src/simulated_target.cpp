@@ -21,6 +21,9 @@ std::optional<int> SimulatedTarget::CountCall()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint64_t call = ++contents_.callCount;
+    if (removed_) {
+        return -1;
+    }
     const auto fault = contents_.callFaults.find(call);
     if (fault == contents_.callFaults.end()) {
         return std::nullopt;
@@ -178,13 +181,19 @@ void SimulatedTarget::Log(std::string line)
 bool SimulatedTarget::GetState()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return state_;
+    return state_ && !removed_;
 }
 
 void SimulatedTarget::SetState(bool state)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = state;
+}
+
+void SimulatedTarget::Remove()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    removed_ = true;
 }
 
 Description SimulatedTarget::GetDescription()

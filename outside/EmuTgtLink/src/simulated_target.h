@@ -62,6 +62,9 @@ public:
 
     bool GetState();
     void SetState(bool state);
+    // The processor is gone from the simulation: from now on every call that
+    // answers a result code answers -1, and GetState false.
+    void Remove();
     Description GetDescription();
     bool HasFeature(int feature);
     bool InThumbRange(uint32_t address);
@@ -172,6 +175,7 @@ private:
     const std::string globalName_;
     std::mutex mutex_;
     bool state_;
+    bool removed_ = false;
     int nextHookId_ = 1;
     Contents contents_;
     std::string logText_;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "EmuTgtLinkModels.h"
+#include "adapter_events.h"
 #include "soc/soc_boards.h"
 #include "soc/soc_maps.h"
 
@@ -42,7 +43,8 @@ bool EmuTgtLinkTest_SimulateSoc(const char* board, const char* soc)
         return false;
     }
     try {
-        SocBoards::Instance().Simulate(board, soc);
+        const std::vector<std::string> added = SocBoards::Instance().Simulate(board, soc);
+        EmuTgtLinkSimulation::AnnounceAdded(added);
         return true;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "EmuTgtLink: board %s as %s: %s\n", board, soc, failure.what());

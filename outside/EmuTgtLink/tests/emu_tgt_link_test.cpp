@@ -5,10 +5,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EmuTgtLink.h"
 #include "EmuTgtLinkEvents.h"
+#include "EmuTgtLinkModels.h"
 #include "EmuTgtLinkTesting.h"
 #include "platform/dynamic_library.h"
 #include "platform/environment.h"
@@ -289,6 +291,162 @@ TEST(TargetEvents, ReachEveryConsumerOnTheLibrarysThreadUntilCleared)
     clear();
     EXPECT_EQ(EmuTgtLinkTesting::FireProgramLoaded("soc/cpu", "/p/b.out"), 0);
     EXPECT_EQ(first.events.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using Qx::Kel::Lumen::EmuTgtLinkEventListener;
+
+// Records each adapter event with the thread it came on, and the CPU count
+// the library answers from within it.
+class RecordingListener : public EmuTgtLinkEventListener {
+public:
+    void OnAdapterAdded(const char* cpu) override { Record(std::string("added ") + cpu); }
+    void OnAdapterRemoved(const char* cpu) override { Record(std::string("removed ") + cpu); }
+
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+    GetNumCpu_t getNumCpu = EmuTgtLinkTesting::BindExport<GetNumCpu_t>("GetNumCpu");
+
+private:
+    void Record(std::string event)
+    {
+        events.push_back(std::move(event) + " (" + std::to_string(getNumCpu()) + " CPUs)");
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+// Removes itself from within its first event.
+class LeavingListener : public EmuTgtLinkEventListener {
+public:
+    void OnAdapterAdded(const char*) override { Leave(); }
+    void OnAdapterRemoved(const char*) override { Leave(); }
+
+    int heard = 0;
+
+private:
+    void Leave()
+    {
+        ++heard;
+        EmuTgtLinkTesting::BindExport<RemoveAdapterEventConsumer_t>("RemoveAdapterEventConsumer")(this);
+    }
+};
+
+struct AdapterEventExports {
+    AddAdapterEventConsumer_t add = EmuTgtLinkTesting::BindExport<AddAdapterEventConsumer_t>("AddAdapterEventConsumer");
+    RemoveAdapterEventConsumer_t remove =
+        EmuTgtLinkTesting::BindExport<RemoveAdapterEventConsumer_t>("RemoveAdapterEventConsumer");
+    ClearAdapterEventConsumer_t clear =
+        EmuTgtLinkTesting::BindExport<ClearAdapterEventConsumer_t>("ClearAdapterEventConsumer");
+    GetNumCpu_t getNumCpu = EmuTgtLinkTesting::BindExport<GetNumCpu_t>("GetNumCpu");
+    GetCpuName_t getCpuName = EmuTgtLinkTesting::BindExport<GetCpuName_t>("GetCpuName");
+};
+
+std::string CpuName(const AdapterEventExports& emu, int index, int size, int* result)
+{
+    // One byte more than the size, and a terminator after it, to show what
+    // is written.
+    std::vector<char> buffer(static_cast<std::size_t>(size) + 2, 'x');
+    buffer.back() = '\0';
+    *result = emu.getCpuName(index, buffer.data(), size);
+    return buffer.data();
+}
+
+TEST(AdapterEvents, NewAndRemovedProcessorsReachTheListenersOnTheLibrarysThread)
+{
+    QxTesting::InFreshProcess([] {
+        const AdapterEventExports emu;
+        ChildRequire(emu.add != nullptr && emu.remove != nullptr && emu.clear != nullptr && emu.getNumCpu != nullptr,
+                     "the exports are bound");
+        RecordingListener first;
+        RecordingListener second;
+        LeavingListener leaving;
+        emu.add(&first);
+        emu.add(&second);
+        emu.add(&second);
+        emu.add(&leaving);
+        emu.add(nullptr);
+        ChildRequire(EmuTgtLinkTesting::AdapterConsumerCount() == 4, "four entries, the second listener's twice");
+
+        ChildRequire(EmuTgtLinkTesting::SimulateProcessor("b/cpu0", true, true), "simulated");
+        ChildRequire(EmuTgtLinkTesting::SimulateProcessor("b/cpu0", false, false), "changed, not new");
+        ChildRequire(leaving.heard == 1 && EmuTgtLinkTesting::AdapterConsumerCount() == 3,
+                     "a listener may remove itself from within an event");
+        TargetAdapter* removed = EmuTgtLinkTesting::Adapter("b/cpu0");
+        ChildRequire(removed != nullptr && EmuTgtLinkTesting::RemoveProcessor("b/cpu0"), "removed");
+        ChildRequire(!EmuTgtLinkTesting::RemoveProcessor("b/cpu0") && !EmuTgtLinkTesting::RemoveProcessor(nullptr),
+                     "a processor not simulated is not removed");
+        const std::vector<std::string> expected{"added b/cpu0 (1 CPUs)", "removed b/cpu0 (0 CPUs)"};
+        ChildRequire(first.events == expected, "the first listener heard the processor come and go");
+        ChildRequire(second.events == std::vector<std::string>{expected[0], expected[0], expected[1], expected[1]},
+                     "a listener added twice hears each event twice");
+        for (const std::thread::id& thread : first.threads) {
+            ChildRequire(thread != std::this_thread::get_id(), "events come on the library's thread");
+        }
+
+        uint32_t word = 0;
+        ChildRequire(EmuTgtLinkTesting::Adapter("b/cpu0") == nullptr && removed->ReadMemory(&word, 0, 4, 0) == -1 &&
+                         !removed->GetState() && EmuTgtLinkTesting::FreeCount("b/cpu0") == -1,
+                     "a removed processor's adapter stays an object whose calls fail");
+        ChildRequire(EmuTgtLinkTesting::SimulateProcessor("b/cpu0", true, true) &&
+                         EmuTgtLinkTesting::Adapter("b/cpu0") != removed &&
+                         first.events.back() == "added b/cpu0 (1 CPUs)",
+                     "simulated again, it is a new processor");
+
+        emu.remove(&second);
+        ChildRequire(EmuTgtLinkTesting::AdapterConsumerCount() == 1, "every entry of the listener is removed");
+        emu.clear();
+        ChildRequire(EmuTgtLinkTesting::AdapterConsumerCount() == 0, "cleared");
+        ChildRequire(EmuTgtLinkTesting::SimulateProcessor("b/cpu1", true, true) && first.events.size() == 3,
+                     "no event after the clearing");
+    });
+}
+
+TEST(AdapterEvents, TheCpusAreTheProcessorsInTheirOrderWithoutTheBoardsTaps)
+{
+    QxTesting::InFreshProcess([] {
+        const AdapterEventExports emu;
+        ChildRequire(emu.getNumCpu != nullptr && emu.getCpuName != nullptr, "the exports are bound");
+        ChildRequire(emu.getNumCpu() == 0, "no CPU before any processor is simulated");
+        RecordingListener listener;
+        emu.add(&listener);
+        ChildRequire(EmuTgtLinkTesting::SimulateProcessor("b/cpu0", true, true), "simulated");
+        ChildRequire(EmuTgtLinkTesting::SimulateSoc("vell2", "vell2"), "the board simulated as vell2");
+        // vell2's processors but its TAP, after the one simulated first.
+        ChildRequire(emu.getNumCpu() == 18, "18 CPUs, not " + std::to_string(emu.getNumCpu()));
+        ChildRequire(listener.events.size() == 19 && listener.events[1] == "added vell2/tap (18 CPUs)",
+                     "each new processor of the board, its TAP too, gives an event");
+        int result = 0;
+        ChildRequire(CpuName(emu, 0, 256, &result) == "b/cpu0" && result == 0, "the first CPU");
+        ChildRequire(CpuName(emu, 1, 256, &result) == "vell2/Armv8a_0" && result == 0, "the board's first CPU");
+        ChildRequire(CpuName(emu, 1, 6, &result) == "vell2" && result == 0, "a name cut to the size less one");
+        ChildRequire(CpuName(emu, 18, 256, &result).empty() && result == -1, "an index past the last CPU");
+        ChildRequire(CpuName(emu, -1, 256, &result).empty() && result == -1, "a negative index");
+        ChildRequire(emu.getCpuName(0, nullptr, 256) == -1 && CpuName(emu, 0, 0, &result) == "x" && result == -1,
+                     "no buffer to write to");
+        emu.remove(&listener);
+    });
+}
+
+TEST(TargetEvents, ARemovedConsumerHearsNothingMore)
+{
+    const auto add = EmuTgtLinkTesting::BindExport<AddTargetEventConsumer_t>("AddTargetEventConsumer");
+    const auto remove = EmuTgtLinkTesting::BindExport<RemoveTargetEventConsumer_t>("RemoveTargetEventConsumer");
+    const auto clear = EmuTgtLinkTesting::BindExport<ClearTargetEventConsumer_t>("ClearTargetEventConsumer");
+    ASSERT_NE(remove, nullptr);
+    RecordingConsumer kept;
+    RecordingConsumer removed;
+    add(&removed);
+    add(&kept);
+    add(&removed);
+    EXPECT_EQ(EmuTgtLinkTesting::FireTargetState("soc/cpu", 1), 3);
+    remove(&removed);
+    EXPECT_EQ(EmuTgtLinkTesting::FireTargetState("soc/cpu", 2), 1);
+    EXPECT_EQ(removed.events, (std::vector<std::string>{"soc/cpu state 1", "soc/cpu state 1"}));
+    EXPECT_EQ(kept.events, (std::vector<std::string>{"soc/cpu state 1", "soc/cpu state 2"}));
+    clear();
 }
 
 }  // namespace

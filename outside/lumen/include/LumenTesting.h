@@ -50,8 +50,9 @@ enum FailureKind : int {
 
 }  // namespace LumenTesting
 
-// Forgets the CPUs, clients, jobs, answers, failures, the call log and the
-// export count, and hands the job manager out again.
+// Forgets the CPUs, clients, jobs, answers, failures, the call log, the
+// export count and the cleanup callbacks, and hands the job manager out
+// again.
 QX_EXPORT_C void LumenTest_Reset();
 
 // Adds the CPU or gives it the new id. GetCpuID of a name not added throws
@@ -84,8 +85,10 @@ QX_EXPORT_C void LumenTest_SetCpuObject(std::uint32_t cpuId, void* object, std::
 
 // From now on the operation of that name ("GetCpuID", "RemoveJob") fails in
 // the way of the kind (LumenTesting::FailureKind); kNoFailure lets it work
-// again. The call is logged all the same. "GetlumenToolsJobMgrIF" names the
-// export, which then throws (or answers -1 and stores nothing), unlogged.
+// again. The call is logged all the same. The name of an export
+// ("GetlumenToolsJobMgrIF", "GetlumenToolsCleanupRegistryIF",
+// "GetlumenToolsMgrIF", "GetlumenToolsDBMgrIF") makes the export throw (or
+// answer -1 and store nothing), unlogged.
 QX_EXPORT_C void LumenTest_Fail(const char* operation, int kind, const char* text);
 
 // The job manager's calls, one line each ended by a line feed, such as
@@ -101,6 +104,15 @@ QX_EXPORT_C int LumenTest_ExportCalls();
 
 // While on, GetlumenToolsJobMgrIF answers 0 and leaves the pointer as it was.
 QX_EXPORT_C void LumenTest_SetNullJobManager(bool on);
+
+// The callbacks the cleanup registry holds.
+QX_EXPORT_C int LumenTest_CleanupCallbackCount();
+
+// Calls Cleanup of every callback the registry holds, in the order they
+// registered, on a thread of the library's own, as the library does when it
+// cleans up, and returns once they are done: the number called (-1 when the
+// thread cannot be started). A callback's exception is swallowed.
+QX_EXPORT_C int LumenTest_RunCleanup();
 
 namespace LumenTesting {
 

@@ -235,3 +235,4 @@ public:
 // Stores the job manager in the pointer; 0. -1, with nothing stored, for a
 // null pointer.
 QX_EXPORT_C int GetlumenToolsJobMgrIF(Qx::Kel::Lumen::JobMgrIF** jobManager);
+using GetlumenToolsJobMgrIF_t = int (*)(Qx::Kel::Lumen::JobMgrIF**);

@@ -20,6 +20,7 @@ QX_EXPORT_C void LumenTest_Reset()
         state.callLogCopy.clear();
         state.exportCalls = 0;
         state.nullJobManager = false;
+        state.cleanupCallbacks.clear();
     });
 }
 

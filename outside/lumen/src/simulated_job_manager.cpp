@@ -57,16 +57,7 @@ bool Called(const char* operation, const std::string& line)
         const auto found = state.failures.find(operation);
         return found != state.failures.end() ? found->second : Failure();
     });
-    switch (failure.kind) {
-    case LumenTesting::kLumenError:
-        throw lumenToolsError(failure.text, lumenToolsErrorIF::Error);
-    case LumenTesting::kOtherError:
-        throw std::runtime_error(failure.text);
-    case LumenTesting::kNegativeAnswer:
-        return true;
-    default:
-        return false;
-    }
+    return Fail(failure);
 }
 
 template <typename Number>
@@ -451,6 +442,28 @@ private:
 
 }  // namespace
 
+bool Fail(const Failure& failure)
+{
+    switch (failure.kind) {
+    case LumenTesting::kLumenError:
+        throw lumenToolsError(failure.text, lumenToolsErrorIF::Error);
+    case LumenTesting::kOtherError:
+        throw std::runtime_error(failure.text);
+    case LumenTesting::kNegativeAnswer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Failure ExportFailure(const char* exportName)
+{
+    return Locked([exportName](State& state) {
+        const auto found = state.failures.find(exportName);
+        return found != state.failures.end() ? found->second : Failure();
+    });
+}
+
 State& TheState()
 {
     static State& state = *new State;
@@ -467,21 +480,10 @@ JobMgrIF& TheJobManager()
 
 QX_EXPORT_C int GetlumenToolsJobMgrIF(Qx::Kel::Lumen::JobMgrIF** jobManager)
 {
+    LumenStandIn::Locked([](LumenStandIn::State& state) { ++state.exportCalls; });
     // A scripted failure of the export itself, thrown outside the lock.
-    const LumenStandIn::Failure failure = LumenStandIn::Locked([](LumenStandIn::State& state) {
-        ++state.exportCalls;
-        const auto found = state.failures.find("GetlumenToolsJobMgrIF");
-        return found != state.failures.end() ? found->second : LumenStandIn::Failure();
-    });
-    switch (failure.kind) {
-    case LumenTesting::kLumenError:
-        throw Qx::Kel::Lumen::lumenToolsError(failure.text, Qx::Kel::Lumen::lumenToolsErrorIF::Error);
-    case LumenTesting::kOtherError:
-        throw std::runtime_error(failure.text);
-    case LumenTesting::kNegativeAnswer:
+    if (LumenStandIn::Fail(LumenStandIn::ExportFailure("GetlumenToolsJobMgrIF"))) {
         return -1;
-    default:
-        break;
     }
     return LumenStandIn::Locked([jobManager](LumenStandIn::State& state) {
         if (jobManager == nullptr) {

@@ -11,6 +11,7 @@
 
 #include "LumenTesting.h"
 #include "lumen_job_manager.h"
+#include "lumen_tools.h"
 
 namespace LumenStandIn {
 
@@ -48,6 +49,8 @@ struct State {
     std::string callLogCopy;
     int exportCalls = 0;
     bool nullJobManager = false;
+    // The cleanup registry's callbacks, in the order they registered.
+    std::vector<Qx::Kel::Lumen::CleanupCallbackIF*> cleanupCallbacks;
 };
 
 // Never destroyed, so that a client unregistering at exit still finds it.
@@ -64,5 +67,12 @@ auto Locked(Step step)
 
 // The process's one job manager.
 Qx::Kel::Lumen::JobMgrIF& TheJobManager();
+
+// Fails as scripted: throws for the failures that throw, and answers true
+// when the caller is to give its negative answer.
+bool Fail(const Failure& failure);
+
+// The failure scripted for an export of that name; no call is logged.
+Failure ExportFailure(const char* exportName);
 
 }  // namespace LumenStandIn

@@ -16,11 +16,12 @@ std::string GlobalName(const std::string& board, const char* processor)
     return board + "/" + processor;
 }
 
-void SimulateProcessor(const std::string& board, const SocMap& map, const SocProcessor& processor)
+// True when the processor is new to the simulation.
+bool SimulateProcessor(const std::string& board, const SocMap& map, const SocProcessor& processor)
 {
     const std::string name = GlobalName(board, processor.name);
     SimulatedProcessors& processors = SimulatedProcessors::Instance();
-    processors.Simulate(name, processor.arm, true);
+    const bool added = processors.Simulate(name, processor.arm, true);
     const std::shared_ptr<SimulatedTarget> target = processors.FindTarget(name);
     target->Reset();
     ModelRegistry::Instance().RemoveAllOn(*target);
@@ -35,7 +36,9 @@ void SimulateProcessor(const std::string& board, const SocMap& map, const SocPro
         // A TAP has only its identification registers.
         target->SetFeature(kEmuTgtLinkFeatureClosedRegisterSet, true);
         target->SetRegister(kSocTapIdRegister, map.deviceId);
+        processors.MarkAsTap(name);
     }
+    return added;
 }
 
 // The model of a cell or a trace unit at its place on a processor of the
@@ -66,7 +69,7 @@ SocBoards& SocBoards::Instance()
     return boards;
 }
 
-void SocBoards::Simulate(const std::string& board, const std::string& soc)
+std::vector<std::string> SocBoards::Simulate(const std::string& board, const std::string& soc)
 {
     const SocMap* map = FindSocMap(soc);
     if (map == nullptr) {
@@ -75,11 +78,14 @@ void SocBoards::Simulate(const std::string& board, const std::string& soc)
     const std::lock_guard<std::mutex> hold(mutex_);
     const auto found = boards_.find(board);
     if (found != boards_.end() && found->second == soc) {
-        return;
+        return {};
     }
     boards_.erase(board);
+    std::vector<std::string> added;
     for (const SocProcessor& processor : map->processors) {
-        SimulateProcessor(board, *map, processor);
+        if (SimulateProcessor(board, *map, processor)) {
+            added.push_back(GlobalName(board, processor.name));
+        }
     }
     // Models by the name of their cell, or of the core a trace unit traces.
     std::map<std::string, int> models;
@@ -106,6 +112,7 @@ void SocBoards::Simulate(const std::string& board, const std::string& soc)
         }
     }
     boards_[board] = soc;
+    return added;
 }
 
 }  // namespace EmuTgtLinkSimulation

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace EmuTgtLinkSimulation {
 
@@ -20,7 +21,8 @@ public:
     // stays as it is (its memory, its models' state); one simulated as
     // another SoC is made afresh. Throws std::invalid_argument for an
     // unknown SoC and std::runtime_error when a model cannot be placed.
-    void Simulate(const std::string& board, const std::string& soc);
+    // Answers the processors new to the simulation, in the SoC's order.
+    std::vector<std::string> Simulate(const std::string& board, const std::string& soc);
 
 private:
     SocBoards() = default;

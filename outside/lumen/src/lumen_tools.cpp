@@ -1,0 +1,103 @@
+// The cleanup registry, the library's manager and its database manager
+// (lumen_tools.h), and the controls of the registry (LumenTesting.h).
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "simulated_job_manager.h"
+
+namespace {
+
+using LumenStandIn::Locked;
+using LumenStandIn::State;
+using Qx::Kel::Lumen::CleanupCallbackIF;
+
+class CleanupRegistry final : public Qx::Kel::Lumen::CleanupRegistryIF {
+public:
+    void Register(CleanupCallbackIF* callback) override
+    {
+        if (callback == nullptr) {
+            return;
+        }
+        Locked([callback](State& state) {
+            std::vector<CleanupCallbackIF*>& callbacks = state.cleanupCallbacks;
+            if (std::find(callbacks.begin(), callbacks.end(), callback) == callbacks.end()) {
+                callbacks.push_back(callback);
+            }
+        });
+    }
+
+    void Unregister(CleanupCallbackIF* callback) override
+    {
+        Locked([callback](State& state) {
+            std::vector<CleanupCallbackIF*>& callbacks = state.cleanupCallbacks;
+            callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), callback), callbacks.end());
+        });
+    }
+};
+
+class Manager final : public Qx::Kel::Lumen::lumenToolsMgrIF {};
+
+class DatabaseManager final : public Qx::Kel::Lumen::lumenToolsDBMgrIF {};
+
+// Stores the object in the pointer: 0; -1, with nothing stored, for a null
+// pointer or a scripted negative answer. Scripted throws are thrown.
+template <typename Interface>
+int HandOut(const char* exportName, Interface& object, Interface** out)
+{
+    if (LumenStandIn::Fail(LumenStandIn::ExportFailure(exportName)) || out == nullptr) {
+        return -1;
+    }
+    *out = &object;
+    return 0;
+}
+
+}  // namespace
+
+QX_EXPORT_C int GetlumenToolsCleanupRegistryIF(Qx::Kel::Lumen::CleanupRegistryIF** registry)
+{
+    static CleanupRegistry& theRegistry = *new CleanupRegistry;
+    return HandOut<Qx::Kel::Lumen::CleanupRegistryIF>("GetlumenToolsCleanupRegistryIF", theRegistry, registry);
+}
+
+QX_EXPORT_C int GetlumenToolsMgrIF(Qx::Kel::Lumen::lumenToolsMgrIF** manager)
+{
+    static Manager& theManager = *new Manager;
+    return HandOut<Qx::Kel::Lumen::lumenToolsMgrIF>("GetlumenToolsMgrIF", theManager, manager);
+}
+
+QX_EXPORT_C int GetlumenToolsDBMgrIF(Qx::Kel::Lumen::lumenToolsDBMgrIF** manager)
+{
+    static DatabaseManager& theManager = *new DatabaseManager;
+    return HandOut<Qx::Kel::Lumen::lumenToolsDBMgrIF>("GetlumenToolsDBMgrIF", theManager, manager);
+}
+
+QX_EXPORT_C int LumenTest_CleanupCallbackCount()
+{
+    return Locked([](State& state) { return static_cast<int>(state.cleanupCallbacks.size()); });
+}
+
+QX_EXPORT_C int LumenTest_RunCleanup()
+{
+    const std::vector<CleanupCallbackIF*> callbacks = Locked([](State& state) { return state.cleanupCallbacks; });
+    int called = 0;
+    // On a thread of the library's own, as the library cleans up, and
+    // without the stand-in's lock: a callback may register again.
+    try {
+        std::thread cleanup([&] {
+            for (CleanupCallbackIF* callback : callbacks) {
+                try {
+                    callback->Cleanup();
+                } catch (...) {
+                    // The library goes on with the next callback.
+                }
+                ++called;
+            }
+        });
+        cleanup.join();
+    } catch (const std::exception&) {
+        return -1;
+    }
+    return called;
+}

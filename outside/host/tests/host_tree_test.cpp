@@ -37,13 +37,13 @@ TEST(HostTree, CarriesTheServiceAndLinksEverythingElseIntoTheBuild)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(service)));
     EXPECT_EQ(Resolved(kBin / "WebScope.so"), fs::canonical(service));
 
-    for (const char* name : {"qx_logsink.so", "EmuTgtLink.so", "lumen.so", "qx_web_host", "pathinfo.ini",
-                             "trace_server_config.xml", "property_db", "targets"}) {
+    for (const char* name : {"qx_logsink.so", "EmuTgtLink.so", "lumen.so", "EVXProperties.so", "qx_web_host",
+                             "pathinfo.ini", "trace_server_config.xml", "property_db", "targets"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Resolved(kTree / kAnalysis / name), fs::canonical(kBin / name));
     }
     EXPECT_EQ(Resolved(kTree / "wkb_base/probe/analysis/xmldb/evx_config"), fs::canonical(kBin / "property_db"));
-    EXPECT_EQ(Pointed(kTree / "wkb_base/DbgCore/bin/qx_objread.so"), kBin / "qx_objread.so");
+    EXPECT_EQ(Resolved(kTree / "wkb_base/DbgCore/bin/qx_objread.so"), fs::canonical(kBin / "qx_objread.so"));
     EXPECT_EQ(Pointed(kTree / "wkb_base/probe/tpi/capstone_disasm_bridge.so"), kBin / "capstone_disasm_bridge.so");
 }
 

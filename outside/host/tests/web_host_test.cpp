@@ -64,7 +64,8 @@ TEST(WebHost, PrintsItsAddressWritesItsPortAndLogsItsStart)
     EXPECT_EQ(host.Stop(SIGTERM), 0);
 }
 
-TEST(WebHost, AnswersListCommandsFromABrowserPage)
+// By default the host connects the live session of build/bin/targets/vell2.xml.
+TEST(WebHost, ConnectsTheDefaultTargetAndAnswersListCommandsFromABrowserPage)
 {
     HostProcess host;
     WsClient page(host.Port(), BrowserPage(8000));
@@ -129,21 +130,50 @@ TEST(WebHost, ExitsWithZeroOnAStopSignalWithAConnectionOpen)
     }
 }
 
-TEST(WebHost, TakesTheHostsFoldersBeforeItPrintsItsAddress)
+TEST(WebHost, TakesTheHostsFoldersAndTargetBeforeItPrintsItsAddress)
 {
     QxTesting::TemporaryFolder folder;
-    HostProcess host({"--base", folder / "wkb_base/", "--usecase-dir", folder / "usecases"});
+    // The base without its final "/", and another SoC's configuration.
+    HostProcess host({"--base", QX_HOST_INSTALL_DIR "/wkb_base", "--usecase-dir", folder / "usecases", "--target",
+                      QX_BIN_DIR "/targets/vell3.xml"});
     EXPECT_EQ(host.FirstLine(), "ws://127.0.0.1:" + std::to_string(host.Port()) + "/");
     EXPECT_EQ(host.Stop(SIGTERM), 0);
 }
 
+TEST(WebHost, EndsWithTheReasonWithoutALiveSession)
+{
+    QxTesting::TemporaryFolder folder;
+    const std::string missingTarget = folder / "missing.xml";
+    const std::string emptyBase = folder / "wkb_base";
+    const struct {
+        std::string arguments;
+        std::string errors;
+    } cases[] = {
+        {"--target '" + missingTarget + "'",
+         "qx_web_host: no live session: The connection file " + missingTarget + " could not be opened\n"},
+        {"--base '" + emptyBase + "'",
+         "qx_web_host: cannot load the session library " + emptyBase + "/probe/analysis/bin/qx_evxt_session.so: " +
+             emptyBase + "/probe/analysis/bin/qx_evxt_session.so: cannot open shared object file: No such file or "
+                         "directory\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.arguments);
+        const auto run = QxTesting::RunProgram("'" + HostProcess::ProgramPath() + "' " + row.arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.errors, row.errors);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
 TEST(WebHost, RefusesAnUnknownArgumentOrAMissingValue)
 {
-    for (const char* arguments : {"--bogus", "--base", "--port-file port --usecase-dir"}) {
+    for (const char* arguments : {"--bogus", "--base", "--port-file port --usecase-dir", "--target"}) {
         SCOPED_TRACE(arguments);
         const auto run = QxTesting::RunProgram("'" + HostProcess::ProgramPath() + "' " + arguments);
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(run.errors, "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]\n");
+        EXPECT_EQ(run.errors,
+                  "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>] "
+                  "[--target <file>]\n");
         EXPECT_EQ(run.output, "");
     }
 }

@@ -1,11 +1,17 @@
-// qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]:
-// the debugger host's stand-in for the web trace service, a host without a
-// Java side. Loading WebScope.so starts the service; the program gives it the
-// host's base folder (by default <program folder>/host_install/wkb_base/) and
-// use-case folder (by default the base), waits at most 10 s for it to listen,
-// writes the port to the file when one is named, prints
-// "ws://127.0.0.1:<port>/" and serves until SIGINT or SIGTERM, then exits with
-// 0. Without a port it says so on standard error and exits with 1.
+// qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]
+// [--target <file>]: the debugger host's stand-in for the web trace service,
+// a host without a Java side. Loading WebScope.so starts the service. The
+// program names the target configuration of the live debug session (by
+// default <program folder>/targets/vell2.xml) and, unless it is set, the
+// property databases' folder (<program folder>/property_db) in its
+// environment; it waits at most 10 s for the service to listen and gives it
+// the host's base folder (by default <program folder>/host_install/wkb_base/)
+// and use-case folder (by default the base). Then it connects the live
+// session through the session library of the base folder, holds it while it
+// serves and tells the service that the debug session is there; writes the
+// port to the file when one is named, prints "ws://127.0.0.1:<port>/" and
+// serves until SIGINT or SIGTERM, then exits with 0. Without a port or a live
+// session it says why on standard error and exits with 1.
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,15 +24,18 @@
 #include <thread>
 
 #include "platform/dynamic_library.h"
+#include "platform/environment.h"
+#include "session_manager.h"
 #include "web_java_interface.h"
 #include "web_scope_init.h"
 
 namespace {
 
-constexpr int kExitNoPort = 1;
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr auto kPortWait = std::chrono::seconds(10);
-constexpr const char* kUsage = "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]\n";
+constexpr const char* kUsage =
+    "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>] [--target <file>]\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -67,12 +76,52 @@ bool WritePortFile(const std::string& path, uint16_t port)
     return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
-// The installation tree beside the program, as the build lays it out.
-std::string DefaultBaseFolder()
+// The program's folder, ending in "/".
+std::string ProgramFolder()
 {
     const std::string program = Platform::ModulePathOf(reinterpret_cast<const void*>(&OnStopSignal));
-    return program.substr(0, program.rfind('/') + 1) + "host_install/wkb_base/";
+    return program.substr(0, program.rfind('/') + 1);
 }
+
+// The live session, held from its connection until the program ends.
+class LiveSession {
+public:
+    // Connects through the session library of the base folder; false with
+    // the reason on standard error.
+    bool Connect(const std::string& baseFolder)
+    {
+        const std::string library = baseFolder + (baseFolder.empty() || baseFolder.back() != '/' ? "/" : "") +
+                                    "probe/analysis/bin/qx_evxt_session.so";
+        const Platform::LibraryHandle loaded = Platform::OpenLibrary(library);
+        const auto getManager = loaded == nullptr ? nullptr
+                                                  : reinterpret_cast<EvxTrace::EVXT_GetSessionManager_t>(
+                                                        Platform::FindSymbol(loaded, "EVXT_GetSessionManager"));
+        if (getManager == nullptr) {
+            std::fprintf(stderr, "qx_web_host: cannot load the session library %s: %s\n", library.c_str(),
+                         Platform::LastLibraryErrorText().c_str());
+            return false;
+        }
+        manager_ = getManager();
+        std::string error;
+        session_ = manager_->ConnectToSession(error);
+        if (session_ == nullptr) {
+            std::fprintf(stderr, "qx_web_host: no live session: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    ~LiveSession()
+    {
+        if (session_ != nullptr) {
+            manager_->DisconnectSession(session_);
+        }
+    }
+
+private:
+    EvxTrace::ISessionManager_t* manager_ = nullptr;
+    EvxTrace::ISession_t* session_ = nullptr;
+};
 
 }  // namespace
 
@@ -81,10 +130,12 @@ int main(int argc, char** argv)
     std::string portFile;
     std::string baseFolder;
     std::string usecaseFolder;
+    std::string targetFile;
     for (int index = 1; index < argc; ++index) {
         std::string* const value = std::strcmp(argv[index], "--port-file") == 0     ? &portFile
                                    : std::strcmp(argv[index], "--base") == 0        ? &baseFolder
                                    : std::strcmp(argv[index], "--usecase-dir") == 0 ? &usecaseFolder
+                                   : std::strcmp(argv[index], "--target") == 0      ? &targetFile
                                                                                     : nullptr;
         if (value == nullptr || index + 1 >= argc) {
             std::fprintf(stderr, "%s", kUsage);
@@ -92,15 +143,23 @@ int main(int argc, char** argv)
         }
         *value = argv[++index];
     }
+    const std::string programFolder = ProgramFolder();
     if (baseFolder.empty()) {
-        baseFolder = DefaultBaseFolder();
+        baseFolder = programFolder + "host_install/wkb_base/";
     }
     if (usecaseFolder.empty()) {
         usecaseFolder = baseFolder;
     }
+    if (targetFile.empty()) {
+        targetFile = programFolder + "targets/vell2.xml";
+    }
+    Platform::SetEnvironmentVariable("WKB_CONNECTION_FILE", targetFile);
+    if (Platform::GetEnvironmentVariable("LUMEN_XMLDB").value_or("").empty()) {
+        Platform::SetEnvironmentVariable("LUMEN_XMLDB", programFolder + "property_db");
+    }
     if (!CatchStopSignals()) {
         std::fprintf(stderr, "qx_web_host: cannot catch SIGINT and SIGTERM: %s\n", std::strerror(errno));
-        return kExitNoPort;
+        return kExitFailure;
     }
 
     WebScopeInit* service = nullptr;
@@ -118,17 +177,22 @@ int main(int argc, char** argv)
     }
     if (service == nullptr || !service->hasPortNumber()) {
         std::fprintf(stderr, "qx_web_host: the web trace service is not listening after 10 s\n");
-        return kExitNoPort;
+        return kExitFailure;
     }
 
     WebJavaInterface* const bridge = WebJavaInterface::getInstance();
     bridge->setBaseDir(baseFolder);
     bridge->setUsecaseDir(usecaseFolder);
+    LiveSession session;
+    if (!session.Connect(baseFolder)) {
+        return kExitFailure;
+    }
+    bridge->setDebugSessionAvailable(true);
 
     const uint16_t port = service->getPortNumber();
     if (!portFile.empty() && !WritePortFile(portFile, port)) {
         std::fprintf(stderr, "qx_web_host: cannot write the port to %s\n", portFile.c_str());
-        return kExitNoPort;
+        return kExitFailure;
     }
     std::printf("ws://127.0.0.1:%u/\n", static_cast<unsigned>(port));
     std::fflush(stdout);

@@ -442,6 +442,29 @@ public:
         return {lines.end() - static_cast<std::ptrdiff_t>(std::min(added, lines.size())), lines.end()};
     }
 
+    // The register reads and writes among them that succeeded, in order:
+    // "read DBG_CNTL", "write DBG_OWN 0x1".
+    std::vector<std::string> RegisterAccesses() const
+    {
+        std::vector<std::string> accesses;
+        for (const std::string& line : Lines()) {
+            const bool read = line.rfind("ReadRegister name=", 0) == 0;
+            const bool written = line.rfind("WriteRegister name=", 0) == 0;
+            if ((!read && !written) || line.find(" result=0") == std::string::npos) {
+                continue;
+            }
+            const std::size_t nameStart = line.find('=') + 1;
+            std::string access = read ? "read " : "write ";
+            access += line.substr(nameStart, line.find(' ', nameStart) - nameStart);
+            if (written) {
+                const std::size_t value = line.find(" value=") + 7;
+                access += " " + line.substr(value, line.find(' ', value) - value);
+            }
+            accesses.push_back(access);
+        }
+        return accesses;
+    }
+
     // The register writes among them that succeeded: name and value.
     std::vector<std::pair<std::string, uint32_t>> RegisterWrites() const
     {

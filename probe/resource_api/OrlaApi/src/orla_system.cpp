@@ -1,7 +1,9 @@
 #include "orla_system.h"
 
 #include "orla_comparators.h"
+#include "orla_emu.h"
 #include "orla_error_text.h"
+#include "orla_messages.h"
 
 namespace Orla {
 
@@ -26,7 +28,6 @@ constexpr uint32_t kClaim = 0x1;
 constexpr const char* kConversionFailed = "Converting EVX job tree failed.";
 constexpr const char* kNoTree = "Invalid EVX job tree.";
 constexpr const char* kProgrammingFailed = "Programming HW failed.";
-constexpr const char* kNotCovered = "This task cannot be accomplished with the existing EVX resources.";
 
 }  // namespace
 
@@ -46,6 +47,7 @@ OrlaSystem::OrlaSystem(int systemId, Qx::Kel::Lumen::TgtAccess* targetAdapter) :
     for (uint32_t unit = 0; unit < watchpoints; ++unit) {
         components.push_back(std::make_unique<Orla_HWWP>(static_cast<int>(unit), targetAdapter, this));
     }
+    components.push_back(std::make_unique<Orla_EMU>(0, targetAdapter, this));
 }
 
 OrlaSystem::~OrlaSystem() = default;
@@ -90,7 +92,7 @@ int OrlaSystem::ProgramJob(int jobNumber, const JobTreeNode* root, const char*& 
     }
     DeleteTrees(trees);
     if (result != kProgramDone && error == nullptr) {
-        error = kNotCovered;
+        error = Message(kMessageNoResources);
     }
     return result;
 }

@@ -1,10 +1,10 @@
 // The analysis system of one vision-accelerator CPU: the debug units its
-// debug logic announces in DBG_CAP, found once at construction, and the
-// operations the API's entry points forward to it. It turns a host job tree
-// into trees (orla_conversion.cpp), offers each to its units, claims the
-// debug logic (DBG_OWN) and programs the units, takes jobs out of the
-// hardware again, refreshes the units after a halt and answers which job
-// stopped the core.
+// debug logic announces in DBG_CAP and its emulation trigger unit, found once
+// at construction, and the operations the API's entry points forward to it.
+// It turns a host job tree into trees (orla_conversion.cpp), offers each to
+// its units, claims the debug logic (DBG_OWN) and programs the units, takes
+// jobs out of the hardware again, refreshes the units after a halt and
+// answers which job stopped the core.
 //
 // DBG_CNTL is cached (GetDebugControl): loaded at the start of programming,
 // release and the halt refresh, changed by the units and written back at the
@@ -32,8 +32,8 @@ constexpr int kProgramFailed = 2;
 class OrlaSystem {
 public:
     // Reads DBG_CAP through the adapter (the host's, not owned, may be null)
-    // and makes its breakpoint units, then its watchpoint units; none when
-    // there is no adapter or DBG_CAP cannot be read.
+    // and makes its breakpoint units, then its watchpoint units, then the
+    // trigger unit; none when there is no adapter or DBG_CAP cannot be read.
     OrlaSystem(int systemId, Qx::Kel::Lumen::TgtAccess* targetAdapter);
     OrlaSystem(const OrlaSystem&) = delete;
     OrlaSystem& operator=(const OrlaSystem&) = delete;
@@ -98,13 +98,16 @@ public:
     virtual bool ProgramHardware(int jobNumber, const char*& error);
 
 private:
-    // Writes 0 to the control register of each of the first count units
-    // that holds the job, and frees it; their texts are dropped and the
-    // caller's text kept.
+    // Releases the job from each of the first count units that holds it (a
+    // comparator's control register written 0, a trigger channel's bits
+    // cleared with its last job); their texts are dropped and the caller's
+    // text kept.
     void DisableUnits(int jobNumber, std::size_t count);
 
-    // Breakpoint units, then watchpoint units: the order in which they are
-    // offered a tree. The first carries the system-level accesses.
+    // Breakpoint units, then watchpoint units, then the trigger unit: the
+    // order in which they are offered a tree, so that the trigger unit sees
+    // what the comparator units covered. The first carries the system-level
+    // accesses.
     std::vector<std::unique_ptr<OrlaComponent>> components;
     const int id;
     // The cached DBG_CNTL.

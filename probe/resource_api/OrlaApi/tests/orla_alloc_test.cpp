@@ -26,18 +26,24 @@ protected:
     OrlaAllocationTest() : VisionCpuTest("OrlaAllocationTest/Vision", "breakpoints=2;watchpoints=2") {}
 };
 
-// Two IFs the units cover, then (refused) one whose InitializeCounter
-// splits off a counting tree.
+// Two IFs the units cover, each also driving a trigger channel (a channel
+// left holding the job would refuse the next one), then (refused) one whose
+// InitializeCounter splits off a counting tree.
 JobTreeNode& Job(JobTreeBuilder& b, bool refused)
 {
     const auto compared = [&](uint32_t input, uint64_t value) -> JobTreeNode& {
         return b.Comparison(eOperatorEqual, input, value);
     };
+    const auto haltAndDrive = [&](uint32_t pin) -> JobTreeNode& {
+        JobTreeNode& drive = b.Action(eActionDrivePin0, {});
+        drive.inputCode = pin;
+        return b.Actions({&b.Action(eActionHaltCPU, {}), &drive});
+    };
     JobTreeNode& root = b.Root();
     root.sub = &b.If(&b.Or(&compared(eInputProgramAddressBus, 0x10), &compared(eInputProgramAddressBus, 0x20)),
-                     &b.Action(eActionHaltCPU, {}));
+                     &haltAndDrive(eInputET0));
     root.sub->sub = &b.StateIf(&b.And(&compared(eInputWriteAddressBus, 0x30), &compared(eInputWriteDataBus, 0x5)),
-                               &b.Action(eActionHaltCPU, {}));
+                               &haltAndDrive(eInputET1));
     if (refused) {
         JobTreeNode& counter = b.Action(eActionInitializeCounter, {});
         counter.eventCode = eInputET0;

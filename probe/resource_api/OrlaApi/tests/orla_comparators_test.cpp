@@ -206,7 +206,7 @@ TEST_F(OrlaComparatorTest, UnitsCoverConditionsAndWriteTheirRegisters)
             EXPECT_EQ(units[index]->GetState(), written ? Orla::kUnitProgrammed : Orla::kUnitFree) << index;
         }
         EXPECT_EQ(error, nullptr);
-        EXPECT_THAT(OrlaTesting::RegisterAccesses(tail), ElementsAreArray(c.writes));
+        EXPECT_THAT(tail.RegisterAccesses(), ElementsAreArray(c.writes));
         EXPECT_EQ(system.GetDebugControl(), c.debugControl);
         EXPECT_EQ(OrlaTesting::Describe(*offered), c.tree);
     }

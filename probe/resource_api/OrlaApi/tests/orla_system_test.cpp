@@ -20,7 +20,6 @@ namespace {
 
 using HostTesting::JobTreeBuilder;
 using Orla::OrlaSystem;
-using OrlaTesting::RegisterAccesses;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -88,7 +87,7 @@ TEST_F(OrlaSystemTest, BreakpointUnitsComeBeforeWatchpointUnits)
     ASSERT_EQ(Program(system, root, error), Orla::kProgramDone);
     EXPECT_EQ(error, nullptr);
     std::vector<std::string> controls;
-    for (const std::string& access : RegisterAccesses(tail)) {
+    for (const std::string& access : tail.RegisterAccesses()) {
         if (access.rfind("write DBG_HW", 0) == 0 && access.find("_CNTL ") != std::string::npos) {
             controls.push_back(access);
         }
@@ -111,7 +110,6 @@ TEST_F(OrlaSystemTest, WithoutDbgCapTheSystemHasNoUnits)
         bool adapter;
     };
     const Case cases[] = {
-        {"DBG_CAP 0", [this] { Replace("breakpoints=0;watchpoints=0"); }, true},
         {"DBG_CAP unreadable", [this] { InjectFault(kEmuTgtLinkFaultRegister, "DBG_CAP"); }, true},
         {"no adapter", [] {}, false},
     };
@@ -126,6 +124,9 @@ TEST_F(OrlaSystemTest, WithoutDbgCapTheSystemHasNoUnits)
         EXPECT_EQ(Program(system, Job(builder, {&Compared(builder, eInputProgramAddressBus, 0x10)}), error),
                   Orla::kProgramFailed);
         EXPECT_STREQ(error, kNotCovered);
+        JobTreeNode& global = builder.Root();
+        global.right = &builder.Action(eActionEnableGlobalBreakpoints, {});
+        EXPECT_EQ(Program(system, global, error), Orla::kProgramFailed) << "nor a trigger unit";
         EXPECT_FALSE(system.ReleaseJob(kJob));
         system.HaltRefresh(error);
         EXPECT_EQ(error, nullptr);
@@ -148,7 +149,7 @@ TEST_F(OrlaSystemTest, ProgrammingClaimsTheLogicAndWritesDbgCntlOnce)
     const char* error = "stale";
     ASSERT_EQ(Program(system, Job(builder, {&address}), error), Orla::kProgramDone);
     EXPECT_EQ(error, nullptr);
-    EXPECT_THAT(RegisterAccesses(programming),
+    EXPECT_THAT(programming.RegisterAccesses(),
                 ElementsAre("read DBG_CNTL", "read DBG_OWN", "write DBG_OWN 0x1", "write DBG_HWBP_0_CNTL 0x3",
                             "write DBG_HWBP_0_ADDR 0x1000", "write DBG_HWBP_0_AMASK 0xfffffffc",
                             "write DBG_CNTL 0x110"));
@@ -157,14 +158,14 @@ TEST_F(OrlaSystemTest, ProgrammingClaimsTheLogicAndWritesDbgCntlOnce)
 
     const auto release = Tail();
     EXPECT_FALSE(system.ReleaseJob(kJob));
-    EXPECT_THAT(RegisterAccesses(release), ElementsAre("read DBG_CNTL", "write DBG_HWBP_0_CNTL 0x0",
+    EXPECT_THAT(release.RegisterAccesses(), ElementsAre("read DBG_CNTL", "write DBG_HWBP_0_CNTL 0x0",
                                                        "write DBG_CNTL 0x110"))
         << "a breakpoint leaves DBG_CNTL's halt bit";
     EXPECT_FALSE(system.IsPreciseHWBP(kJob));
 
     const auto nobodys = Tail();
     EXPECT_FALSE(system.ReleaseJob(kJob + 1));
-    EXPECT_THAT(RegisterAccesses(nobodys), ElementsAre("read DBG_CNTL", "write DBG_CNTL 0x110"));
+    EXPECT_THAT(nobodys.RegisterAccesses(), ElementsAre("read DBG_CNTL", "write DBG_CNTL 0x110"));
 
     InjectFault(kEmuTgtLinkFaultRegister, "DBG_CNTL");
     EXPECT_TRUE(system.ReleaseJob(kJob + 1));
@@ -179,7 +180,7 @@ TEST_F(OrlaSystemTest, AWatchpointReleasedClearsTheHaltBit)
               Orla::kProgramDone);
     const auto release = Tail();
     EXPECT_FALSE(system.ReleaseJob(kJob));
-    EXPECT_THAT(RegisterAccesses(release),
+    EXPECT_THAT(release.RegisterAccesses(),
                 ElementsAre("read DBG_CNTL", "write DBG_HWWP_0_CNTL 0x0", "write DBG_CNTL 0x0"));
 }
 
@@ -193,7 +194,7 @@ TEST_F(OrlaSystemTest, AnotherDebuggersLogicIsNotProgrammed)
     const char* error = nullptr;
     EXPECT_EQ(Program(system, root, error), Orla::kProgramFailed);
     EXPECT_STREQ(error, "Programming HW failed.");
-    EXPECT_THAT(RegisterAccesses(tail), ElementsAre("read DBG_CNTL", "read DBG_OWN"));
+    EXPECT_THAT(tail.RegisterAccesses(), ElementsAre("read DBG_CNTL", "read DBG_OWN"));
     EXPECT_FALSE(system.IsPreciseHWBP(kJob)) << "the unit forgot the job";
 
     ASSERT_TRUE(EmuTgtLinkTesting::SetModelValue(logic, "owner", 0));
@@ -303,7 +304,7 @@ TEST_F(OrlaSystemTest, AFailedProgrammingDisablesTheUnitsItWrote)
         const char* error = nullptr;
         EXPECT_EQ(Program(system, root, error), Orla::kProgramFailed);
         EXPECT_STREQ(error, c.error) << "the failure's text, whatever disabling gave";
-        const std::vector<std::string> accesses = RegisterAccesses(tail);
+        const std::vector<std::string> accesses = tail.RegisterAccesses();
         ASSERT_GE(accesses.size(), c.afterFailure.size());
         EXPECT_THAT(std::vector<std::string>(accesses.end() - static_cast<std::ptrdiff_t>(c.afterFailure.size()),
                                              accesses.end()),
@@ -345,7 +346,7 @@ TEST_F(OrlaSystemTest, AfterAHaltTheUnitThatHitNamesItsJob)
     const auto quiet = Tail();
     system.HaltRefresh(error);
     EXPECT_EQ(error, nullptr);
-    EXPECT_THAT(RegisterAccesses(quiet), ElementsAre("read DBG_CNTL")) << "no unit stopped the core";
+    EXPECT_THAT(quiet.RegisterAccesses(), ElementsAre("read DBG_CNTL")) << "no unit stopped the core";
     EXPECT_EQ(system.GetStopCpuJobNumber(), -1);
 
     ASSERT_TRUE(EmuTgtLinkTesting::SetModelValue(logic, "watchpointHit", 0));
@@ -353,7 +354,7 @@ TEST_F(OrlaSystemTest, AfterAHaltTheUnitThatHitNamesItsJob)
     const auto hit = Tail();
     system.HaltRefresh(error);
     EXPECT_EQ(error, nullptr);
-    EXPECT_THAT(RegisterAccesses(hit), ElementsAre("read DBG_CNTL", "read DBG_HWBP_0_CNTL", "read DBG_HWWP_0_CNTL",
+    EXPECT_THAT(hit.RegisterAccesses(), ElementsAre("read DBG_CNTL", "read DBG_HWBP_0_CNTL", "read DBG_HWWP_0_CNTL",
                                                    "write DBG_HWWP_0_CNTL 0xf"))
         << "the hit written back";
     EXPECT_EQ(system.GetStopCpuJobNumber(), kWatchpointJob);

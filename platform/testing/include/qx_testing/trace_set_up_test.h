@@ -69,14 +69,16 @@ protected:
     std::string TraceFolder() const { return (profile_.Path() / ".QX-trace").string(); }
 
     // The child's set-up published the debug client's id and the profile's
-    // folders, and its log is named after the date and that id.
-    void ExpectPublished(const Report& report, const std::string& debugClientId) const
+    // folders, and its log is named after the date (month, day and year, as
+    // the fixed clock's "352027") and that id.
+    void ExpectPublished(const Report& report, const std::string& debugClientId,
+                         const std::string& logDate = "352027") const
     {
         EXPECT_EQ(report.at("QX_TRACE_DEBUGCLIENT_PID"), debugClientId);
         EXPECT_EQ(report.at("QX_TRACE_LOGGING_DIR"), TraceFolder()) << "the preset folders overwritten";
         EXPECT_EQ(report.at("QX_TRACE_DATA_DIR"), TraceFolder() + "/data");
         EXPECT_EQ(report.at("QX_TRACE_SETTINGS_DIR"), TraceFolder() + "/settings");
-        EXPECT_TRUE(std::filesystem::exists(TraceFolder() + "/qx_trace_log_352027_" + debugClientId + ".txt"));
+        EXPECT_TRUE(std::filesystem::exists(TraceFolder() + "/qx_trace_log_" + logDate + "_" + debugClientId + ".txt"));
     }
 
     const TemporaryFolder profile_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debug_resource_api.h"
+#include "debug_resource_api_testing/error_argument.h"
 #include "debug_resource_api_testing/orla_api_library.h"
 #include "host_testing/job_tree_builder.h"
 #include "platform/dynamic_library.h"
@@ -19,6 +20,8 @@
 
 namespace {
 
+using DebugResourceApiTesting::kSentinel;
+using DebugResourceApiTesting::TextOf;
 using HostTesting::JobTreeBuilder;
 using ::testing::IsEmpty;
 
@@ -33,18 +36,6 @@ const Api& Library()
 {
     static const Api& api = *new Api;
     return api;
-}
-
-// What an export left in its error argument, preset to the sentinel.
-char kSentinelText[] = "sentinel";
-char* const kSentinel = kSentinelText;
-
-std::string TextOf(const char* error)
-{
-    if (error == kSentinel) {
-        return "(untouched)";
-    }
-    return error == nullptr ? "(null)" : error;
 }
 
 // IF the program address == address THEN HaltCPU.

@@ -484,7 +484,15 @@ QX_EXPORT_C int32_t JM_DCDC_GetMCUVersion(void* probe, uint32_t* version)
         return kBadCall;
     }
     *version = 0;
-    return RecordedCall(probe, "JM_DCDC_GetMCUVersion");
+    const auto read = [&](State& state, Probe& found) {
+        const std::optional<uint32_t> setting = NumberSetting(state, found.settings, "dcdc_version", 0x0102);
+        if (!setting) {
+            return kBadCall;
+        }
+        *version = *setting;
+        return 0;
+    };
+    return ProbeCall(probe, "JM_DCDC_GetMCUVersion", read);
 }
 
 QX_EXPORT_C int32_t JM_DCDC_RestartMCU(void* probe)

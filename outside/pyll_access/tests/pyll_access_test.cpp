@@ -81,7 +81,7 @@ TEST_F(PyllAccessStandIn, TakesTheBoardsSettingsUnderThoseSet)
     EXPECT_EQ(PYL_GetHandle(probe), nullptr) << "a probe is no scan-manager handle";
 }
 
-TEST_F(PyllAccessStandIn, FailsTheCallsTheFailListNames)
+TEST_F(PyllAccessStandIn, FailsTheCallsTheFailListNamesAndTellsTheControllersVersion)
 {
     void* probe = PYL_GetHandle(OpenBoard("fail = JM_Setup:-649, CMAPI_Connect\n"));
     ASSERT_NE(probe, nullptr);
@@ -90,6 +90,17 @@ TEST_F(PyllAccessStandIn, FailsTheCallsTheFailListNames)
     uint32_t value = 0;
     EXPECT_EQ(CMAPI_Acquire(scanHandle_), 0);
     EXPECT_EQ(CMAPI_Connect(scanHandle_, &value), -1);
+
+    uint32_t version = 9;
+    PyllAccessSim_Set("fail", "JM_DCDC_GetMCUVersion:-5");
+    EXPECT_EQ(JM_DCDC_GetMCUVersion(probe, &version), -5);
+    EXPECT_EQ(version, 0u);
+    PyllAccessSim_Set("fail", nullptr);
+    EXPECT_EQ(JM_DCDC_GetMCUVersion(probe, &version), 0);
+    EXPECT_EQ(version, 0x0102u) << "the controller's default firmware";
+    PyllAccessSim_Set("dcdc_version", "0x0207");
+    EXPECT_EQ(JM_DCDC_GetMCUVersion(probe, &version), 0);
+    EXPECT_EQ(version, 0x0207u);
 
     PyllAccessSim_Set("fail", "PYL_GetHandle");
     SMG_close(&scanHandle_);

@@ -52,6 +52,11 @@ void uThread::Sleep(unsigned milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void uThread::Yield()
+{
+    std::this_thread::yield();
+}
+
 void* uThread::ThreadMain(void* self)
 {
     static_cast<uThread*>(self)->runnable_->Run();

@@ -36,6 +36,8 @@ public:
 
     // The calling thread sleeps that many milliseconds.
     static void Sleep(unsigned milliseconds);
+    // The calling thread gives up the rest of its time slice.
+    static void Yield();
 
 private:
     static void* ThreadMain(void* self);

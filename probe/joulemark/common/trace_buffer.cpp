@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace Joulemark {
 
@@ -73,6 +75,65 @@ struct TraceBuffer::SpillFile {
     QX_KEL::uMutex lock;   // orders the spill thread's writes and the reader's reads
 };
 
+// The prefixes and extensions of the process's live buffers, each once for
+// every buffer that spills under it.
+class TraceBuffer::PrefixClaim {
+public:
+    // The prefix as given, whether another buffer has it or not.
+    static std::unique_ptr<PrefixClaim> Exact(const std::string& prefix, const std::string& extension)
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard<std::mutex> hold(registry.lock);
+        return std::unique_ptr<PrefixClaim>(new PrefixClaim(registry, prefix, extension));
+    }
+
+    // The first of prefix, prefix-2, prefix-3, ... that no live buffer has,
+    // chosen and claimed under one hold of the lock.
+    static std::unique_ptr<PrefixClaim> Unused(const std::string& prefix, const std::string& extension)
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard<std::mutex> hold(registry.lock);
+        std::string candidate = prefix;
+        for (unsigned suffix = 2; registry.claimed.count({candidate, extension}) != 0; ++suffix) {
+            candidate = prefix + "-" + std::to_string(suffix);
+        }
+        return std::unique_ptr<PrefixClaim>(new PrefixClaim(registry, candidate, extension));
+    }
+
+    ~PrefixClaim()
+    {
+        std::lock_guard<std::mutex> hold(registry_.lock);
+        registry_.claimed.erase(registry_.claimed.find(key_));
+    }
+    PrefixClaim(const PrefixClaim&) = delete;
+    PrefixClaim& operator=(const PrefixClaim&) = delete;
+
+    const std::string& Prefix() const { return key_.first; }
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    struct Registry {
+        std::mutex lock;
+        std::multiset<Key> claimed;
+    };
+
+    static Registry& TheRegistry()
+    {
+        static Registry& registry = *new Registry;
+        return registry;
+    }
+
+    // Under the registry's lock.
+    PrefixClaim(Registry& registry, const std::string& prefix, const std::string& extension)
+        : registry_(registry), key_(prefix, extension)
+    {
+        registry_.claimed.insert(key_);
+    }
+
+    Registry& registry_;
+    const Key key_;
+};
+
 TraceBuffer::TraceBuffer(const std::string& prefix, const std::string& extension)
     : TraceBuffer(prefix, extension, kRingSize, kFileSize)
 {
@@ -80,7 +141,20 @@ TraceBuffer::TraceBuffer(const std::string& prefix, const std::string& extension
 
 TraceBuffer::TraceBuffer(const std::string& prefix, const std::string& extension, uint64_t ringSize,
                          uint64_t fileSize)
-    : prefix_(prefix),
+    : TraceBuffer(PrefixClaim::Exact(prefix, extension), extension, ringSize, fileSize)
+{
+}
+
+std::unique_ptr<TraceBuffer> TraceBuffer::WithUnusedPrefix(const std::string& prefix, const std::string& extension)
+{
+    return std::unique_ptr<TraceBuffer>(
+        new TraceBuffer(PrefixClaim::Unused(prefix, extension), extension, kRingSize, kFileSize));
+}
+
+TraceBuffer::TraceBuffer(std::unique_ptr<PrefixClaim> claim, const std::string& extension, uint64_t ringSize,
+                         uint64_t fileSize)
+    : claim_(std::move(claim)),
+      prefix_(claim_->Prefix()),
       extension_(extension),
       ringSize_(ringSize),
       fileSize_(fileSize),

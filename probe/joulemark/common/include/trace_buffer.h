@@ -34,6 +34,11 @@ public:
     // smaller files; throws std::invalid_argument for sizes it cannot work
     // with.
     TraceBuffer(const std::string& prefix, const std::string& extension, uint64_t ringSize, uint64_t fileSize);
+    // As the first constructor, but under the first of prefix, prefix + "-2",
+    // prefix + "-3", ... under which no live buffer of the process spills
+    // files of that extension, so that two measurements at once keep their
+    // streams apart. Throws as the constructors do.
+    static std::unique_ptr<TraceBuffer> WithUnusedPrefix(const std::string& prefix, const std::string& extension);
     // Marks the end if the writer did not, ends the spill thread, spills what
     // is left and closes the files; the files stay.
     ~TraceBuffer() override;
@@ -61,8 +66,15 @@ public:
     // The spill thread.
     void Run() override;
 
+    // What the spill files are named with: <prefix>_<N>.<extension>.
+    const std::string& Prefix() const { return prefix_; }
+
 private:
     struct SpillFile;
+    class PrefixClaim;
+
+    TraceBuffer(std::unique_ptr<PrefixClaim> claim, const std::string& extension, uint64_t ringSize,
+                uint64_t fileSize);
 
     uint64_t Spill(uint64_t want);
     SpillFile* FileForSpill(uint64_t number);
@@ -74,6 +86,9 @@ private:
     uint64_t ReadFromFile(uint64_t position, uint8_t* out, uint64_t length);
     void WakeAfterWrite();
 
+    // The buffer's place among the prefixes in use, held for its life;
+    // before prefix_, which it gives.
+    const std::unique_ptr<PrefixClaim> claim_;
     const std::string prefix_;
     const std::string extension_;
     const uint64_t ringSize_;

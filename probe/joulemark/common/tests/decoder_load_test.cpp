@@ -1,14 +1,12 @@
 // The RFLO and Fernhi decoders over the streams of pyll_access's load model:
-// the probe set up and calibrated as the measurement managers do it, the
-// calibration lists built from JM_Calibrate's readings, two seconds of stream
-// decoded, and every current and the energy compared with the load the test
-// set.
+// the probe set up and calibrated by the measurement manager of its kind,
+// two seconds of stream decoded with the manager's calibration lists, and
+// every current and the energy compared with the load the test set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +14,10 @@
 #include "PyllAccessTesting.h"
 #include "decoder_testing.h"
 #include "decoders.h"
+#include "emulator_comm.h"
+#include "joulemark_fernhi.h"
+#include "joulemark_rflo.h"
+#include "manager_testing.h"
 #include "pyll_access.h"
 
 namespace {
@@ -28,7 +30,6 @@ constexpr uint32_t kLengthMs = 2000;
 constexpr double kTolerance = 0.01;
 // An energy in units of 0.1 uJ from mV x nA x ms.
 constexpr double kEnergyUnitsPerMvNaMs = 1e-8;
-constexpr double kNoLoad = std::numeric_limits<double>::max();
 
 // The load as the test knows it: a current from each step's time on.
 struct TestLoad {
@@ -68,11 +69,6 @@ const TestLoad kLoads[] = {
     {"1 mA, then 2 mA from 1000 ms", "0:1000000, 1000:2000000", {{0, 1e6}, {1000, 2e6}}},
 };
 
-struct Load {
-    double ohms;
-    int32_t index;
-};
-
 bool Within(double value, double expected)
 {
     return std::abs(value - expected) <= kTolerance * std::abs(expected);
@@ -87,29 +83,26 @@ protected:
     }
     ~DecoderLoad() override
     {
+        JoulemarkManagerTesting::ReleaseTogether(managers_);
         PYL_Close(&probe_);
         PyllAccessSim_Reset();
     }
 
-    // The probe set up as a manager does before it calibrates.
-    void SetUp(uint32_t hardware, const TestLoad& load, uint32_t kind, uint32_t frequency, uint32_t mode,
-               uint32_t range)
+    // The probe set up and calibrated by the manager of its kind, which
+    // stays until the test ends (the decoder reads the stream itself).
+    template <typename Manager>
+    const Manager& Calibrated(uint32_t hardware, const TestLoad& load, uint32_t frequency, uint32_t mode,
+                              uint32_t range)
     {
         PyllAccessSim_Set("hardware", std::to_string(hardware).c_str());
         PyllAccessSim_Set("profile", load.profile);
         PyllAccessSim_Set("pace", "free");
         PyllAccessSim_Set("length_ms", std::to_string(kLengthMs).c_str());
-        ASSERT_EQ(JM_Setup_Range(probe_, range), 0);
-        ASSERT_EQ(JM_Setup_Dig(probe_, 0), 0);
-        ASSERT_EQ(JM_Setup(probe_, kind, frequency, mode, 0), 0);
-    }
-
-    void Calibrate(const Load& load, uint32_t& sum, uint32_t& count)
-    {
-        sum = 0;
-        count = 0;
-        EXPECT_EQ(JM_Calibrate(probe_, load.index, &sum, &count), 0) << "load " << load.index;
-        EXPECT_NE(count, 0u) << "load " << load.index;
+        JoulemarkManagerParams params{range, mode, frequency, &managerSink_, 0, 0, kVoltage, 1};
+        auto* manager = new Manager(&params, &comm_);
+        managers_.emplace_back(manager);
+        EXPECT_EQ(manager->Calibrate(), 0);
+        return *manager;
     }
 
     // The whole stream the data port gives.
@@ -127,6 +120,9 @@ protected:
     }
 
     void* probe_ = nullptr;
+    EmulatorComm_PYLL comm_{&probe_};
+    JoulemarkTesting::RecordingNotifier managerSink_;
+    std::vector<std::unique_ptr<IJoulemarkManager>> managers_;
 };
 
 TEST_F(DecoderLoad, RFLOFollowsTheLoadInBothRanges)
@@ -135,29 +131,9 @@ TEST_F(DecoderLoad, RFLOFollowsTheLoadInBothRanges)
         for (const TestLoad& load : kLoads) {
             SCOPED_TRACE(std::string(load.name) + ", range " + std::to_string(range));
             // Analog packets in the low range, mixed ones in the high.
-            SetUp(33, load, 1, 48000, range == 0 ? 0 : 2, range);
-            // The low-power-radio manager's calibration of hardware 33: no
-            // load, 2200 ohm, then 82 ohm for range 0 or 36.865 ohm for the
-            // high range; the points in that order, a segment between
-            // neighbours, the second's start moved to the reading of 4 mA
-            // (range 0) or 20 mA.
-            std::vector<CalibrationPoint> points;
-            std::vector<CalibrationSegment> segments;
-            const Load loads[] = {{kNoLoad, 0}, {2200, 4}, range == 0 ? Load{82, 1} : Load{36.865, 2}};
-            for (const Load& calibrationLoad : loads) {
-                uint32_t sum = 0;
-                uint32_t count = 0;
-                Calibrate(calibrationLoad, sum, count);
-                const double current =
-                    calibrationLoad.ohms == kNoLoad ? 0 : kVoltage * 1000.0 * 1000.0 / calibrationLoad.ohms;
-                points.push_back({static_cast<int32_t>(sum) / static_cast<double>(count), current, sum, count});
-            }
-            for (std::size_t index = 0; index + 1 < points.size(); ++index) {
-                segments.push_back({(points[index + 1].current - points[index].current) /
-                                        (points[index + 1].count - points[index].count),
-                                    points[index].count});
-            }
-            segments[1].start = (range == 0 ? 4000000.0 : 20000000.0) / segments[0].slope + segments[0].start;
+            const Joulemark_RFLO& manager = Calibrated<Joulemark_RFLO>(33, load, 48000, range == 0 ? 0 : 2, range);
+            const std::vector<CalibrationPoint>& points = manager.Points();
+            const std::vector<CalibrationSegment>& segments = manager.Segments();
 
             EndedStream source(Stream());
             SampleSink sink(false);
@@ -193,39 +169,10 @@ TEST_F(DecoderLoad, FernhiFollowsTheLoad)
     for (const uint32_t hardware : {40u, 33u}) {
         for (const TestLoad& load : kLoads) {
             SCOPED_TRACE(std::string(load.name) + ", hardware " + std::to_string(hardware));
-            SetUp(hardware, load, 0, kFrequency, 2, 0);
-            // The energy-controller manager's calibration: the points in
-            // ascending order of current, the no-load one negative on
-            // hardware 33; a segment and an energy factor between
-            // neighbours.
-            const std::vector<Load> loads = hardware == 33
-                                                ? std::vector<Load>{{2200, 4}, {82, 1}, {kNoLoad, 0}}
-                                                : std::vector<Load>{{2200, 1}, {kNoLoad, 0}};
-            std::vector<CalibrationPoint> points;
-            for (const Load& calibrationLoad : loads) {
-                uint32_t sum = 0;
-                uint32_t count = 0;
-                Calibrate(calibrationLoad, sum, count);
-                const double noLoadCurrent = hardware == 33 ? kVoltage * -280.0 / 1000 : 0;
-                const double current =
-                    calibrationLoad.ohms == kNoLoad ? noLoadCurrent : kVoltage * 1000.0 * 1000.0 / calibrationLoad.ohms;
-                const CalibrationPoint point{sum / ((count / static_cast<double>(kFrequency)) * 1000), current, sum,
-                                             count};
-                points.insert(std::upper_bound(points.begin(), points.end(), point,
-                                               [](const CalibrationPoint& one, const CalibrationPoint& other) {
-                                                   return one.current < other.current;
-                                               }),
-                              point);
-            }
-            std::vector<CalibrationSegment> segments;
-            std::vector<double> factors;
-            for (std::size_t index = 1; index < points.size(); ++index) {
-                segments.push_back({(points[index].current - points[index - 1].current) /
-                                        (points[index].count - points[index - 1].count),
-                                    points[index - 1].count});
-                factors.push_back(points[index].current / (points[index].count - points[0].count) / 1000 *
-                                  (kVoltage / 1000.0) / 1000);
-            }
+            const Joulemark_Fernhi& manager = Calibrated<Joulemark_Fernhi>(hardware, load, kFrequency, 2, 0);
+            const std::vector<CalibrationPoint>& points = manager.Points();
+            const std::vector<CalibrationSegment>& segments = manager.Segments();
+            const std::vector<double>& factors = manager.SegmentFactors();
 
             EndedStream source(Stream());
             SampleSink sink(false);

@@ -15,60 +15,17 @@
 #include "joulemark_testing/call_logs.h"
 #include "PyllAccessTesting.h"
 #include "joulemark_testing/board_file.h"
-#include "joulemarkstandalone.h"
-#include "platform/held_library.h"
 #include "qx_testing/in_child_process.h"
 #include "qx_testing/scoped_environment.h"
 #include "qx_testing/temporary_folder.h"
+#include "standalone_library.h"
 
 namespace {
 
+using JoulemarkLibraryTesting::InOrder;
+using JoulemarkLibraryTesting::StandaloneLibrary;
 using JoulemarkTesting::BoardSpec;
 using ::testing::IsSubsetOf;
-
-// The eight functions, bound by name.
-class StandaloneLibrary {
-public:
-    StandaloneLibrary()
-        : library_("joulemarkstandalone", "joulemarkstandalone"),
-          joulemarkCreate(library_.Bind<JoulemarkCreateFunction>("joulemark_create")),
-          joulemarkDestroy(library_.Bind<HandleFunction>("joulemark_destroy")),
-          joulemarkRun(library_.Bind<HandleFunction>("joulemark_run")),
-          joulemarkStop(library_.Bind<HandleFunction>("joulemark_stop")),
-          prodtestCreate(library_.Bind<ProdtestCreateFunction>("prodtest_create")),
-          prodtestDestroy(library_.Bind<HandleFunction>("prodtest_destroy")),
-          prodtestRun(library_.Bind<HandleFunction>("prodtest_run")),
-          prodtestStop(library_.Bind<HandleFunction>("prodtest_stop"))
-    {
-    }
-
-private:
-    Platform::HeldLibrary library_;
-
-public:
-    const JoulemarkCreateFunction joulemarkCreate;
-    const HandleFunction joulemarkDestroy;
-    const HandleFunction joulemarkRun;
-    const HandleFunction joulemarkStop;
-    const ProdtestCreateFunction prodtestCreate;
-    const HandleFunction prodtestDestroy;
-    const HandleFunction prodtestRun;
-    const HandleFunction prodtestStop;
-};
-
-// Whether the calls hold the expected ones in their order.
-bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& expected)
-{
-    auto call = calls.begin();
-    for (const std::string& wanted : expected) {
-        call = std::find(call, calls.end(), wanted);
-        if (call == calls.end()) {
-            return false;
-        }
-        ++call;
-    }
-    return true;
-}
 
 constexpr char kSummary[] =
     "\r-0.00 secs: Avg Current: 0.000000 mA  Max Current: 0.000000 mA  Min Current: 1000.000000 mA  "
@@ -81,6 +38,9 @@ constexpr char kTwoPinLine[] =
     "JM++ (digital state scanning) is NOT supported with 2-pin cJTAG protocol. Please change target configuration "
     "to 4-pin cJTAG protocol.";
 constexpr char kScan[] = "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2";
+// A probe whose measurement set-up fails, so that every manager refuses and
+// the set-up ends at its manager step.
+constexpr char kNoProbeSetup[] = "fail = JM_Setup";
 
 BoardSpec Board(std::vector<std::string> sim, std::vector<std::pair<std::string, uint32_t>> families = {},
                 std::optional<std::string> pinWidth = std::nullopt)
@@ -96,6 +56,7 @@ BoardSpec Driver(const char* driver)
 {
     BoardSpec spec;
     spec.driver = driver;
+    spec.sim = {kNoProbeSetup};
     return spec;
 }
 
@@ -125,22 +86,22 @@ TEST(JoulemarkLibrary, TellsEachStepOfTheSetUpInItsOrder)
          {"-7001 : Invalid output filename"}, {}, {}},
         {"the driver's word without its full stop", Driver("C:\\probe\\bin\\pyll_io"), none, {},
          {"-7003 : Debug probe does not support Joulemark"}, {}, {}},
-        {"the driver in capitals; hardware 40 (no manager yet)", Driver("C:\\PROBE\\BIN\\PYLL_IO.DLL"), none, {},
+        {"the driver in capitals; hardware 40", Driver("C:\\PROBE\\BIN\\PYLL_IO.DLL"), none, {},
          {kNoManager, kSummary}, {"PYL_GetHandle", "PYL_Version"}, {"SMG_open 8", "SMG_open 8", "SMG_open 8"}},
-        {"hardware 33", Board({"hardware = 33"}), none, {}, {kNoManager, kSummary}, {}, {}},
-        {"hardware 35", Board({"hardware = 35"}), none, {}, {kNoManager, kSummary}, {}, {}},
+        {"hardware 33", Board({"hardware = 33", kNoProbeSetup}), none, {}, {kNoManager, kSummary}, {}, {}},
+        {"hardware 35", Board({"hardware = 35", kNoProbeSetup}), none, {}, {kNoManager, kSummary}, {}, {}},
         {"hardware 99", Board({"hardware = 99"}), none, {}, {"-7003 : Debug probe does not support Joulemark"}, {},
          {}},
         {"hardware 43 with energy alone", Board({"hardware = 43"}), none, {},
          {"-7001 :jm Mode (analog energy measurements) is not supported by this target"}, {}, {}},
-        {"hardware 43 with energy and state: state alone", Board({"hardware = 43"}, {{"bypass", 4}}), jmPlus, {},
+        {"hardware 43 with energy and state: state alone", Board({"hardware = 43", kNoProbeSetup}, {{"bypass", 4}}), jmPlus, {},
          {kAnalogLine, kNoManager}, {kScan}, {"SMG_open 0", "SMG_acquire", "SMG_call 40 1"}},
         {"hardware 45 with energy and state", Board({"hardware = 45"}), jmPlus, {},
          {"-7001 :jm+ Mode is not supported by this target"}, {}, {}},
-        {"hardware 45 with energy alone", Board({"hardware = 45"}), none, {}, {kNoManager, kSummary}, {}, {}},
-        {"through the bypass on a 2-pin target", Board({}, {{"cs_dap", 7}, {"BYPASS", 4}}, "only_two"), jmPlus, {},
+        {"hardware 45 with energy alone", Board({"hardware = 45", kNoProbeSetup}), none, {}, {kNoManager, kSummary}, {}, {}},
+        {"through the bypass on a 2-pin target", Board({kNoProbeSetup}, {{"cs_dap", 7}, {"BYPASS", 4}}, "only_two"), jmPlus, {},
          {kTwoPinLine, kNoManager, kSummary}, {kScan}, {"SMG_acquire", "SMG_call 40 2"}},
-        {"through the debug-access port alone: no 2-pin line", Board({}, {{"cs_dap", 7}}, "only_two"), jmPlus, {},
+        {"through the debug-access port alone: no 2-pin line", Board({kNoProbeSetup}, {{"cs_dap", 7}}, "only_two"), jmPlus, {},
          {kNoManager, kSummary}, {"CMAPI_Acquire", "CMAPI_Connect"}, {"SMG_acquire", "SMG_call 40 1"}},
         {"neither family", Board({}, {{"jtag", 1}}), jmPlus, {}, {"-7003 : Failed to connect to target"}, {},
          {"SMG_GetFamilyInfo 1", "SMG_GetFamilyInfo 2", "SMG_GetFamilyInfo 1", "SMG_GetFamilyInfo 2"}},
@@ -152,6 +113,9 @@ TEST(JoulemarkLibrary, TellsEachStepOfTheSetUpInItsOrder)
          {"-7003 : Failed to get debug probe handle"}, {}, {}},
         {"a check that cannot open the probe: its last error", BoardSpec(), none, {{"SMG_open", 0}},
          {"16 :Failed to open debug probe handle."}, {}, {}},
+        {"a calibration that fails: its last error, the manager stopped and released", Board({"fail = JM_Calibrate:-9"}),
+         none, {}, {"-9: Failed to perform calibration.", kSummary},
+         {"JM_Setup_Range 0", "JM_Setup_Dig 0", "JM_Setup 0 1000 0 0", "JM_Calibrate 1", "JM_Stop", "JM_Cleanup"}, {}},
         {"an output file that cannot be opened", BoardSpec(),
          [](JoulemarkConfig& c) { c.outputFile = "/nonexistent-folder/out.csv"; }, {},
          {"-7003 : Failed to create output file handler"}, {}, {}},

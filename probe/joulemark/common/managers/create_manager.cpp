@@ -1,10 +1,15 @@
-#include "joulemark_manager.h"
-
 #include <utility>
+
+#include "joulemark_fernhi.h"
+#include "joulemark_manager.h"
+#include "joulemark_nojm.h"
+#include "joulemark_rflo.h"
 
 namespace Joulemark {
 
 namespace {
+
+constexpr uint32_t kStateOnly = 1;
 
 ManagerMaker& Replacement()
 {
@@ -26,8 +31,21 @@ IJoulemarkManager* CreateJoulemarkManager(const JoulemarkManagerParams* params, 
             return nullptr;
         }
     }
-    // No manager kind is built into the library yet.
-    return nullptr;
+    // A refusing constructor has set the last error; the choice adds
+    // nothing, so that after a fall-back the low-power-radio manager's
+    // refusal stays there.
+    try {
+        if (params->mode == kStateOnly) {
+            return new Joulemark_NoJM(params, probe);
+        }
+        try {
+            return new Joulemark_RFLO(params, probe);
+        } catch (...) {
+        }
+        return new Joulemark_Fernhi(params, probe);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 ManagerMaker ReplaceManagerMaker(ManagerMaker maker)

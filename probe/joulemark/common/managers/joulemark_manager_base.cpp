@@ -232,7 +232,7 @@ int32_t JoulemarkManagerBase::Start()
     try {
         decoder_.reset(MakeDecoder(Decoder(traceBuffer_.get())));
     } catch (const std::bad_alloc&) {
-        decoder_.reset();
+        // No memory for the order's lists: no decoder, as below.
     }
     if (!decoder_) {
         return SetLastError(kSetupStepFailed, "Failed to allocate JM decoder instance", kPlaceDecoder);
@@ -268,10 +268,8 @@ int32_t JoulemarkManagerBase::Start()
 int32_t JoulemarkManagerBase::Stop()
 {
     int32_t result = 0;
-    if (comm_ != nullptr) {
-        if (const int32_t status = comm_->Stop()) {
-            result = SetLastError(status, "Failed to stop JM trace collection", kPlaceProbeStop);
-        }
+    if (const int32_t status = comm_->Stop()) {
+        result = SetLastError(status, "Failed to stop JM trace collection", kPlaceProbeStop);
     }
     QX_KEL::uThread::Sleep(kStopPauseMs);
     ReleasePipeline();

@@ -108,9 +108,12 @@ public:
     int32_t ProductTest(uint32_t test, uint32_t* result) override { return probe_.ProductTest(test, result); }
     int32_t ReadDataPort(void* buffer, uint32_t bufferBytes, int32_t* bytesRead) override
     {
-        if (timeline_.reads++ == 0) {
+        // The event before the count, which the start waits for; the
+        // collector is the only reader.
+        if (timeline_.reads == 0) {
             timeline_.Add("the collector's first read");
         }
+        ++timeline_.reads;
         return probe_.ReadDataPort(buffer, bufferBytes, bytesRead);
     }
     int32_t GetHardwareVersion(uint32_t* version) override { return probe_.GetHardwareVersion(version); }

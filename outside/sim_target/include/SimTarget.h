@@ -2,10 +2,10 @@
  * per name, shared by every stand-in of the process that reaches a target
  * (the D2XX driver's wire, the board's USB link). Its debug port answers as
  * an SW-DP and a JTAG-DP (ADIv5) with one MEM-AP, which reaches the part's
- * memory map and its core's debug registers; its core runs Thumb-16 code
- * while the debugger reaches the bus. Options, the memory map, the core, the
- * access log and the scenario file are described in
- * outside/sim_target/README.md.
+ * memory map, its flash controller and its core's debug registers; its core
+ * runs Thumb-16 code while the debugger reaches the bus. Options, the memory
+ * map, the flash controller, the core and its resets, the access log and the
+ * scenario file are described in outside/sim_target/README.md.
  *
  * All functions take the instance from SimTarget_Get and are safe from any
  * thread; a null instance is refused (-1, 1 or nothing done). Numbers are
@@ -78,6 +78,10 @@ QX_EXPORT_C uint32_t SimTarget_GetCoreRegister(SimTarget* target, uint32_t selec
 QX_EXPORT_C int32_t SimTarget_SetCoreRegister(SimTarget* target, uint32_t selector, uint32_t value);
 /* 1 while the core is halted, else 0. */
 QX_EXPORT_C int32_t SimTarget_IsHalted(SimTarget* target);
+/* The part's reset pin nSRST (the D2XX driver's stand-in drives it): level 0
+ * holds the part in reset (its core does not run, DHCSR shows S_RESET_ST);
+ * the rising edge is a system reset. */
+QX_EXPORT_C void SimTarget_ResetPin(SimTarget* target, int32_t level);
 
 /* The wire's side (the D2XX driver's stand-in).
  *

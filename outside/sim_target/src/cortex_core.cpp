@@ -6,6 +6,8 @@ namespace SimTargetModel {
 
 namespace {
 
+constexpr uint32_t kAircr = 0xE000ED0C;
+constexpr uint32_t kHfsr = 0xE000ED2C;
 constexpr uint32_t kDfsr = 0xE000ED30;
 constexpr uint32_t kDhcsr = 0xE000EDF0;
 constexpr uint32_t kDcrsr = 0xE000EDF4;
@@ -30,7 +32,16 @@ constexpr uint32_t kControlBits = 0x2F;
 constexpr uint32_t kRegisterReady = 1u << 16;
 constexpr uint32_t kHaltedStatus = 1u << 17;
 constexpr uint32_t kRetiredStatus = 1u << 24;
-constexpr uint32_t kNever = 0xFFFFFFFF;
+constexpr uint32_t kResetStatus = 1u << 25;
+
+// AIRCR: writes carry VECTKEY, reads show VECTKEYSTAT.
+constexpr uint32_t kAircrKey = 0x05FA0000;
+constexpr uint32_t kAircrKeyStatus = 0xFA050000;
+constexpr uint32_t kVectorReset = 1u << 0;
+constexpr uint32_t kSystemResetRequest = 1u << 2;
+
+// DEMCR: VC_CORERESET.
+constexpr uint32_t kCatchReset = 1u << 0;
 
 // DCRSR.
 constexpr uint32_t kSelectorMask = 0x7F;
@@ -39,6 +50,7 @@ constexpr uint32_t kRegisterWrite = 1u << 16;
 // DFSR.
 constexpr uint32_t kHaltedReason = 1u << 0;
 constexpr uint32_t kBreakpointReason = 1u << 1;
+constexpr uint32_t kVectorCatchReason = 1u << 3;
 
 // FP_CTRL: ENABLE, written only with KEY; NUM_CODE and NUM_LIT.
 constexpr uint32_t kPatchEnable = 1u << 0;
@@ -56,6 +68,7 @@ constexpr uint32_t kResetSp = 0x20010000;
 constexpr uint32_t kThumbState = 0x01000000;
 
 constexpr uint32_t kSp = 13;
+constexpr uint32_t kLr = 14;
 constexpr uint32_t kPc = 15;
 
 }  // namespace
@@ -77,12 +90,38 @@ void CortexCore::PowerOn()
     patchEnabled_ = false;
     remap_ = 0;
     comparators_.fill(0);
+    resetReadsLeft_ = 0;
+    heldInReset_ = false;
+}
+
+void CortexCore::Reset()
+{
+    uint32_t stack = 0;
+    uint32_t entry = 0;
+    bus_.Load(0, 4, stack);
+    bus_.Load(4, 4, entry);
+    state_ = ThumbState{};
+    state_.r[kSp] = stack & ~3u;
+    state_.r[kLr] = 0xFFFFFFFF;
+    state_.r[kPc] = entry & ~1u;
+    state_.xpsr = kThumbState;
+    system_.fill(0);
+    fpscr_ = 0;
+    floating_.fill(0);
+    resetReadsLeft_ = options_.resetReads;
+    halted_ = stepping_ = retired_ = false;
+    const bool debugging = (control_ & kDebugEnable) != 0;
+    if (debugging && (demcr_ & kCatchReset) != 0) {
+        Halt(kVectorCatchReason);
+    } else if (debugging && (control_ & kHaltRequest) != 0) {
+        Halt(kHaltedReason);
+    }
 }
 
 bool CortexCore::Claims(uint32_t address)
 {
     const uint32_t word = address & ~3u;
-    return word == kDfsr || (word >= kDhcsr && word <= kDemcr) ||
+    return word == kAircr || word == kHfsr || word == kDfsr || (word >= kDhcsr && word <= kDemcr) ||
            (word >= kFpCtrl && word < kFpComparators + 4 * kComparatorCount);
 }
 
@@ -93,6 +132,11 @@ bool CortexCore::ReadRegister(uint32_t address, uint32_t size, uint32_t& value)
         return false;
     }
     switch (address) {
+    case kAircr:
+        value = kAircrKeyStatus;
+        break;
+    case kHfsr:
+        break;  // the core takes no fault: what it cannot go on from halts it
     case kDfsr:
         value = dfsr_;
         break;
@@ -126,6 +170,11 @@ bool CortexCore::WriteRegister(uint32_t address, uint32_t size, uint32_t value)
         return false;
     }
     switch (address) {
+    case kAircr:
+        WriteAircr(value);
+        break;
+    case kHfsr:
+        break;
     case kDfsr:
         dfsr_ &= ~value;  // a 1 clears its flag
         break;
@@ -158,11 +207,15 @@ bool CortexCore::WriteRegister(uint32_t address, uint32_t size, uint32_t value)
 
 uint32_t CortexCore::ReadDhcsr()
 {
+    const bool inReset = heldInReset_ || resetReadsLeft_ != 0;
     const uint32_t value = control_ | (regrdyReadsLeft_ == 0 ? kRegisterReady : 0) | (halted_ ? kHaltedStatus : 0) |
-                           (retired_ ? kRetiredStatus : 0);
+                           (retired_ ? kRetiredStatus : 0) | (inReset ? kResetStatus : 0);
     retired_ = false;
-    if (regrdyReadsLeft_ != 0 && regrdyReadsLeft_ != kNever) {
+    if (regrdyReadsLeft_ != 0 && regrdyReadsLeft_ != kEndlessCount) {
         --regrdyReadsLeft_;
+    }
+    if (!heldInReset_ && resetReadsLeft_ != 0 && resetReadsLeft_ != kEndlessCount) {
+        --resetReadsLeft_;
     }
     return value;
 }
@@ -184,6 +237,18 @@ void CortexCore::WriteDhcsr(uint32_t value)
         Resume(step);
     } else {
         stepping_ = step;
+    }
+}
+
+void CortexCore::WriteAircr(uint32_t value)
+{
+    if ((value & 0xFFFF0000) != kAircrKey) {
+        return;
+    }
+    if ((value & kSystemResetRequest) != 0) {
+        systemReset_();
+    } else if ((value & kVectorReset) != 0) {
+        Reset();
     }
 }
 
@@ -281,7 +346,7 @@ bool CortexCore::BreakpointAt(uint32_t address) const
 
 void CortexCore::Advance(uint32_t count)
 {
-    for (uint32_t executed = 0; executed < count && !halted_; ++executed) {
+    for (uint32_t executed = 0; executed < count && !halted_ && !heldInReset_; ++executed) {
         const uint32_t pc = state_.r[kPc];
         if (BreakpointAt(pc)) {
             Halt(kBreakpointReason);

@@ -14,6 +14,9 @@ constexpr uint32_t kPageSize = 0x1000;
 // microsecond reload), the flash controller and two peripheral pages.
 constexpr uint32_t kWordPages[] = {0x400FE000, 0x400FD000, 0x400AE000, 0x40005000};
 constexpr uint32_t kSystemControl = 0x400FE000;
+constexpr uint32_t kFlashControl = 0x400FD000;
+// The word whose bit 0 tells that the part has the flash write buffer.
+constexpr uint32_t kLoaderSelection = 0x400FE1A0;
 // The private peripheral bus up to the ROM table's page.
 constexpr uint32_t kPrivateBusBase = 0xE0000000;
 constexpr uint32_t kPrivateBusSize = 0xFF000;
@@ -58,12 +61,21 @@ void MemoryMap::Apply(const PartOptions& options)
     SetIdentification(options);
 }
 
+void MemoryMap::SystemReset(const PartOptions& options)
+{
+    const std::vector<uint8_t> zeros(kPageSize, 0);
+    Poke(kSystemControl, zeros.data(), kPageSize);
+    Poke(kFlashControl, zeros.data(), kPageSize);
+    SetIdentification(options);
+}
+
 void MemoryMap::SetIdentification(const PartOptions& options)
 {
     SetWord(kSystemControl + 0x000, options.did0);
     SetWord(kSystemControl + 0x004, options.did1);
     SetWord(kSystemControl + 0x008, options.dc0);
     SetWord(kSystemControl + 0x800, options.did0Alt);
+    SetWord(kLoaderSelection, options.loaderSelect & 1);
     // One byte of the identification in each word, the lowest first.
     for (uint32_t index = 0; index < 4; ++index) {
         SetWord(kRomIdentification + 4 * index, (options.romCid >> (8 * index)) & 0xFF);

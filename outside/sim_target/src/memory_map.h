@@ -17,6 +17,9 @@ public:
     void PowerOn(const PartOptions& options);
     // An option changed: a size makes its region anew, a word is written.
     void Apply(const PartOptions& options);
+    // A system reset: the system control and flash controller pages as at
+    // power-on; flash, SRAM and the other pages keep what they hold.
+    void SystemReset(const PartOptions& options);
 
     // Sizes 1, 2 and 4 at an aligned address; false: a bus error.
     bool Read(uint32_t address, uint32_t size, uint32_t& value) const;

@@ -1,6 +1,7 @@
 // The options of a simulated part: what its debug port identifies itself
-// with, the sizes and identification words of its memory map and the pace
-// of its core. Each has a name the controls and the scenario file use.
+// with, the sizes and identification words of its memory map, the pace of
+// its core and of its flash controller. Each has a name the controls and the
+// scenario file use.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,21 @@ struct PartOptions {
     // DHCSR reads after a register transfer before S_REGRDY shows
     // (0xFFFFFFFF: never).
     uint32_t regrdyDelay = 0;
+    // DHCSR reads that show S_RESET_ST after a reset (0xFFFFFFFF: all).
+    uint32_t resetReads = 1;
+    // Reads of the flash controller's FMC or FMC2 that show an operation
+    // started there as running (0xFFFFFFFF: all).
+    uint32_t flashBusyReads = 2;
+    // The flash page size, 1 KiB << code, in bits 18:16 of the flash
+    // peripheral properties.
+    uint32_t flashPageCode = 0;
+    // Bit 0 of the word at 0x400FE1A0: the part has the flash write buffer.
+    uint32_t loaderSelect = 0;
 };
+
+// A count of reads that never runs out: S_REGRDY never shows, S_RESET_ST
+// never clears, a flash operation never ends.
+constexpr uint32_t kEndlessCount = 0xFFFFFFFF;
 
 // The largest flash or SRAM a part takes.
 constexpr uint32_t kLargestMemory = 16u * 1024 * 1024;

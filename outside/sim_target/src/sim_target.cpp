@@ -1,6 +1,7 @@
 // The simulated parts of the process, one per name, behind the C controls:
-// each a memory map and a core behind one bus, a debug port in front of it,
-// the bus-error range and the access log, under a lock of its own.
+// each a memory map, a flash controller and a core behind one bus, a debug
+// port in front of it, the reset pin, the bus-error range and the access
+// log, under a lock of its own.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "SimTarget.h"
 #include "cortex_core.h"
 #include "debug_access_port.h"
+#include "flash_controller.h"
 #include "memory_map.h"
 #include "part_options.h"
 #include "platform/environment.h"
@@ -48,8 +50,11 @@ struct SimTarget : SimTargetModel::Bus, SimTargetModel::CoreBus {
         if (InErrorRange(address)) {
             return false;
         }
-        return SimTargetModel::CortexCore::Claims(address) ? core.ReadRegister(address, size, value)
-                                                           : memory.Read(address, size, value);
+        if (SimTargetModel::CortexCore::Claims(address)) {
+            return core.ReadRegister(address, size, value);
+        }
+        return SimTargetModel::FlashController::Claims(address) ? flash.Read(address, size, value)
+                                                                : memory.Read(address, size, value);
     }
 
     bool Store(uint32_t address, uint32_t size, uint32_t value) override
@@ -57,8 +62,20 @@ struct SimTarget : SimTargetModel::Bus, SimTargetModel::CoreBus {
         if (InErrorRange(address)) {
             return false;
         }
-        return SimTargetModel::CortexCore::Claims(address) ? core.WriteRegister(address, size, value)
-                                                           : memory.Write(address, size, value);
+        if (SimTargetModel::CortexCore::Claims(address)) {
+            return core.WriteRegister(address, size, value);
+        }
+        return SimTargetModel::FlashController::Claims(address) ? flash.Write(address, size, value)
+                                                                : memory.Write(address, size, value);
+    }
+
+    // SYSRESETREQ and the rising edge of nSRST: the system control and the
+    // flash controller as at power-on, then the core.
+    void SystemReset()
+    {
+        memory.SystemReset(options);
+        flash.Reset();
+        core.Reset();
     }
 
     // A running core goes on while the debugger reaches the bus.
@@ -85,8 +102,9 @@ struct SimTarget : SimTargetModel::Bus, SimTargetModel::CoreBus {
     std::mutex lock;
     PartOptions options;
     SimTargetModel::MemoryMap memory;
+    SimTargetModel::FlashController flash{memory, options};
     std::string log;
-    SimTargetModel::CortexCore core{*this, options, log};
+    SimTargetModel::CortexCore core{*this, options, log, [this] { SystemReset(); }};
     SimTargetModel::DebugAccessPort port{*this, options};
     uint32_t errorFirst = 1;
     uint32_t errorLast = 0;
@@ -94,28 +112,41 @@ struct SimTarget : SimTargetModel::Bus, SimTargetModel::CoreBus {
 
 namespace {
 
-// Each option: its name and where it is kept.
+// Each option: its name, where it is kept and the largest value it takes.
 struct OptionRow {
     const char* name;
     uint32_t PartOptions::*value;
-    bool isMemorySize;
+    uint32_t largest;
 };
 
+constexpr uint32_t kAny = 0xFFFFFFFF;
+constexpr uint32_t kMemory = SimTargetModel::kLargestMemory;
+
 constexpr OptionRow kOptions[] = {
-    {"idcode-swd", &PartOptions::idcodeSwd, false}, {"idcode-jtag", &PartOptions::idcodeJtag, false},
-    {"ap-idr", &PartOptions::apIdr, false},         {"ap-base", &PartOptions::apBase, false},
-    {"flash-size", &PartOptions::flashSize, true},  {"sram-size", &PartOptions::sramSize, true},
-    {"did0", &PartOptions::did0, false},            {"did1", &PartOptions::did1, false},
-    {"dc0", &PartOptions::dc0, false},              {"did0-alt", &PartOptions::did0Alt, false},
-    {"rom-cid", &PartOptions::romCid, false},       {"run-rate", &PartOptions::runRate, false},
-    {"regrdy-delay", &PartOptions::regrdyDelay, false},
+    {"idcode-swd", &PartOptions::idcodeSwd, kAny},
+    {"idcode-jtag", &PartOptions::idcodeJtag, kAny},
+    {"ap-idr", &PartOptions::apIdr, kAny},
+    {"ap-base", &PartOptions::apBase, kAny},
+    {"flash-size", &PartOptions::flashSize, kMemory},
+    {"sram-size", &PartOptions::sramSize, kMemory},
+    {"did0", &PartOptions::did0, kAny},
+    {"did1", &PartOptions::did1, kAny},
+    {"dc0", &PartOptions::dc0, kAny},
+    {"did0-alt", &PartOptions::did0Alt, kAny},
+    {"rom-cid", &PartOptions::romCid, kAny},
+    {"run-rate", &PartOptions::runRate, kAny},
+    {"regrdy-delay", &PartOptions::regrdyDelay, kAny},
+    {"reset-reads", &PartOptions::resetReads, kAny},
+    {"flash-busy-reads", &PartOptions::flashBusyReads, kAny},
+    {"flash-page-code", &PartOptions::flashPageCode, 7},
+    {"loader-select", &PartOptions::loaderSelect, 1},
 };
 
 int32_t SetOptionLocked(SimTarget& target, const std::string& name, uint32_t value)
 {
     for (const OptionRow& row : kOptions) {
         if (name == row.name) {
-            if (row.isMemorySize && value > SimTargetModel::kLargestMemory) {
+            if (value > row.largest) {
                 return -1;
             }
             target.options.*row.value = value;
@@ -191,6 +222,7 @@ void ResetLocked(SimTarget& target)
 {
     target.options = PartOptions{};
     target.memory.PowerOn(target.options);
+    target.flash.Reset();
     target.core.PowerOn();
     target.port.Reset();
     target.errorFirst = 1;
@@ -368,6 +400,18 @@ QX_EXPORT_C int32_t SimTarget_SetCoreRegister(SimTarget* target, uint32_t select
 {
     return Locked<int32_t>(target, -1,
                            [&](SimTarget& held) { return held.core.SetRegister(selector, value) ? 0 : -1; });
+}
+
+QX_EXPORT_C void SimTarget_ResetPin(SimTarget* target, int32_t level)
+{
+    Locked(target, [&](SimTarget& held) {
+        if (level == 0) {
+            held.core.HoldInReset(true);
+        } else if (held.core.HeldInReset()) {
+            held.core.HoldInReset(false);
+            held.SystemReset();
+        }
+    });
 }
 
 QX_EXPORT_C int32_t SimTarget_IsHalted(SimTarget* target)

@@ -9,8 +9,14 @@
 // serial number gives FT_DEVICE_NOT_FOUND.
 //
 // Channel: after FT_SetBitMode(..., FT_BITMODE_MPSSE) the bytes written are
-// MPSSE commands, which may be split over several writes; in any other mode
-// they are taken and dropped, and closing the device ends the MPSSE mode.
+// MPSSE commands, which may be split over several writes. After
+// FT_SetBitMode(mask, FT_BITMODE_SYNC_BITBANG) each byte written sets the
+// output pins of the mask at once (an edge of ADBUS0 where its bit 0
+// changes), and one byte is read back for it: the pins as the byte found
+// them (the outputs' levels, ADBUS2 from the wire when an input, other
+// inputs 0), at most 64 KiB kept; FT_SetBaudRate has no effect on it. In
+// any other mode bytes are taken and dropped; closing the device ends the
+// mode.
 //   0x80/0x82 value direction: the low or high pins, kept; 0x81: reads the
 //   low pins (1 byte: the output pins' levels, ADBUS2 from the wire, other
 //   inputs 0); 0x86 low high: the clock divisor, kept; 0x85, 0x87: no
@@ -31,10 +37,15 @@
 //
 // The wire to the part (per device, kept across closes and opens, made
 // anew by Ftd2xxSim_Reset):
-//   Pins: ADBUS0 SWCLK/TCK. The data line is ADBUS1 while ADBUS3 is high and
-//   ADBUS1 an output, else the part's output, high when undriven; the
-//   switch detector and the SW-DP see it, ADBUS2 reads it in SWD and TDO in
-//   JTAG. The TAP takes TMS from ADBUS3, TDI from ADBUS1.
+//   Pins: ADBUS0 SWCLK/TCK. In MPSSE mode the data line is ADBUS1 while
+//   ADBUS3 is high and ADBUS1 an output; in bit-bang mode it is ADBUS3
+//   while that is an output; else it is the part's output, high when
+//   undriven. The switch detector and the SW-DP see it, ADBUS2 reads it in
+//   SWD and TDO in JTAG. The TAP takes TMS from ADBUS3, TDI from ADBUS1.
+//   ADBUS5, while an output, is the part's nSRST in every mode (the JTAG
+//   kit's GPIO pin 2): low holds the part in reset, the rising edge resets
+//   its system (SimTarget_ResetPin); FT_Close releases it, and so does a
+//   device taken away.
 //   The SWJ-DP starts in JTAG; 50 or more high cycles of the data line, then
 //   0xE79E (least significant bit first) switch it to SWD, 0xE73C to JTAG.
 //   SWD: the part samples at rising edges and drives after them; a request's
@@ -56,7 +67,15 @@
 //   FTD2XX_SIM_VCD names a VCD file of the first device driven: timescale
 //   1 ns, a half period of 50 ns, a change 10 ns after its edge, and each
 //   FT_Write half a period after the last; signals swclk, swdio, tck, tms,
-//   tdi and tdo (an undriven one reads 1); flushed after each FT_Write.
+//   tdi, tdo and nsrst (an undriven one reads 1); flushed after each
+//   FT_Write.
+//
+// Wire events, one line per event any device's wire sees, in either mode:
+//   line-reset <high cycles>: a run of 50 or more high cycles of the data
+//     line ended, by a low cycle or by FT_Close;
+//   to-swd | to-jtag: the sequence 0xE79E or 0xE73C after such a run,
+//     whether or not the port was in the other protocol;
+//   nsrst <0|1>: the reset pin changed.
 //
 // Call log, one line per call, ending " = <status>":
 //   FT_CreateDeviceInfoList | FT_GetDeviceInfoList |
@@ -74,7 +93,8 @@
 #include "ftd2xx.h"
 #include "platform/export.h"
 
-// The default devices, no failures, an empty log, every device closed.
+// The default devices (their wires made anew), no failures, empty logs,
+// every device closed.
 QX_EXPORT_C void Ftd2xxSim_Reset();
 using Ftd2xxSim_Reset_t = void (*)();
 // No devices at all (open handles become invalid).
@@ -101,6 +121,11 @@ QX_EXPORT_C uint32_t Ftd2xxSim_CallLog(char* buffer, uint32_t capacity);
 using Ftd2xxSim_CallLog_t = uint32_t (*)(char*, uint32_t);
 QX_EXPORT_C void Ftd2xxSim_ClearCallLog();
 using Ftd2xxSim_ClearCallLog_t = void (*)();
+// The wire events, as the call log.
+QX_EXPORT_C uint32_t Ftd2xxSim_WireEvents(char* buffer, uint32_t capacity);
+using Ftd2xxSim_WireEvents_t = uint32_t (*)(char*, uint32_t);
+QX_EXPORT_C void Ftd2xxSim_ClearWireEvents();
+using Ftd2xxSim_ClearWireEvents_t = void (*)();
 
 #include <string>
 #include <vector>
@@ -138,6 +163,11 @@ public:
     std::vector<std::string> CallLog() const
     {
         return StandInSupport::LogLines(library_.Bind<Ftd2xxSim_CallLog_t>("Ftd2xxSim_CallLog"));
+    }
+    void ClearWireEvents() const { library_.Bind<Ftd2xxSim_ClearWireEvents_t>("Ftd2xxSim_ClearWireEvents")(); }
+    std::vector<std::string> WireEvents() const
+    {
+        return StandInSupport::LogLines(library_.Bind<Ftd2xxSim_WireEvents_t>("Ftd2xxSim_WireEvents"));
     }
 
 private:

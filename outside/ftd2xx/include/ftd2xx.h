@@ -28,6 +28,7 @@ typedef void* FT_HANDLE;
 /* FT_SetBitMode modes. */
 #define FT_BITMODE_RESET 0u
 #define FT_BITMODE_MPSSE 2u
+#define FT_BITMODE_SYNC_BITBANG 4u
 
 /* FT_Purge masks. */
 #define FT_PURGE_RX 1u

@@ -1,5 +1,6 @@
 // The D2XX driver's stand-in: a list of simulated devices, each channel an
-// MPSSE command processor, a log of every call and failures a test injects.
+// MPSSE command processor or a synchronous bit-bang port over its wire, a
+// log of every call, the wire's events and failures a test injects.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,20 +18,25 @@
 #include "platform/environment.h"
 #include "stand_in_support/call_log.h"
 #include "swj_wire.h"
+#include "sync_bit_bang.h"
 
 namespace {
 
 using Ftd2xxSim::MpsseEngine;
 using Ftd2xxSim::SwjWire;
+using Ftd2xxSim::SyncBitBang;
 
 constexpr std::size_t kSerialLength = 16;
 constexpr std::size_t kDescriptionLength = 64;
 
 struct Device {
     // The wire to the simulated part of that name ("": none), kept across
-    // closes and opens.
-    explicit Device(const std::string& target)
-        : targetName(target), wire(target.empty() ? nullptr : std::make_unique<SwjWire>(target)), engine(wire.get())
+    // closes and opens; its events go to the driver's log of them.
+    Device(const std::string& target, std::string& events)
+        : targetName(target),
+          wire(target.empty() ? nullptr : std::make_unique<SwjWire>(target, events)),
+          engine(wire.get()),
+          bitBang(wire.get())
     {
     }
 
@@ -43,6 +49,7 @@ struct Device {
     uint8_t bitMode = FT_BITMODE_RESET;
     const std::unique_ptr<SwjWire> wire;
     MpsseEngine engine;
+    SyncBitBang bitBang;
 };
 
 struct Failure {
@@ -59,6 +66,8 @@ struct Simulation {
     std::vector<FT_DEVICE_LIST_INFO_NODE> listed;
     std::map<std::string, Failure> failures;
     std::string log;
+    // What the wires saw, a line each.
+    std::string wireEvents;
     uintptr_t lastHandle = 0;
 };
 
@@ -79,7 +88,7 @@ Simulation& State()
 void AddDeviceLocked(Simulation& state, const char* description, const char* serial, uint32_t location, bool busy,
                      const char* targetName)
 {
-    auto device = std::make_unique<Device>(targetName != nullptr ? targetName : "");
+    auto device = std::make_unique<Device>(targetName != nullptr ? targetName : "", state.wireEvents);
     device->description = std::string(description != nullptr ? description : "").substr(0, kDescriptionLength);
     device->serial = std::string(serial != nullptr ? serial : "").substr(0, kSerialLength);
     device->location = location;
@@ -93,6 +102,7 @@ void ResetLocked(Simulation& state)
     state.listed.clear();
     state.failures.clear();
     state.log.clear();
+    state.wireEvents.clear();
     AddDeviceLocked(state, "Vodazi Evaluation Board A", "QXB0001A", 0x1011, false, "mcu0");
     AddDeviceLocked(state, "Vodazi Evaluation Board B", "QXB0001B", 0x1012, false, "");
 }
@@ -234,6 +244,10 @@ QX_EXPORT_C FT_STATUS FT_Close(FT_HANDLE handle)
     return OnDevice("FT_Close", handle, "", [](Device& device) {
         device.handle = nullptr;
         device.bitMode = FT_BITMODE_RESET;
+        if (device.wire != nullptr) {
+            device.wire->SetBitBang(false);
+            device.wire->Closed();
+        }
         return FT_OK;
     });
 }
@@ -242,9 +256,13 @@ QX_EXPORT_C FT_STATUS FT_SetBitMode(FT_HANDLE handle, uint8_t pinMask, uint8_t m
 {
     char arguments[16];
     std::snprintf(arguments, sizeof arguments, " %02x %u", pinMask, mode);
-    return OnDevice("FT_SetBitMode", handle, arguments, [mode](Device& device) {
+    return OnDevice("FT_SetBitMode", handle, arguments, [pinMask, mode](Device& device) {
         device.bitMode = mode;
         device.engine.DropIncompleteCommand();
+        device.bitBang.Start(pinMask);
+        if (device.wire != nullptr) {
+            device.wire->SetBitBang(mode == FT_BITMODE_SYNC_BITBANG);
+        }
         return FT_OK;
     });
 }
@@ -264,6 +282,7 @@ QX_EXPORT_C FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t mask)
     return OnDevice("FT_Purge", handle, " " + std::to_string(mask), [mask](Device& device) {
         if ((mask & FT_PURGE_RX) != 0) {
             device.engine.DropInput();
+            device.bitBang.DropInput();
         }
         if ((mask & FT_PURGE_TX) != 0) {
             device.engine.DropIncompleteCommand();
@@ -285,6 +304,8 @@ QX_EXPORT_C FT_STATUS FT_Write(FT_HANDLE handle, const void* bytes, uint32_t cou
         }
         if (device.bitMode == FT_BITMODE_MPSSE) {
             device.engine.Write(data, count);
+        } else if (device.bitMode == FT_BITMODE_SYNC_BITBANG) {
+            device.bitBang.Write(data, count);
         }
         *written = count;
         return FT_OK;
@@ -307,7 +328,9 @@ QX_EXPORT_C FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t count, ui
     } else if ((buffer == nullptr && count > 0) || received == nullptr) {
         status = FT_INVALID_PARAMETER;
     } else {
-        given = static_cast<uint32_t>(device->engine.Read(static_cast<uint8_t*>(buffer), count));
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        given = static_cast<uint32_t>(device->bitMode == FT_BITMODE_SYNC_BITBANG ? device->bitBang.Read(bytes, count)
+                                                                                 : device->engine.Read(bytes, count));
         *received = given;
     }
     return Logged(state, "FT_Read " + std::to_string(count) + " " + std::to_string(given), status);
@@ -358,6 +381,20 @@ QX_EXPORT_C void Ftd2xxSim_ClearCallLog()
     Simulation& state = State();
     std::lock_guard<std::mutex> hold(state.lock);
     state.log.clear();
+}
+
+QX_EXPORT_C uint32_t Ftd2xxSim_WireEvents(char* buffer, uint32_t capacity)
+{
+    Simulation& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return StandInSupport::CopyLog(state.wireEvents, buffer, capacity);
+}
+
+QX_EXPORT_C void Ftd2xxSim_ClearWireEvents()
+{
+    Simulation& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.wireEvents.clear();
 }
 
 QX_EXPORT_C int32_t Ftd2xxSim_SetRouter(const char* serial, uint32_t idCode, uint32_t type)

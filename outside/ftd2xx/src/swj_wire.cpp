@@ -6,6 +6,7 @@ namespace {
 
 constexpr uint8_t kDataOutPin = 0x02;  // ADBUS1
 constexpr uint8_t kTmsPin = 0x08;      // ADBUS3
+constexpr uint8_t kResetPin = 0x20;    // ADBUS5
 
 constexpr uint32_t kSwitchAfterHighCycles = 50;
 constexpr uint32_t kJtagToSwd = 0xE79E;
@@ -17,25 +18,37 @@ constexpr uint64_t kSettleNs = 10;
 
 }  // namespace
 
-SwjWire::SwjWire(const std::string& targetName)
-    : target_(SimTarget_Get(targetName.c_str())), swd_(target_), jtag_(target_)
+SwjWire::SwjWire(const std::string& targetName, std::string& events)
+    : target_(SimTarget_Get(targetName.c_str())), events_(events), swd_(target_), jtag_(target_)
 {
 }
 
 SwjWire::~SwjWire()
 {
+    // A board taken away lets go of its part's reset.
+    if (!resetPin_) {
+        SimTarget_ResetPin(target_, 1);
+    }
     VcdRecorder::Release(this);
+}
+
+void SwjWire::Event(const std::string& line)
+{
+    events_ += line + "\n";
 }
 
 bool SwjWire::HostDrivesLine() const
 {
+    if (bitBang_) {
+        return (lowDirection_ & kTmsPin) != 0;
+    }
     return (lowValue_ & kTmsPin) != 0 && (lowDirection_ & kDataOutPin) != 0;
 }
 
 bool SwjWire::DataLine() const
 {
     if (HostDrivesLine()) {
-        return (lowValue_ & kDataOutPin) != 0;
+        return (lowValue_ & (bitBang_ ? kTmsPin : kDataOutPin)) != 0;
     }
     return protocol_ == Protocol::kSwd && swd_.Driving() ? swd_.Level() : true;
 }
@@ -59,7 +72,34 @@ void SwjWire::DrivePins(uint8_t lowValue, uint8_t lowDirection)
 {
     lowValue_ = lowValue;
     lowDirection_ = lowDirection;
+    FollowResetPin();
     Record(lastEdge_ + kSettleNs);
+}
+
+void SwjWire::FollowResetPin()
+{
+    const bool level = (lowDirection_ & kResetPin) == 0 || (lowValue_ & kResetPin) != 0;
+    if (level != resetPin_) {
+        resetPin_ = level;
+        Event(level ? "nsrst 1" : "nsrst 0");
+        SimTarget_ResetPin(target_, level ? 1 : 0);
+    }
+}
+
+void SwjWire::Closed()
+{
+    EndHighRun();
+    highCycles_ = 0;
+    lowDirection_ &= static_cast<uint8_t>(~kResetPin);
+    FollowResetPin();
+    Record(lastEdge_ + kSettleNs);
+}
+
+void SwjWire::EndHighRun()
+{
+    if (highCycles_ >= kSwitchAfterHighCycles) {
+        Event("line-reset " + std::to_string(highCycles_));
+    }
 }
 
 bool SwjWire::WatchSwitch(bool line)
@@ -69,6 +109,11 @@ bool SwjWire::WatchSwitch(bool line)
         sequence_ |= (line ? 1u : 0u) << sequenceBits_;
         if (++sequenceBits_ == 16) {
             collecting_ = false;
+            if (sequence_ == kJtagToSwd) {
+                Event("to-swd");
+            } else if (sequence_ == kSwdToJtag) {
+                Event("to-jtag");
+            }
             if (sequence_ == kJtagToSwd && protocol_ != Protocol::kSwd) {
                 protocol_ = Protocol::kSwd;
                 swd_.Reset();
@@ -80,6 +125,7 @@ bool SwjWire::WatchSwitch(bool line)
             }
         }
     } else if (!line && highCycles_ >= kSwitchAfterHighCycles) {
+        EndHighRun();
         // Both sequences start with a 0.
         collecting_ = true;
         sequence_ = 0;
@@ -123,7 +169,7 @@ void SwjWire::WriteDone()
 void SwjWire::Record(uint64_t time)
 {
     const bool tdo = protocol_ == Protocol::kJtag ? jtag_.Tdo() : true;
-    const WireLevels levels = {clock_, DataLine(), clock_, Tms(), Tdi(), tdo};
+    const WireLevels levels = {clock_, DataLine(), clock_, Tms(), Tdi(), tdo, resetPin_};
     if (!vcdAsked_) {
         vcdAsked_ = true;
         vcd_ = VcdRecorder::Claim(this, levels);

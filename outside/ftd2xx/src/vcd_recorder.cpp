@@ -9,7 +9,7 @@ namespace Ftd2xxSim {
 
 namespace {
 
-constexpr const char* kSignals[] = {"swclk", "swdio", "tck", "tms", "tdi", "tdo"};
+constexpr const char* kSignals[] = {"swclk", "swdio", "tck", "tms", "tdi", "tdo", "nsrst"};
 
 struct Ownership {
     const void* owner = nullptr;

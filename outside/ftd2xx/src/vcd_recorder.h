@@ -1,7 +1,7 @@
 // The VCD file of the wire that FTD2XX_SIM_VCD names: timescale 1 ns, the
-// signals swclk, swdio, tck, tms, tdi and tdo, one value change list for the
-// first wire of the process that is driven. Each instant is written once,
-// with the levels it ended with; the file is flushed when asked (after
+// signals swclk, swdio, tck, tms, tdi, tdo and nsrst, one value change list
+// for the first wire of the process that is driven. Each instant is written
+// once, with the levels it ended with; the file is flushed when asked (after
 // every FT_Write). Callers hold the driver's lock.
 #pragma once
 
@@ -11,8 +11,8 @@
 
 namespace Ftd2xxSim {
 
-// swclk, swdio, tck, tms, tdi, tdo.
-using WireLevels = std::array<bool, 6>;
+// swclk, swdio, tck, tms, tdi, tdo, nsrst.
+using WireLevels = std::array<bool, 7>;
 
 class VcdRecorder {
 public:

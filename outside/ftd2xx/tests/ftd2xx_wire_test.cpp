@@ -1,6 +1,7 @@
-// The wire of board A to its part "mcu0", driven with MPSSE bytes straight
-// at the stand-in: the SWJ-DP's switches, SWD transfers and a request of bad
-// parity, the TAP walked through its router to the debug TAP, and the VCD.
+// The wire of board A to its part "mcu0", driven with MPSSE and bit-bang
+// bytes straight at the stand-in: the SWJ-DP's switches and the wire's
+// events, SWD transfers and a request of bad parity, the TAP walked through
+// its router to the debug TAP, the reset pin, and the VCD.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using Lines = std::vector<std::string>;
 
 Bytes operator+(Bytes first, const Bytes& second)
 {
@@ -131,9 +133,10 @@ protected:
         uint32_t written = 0;
         EXPECT_EQ(FT_OK, library_.Bind<decltype(&FT_Write)>("FT_Write")(handle_, bytes.data(),
                                                                         static_cast<uint32_t>(bytes.size()), &written));
-        Bytes read(4096);
+        Bytes read(128 * 1024);
         uint32_t received = 0;
-        EXPECT_EQ(FT_OK, library_.Bind<decltype(&FT_Read)>("FT_Read")(handle_, read.data(), 4096, &received));
+        EXPECT_EQ(FT_OK, library_.Bind<decltype(&FT_Read)>("FT_Read")(handle_, read.data(),
+                                                                      static_cast<uint32_t>(read.size()), &received));
         read.resize(received);
         return read;
     }
@@ -274,6 +277,58 @@ TEST_F(Ftd2xxWire, TakesTheRouterATestSets)
     EXPECT_EQ(-1, controls_.SetRouter("QXB9999A", 0, 0));
 }
 
+// Synchronous bit-bang bytes: bit 0 TCK, bit 3 TMS (the data line), bit 1
+// TDI and bit 7 high, bit 5 (nSRST) low; two bytes a cycle.
+Bytes BitBangCycles(uint32_t bits, uint32_t count)
+{
+    Bytes bytes;
+    for (uint32_t index = 0; index < count; ++index) {
+        const uint8_t level = ((bits >> index) & 1) != 0 ? 0x8A : 0x82;
+        bytes.push_back(level);
+        bytes.push_back(static_cast<uint8_t>(level | 1));
+    }
+    return bytes;
+}
+
+TEST_F(Ftd2xxWire, SeesTheSwitchesAndTheResetPinInBitBangMode)
+{
+    const auto setBitMode = library_.Bind<decltype(&FT_SetBitMode)>("FT_SetBitMode");
+    Run(kToJtag + kIdle);
+    controls_.ClearWireEvents();
+    ASSERT_EQ(FT_OK, setBitMode(handle_, 0xEB, FT_BITMODE_SYNC_BITBANG));
+    const Bytes lineReset = BitBangCycles(~0u, 32) + BitBangCycles(~0u, 18) + Bytes{0x8A};
+    const Bytes toSwd = BitBangCycles(0xE79E, 16) + Bytes{0x8A, 0x8A};
+    const Bytes readBack = Run(lineReset + toSwd);
+    ASSERT_EQ(lineReset.size() + toSwd.size(), readBack.size()) << "a byte back for each byte";
+    EXPECT_EQ(0x8E, readBack.at(1)) << "the pins the second byte found, the undriven TDO high on ADBUS2";
+    EXPECT_EQ((Lines{"nsrst 0", "line-reset 50", "to-swd"}), controls_.WireEvents());
+    uint32_t dhcsr = 0;
+    ASSERT_EQ(0, SimTarget_BusRead(target_, 0xE000EDF0, 4, &dhcsr));
+    EXPECT_NE(0u, dhcsr & (1u << 25)) << "the part held in reset";
+
+    // Back in MPSSE mode the pins are the engine's, ADBUS5 high, and the port
+    // answers in SWD after a line reset (the switch's last three high cycles
+    // counting in).
+    controls_.ClearWireEvents();
+    ASSERT_EQ(FT_OK, setBitMode(handle_, 0xEB, FT_BITMODE_MPSSE));
+    Run(kLineReset + kIdle);
+    EXPECT_EQ(0x2BA01477u, Swd(SwdRead(Request(false, true, 0x0))).data);
+    EXPECT_EQ((Lines{"nsrst 1", "line-reset 59"}), controls_.WireEvents());
+    ASSERT_EQ(0, SimTarget_BusRead(target_, 0xE000EDF0, 4, &dhcsr));
+    EXPECT_NE(0u, dhcsr & (1u << 25)) << "the rising edge reset the system";
+    ASSERT_EQ(0, SimTarget_BusRead(target_, 0xE000EDF0, 4, &dhcsr));
+    EXPECT_EQ(0u, dhcsr & (1u << 25));
+
+    // FT_Close releases nSRST and ends a line reset under way; at most 64 KiB
+    // come back.
+    controls_.ClearWireEvents();
+    ASSERT_EQ(FT_OK, setBitMode(handle_, 0xEB, FT_BITMODE_SYNC_BITBANG));
+    EXPECT_EQ(64u * 1024, Run(Bytes(70000, 0x8A)).size());
+    Run(BitBangCycles(0, 1) + lineReset);
+    ASSERT_EQ(FT_OK, library_.Bind<decltype(&FT_Close)>("FT_Close")(handle_));
+    EXPECT_EQ((Lines{"nsrst 0", "line-reset 50", "nsrst 1"}), controls_.WireEvents());
+}
+
 TEST_F(Ftd2xxWire, RecordsTheWireOfTheFirstDeviceDriven)
 {
     const QxTesting::TemporaryFolder folder;
@@ -296,9 +351,9 @@ TEST_F(Ftd2xxWire, RecordsTheWireOfTheFirstDeviceDriven)
     const std::string expected =
         "$timescale 1 ns $end\n$scope module wire $end\n"
         "$var wire 1 ! swclk $end\n$var wire 1 \" swdio $end\n$var wire 1 # tck $end\n"
-        "$var wire 1 $ tms $end\n$var wire 1 % tdi $end\n$var wire 1 & tdo $end\n"
+        "$var wire 1 $ tms $end\n$var wire 1 % tdi $end\n$var wire 1 & tdo $end\n$var wire 1 ' nsrst $end\n"
         "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n"
-        "0!\n0\"\n0#\n1$\n0%\n1&\n$end\n"
+        "0!\n0\"\n0#\n1$\n0%\n1&\n1'\n$end\n"
         "#50\n1!\n1#\n#100\n0!\n0#\n#110\n1\"\n1%\n#150\n1!\n1#\n#200\n0!\n0#\n";
     EXPECT_EQ(expected, text);
 }

@@ -108,10 +108,15 @@ QX_EXPORT_C uint32_t DebugTypeGet(void);
 /* The device class (255: not a known one), part number and revision found
  * by DebugInitEx; TETHER_STATUS_FAILED while closed. */
 QX_EXPORT_C uint32_t DebugGetDeviceInformation(uint32_t* deviceClass, uint32_t* partNumber, uint32_t* revision);
+/* The flash page in bytes; TETHER_STATUS_FAILED while closed. */
 QX_EXPORT_C uint32_t DebugGetDeviceFlashPageSize(uint32_t* pageSize);
 QX_EXPORT_C uint32_t DebugGetIDCode(uint32_t* idCode);
+/* The core, or the whole part, reset and left halted at its reset vector;
+ * TETHER_STATUS_TIMEOUT when the reset does not show or does not end. */
 QX_EXPORT_C uint32_t DebugCoreReset(void);
 QX_EXPORT_C uint32_t DebugSystemReset(void);
+/* The board's reset line pulsed (JTAG) or its data line driven (SWD);
+ * DebugInitEx must run again afterwards. */
 QX_EXPORT_C uint32_t DebugHardwareReset(void);
 QX_EXPORT_C uint32_t DebugHaltCore(void);
 QX_EXPORT_C uint32_t DebugStartCore(void);
@@ -128,10 +133,13 @@ QX_EXPORT_C uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t siz
 QX_EXPORT_C uint32_t DebugWriteBlock(uint32_t address, const uint8_t* bytes, int32_t count);
 QX_EXPORT_C uint32_t DebugReadBlock(uint32_t address, uint8_t* bytes, int32_t count);
 QX_EXPORT_C uint32_t DebugReadLargeBlock(uint32_t address, uint8_t* bytes, int32_t count);
-/* Both 0: the whole flash. */
+/* The pages the range touches; both 0: the whole flash. */
 QX_EXPORT_C uint32_t DebugFlashEraseBlock(uint32_t address, uint32_t length);
+/* Into erased flash at a word address; a count that is no multiple of 4
+ * leaves the rest of its last word erased. */
 QX_EXPORT_C uint32_t DebugFlashProgramBlock(uint32_t address, const uint8_t* bytes, int32_t count);
-/* Only while the library is closed. */
+/* Recovers the locked part of the listed interface (class not 0); only while
+ * the library is closed (else TETHER_STATUS_LIBRARY_OPEN), which it stays. */
 QX_EXPORT_C uint32_t DebugUnlock(uint32_t frequencyHz, uint32_t variant, uint32_t index, uint32_t deviceClass);
 /* The trace function: writes nothing. */
 QX_EXPORT_C void DebugPrintf(const char* format, ...);

@@ -3,8 +3,8 @@
 // DebugReadMem or DebugWriteMem.
 #include "core_control.h"
 
-#include "debug_port.h"
 #include "gdb_backend.h"
+#include "kind0_port.h"
 #include "library_state.h"
 #include "osal.h"
 
@@ -90,11 +90,6 @@ uint32_t PollThenRefresh(uint32_t awaited)
     }
     ReadCoreState(nullptr);
     return status;
-}
-
-bool Open()
-{
-    return State().flags != 0;
 }
 
 bool KnownRegister(int32_t registerNumber)
@@ -210,7 +205,7 @@ uint32_t DebugGetCoreState(uint32_t* dhcsr)
 {
     return DispatchByKind([&] { return GDBGetCoreState(dhcsr); },
                           [&] {
-                              if (!Open()) {
+                              if (!LibraryOpen()) {
                                   return TETHER_STATUS_NOT_OPEN;
                               }
                               if (dhcsr == nullptr) {
@@ -224,26 +219,26 @@ uint32_t DebugGetCoreState(uint32_t* dhcsr)
 uint32_t DebugHaltCore()
 {
     return DispatchByKind([] { return GDBHaltCore(); },
-                          [] { return Open() ? HaltKind0() : TETHER_STATUS_NOT_OPEN; });
+                          [] { return LibraryOpen() ? HaltKind0() : TETHER_STATUS_NOT_OPEN; });
 }
 
 uint32_t DebugStartCore()
 {
     return DispatchByKind([] { return GDBStartCore(); },
-                          [] { return Open() ? StartKind0() : TETHER_STATUS_NOT_OPEN; });
+                          [] { return LibraryOpen() ? StartKind0() : TETHER_STATUS_NOT_OPEN; });
 }
 
 uint32_t DebugStepCore()
 {
     return DispatchByKind([] { return GDBStepCore(); },
-                          [] { return Open() ? StepKind0() : TETHER_STATUS_NOT_OPEN; });
+                          [] { return LibraryOpen() ? StepKind0() : TETHER_STATUS_NOT_OPEN; });
 }
 
 uint32_t DebugWriteCoreRegister(int32_t registerNumber, uint32_t value)
 {
     return DispatchByKind([&] { return GDBWriteCoreRegister(registerNumber, value); },
                           [&] {
-                              if (!Open()) {
+                              if (!LibraryOpen()) {
                                   return TETHER_STATUS_NOT_OPEN;
                               }
                               return KnownRegister(registerNumber) ? WriteRegisterKind0(registerNumber, value)
@@ -255,7 +250,7 @@ uint32_t DebugReadCoreRegister(int32_t registerNumber, uint32_t* value)
 {
     return DispatchByKind([&] { return GDBReadCoreRegister(registerNumber, value); },
                           [&] {
-                              if (!Open()) {
+                              if (!LibraryOpen()) {
                                   return TETHER_STATUS_NOT_OPEN;
                               }
                               return KnownRegister(registerNumber) && value != nullptr

@@ -17,10 +17,6 @@ namespace TetherLib {
 
 namespace {
 
-constexpr uint32_t kLowestFrequencyHz = 91;
-constexpr uint32_t kHighestFrequencyHz = 6000000;
-constexpr uint32_t kIndexLimit = 8;
-
 constexpr int kJtagInitTries = 5;
 constexpr uint32_t kJtagRetryPauseMs = 50;
 constexpr uint32_t kJtagBaseClockHz = 12000000;
@@ -149,6 +145,21 @@ uint32_t DebugEnum(TetherEnumEntry* entries, uint32_t capacity, uint32_t* count)
     return TetherLib::OSALDebugEnum(entries, capacity, count);
 }
 
+uint32_t ListedInterface(uint32_t index, TetherEnumEntry& entry)
+{
+    TetherEnumEntry entries[kIndexLimit] = {};
+    uint32_t found = 0;
+    const uint32_t listed = TetherLib::DebugEnum(entries, index + 1, &found);
+    if (listed != TETHER_STATUS_OK) {
+        return listed;
+    }
+    if (index >= found) {
+        return TETHER_STATUS_BAD_ARGUMENT;
+    }
+    entry = entries[index];
+    return TETHER_STATUS_OK;
+}
+
 uint32_t DebugOpen(uint32_t frequencyHz, const char*, uint32_t mode)
 {
     return DebugOpenByIndex(frequencyHz, mode, 0);
@@ -164,16 +175,9 @@ uint32_t DebugOpenByIndex(uint32_t frequencyHz, uint32_t mode, uint32_t index)
         (mode != TETHER_MODE_JTAG && mode != TETHER_MODE_SWD) || index >= kIndexLimit) {
         return TETHER_STATUS_BAD_ARGUMENT;
     }
-    TetherEnumEntry entries[kIndexLimit] = {};
-    uint32_t found = 0;
-    const uint32_t listed = TetherLib::DebugEnum(entries, index + 1, &found);
-    if (listed != TETHER_STATUS_OK) {
+    if (const uint32_t listed = ListedInterface(index, state.entry); listed != TETHER_STATUS_OK) {
         return listed;
     }
-    if (index >= found) {
-        return TETHER_STATUS_BAD_ARGUMENT;
-    }
-    state.entry = entries[index];
     state.kind = state.entry.kind;
 
     MakeLibraryLock();

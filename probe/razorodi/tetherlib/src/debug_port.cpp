@@ -107,11 +107,6 @@ uint32_t ReadIdCode(uint32_t* idCode)
 
 }  // namespace
 
-bool LinkLost()
-{
-    return State().flags == 0;
-}
-
 AccessScan AccessScanOf(uint32_t registerAddress, bool read, uint32_t value)
 {
     const uint64_t bits =

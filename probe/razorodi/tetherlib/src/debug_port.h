@@ -1,9 +1,9 @@
 // The kind-0 back end's access to the target's debug port: the JTAG
 // instruction register, the debug-port and access-port registers over JTAG
 // (the kit's scans) or SWD (swd_engine.h), the IDCODE, the identity check
-// and the JTAG router (kind0_port.h holds what the flow calls), and the
-// JTAG building blocks and the sticky error check that the memory accesses
-// and the core control share. Every operation holds the
+// and the JTAG router (kind0_port.h holds what the flows call), the JTAG
+// building blocks the memory accesses use, and the sticky error flag
+// cleared the link's way. Every operation holds the
 // library lock; a kit status of 4 (the USB link lost) clears the library's
 // flags: the library counts as closed.
 #pragma once
@@ -57,9 +57,6 @@ uint32_t DebugGetIDCode(uint32_t* idCode);
 // The router's 6-bit IR scan: 0, or 1 when it failed.
 uint32_t DebugTapselLoadIR(uint32_t instruction);
 
-// Whether a kit status of 4 closed the library.
-bool LinkLost();
-
 // JTAG building blocks.
 using AccessScan = std::array<uint8_t, 5>;
 // A 35-bit DPACC or APACC scan: RnW in bit 0, address bits 3:2 in bits 2:1,
@@ -111,13 +108,6 @@ private:
     std::size_t captures_ = 0;
 };
 
-// CTRL/STAT read after accesses: the read's status, and whether it showed
-// the sticky error flag, which is then cleared.
-struct StickyError {
-    uint32_t status;
-    bool wasSet;
-};
-StickyError CheckStickyError();
 // Clears the sticky error flag, set or not, the link's way: SWD writes
 // ABORT; JTAG reads CTRL/STAT and writes the value back.
 void ClearStickyError();

@@ -90,4 +90,39 @@ uint32_t GDBClearBreakpoint(uint32_t)
     return TETHER_STATUS_FAILED;
 }
 
+uint32_t GDBGetDeviceFlashPageSize(uint32_t*)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBCoreReset()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBSystemReset()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBHardwareReset()
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBEraseBlock(uint32_t, uint32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBProgramBlock(uint32_t, const uint8_t*, int32_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
+uint32_t GDBUnlock(uint32_t, uint32_t, const char*, uint32_t, int32_t, uint64_t)
+{
+    return TETHER_STATUS_FAILED;
+}
+
 }  // namespace TetherLib

@@ -1,6 +1,8 @@
-// What the open, initialisation and close of a kind-0 interface ask of the
-// JTAG and SWD back end (debug_port.cpp, memory_access.cpp): debug-port and
-// memory accesses, the JTAG router, the identity check and the flash
+// What the library's flows (the open, initialisation and close, the core
+// control, the resets and the flash operations) ask of the kind-0 port over
+// JTAG and SWD (debug_port.cpp, memory_access.cpp,
+// flash_suspend_clear.cpp): debug-port and memory accesses, the block write,
+// the sticky error check, the JTAG router, the identity check and the flash
 // controller's suspend clear. Each takes the library lock itself and
 // answers a status of the library (TETHER_STATUS_*), a D2XX status or a kit
 // status. The flow tests link fakes of these in their place.
@@ -20,7 +22,19 @@ uint32_t DebugCheckIdentity();
 // The DebugReadMem and DebugWriteMem exports (size TETHER_ACCESS_*).
 uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t size);
 uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t size);
-// 1 done, 0 failed or timed out.
+// The DebugWriteBlock export: at most 4096 bytes (more:
+// TETHER_STATUS_BAD_ARGUMENT, no access), a null array only for none.
+uint32_t DebugWriteBlock(uint32_t address, const uint8_t* bytes, int32_t count);
+// CTRL/STAT read after accesses: the read's status, and whether it showed
+// the sticky error flag, which is then cleared the link's way (SWD: ABORT;
+// JTAG: the value written back).
+struct StickyError {
+    uint32_t status;
+    bool wasSet;
+};
+StickyError CheckStickyError();
+// The flash controller's suspend state of class 5's first revision
+// cleared, the core halted meanwhile: 1 done, 0 failed or timed out.
 uint32_t RuzeveveFlashSuspendClear();
 
 }  // namespace TetherLib

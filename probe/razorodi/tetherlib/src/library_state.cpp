@@ -16,6 +16,16 @@ bool ForwardsToGdb()
     return kind == TETHER_KIND_SERIAL_PORT || kind == TETHER_KIND_USB;
 }
 
+bool LibraryOpen()
+{
+    return State().flags != 0;
+}
+
+bool LinkLost()
+{
+    return !LibraryOpen();
+}
+
 LibraryLock::LibraryLock() : held_(OSALCritSecEnter(&State().lock) == 0) {}
 
 LibraryLock::~LibraryLock()

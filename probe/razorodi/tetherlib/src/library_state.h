@@ -65,6 +65,11 @@ LibraryState& State();
 
 // Whether the selected interface is served by the GDB back end.
 bool ForwardsToGdb();
+// Whether the library is open: any state flag set. A kit status of 4 (the
+// USB link lost) clears them all.
+bool LibraryOpen();
+// After an access: whether a kit status of 4 closed the library.
+bool LinkLost();
 
 // Holds the library lock for its scope (nothing before the first open made
 // it).

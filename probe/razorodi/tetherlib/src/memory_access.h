@@ -1,5 +1,5 @@
 // Block transfers of the kind-0 back end (memory_access.cpp; the single
-// accesses are in kind0_port.h). Each takes the library lock; kinds 1 and 2
+// accesses and the block write are in kind0_port.h). Each takes the library lock; kinds 1 and 2
 // go to the GDB back end. Blocks move through the access port's
 // auto-increment, TAR and CSW set again at each 4 KiB boundary; in the
 // checked modes the words of a block travel in one queued sequence.
@@ -9,9 +9,8 @@
 
 namespace TetherLib {
 
-// The exports: at most 4096 bytes (more: TETHER_STATUS_BAD_ARGUMENT, no
+// The export: at most 4096 bytes (more: TETHER_STATUS_BAD_ARGUMENT, no
 // access), a null array only for none.
-uint32_t DebugWriteBlock(uint32_t address, const uint8_t* bytes, int32_t count);
 uint32_t DebugReadBlock(uint32_t address, uint8_t* bytes, int32_t count);
 // Any count, in pieces of 4096 bytes; the first failing piece's status.
 uint32_t DebugReadLargeBlock(uint32_t address, uint8_t* bytes, int32_t count);

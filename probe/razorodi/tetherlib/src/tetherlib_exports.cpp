@@ -9,8 +9,11 @@
 #include "debug_library.h"
 #include "debug_port.h"
 #include "enumeration.h"
+#include "flash.h"
 #include "memory_access.h"
 #include "osal.h"
+#include "recovery.h"
+#include "resets.h"
 
 namespace {
 
@@ -80,6 +83,11 @@ QX_EXPORT_C uint32_t DebugGetDeviceInformation(uint32_t* deviceClass, uint32_t* 
                    [&] { return TetherLib::DebugGetDeviceInformation(deviceClass, partNumber, revision); });
 }
 
+QX_EXPORT_C uint32_t DebugGetDeviceFlashPageSize(uint32_t* pageSize)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugGetDeviceFlashPageSize(pageSize); });
+}
+
 QX_EXPORT_C uint32_t DebugGetIDCode(uint32_t* idCode)
 {
     return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugGetIDCode(idCode); });
@@ -93,6 +101,21 @@ QX_EXPORT_C uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t siz
 QX_EXPORT_C uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t size)
 {
     return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadMem(address, value, size); });
+}
+
+QX_EXPORT_C uint32_t DebugCoreReset(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugCoreReset(); });
+}
+
+QX_EXPORT_C uint32_t DebugSystemReset(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugSystemReset(); });
+}
+
+QX_EXPORT_C uint32_t DebugHardwareReset(void)
+{
+    return Guarded(TETHER_STATUS_FAILED, [] { return TetherLib::DebugHardwareReset(); });
 }
 
 QX_EXPORT_C uint32_t DebugGetCoreState(uint32_t* dhcsr)
@@ -148,6 +171,22 @@ QX_EXPORT_C uint32_t DebugReadBlock(uint32_t address, uint8_t* bytes, int32_t co
 QX_EXPORT_C uint32_t DebugReadLargeBlock(uint32_t address, uint8_t* bytes, int32_t count)
 {
     return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugReadLargeBlock(address, bytes, count); });
+}
+
+QX_EXPORT_C uint32_t DebugFlashEraseBlock(uint32_t address, uint32_t length)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugFlashEraseBlock(address, length); });
+}
+
+QX_EXPORT_C uint32_t DebugFlashProgramBlock(uint32_t address, const uint8_t* bytes, int32_t count)
+{
+    return Guarded(TETHER_STATUS_FAILED, [&] { return TetherLib::DebugFlashProgramBlock(address, bytes, count); });
+}
+
+QX_EXPORT_C uint32_t DebugUnlock(uint32_t frequencyHz, uint32_t variant, uint32_t index, uint32_t deviceClass)
+{
+    return Guarded(TETHER_STATUS_FAILED,
+                   [&] { return TetherLib::DebugUnlock(frequencyHz, variant, index, deviceClass); });
 }
 
 QX_EXPORT_C void DebugPrintf(const char*, ...) {}

@@ -1,6 +1,7 @@
 // TetherLib.so by name on board A's simulated part ("mcu0"): the part as at
 // power-on, its access log taken line by line, and the four links (SWD and
-// JTAG, each with access-check mode off and on) the tests run over.
+// JTAG, each with access-check mode off and on) the tests run over, or the
+// two (SWD and JTAG, unchecked) for a part of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +31,13 @@ inline std::string NameOf(const Link& link)
 
 inline const auto kEveryLink = ::testing::Values(Link{TETHER_MODE_SWD, 0}, Link{TETHER_MODE_SWD, 1},
                                                  Link{TETHER_MODE_JTAG, 0}, Link{TETHER_MODE_JTAG, 1});
+inline const auto kBothLinks = ::testing::Values(Link{TETHER_MODE_SWD, 0}, Link{TETHER_MODE_JTAG, 0});
+
+// A part option as a test sets it.
+struct PartOption {
+    const char* name;
+    uint32_t value;
+};
 
 inline std::size_t CountStarting(const Lines& log, const std::string& start)
 {
@@ -69,6 +77,27 @@ protected:
 
     bool Swd() const { return GetParam().mode == TETHER_MODE_SWD; }
     bool Checked() const { return GetParam().accessCheckMode != 0; }
+};
+
+// The part made with the test's options, then opened and initialised on the
+// link of the test's parameter, both logs empty; closed at the end.
+class OnAPartOfItsOwn : public ::testing::TestWithParam<Link>, protected OnThePart {
+protected:
+    void TearDown() override { tether_.DebugClose(); }
+
+    void OpenPart(const std::vector<PartOption>& options = {})
+    {
+        for (const PartOption& option : options) {
+            ASSERT_EQ(0, SimTarget_SetOption(target_, option.name, option.value)) << option.name;
+        }
+        ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugOpenByIndex(1000000, GetParam().mode, 0));
+        ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugInitEx(GetParam().accessCheckMode, 0));
+        SimTarget_ClearLog(target_);
+        attached_.chip.ClearCallLog();
+        attached_.chip.ClearWireEvents();
+    }
+
+    bool Swd() const { return GetParam().mode == TETHER_MODE_SWD; }
 };
 
 }  // namespace TetherLibTesting

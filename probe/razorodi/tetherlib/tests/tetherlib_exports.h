@@ -21,7 +21,11 @@ public:
     TETHERLIB_TEST_EXPORT(DebugInitEx);
     TETHERLIB_TEST_EXPORT(DebugTypeGet);
     TETHERLIB_TEST_EXPORT(DebugGetDeviceInformation);
+    TETHERLIB_TEST_EXPORT(DebugGetDeviceFlashPageSize);
     TETHERLIB_TEST_EXPORT(DebugGetIDCode);
+    TETHERLIB_TEST_EXPORT(DebugCoreReset);
+    TETHERLIB_TEST_EXPORT(DebugSystemReset);
+    TETHERLIB_TEST_EXPORT(DebugHardwareReset);
     TETHERLIB_TEST_EXPORT(DebugGetCoreState);
     TETHERLIB_TEST_EXPORT(DebugHaltCore);
     TETHERLIB_TEST_EXPORT(DebugStartCore);
@@ -35,6 +39,9 @@ public:
     TETHERLIB_TEST_EXPORT(DebugWriteBlock);
     TETHERLIB_TEST_EXPORT(DebugReadBlock);
     TETHERLIB_TEST_EXPORT(DebugReadLargeBlock);
+    TETHERLIB_TEST_EXPORT(DebugFlashEraseBlock);
+    TETHERLIB_TEST_EXPORT(DebugFlashProgramBlock);
+    TETHERLIB_TEST_EXPORT(DebugUnlock);
     TETHERLIB_TEST_EXPORT(DebugPrintf);
     TETHERLIB_TEST_EXPORT(OSALThreadInit);
     TETHERLIB_TEST_EXPORT(OSALThreadDestroy);

@@ -107,6 +107,15 @@ void ResetLocked(Simulation& state)
     AddDeviceLocked(state, "Vodazi Evaluation Board B", "QXB0001B", 0x1012, false, "");
 }
 
+// The body run on the driver's state under its lock.
+template <typename Body>
+auto WithState(Body body)
+{
+    Simulation& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    return body(state);
+}
+
 // The status the call fails with, when a test made it fail.
 std::optional<FT_STATUS> InjectedFailure(Simulation& state, const char* function)
 {
@@ -338,74 +347,61 @@ QX_EXPORT_C FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t count, ui
 
 QX_EXPORT_C void Ftd2xxSim_Reset()
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    ResetLocked(state);
+    WithState(ResetLocked);
 }
 
 QX_EXPORT_C void Ftd2xxSim_ClearDevices()
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.devices.clear();
-    state.listed.clear();
+    WithState([](Simulation& state) {
+        state.devices.clear();
+        state.listed.clear();
+    });
 }
 
 QX_EXPORT_C void Ftd2xxSim_AddDevice(const char* description, const char* serial, uint32_t location, int32_t busy,
                                      const char* targetName)
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    AddDeviceLocked(state, description, serial, location, busy != 0, targetName);
+    WithState([&](Simulation& state) {
+        AddDeviceLocked(state, description, serial, location, busy != 0, targetName);
+    });
 }
 
 QX_EXPORT_C void Ftd2xxSim_FailCall(const char* function, uint32_t skip, uint32_t count, FT_STATUS status)
 {
-    if (function == nullptr) {
-        return;
+    if (function != nullptr) {
+        WithState([&](Simulation& state) { state.failures[function] = Failure{skip, count, status}; });
     }
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.failures[function] = Failure{skip, count, status};
 }
 
 QX_EXPORT_C uint32_t Ftd2xxSim_CallLog(char* buffer, uint32_t capacity)
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    return StandInSupport::CopyLog(state.log, buffer, capacity);
+    return WithState([&](Simulation& state) { return StandInSupport::CopyLog(state.log, buffer, capacity); });
 }
 
 QX_EXPORT_C void Ftd2xxSim_ClearCallLog()
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.log.clear();
+    WithState([](Simulation& state) { state.log.clear(); });
 }
 
 QX_EXPORT_C uint32_t Ftd2xxSim_WireEvents(char* buffer, uint32_t capacity)
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    return StandInSupport::CopyLog(state.wireEvents, buffer, capacity);
+    return WithState([&](Simulation& state) { return StandInSupport::CopyLog(state.wireEvents, buffer, capacity); });
 }
 
 QX_EXPORT_C void Ftd2xxSim_ClearWireEvents()
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    state.wireEvents.clear();
+    WithState([](Simulation& state) { state.wireEvents.clear(); });
 }
 
 QX_EXPORT_C int32_t Ftd2xxSim_SetRouter(const char* serial, uint32_t idCode, uint32_t type)
 {
-    Simulation& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    for (const auto& device : state.devices) {
-        if (serial != nullptr && device->serial == serial && device->wire != nullptr) {
-            device->wire->SetRouter(idCode, type);
-            return 0;
+    return WithState([&](Simulation& state) {
+        for (const auto& device : state.devices) {
+            if (serial != nullptr && device->serial == serial && device->wire != nullptr) {
+                device->wire->SetRouter(idCode, type);
+                return 0;
+            }
         }
-    }
-    return -1;
+        return -1;
+    });
 }

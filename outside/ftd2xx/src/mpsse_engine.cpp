@@ -1,6 +1,6 @@
 #include "mpsse_engine.h"
 
-#include <algorithm>
+#include "byte_queue.h"
 
 namespace Ftd2xxSim {
 
@@ -51,10 +51,7 @@ void MpsseEngine::Write(const uint8_t* bytes, std::size_t count)
 
 std::size_t MpsseEngine::Read(uint8_t* buffer, std::size_t count)
 {
-    const std::size_t given = std::min(count, input_.size());
-    std::copy_n(input_.begin(), given, buffer);
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(given));
-    return given;
+    return TakeBytes(input_, buffer, count);
 }
 
 std::size_t MpsseEngine::CompleteCommandLength(std::size_t start) const

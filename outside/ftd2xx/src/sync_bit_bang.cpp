@@ -1,6 +1,6 @@
 #include "sync_bit_bang.h"
 
-#include <algorithm>
+#include "byte_queue.h"
 
 namespace Ftd2xxSim {
 
@@ -37,10 +37,7 @@ void SyncBitBang::Write(const uint8_t* bytes, std::size_t count)
 
 std::size_t SyncBitBang::Read(uint8_t* buffer, std::size_t count)
 {
-    const std::size_t given = std::min(count, input_.size());
-    std::copy_n(input_.begin(), given, buffer);
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(given));
-    return given;
+    return TakeBytes(input_, buffer, count);
 }
 
 }  // namespace Ftd2xxSim

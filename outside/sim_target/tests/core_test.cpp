@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimTarget.h"
+#include "a_part.h"
 #include "stand_in_support/call_log.h"
 
 namespace {
@@ -32,9 +33,9 @@ constexpr uint32_t kZ = 4u << 28;
 constexpr uint32_t kC = 2u << 28;
 constexpr uint32_t kV = 1u << 28;
 
-class Core : public ::testing::Test {
+class Core : public SimTargetTesting::APart {
 protected:
-    void SetUp() override { SimTarget_Reset(target_); }
+    Core() : APart("sim_target_core") {}
 
     // Halfwords from the address on.
     void Program(uint32_t address, const std::vector<uint16_t>& code) const
@@ -45,18 +46,6 @@ protected:
             bytes.push_back(static_cast<uint8_t>(halfword >> 8));
         }
         ASSERT_EQ(0, SimTarget_Poke(target_, address, bytes.data(), static_cast<uint32_t>(bytes.size())));
-    }
-
-    uint32_t Read(uint32_t address) const
-    {
-        uint32_t value = 0xDEADBEEF;
-        EXPECT_EQ(0, SimTarget_BusRead(target_, address, 4, &value)) << std::hex << address;
-        return value;
-    }
-
-    void Write(uint32_t address, uint32_t value) const
-    {
-        EXPECT_EQ(0, SimTarget_BusWrite(target_, address, 4, value)) << std::hex << address;
     }
 
     uint32_t Reg(uint32_t selector) const { return SimTarget_GetCoreRegister(target_, selector); }
@@ -73,8 +62,6 @@ protected:
         }
         return lines;
     }
-
-    SimTarget* const target_ = SimTarget_Get("sim_target_core");
 };
 
 TEST_F(Core, ExecutesItsInstructionsWithTheirFlags)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SimTarget.h"
+#include "a_part.h"
 
 namespace {
 
@@ -29,21 +30,9 @@ constexpr uint32_t kFwb = 0x400FD100;
 constexpr uint32_t kProperties = 0x400FDFC0;
 constexpr uint32_t kLoaderSelection = 0x400FE1A0;
 
-class PartTest : public ::testing::Test {
+class PartTest : public SimTargetTesting::APart {
 protected:
-    void SetUp() override { SimTarget_Reset(target_); }
-
-    uint32_t Read(uint32_t address) const
-    {
-        uint32_t value = 0xDEADBEEF;
-        EXPECT_EQ(0, SimTarget_BusRead(target_, address, 4, &value)) << std::hex << address;
-        return value;
-    }
-
-    void Write(uint32_t address, uint32_t value) const
-    {
-        EXPECT_EQ(0, SimTarget_BusWrite(target_, address, 4, value)) << std::hex << address;
-    }
+    PartTest() : APart("sim_target_resets") {}
 
     void PokeWord(uint32_t address, uint32_t value) const
     {
@@ -69,7 +58,6 @@ protected:
         return reads;
     }
 
-    SimTarget* const target_ = SimTarget_Get("sim_target_resets");
 };
 
 TEST_F(PartTest, ACoreResetTakesTheVectorTableAndStopsWhereDebuggingAsksIt)

@@ -41,16 +41,6 @@ constexpr int32_t kLastRegisterNumber = 0x7F;
 constexpr int kPollReads = 1001;
 constexpr uint32_t kRunSettleMs = 100;
 
-uint32_t ReadWord(uint32_t address, uint32_t* value)
-{
-    return DebugReadMem(address, value, TETHER_ACCESS_WORD);
-}
-
-uint32_t WriteWord(uint32_t address, uint32_t value)
-{
-    return DebugWriteMem(address, value, TETHER_ACCESS_WORD);
-}
-
 // DHCSR read into the library's flags.
 uint32_t ReadCoreState(uint32_t* dhcsr)
 {

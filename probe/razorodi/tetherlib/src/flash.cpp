@@ -53,16 +53,6 @@ constexpr int kLoaderRounds = 150;
 constexpr uint32_t kChunkBytes = 4096;
 constexpr uint32_t kClass0ChunkBytes = 2048;
 
-uint32_t ReadWord(uint32_t address, uint32_t* value)
-{
-    return DebugReadMem(address, value, TETHER_ACCESS_WORD);
-}
-
-uint32_t WriteWord(uint32_t address, uint32_t value)
-{
-    return DebugWriteMem(address, value, TETHER_ACCESS_WORD);
-}
-
 // The flash control register read up to kEraseReads times, the pause
 // between two reads, until the bit is clear: 0, 4, or the read's status.
 uint32_t AwaitFlashIdle(uint32_t bit, uint32_t pauseMs)

@@ -18,14 +18,14 @@ constexpr uint32_t kSuspended = (1u << 1) | (1u << 2);
 constexpr uint32_t kSuspendBusy = 1u << 8;
 constexpr int kSuspendReads = 2000;
 
-bool ReadWord(uint32_t address, uint32_t* value)
+bool Read(uint32_t address, uint32_t* value)
 {
-    return DebugReadMem(address, value, TETHER_ACCESS_WORD) == TETHER_STATUS_OK;
+    return ReadWord(address, value) == TETHER_STATUS_OK;
 }
 
-bool WriteWord(uint32_t address, uint32_t value)
+bool Write(uint32_t address, uint32_t value)
 {
-    return DebugWriteMem(address, value, TETHER_ACCESS_WORD) == TETHER_STATUS_OK;
+    return WriteWord(address, value) == TETHER_STATUS_OK;
 }
 
 // The suspend left: false when an access failed; *ended false when the
@@ -34,21 +34,21 @@ bool LeaveSuspend(bool* ended)
 {
     const uint32_t leave[][2] = {{0x400AE288, 5}, {0x400AE20C, 0x18}, {0x400AE110, 0}, {0x400AE2B4, 0x15}};
     for (const auto& write : leave) {
-        if (!WriteWord(write[0], write[1])) {
+        if (!Write(write[0], write[1])) {
             return false;
         }
     }
     *ended = false;
     for (int read = 0; read < kSuspendReads && !*ended; ++read) {
         uint32_t status = 0;
-        if (!ReadWord(kSuspendStatus, &status)) {
+        if (!Read(kSuspendStatus, &status)) {
             return false;
         }
         *ended = (status & kSuspendBusy) == 0;
     }
     for (const uint32_t address : {0x400AE2A4u, 0x400AE2C0u, 0x400AE2C4u, 0x400AE2C8u, 0x400AE2CCu, 0x400AE2D0u,
                                    0x400AE2D4u, 0x400AE2D8u, 0x400AE2DCu}) {
-        if (!WriteWord(address, 0)) {
+        if (!Write(address, 0)) {
             return false;
         }
     }
@@ -69,14 +69,14 @@ uint32_t RuzeveveFlashSuspendClear()
         return 0;
     }
     uint32_t suspend = 0;
-    if (!WriteWord(kFlashState, kFlashStateOpen) || !ReadWord(kSuspendStatus, &suspend)) {
+    if (!Write(kFlashState, kFlashStateOpen) || !Read(kSuspendStatus, &suspend)) {
         return 0;
     }
     bool ended = true;
     if ((suspend & kSuspended) != 0 && !LeaveSuspend(&ended)) {
         return 0;
     }
-    if (!WriteWord(kFlashState, 0) || (wasRunning && DebugStartCore() != TETHER_STATUS_OK)) {
+    if (!Write(kFlashState, 0) || (wasRunning && DebugStartCore() != TETHER_STATUS_OK)) {
         return 0;
     }
     return ended ? 1 : 0;

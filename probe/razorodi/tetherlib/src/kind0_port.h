@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "TetherLib.h"
+
 namespace TetherLib {
 
 // Debug-port register by byte address (0x4 CTRL/STAT, 0x8 SELECT, ...).
@@ -22,6 +24,15 @@ uint32_t DebugCheckIdentity();
 // The DebugReadMem and DebugWriteMem exports (size TETHER_ACCESS_*).
 uint32_t DebugReadMem(uint32_t address, uint32_t* value, int32_t size);
 uint32_t DebugWriteMem(uint32_t address, uint32_t value, int32_t size);
+// The word accesses the flows make of the target's registers.
+inline uint32_t ReadWord(uint32_t address, uint32_t* value)
+{
+    return DebugReadMem(address, value, TETHER_ACCESS_WORD);
+}
+inline uint32_t WriteWord(uint32_t address, uint32_t value)
+{
+    return DebugWriteMem(address, value, TETHER_ACCESS_WORD);
+}
 // The DebugWriteBlock export: at most 4096 bytes (more:
 // TETHER_STATUS_BAD_ARGUMENT, no access), a null array only for none.
 uint32_t DebugWriteBlock(uint32_t address, const uint8_t* bytes, int32_t count);

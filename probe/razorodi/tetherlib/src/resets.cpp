@@ -62,16 +62,6 @@ constexpr uint32_t kResetSettleMs = 100;
 constexpr uint32_t kClockSettleMs = 100;
 constexpr uint32_t kResetPinPulseMs = 10;
 
-uint32_t ReadWord(uint32_t address, uint32_t* value)
-{
-    return DebugReadMem(address, value, TETHER_ACCESS_WORD);
-}
-
-uint32_t WriteWord(uint32_t address, uint32_t value)
-{
-    return DebugWriteMem(address, value, TETHER_ACCESS_WORD);
-}
-
 // Each word written in turn: the first failing write's status.
 template <std::size_t Count>
 uint32_t WriteEach(const uint32_t (&addresses)[Count], uint32_t value)

@@ -19,22 +19,13 @@ namespace {
 
 using TetherLibTesting::CountStarting;
 using TetherLibTesting::Lines;
+using TetherLibTesting::Pattern;
 using TetherLibTesting::PartOption;
 using Flash = TetherLibTesting::OnAPartOfItsOwn;
 
 constexpr uint32_t kClass0 = 0x00000000;
 constexpr uint32_t kClass3 = 0x00030000;
 constexpr uint32_t kClass5 = 0x00050102;  // revision 1.2: no suspend clear
-
-std::vector<uint8_t> Pattern(std::size_t count, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 16);
-    }
-    return bytes;
-}
 
 class FlashOnThePart : public Flash {
 protected:

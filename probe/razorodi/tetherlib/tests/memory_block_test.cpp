@@ -17,19 +17,10 @@ namespace {
 using TetherLibTesting::ByteCount;
 using TetherLibTesting::CountStarting;
 using TetherLibTesting::Lines;
+using TetherLibTesting::Pattern;
 
 constexpr uint32_t kSram = 0x20000000;
 constexpr uint32_t kSramBytes = 0x10000;
-
-std::vector<uint8_t> Pattern(std::size_t count, uint32_t seed)
-{
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(seed >> 16);
-    }
-    return bytes;
-}
 
 // The log lines of word accesses of that kind ('R', 'W') from the address
 // on, each word once, in order.

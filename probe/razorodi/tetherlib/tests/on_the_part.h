@@ -39,6 +39,17 @@ struct PartOption {
     uint32_t value;
 };
 
+// Bytes that differ from their neighbours, the same for the same seed.
+inline std::vector<uint8_t> Pattern(std::size_t count, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
 inline std::size_t CountStarting(const Lines& log, const std::string& start)
 {
     return static_cast<std::size_t>(

@@ -119,6 +119,17 @@ TEST_P(FlashOnThePart, ErasesPagesOrTheWholeFlash)
     EXPECT_EQ(massErase, TargetLog());
     EXPECT_EQ(std::vector<uint8_t>(0x1000, 0xFF), Peek(0, 0x1000));
 
+    // Class 5 of revision 0.x: its three writes before the pages.
+    ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugClose());
+    SimTarget_Reset(target_);
+    OpenPart({{"did0", 0x00050003}});
+    EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugFlashEraseBlock(0x400, 1024));
+    const Lines log = TargetLog();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ((Lines{"W4 400fd0fc 00000003", "W4 400ae2c0 00000000", "W4 400fd0fc 00000000",
+                     "W4 400fd000 00000400"}),
+              Lines(log.begin(), log.begin() + 4));
+
     ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugClose());
     EXPECT_EQ(TETHER_STATUS_NOT_OPEN, tether_.DebugFlashEraseBlock(0, 0));
 }

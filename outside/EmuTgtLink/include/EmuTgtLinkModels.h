@@ -335,23 +335,30 @@ constexpr int kEmuTgtLinkModelFault = 0x7E;
 //       one filled with zeros. Values: traceSink (the sink's id). Data:
 //       core (the core's global name).
 //   "etmv3": an ETMv3.3 trace unit of an Armv7-R core, 4 KiB: ETMCCR 0x004
-//       (four address comparator pairs, a context-ID comparator, the
-//       start/stop block) and ETMIDR 0x1E4 (0x4114F253) read-only; the
-//       software lock (0xFB0, 0xFB4) as above; ETMSR 0x010 bit 1 follows
-//       ETMCR 0x000 bit 10 (programming), and only its bit 2 takes a write;
-//       ETMSYNCFR 0x1E0 (0x400 at first); the registers run to 0x1EC and
-//       from 0xF00. The core runs as above when a write clears ETMCR's
-//       programming bit, and the unit sends the run's ETMv3 trace
-//       (alignment, instruction synchronisation at the start, format-1
-//       headers of E atoms with an N atom where one falls; after every
-//       ETMSYNCFR[11:0] bytes since the last alignment, none for 0, an
-//       alignment and a periodic instruction synchronisation at the address
-//       the core goes on at). Values: traceSink. Data: core.
+//       and ETMIDR 0x1E4 (0x4114F253) read-only; the software lock (0xFB0,
+//       0xFB4) as above; ETMSR 0x010 bit 1 follows ETMCR 0x000 bit 10
+//       (programming), and only its bit 2 takes a write; ETMSYNCFR 0x1E0
+//       (0x400 at first); the registers run to 0x1EC and from 0xF00. ETMCR
+//       starts with the programming bit set. The core runs as above when a
+//       write clears ETMCR's programming bit, and the unit sends the run's
+//       ETMv3 trace (alignment, instruction synchronisation at the start,
+//       format-1 headers of E atoms with an N atom where one falls; after
+//       every ETMSYNCFR[11:0] bytes since the last alignment, none for 0,
+//       an alignment and a periodic instruction synchronisation at the
+//       address the core goes on at). config: what ETMCCR reads
+//       (0x05000004: four address comparator pairs, a context-ID
+//       comparator, the start/stop block). Values: traceSink, statusStuck
+//       (flag: ETMSR bit 1 keeps its value whatever ETMCR's bit 10
+//       becomes). Data: core, attachByName (set: the name of a simulated
+//       processor on which the unit's registers answer by the host's ETM
+//       names too, each at its offset: every name of
+//       outside/host/include/HostTraceMacrocellRegisters.h's ETM table but
+//       ETM_DATA_CMP9, which names no register of its own).
 //   "ptm": a PTM 1.1 trace unit of a Cortex-A core, 4 KiB: the registers of
 //       "etmv3", with ETMCCR of four address comparator pairs and a
 //       context-ID comparator and ETMIDR 0x411CF312; its trace is PTM's:
 //       an atom packet a branch, the synchronisations as "etmv3"'s.
-//       Values: traceSink. Data: core.
+//       Values: traceSink, statusStuck. Data: core.
 //   "q9-transmitter": the vector-DSP core's trace transmitter, 0x30 bytes:
 //       PID 0x00 reads the module id 0x62010000; OWN 0x04 reads 2 (the
 //       debugger's) after a 1 is written, 0 after anything else; CNTL 0x08,

@@ -130,6 +130,57 @@ TEST_F(TraceSources, AnEtmv3UnitTracesItsCoresRunOnceItsProgrammingBitClears)
     EXPECT_EQ(Read(kEtm + 0x1F0, status), kEmuTgtLinkBusError) << "ETMv3 has no TRCIDR4";
 }
 
+TEST_F(TraceSources, AnEtmv3UnitsConfigurationStuckStatusAndRegistersByName)
+{
+    constexpr uint64_t kEtm = 0x9D01C000;
+    constexpr uint32_t kConfiguration = 0x00012011;  // a pair, a data comparator, a counter, a sequencer
+    const PlacedModel etm(kDap, "etmv3", 1, kEtm, ModelParameterText({{"config", kConfiguration}}));
+    ASSERT_TRUE(etm.Placed());
+    EXPECT_EQ(PlaceModel(kDap, "etmv3", 1, kEtm + 0x1000, "config=0x100000000"), -1) << "a word";
+    uint32_t word = 0;
+    ASSERT_EQ(Read(kEtm + 0x004, word), 0);
+    EXPECT_EQ(word, kConfiguration);
+    ASSERT_EQ(Write(kEtm + 0x004, 0), 0);
+    ASSERT_EQ(Read(kEtm + 0x004, word), 0);
+    EXPECT_EQ(word, kConfiguration) << "ETMCCR is read-only";
+
+    const std::string name = kCore;
+    ASSERT_TRUE(WriteModelData(etm.Id(), "attachByName", {name.begin(), name.end()}));
+    EXPECT_FALSE(WriteModelData(etm.Id(), "attachByName", {'N', 'o', 'b', 'o', 'd', 'y'}));
+    const auto byName = [this](const char* reg) {
+        uint32_t id = 0;
+        EXPECT_EQ(core->GetRegisterId(reg, &id), 0) << reg;
+        return id;
+    };
+    // A write by name reaches the unit's word; the status follows it, read
+    // by name or through the port.
+    ASSERT_EQ(core->WriteRegister(byName("ETM_CONTROL"), 0), 0);
+    ASSERT_EQ(core->ReadRegister(byName("ETM_STATUS"), &word), 0);
+    EXPECT_EQ(word & 0x2, 0u);
+    ASSERT_EQ(Write(kEtm + 0x000, 0x400), 0);
+    ASSERT_EQ(core->ReadRegister(byName("ETM_STATUS"), &word), 0);
+    EXPECT_EQ(word & 0x2, 0x2u);
+    ASSERT_EQ(core->WriteRegister(byName("ETM_ADDR_CMP16"), 0x1234), 0);
+    ASSERT_EQ(Read(kEtm + 0x07C, word), 0);
+    EXPECT_EQ(word, 0x1234u) << "ETMACVR16";
+    ASSERT_EQ(core->ReadRegister(byName("ETM_CONFIG"), &word), 0);
+    EXPECT_EQ(word, kConfiguration);
+    ASSERT_TRUE(EmuTgtLinkTesting::Poke(kDap, 1, kEtm + 0x0E0, 0x55));
+    ASSERT_EQ(core->ReadRegister(byName("ETM_DATA_CMP9"), &word), 0);
+    EXPECT_EQ(word, 0u) << "the host's ninth data comparator is none of the unit's words";
+
+    ASSERT_TRUE(etm.SetValue("statusStuck", 1));
+    EXPECT_EQ(etm.Value("statusStuck"), 1u);
+    EXPECT_FALSE(etm.SetValue("statusStuck", 2));
+    ASSERT_EQ(Write(kEtm + 0x000, 0), 0);
+    ASSERT_EQ(Read(kEtm + 0x010, word), 0);
+    EXPECT_EQ(word & 0x2, 0x2u) << "the stuck status keeps its programming bit";
+    ASSERT_TRUE(etm.SetValue("statusStuck", 0));
+    ASSERT_EQ(Write(kEtm + 0x000, 0), 0);
+    ASSERT_EQ(Read(kEtm + 0x010, word), 0);
+    EXPECT_EQ(word & 0x2, 0u);
+}
+
 TEST_F(TraceSources, TheCoreRunsTheInstructionsItKnowsAndStepsOverTheOthers)
 {
     const auto etm = TraceUnit("etmv4", kEtmBase);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "HostTraceMacrocellRegisters.h"
 #include "cores/a32_runner.h"
 #include "emu_tgt_link_simulation/arm_trace_encoders.h"
+#include "models/model_registry.h"
 #include "simulated_target.h"
 
 namespace EmuTgtLinkSimulation {
@@ -46,9 +48,7 @@ constexpr uint32_t kEtmv4CycleCounting = 1u << 4;
 constexpr uint32_t kEtmv4SyncPeriodBits = 0x1F;
 constexpr uint32_t kEtmv4SyncPeriodAtReset = 10;
 
-// An ETMv3.3 unit of an Armv7-R core: ETMCCR with four address comparator
-// pairs, a context-ID comparator and the start/stop block.
-constexpr uint32_t kEtmv3ConfigurationCode = 4u | 1u << 24 | 1u << 26;
+// An ETMv3.3 unit of an Armv7-R core.
 constexpr uint32_t kEtmv3Identification = 0x4114F253;
 // A PTM 1.1 unit of a Cortex-A core: ETMCCR with four address comparator
 // pairs and a context-ID comparator; ETMIDR of a PTM (bits 11:8 0x3, the
@@ -73,6 +73,26 @@ bool KeepIdentification(const IdRegister (&registers)[N], uint32_t offset, uint3
         }
     }
     return false;
+}
+
+// The host's names of an ETMv3 unit's registers, each at its offset, but for
+// a name the host's table keeps at another register's offset. Made once and
+// never destroyed.
+const std::vector<ModelRegistry::NamedRegister>& Etmv3NamedRegisters()
+{
+    static const std::vector<TargetOperations::TraceMacrocellRegister>& table =
+        *new std::vector<TargetOperations::TraceMacrocellRegister>(
+            TargetOperations::ExpandTraceMacrocellRows(TargetOperations::kEtmV3Rows, TargetOperations::kEtmNumberedName));
+    static const std::vector<ModelRegistry::NamedRegister>& named = *new std::vector<ModelRegistry::NamedRegister>([] {
+        std::vector<ModelRegistry::NamedRegister> registers;
+        for (const TargetOperations::TraceMacrocellRegister& reg : table) {
+            if (reg.accessible) {
+                registers.push_back({reg.offset, reg.name.c_str()});
+            }
+        }
+        return registers;
+    }());
+    return named;
 }
 
 // A protocol's packets for a run: its start at the first instruction, each
@@ -257,7 +277,9 @@ void Etmv3StyleUnit::OnWrite(uint32_t offset, uint32_t& value)
     } else if (offset == kCr) {
         const bool wasTracing = (Word(kCr) & kEtmv3Programming) == 0;
         const bool tracing = (value & kEtmv3Programming) == 0;
-        SetWord(kSr, (Word(kSr) & ~kEtmv3ProgrammingStatus) | (tracing ? 0 : kEtmv3ProgrammingStatus));
+        if (!statusStuck_) {
+            SetWord(kSr, (Word(kSr) & ~kEtmv3ProgrammingStatus) | (tracing ? 0 : kEtmv3ProgrammingStatus));
+        }
         if (tracing && !wasTracing) {
             TraceRun(Word(kSyncFr) & kSyncFrequencyBits);
         }
@@ -269,9 +291,40 @@ bool Etmv3StyleUnit::HasWord(uint32_t offset) const
     return offset <= 0x1EC || offset >= 0xF00;
 }
 
-Etmv3Model::Etmv3Model(const ModelPlacement& placement)
-    : Etmv3StyleUnit(placement, kEtmv3ConfigurationCode, kEtmv3Identification)
+bool Etmv3StyleUnit::SetValue(const std::string& name, uint64_t value)
 {
+    if (name == "statusStuck") {
+        if (value > 1) {
+            return false;
+        }
+        statusStuck_ = value != 0;
+        return true;
+    }
+    return CoreTraceUnit::SetValue(name, value);
+}
+
+bool Etmv3StyleUnit::GetValue(const std::string& name, uint64_t& value)
+{
+    if (name == "statusStuck") {
+        value = statusStuck_ ? 1 : 0;
+        return true;
+    }
+    return CoreTraceUnit::GetValue(name, value);
+}
+
+Etmv3Model::Etmv3Model(const ModelPlacement& placement, uint32_t configurationCode)
+    : Etmv3StyleUnit(placement, configurationCode, kEtmv3Identification)
+{
+}
+
+bool Etmv3Model::WriteData(const std::string& name, const std::vector<uint8_t>& data)
+{
+    if (name != "attachByName") {
+        return Etmv3StyleUnit::WriteData(name, data);
+    }
+    const std::vector<ModelRegistry::NamedRegister>& registers = Etmv3NamedRegisters();
+    return ModelRegistry::Instance().AttachRegistersByName(*this, std::string(data.begin(), data.end()),
+                                                           registers.data(), registers.size());
 }
 
 void Etmv3Model::TraceRun(uint64_t syncPeriod)

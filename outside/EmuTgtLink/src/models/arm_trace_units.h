@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "models/core_trace_unit.h"
 
@@ -43,11 +45,11 @@ protected:
 // What the ETMv3.3 unit of an Armv7-R core and the PTM 1.1 unit of a
 // Cortex-A core share, the programming model of the ETM architecture:
 // ETMCCR and ETMIDR (read-only), the software lock, ETMSR's programming bit
-// following ETMCR's, ETMSR's other bits but the start/stop status
-// read-only, ETMSYNCFR (an alignment and an instruction synchronisation
-// every that many bytes, its bits 11:0; 0 for none; 0x400 at reset), and
-// the rest as plain words. It traces from the write that clears ETMCR's
-// programming bit.
+// following ETMCR's unless the status is stuck (statusStuck), ETMSR's other
+// bits but the start/stop status read-only, ETMSYNCFR (an alignment and an
+// instruction synchronisation every that many bytes, its bits 11:0; 0 for
+// none; 0x400 at reset), and the rest as plain words. It traces from the
+// write that clears ETMCR's programming bit.
 class Etmv3StyleUnit : public CoreTraceUnit {
 public:
     static constexpr uint32_t kCr = 0x000;
@@ -60,6 +62,10 @@ public:
 
     Etmv3StyleUnit(const ModelPlacement& placement, uint32_t configurationCode, uint32_t identification);
 
+    // statusStuck.
+    bool SetValue(const std::string& name, uint64_t value) override;
+    bool GetValue(const std::string& name, uint64_t& value) override;
+
 protected:
     void OnWrite(uint32_t offset, uint32_t& value) override;
     // The trace registers up to ETMEXTINSELR 0x1EC and the management
@@ -71,13 +77,24 @@ protected:
 private:
     const uint32_t configurationCode_;
     const uint32_t identification_;
+    bool statusStuck_ = false;
 };
 
 // "etmv3": the ETMv3.3 unit of an Armv7-R core, whose trace packs runs of
-// E atoms into format-1 P-headers.
+// E atoms into format-1 P-headers. Its configuration code is given at
+// placement; its registers may also answer by the host's ETM names on a
+// processor (attachByName), so that the host's register access by name and
+// the debug access port's memory access reach the same unit.
 class Etmv3Model : public Etmv3StyleUnit {
 public:
-    explicit Etmv3Model(const ModelPlacement& placement);
+    // Four address comparator pairs, a context-ID comparator and the
+    // start/stop block.
+    static constexpr uint32_t kDefaultConfiguration = 4u | 1u << 24 | 1u << 26;
+
+    Etmv3Model(const ModelPlacement& placement, uint32_t configurationCode);
+
+    // attachByName (the processor's name).
+    bool WriteData(const std::string& name, const std::vector<uint8_t>& data) override;
 
 protected:
     void TraceRun(uint64_t syncPeriod) override;

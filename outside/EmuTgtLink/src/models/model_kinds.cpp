@@ -41,9 +41,9 @@ std::unique_ptr<Model> MakeEtmv4(const ModelPlacement& placement, const ModelPar
     return std::make_unique<Etmv4Model>(placement);
 }
 
-std::unique_ptr<Model> MakeEtmv3(const ModelPlacement& placement, const ModelParameters&)
+std::unique_ptr<Model> MakeEtmv3(const ModelPlacement& placement, const ModelParameters& parameters)
 {
-    return std::make_unique<Etmv3Model>(placement);
+    return std::make_unique<Etmv3Model>(placement, parameters.GetWord("config", Etmv3Model::kDefaultConfiguration));
 }
 
 std::unique_ptr<Model> MakePtm(const ModelPlacement& placement, const ModelParameters&)

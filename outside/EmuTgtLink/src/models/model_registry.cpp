@@ -144,6 +144,13 @@ bool ModelRegistry::HookReads(Model& model, const std::shared_ptr<SimulatedTarge
 bool ModelRegistry::AttachByName(Model& model, const std::string& processor, const NamedRegister* registers,
                                  std::size_t count, uint64_t last)
 {
+    return AttachRegistersByName(model, processor, registers, count) &&
+           HookReads(model, SimulatedProcessors::Instance().FindTarget(processor), 0, 0, last);
+}
+
+bool ModelRegistry::AttachRegistersByName(Model& model, const std::string& processor, const NamedRegister* registers,
+                                          std::size_t count)
+{
     const auto target = SimulatedProcessors::Instance().FindTarget(processor);
     if (target == nullptr) {
         return false;
@@ -153,7 +160,7 @@ bool ModelRegistry::AttachByName(Model& model, const std::string& processor, con
             return false;
         }
     }
-    return HookReads(model, target, 0, 0, last);
+    return true;
 }
 
 int ModelRegistry::IdOf(const Model& model) const

@@ -94,6 +94,9 @@ public:
     }
     bool AttachByName(Model& model, const std::string& processor, const NamedRegister* registers, std::size_t count,
                       uint64_t last);
+    // The same for the registers alone.
+    bool AttachRegistersByName(Model& model, const std::string& processor, const NamedRegister* registers,
+                               std::size_t count);
 
 private:
     struct Hook {

@@ -22,24 +22,21 @@
 #include <vector>
 
 #include "EmuTgtLink.h"
+#include "HostTraceMacrocellRegisters.h"
 #include "chip_id_lookup.h"
 
 namespace LumenArm {
 
-// A register of the macrocell's programmers' model: its name and its byte
-// offset from the base address.
-struct EtmPtmRegister {
-    std::string name;
-    uint32_t offset;
-    // False for a name the table keeps for the ids after it but whose
-    // offset is another register's: its accesses answer -1 and reach
-    // nothing.
-    bool accessible;
-};
+// A register of the macrocell's programmers' model: its name, its byte
+// offset from the base address and whether it is accessible (false for a
+// name the table keeps for the ids after it but whose offset is another
+// register's: its accesses answer -1 and reach nothing).
+using EtmPtmRegister = TargetOperations::TraceMacrocellRegister;
 
-// The tables in id order: ETM architecture version 3 (143 registers, numbers
-// straight after the stem, "ETM_ADDR_CMP3") and PTM architecture version 1
-// (77 registers, numbers after an underscore, "REG_PTM_ADDR_VALUE_3").
+// The host's tables in id order (HostTraceMacrocellRegisters.h): ETM
+// architecture version 3 (143 registers, numbers straight after the stem,
+// "ETM_ADDR_CMP3") and PTM architecture version 1 (77 registers, numbers
+// after an underscore, "REG_PTM_ADDR_VALUE_3").
 const std::vector<EtmPtmRegister>& EtmRegisterTable();
 const std::vector<EtmPtmRegister>& PtmRegisterTable();
 

@@ -411,12 +411,12 @@ inline std::vector<std::string> AccessLogLines(const char* globalName)
     return lines;
 }
 
-// The memory writes of the access log that succeeded, in order: the address
-// and the first word written.
-inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const char* globalName)
+// The memory writes among access-log lines that succeeded, in order: the
+// address and the first word written.
+inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const std::vector<std::string>& lines)
 {
     std::vector<std::pair<uint64_t, uint32_t>> writes;
-    for (const std::string& line : AccessLogLines(globalName)) {
+    for (const std::string& line : lines) {
         const auto address = line.find("address=0x");
         const auto data = line.find("data=0x");
         if (line.rfind("WriteMemory ", 0) == 0 && address != std::string::npos && data != std::string::npos &&
@@ -426,6 +426,12 @@ inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const char* globa
         }
     }
     return writes;
+}
+
+// Those of the processor's whole access log (the calls it still keeps).
+inline std::vector<std::pair<uint64_t, uint32_t>> WrittenWords(const char* globalName)
+{
+    return WrittenWords(AccessLogLines(globalName));
 }
 
 // The access-log lines of a processor added since the tail was made (those

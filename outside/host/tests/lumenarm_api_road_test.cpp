@@ -5,12 +5,15 @@
 // installed EmuTgtLink and the installed ChipIdLookup's device database. A
 // breakpoint job and a watchpoint job are programmed, hit and released
 // through the exports as the debugger's event-triggering framework calls
-// them, and read back from the core's access log.
+// them, and read back from the core's access log; a trigger job is
+// programmed on the core's ETM, which the device database places on the
+// SoC's debug access port, and read back from the port's access log.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,9 +34,12 @@ namespace {
 using HostTesting::JobTreeBuilder;
 
 constexpr const char* kCore = "vell2/Armv7r5f_0";
+constexpr const char* kDebugPort = "vell2/CsDap_0";
+constexpr uint32_t kEtmBase = 0x9D41C000;
 constexpr int kSystem = 1;
 constexpr int kBreakpointJob = 21;
 constexpr int kWatchpointJob = 22;
+constexpr int kTriggerJob = 23;
 // inputCode bits 17..16: the privilege the comparison matches in.
 constexpr uint32_t kAnyPrivilege = 3u << 16;
 
@@ -65,15 +71,21 @@ private:
     Qx::Kel::Trace::CChipIdLookup* const database_;
 };
 
-// IF <input> == address (in any privilege) THEN HaltCPU.
-const JobTreeNode* HaltJob(JobTreeBuilder& tree, uint32_t input, uint64_t address, uint32_t qualifier = 0)
+// IF <input> == address (in any privilege) THEN the action.
+const JobTreeNode* AddressJob(JobTreeBuilder& tree, uint32_t input, uint64_t address, JobTreeAction action,
+                              uint32_t qualifier = 0)
 {
     JobTreeNode& comparison =
         tree.Comparison(eOperatorEqual, input | kAnyPrivilege, address, eInputParamAddress);
     comparison.qualifier = qualifier;
     JobTreeNode& root = tree.Root();
-    root.left = &tree.If(&comparison, &tree.Action(eActionHaltCPU, {}));
+    root.left = &tree.If(&comparison, &tree.Action(action, {}));
     return &root;
+}
+
+const JobTreeNode* HaltJob(JobTreeBuilder& tree, uint32_t input, uint64_t address, uint32_t qualifier = 0)
+{
+    return AddressJob(tree, input, address, eActionHaltCPU, qualifier);
 }
 
 // The bracket calls and register writes of the core's access-log lines since
@@ -97,28 +109,44 @@ private:
     const EmuTgtLinkTesting::AccessLogTail tail_{kCore};
 };
 
-TEST(LumenArmApiRoad, ABreakpointAndAWatchpointOnVell2sCortexRCore)
-{
-    EvxTrace::ISessionManager_t* manager = SessionTesting::BindSessionManager();
-    ASSERT_NE(manager, nullptr);
-    std::string connectError;
-    EvxTrace::ISession_t* live = manager->ConnectToSession(connectError);
-    ASSERT_NE(live, nullptr) << connectError;
+// The live session of vell2, the Cortex-R core's debug unit (four
+// breakpoints, two of them context-capable, and four watchpoints), the
+// device database and a system of the core made through the exports.
+class LumenArmApiRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        manager = SessionTesting::BindSessionManager();
+        ASSERT_NE(manager, nullptr);
+        std::string connectError;
+        live = manager->ConnectToSession(connectError);
+        ASSERT_NE(live, nullptr) << connectError;
+        ASSERT_TRUE(ArmDebugTesting::Armv7DebugId(4, 4, 2).InRegister(kCore, "REG_DIDR"));
+        Qx::Kel::Lumen::TargetAdapter* core = EmuTgtLinkTesting::Adapter(kCore);
+        ASSERT_NE(core, nullptr);
+        ASSERT_NE(devices.get(), nullptr);
+        ASSERT_EQ(api.CreateSystem(kSystem, core, devices.get(), &error), 0) << error;
+    }
 
-    // The core's debug unit: four breakpoints, two of them context-capable,
-    // and four watchpoints.
-    ASSERT_TRUE(ArmDebugTesting::Armv7DebugId(4, 4, 2).InRegister(kCore, "REG_DIDR"));
-    Qx::Kel::Lumen::TargetAdapter* core = EmuTgtLinkTesting::Adapter(kCore);
-    ASSERT_NE(core, nullptr);
+    void TearDown() override
+    {
+        EXPECT_EQ(api.ReleaseSystem(kSystem, nullptr), 0);
+        if (live != nullptr) {
+            manager->DisconnectSession(live);
+        }
+    }
+
+    EvxTrace::ISessionManager_t* manager = nullptr;
+    EvxTrace::ISession_t* live = nullptr;
     const DeviceDatabase devices;
-    ASSERT_NE(devices.get(), nullptr);
     const DebugResourceApiTesting::LumenArmApiLibrary api;
-
     char* error = nullptr;
-    ASSERT_EQ(api.CreateSystem(kSystem, core, devices.get(), &error), 0) << error;
-
     JobTreeBuilder tree;
     std::vector<int> blocking;
+};
+
+TEST_F(LumenArmApiRoad, ABreakpointAndAWatchpointOnVell2sCortexRCore)
+{
     const CoreLog programming;
     EXPECT_EQ(api.ProgramLUMENUNIT(HaltJob(tree, eInputProgramAddressBus, 0x1000), kSystem, kBreakpointJob,
                                    &blocking, nullptr),
@@ -147,9 +175,56 @@ TEST(LumenArmApiRoad, ABreakpointAndAWatchpointOnVell2sCortexRCore)
                                   "HostOperation13"}))
         << ::testing::PrintToString(watchpoint.BracketsAndWrites());
     EXPECT_EQ(api.ReleaseLumenTools(kSystem, kWatchpointJob, &error), 0);
+}
 
-    EXPECT_EQ(api.ReleaseSystem(kSystem, nullptr), 0);
-    manager->DisconnectSession(live);
+// The memory words written through the debug access port since the tail was
+// made, each "<offset from the ETM's base>=<value>", and whether every write
+// went to page 1.
+struct PortWrites {
+    std::vector<std::string> words;
+    bool allOnPageOne = true;
+};
+
+PortWrites EtmWritesSince(const EmuTgtLinkTesting::AccessLogTail& tail)
+{
+    PortWrites writes;
+    const std::vector<std::string> lines = tail.Lines();
+    for (const auto& [address, value] : EmuTgtLinkTesting::WrittenWords(lines)) {
+        char word[48];
+        std::snprintf(word, sizeof word, "0x%03llx=0x%x", static_cast<unsigned long long>(address - kEtmBase), value);
+        writes.words.push_back(word);
+    }
+    for (const std::string& line : lines) {
+        if (line.rfind("WriteMemory ", 0) == 0 && line.find(" page=1 ") == std::string::npos) {
+            writes.allOnPageOne = false;
+        }
+    }
+    return writes;
+}
+
+TEST_F(LumenArmApiRoad, ATriggerOnTheEtmOfVell2sCortexRCoreThroughTheDebugAccessPort)
+{
+    const EmuTgtLinkTesting::AccessLogTail programming(kDebugPort);
+    EXPECT_EQ(api.ProgramLUMENUNIT(AddressJob(tree, eInputProgramAddressBus, 0x1000, eActionTriggerTransmitter),
+                                   kSystem, kTriggerJob, &blocking, &error),
+              0)
+        << error;
+    // Each register written within the programming bracket of ETMCR (0x000,
+    // bit 10): the trigger event (0x008: single comparator 1, function A),
+    // comparator 1's value (0x040) and its access type (0x080: an
+    // instruction executed, word size).
+    const PortWrites writes = EtmWritesSince(programming);
+    const std::vector<std::string> expected = {"0x000=0x400", "0x008=0x0",    "0x000=0x0",
+                                               "0x000=0x400", "0x040=0x1000", "0x000=0x0",
+                                               "0x000=0x400", "0x080=0x19",   "0x000=0x0"};
+    EXPECT_TRUE(std::search(writes.words.begin(), writes.words.end(), expected.begin(), expected.end()) !=
+                writes.words.end())
+        << ::testing::PrintToString(writes.words);
+    EXPECT_TRUE(writes.allOnPageOne);
+
+    const EmuTgtLinkTesting::AccessLogTail release(kDebugPort);
+    EXPECT_EQ(api.ReleaseLumenTools(kSystem, kTriggerJob, &error), 0);
+    EXPECT_THAT(EtmWritesSince(release).words, ::testing::Contains("0x008=0x406f")) << "the trigger never again";
 }
 
 }  // namespace

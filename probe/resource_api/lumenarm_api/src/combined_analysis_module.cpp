@@ -1,5 +1,6 @@
 #include "combined_analysis_module.h"
 
+#include <cstdarg>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,8 @@
 #include "cti_module.h"
 #include "debug_comparators.h"
 #include "device_record.h"
+#include "etm_counter.h"
+#include "etm_event_kinds.h"
 #include "trigger_control.h"
 #include "uLogManager.h"
 #include "uLogger.h"
@@ -31,6 +34,45 @@ bool IsCortexACoreKind(int kind)
     return kind == 9 || kind == 12 || kind == 13 || kind == 21;
 }
 
+// The Cortex-A kinds whose trace macrocell is a PTM; the others' is an ETM.
+bool HasPtm(int kind)
+{
+    return kind == 9 || kind == 21;
+}
+
+// The core kinds that reach an ETM without powering it up first.
+bool HasPlainEtm(int kind)
+{
+    return kind == 1 || kind == 2;
+}
+
+constexpr uint32_t kEtmPowerDownBit = 1u << 0;
+constexpr uint32_t kUnreadableControl = 0xFFFFFFFF;
+// The CoreSight lock-access key.
+constexpr uint32_t kEtmLockKey = 0xC5ACCE55;
+constexpr uint32_t kEtmLocked = 1u << 1;
+// The log level from which the power-up writes its records.
+constexpr int kPowerUpLogLevel = 3;
+
+constexpr const char* kEtmControl = "ETM_CONTROL";
+constexpr const char* kEtmConfiguration = "ETM_CONFIG";
+constexpr const char* kPtmControl = "REG_PTM_CNTRL";
+constexpr const char* kPtmConfiguration = "REG_PTM_CONFIG_CODE";
+
+void PowerUpRecord(int flags, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void PowerUpRecord(int flags, const char* format, ...)
+{
+    QX_KEL::uLogManager& log = QX_KEL::uLogManager::Instance();
+    if (log.Level() < kPowerUpLogLevel) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    log.VPrintLine(flags, format, arguments);
+    va_end(arguments);
+}
+
 void LogError(const char* text)
 {
     QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError, "%s", text);
@@ -50,8 +92,10 @@ int CoreKind(uint32_t number, int32_t descriptor)
     return kCoreKindUnknown;
 }
 
-CCombinedAnalysisModule::CCombinedAnalysisModule(TargetAdapter* target, DeviceDatabase* devices) : target(target)
+CCombinedAnalysisModule::CCombinedAnalysisModule(TargetAdapter* target, DeviceDatabase* devices)
+    : target(target), registerFile(std::make_unique<CETMRegFile>(target, devices))
 {
+    etmAccess = registerFile->GetAccessAdapter();
     target->GetProcessorInfo(&processorInfo);
     if (processorInfo != nullptr) {
         coreKind = CoreKind(processorInfo->GetNumber(), processorInfo->GetDescriptor());
@@ -65,19 +109,149 @@ CCombinedAnalysisModule::CCombinedAnalysisModule(TargetAdapter* target, DeviceDa
     }
 }
 
-// The resources go before the state they refer to; counters only point
-// into them.
+// The resources go before the state and the register file they refer to;
+// the counter lists only point into them.
 CCombinedAnalysisModule::~CCombinedAnalysisModule() = default;
 
 void CCombinedAnalysisModule::Discover()
 {
-    if (coreKind == kCoreKindArm11) {
+    if (HasPlainEtm(coreKind)) {
+        uint32_t control = 0;
+        const std::optional<uint32_t> id = FindEtmRegister(kEtmControl);
+        if (id && etmAccess->ReadRegister(*id, &control) == 0) {
+            BuildTraceMacrocellResources(control, kEtmConfiguration);
+        }
+    } else if (coreKind == kCoreKindArm11) {
         if (DiscoverArm11Comparators(target, resources)) {
             resources.push_back(std::make_unique<CTriggerControl>(target, systemState));
         }
     } else if (IsCortexACoreKind(coreKind)) {
         DiscoverCortexAComparators(target, coreKind, resources, systemState);
         countersFirst = false;
+        if (HasPtm(coreKind)) {
+            PowerUpPtm();
+        } else {
+            PowerUpEtm();
+        }
+    }
+}
+
+std::optional<uint32_t> CCombinedAnalysisModule::FindEtmRegister(const char* name)
+{
+    uint32_t id = kNoRegisterId;
+    if (etmAccess == nullptr || etmAccess->GetRegisterId(name, &id) != 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+void CCombinedAnalysisModule::PowerUpEtm()
+{
+    if (const std::optional<uint32_t> powerDown = FindEtmRegister("ETM_POWER_DOWN_STATUS")) {
+        etmAccess->WriteRegister(*powerDown, 1);
+        uint32_t status = 0;
+        if (etmAccess->ReadRegister(*powerDown, &status) == 0 && (status & 0x3) == 0x1) {
+            PowerUpRecord(QX_KEL::uLogger::kMessage, "%s", "ETM is powered up");
+        } else {
+            PowerUpRecord(QX_KEL::uLogger::kWarning,
+                          "ETM may not be power up. expected value is 0x1. Actual value is: %d",
+                          static_cast<int>(status));
+        }
+    }
+    uint32_t lockStatus = 0;
+    const std::optional<uint32_t> lockStatusId = FindEtmRegister("ETM_LOCK_STATUS");
+    if (lockStatusId && etmAccess->ReadRegister(*lockStatusId, &lockStatus) == 0 && (lockStatus & kEtmLocked) != 0) {
+        if (const std::optional<uint32_t> lockAccess = FindEtmRegister("ETM_LOCK_ACCESS")) {
+            etmAccess->WriteRegister(*lockAccess, kEtmLockKey);
+        }
+    }
+    const std::optional<uint32_t> controlId = FindEtmRegister(kEtmControl);
+    if (!controlId) {
+        PowerUpRecord(QX_KEL::uLogger::kError, "%s",
+                      "Cannot get ETM_CONTROL register id. Emulation driver does not support access to ETM.");
+        return;
+    }
+    uint32_t control = 0;
+    if (etmAccess->ReadRegister(*controlId, &control) != 0) {
+        PowerUpRecord(QX_KEL::uLogger::kError, "%s", "Cannot read ETM_CONTROL register.");
+    } else if ((control & kEtmPowerDownBit) != 0) {
+        if (etmAccess->WriteRegister(*controlId, control & ~kEtmPowerDownBit) == 0) {
+            PowerUpRecord(QX_KEL::uLogger::kMessage, "%s", "Cleared ETM power down bit");
+        } else {
+            PowerUpRecord(QX_KEL::uLogger::kWarning, "%s", "Clearing ETM power down bit failed");
+        }
+    } else {
+        PowerUpRecord(QX_KEL::uLogger::kMessage, "%s", "ETM power down bit already cleared");
+    }
+    if (etmAccess->ReadRegister(*controlId, &control) == 0) {
+        BuildTraceMacrocellResources(control, kEtmConfiguration);
+    }
+}
+
+void CCombinedAnalysisModule::PowerUpPtm()
+{
+    if (const std::optional<uint32_t> osLock = FindEtmRegister("REG_PTM_OS_LOCK_ACCESS")) {
+        etmAccess->WriteRegister(*osLock, 1);
+    }
+    if (const std::optional<uint32_t> powerDown = FindEtmRegister("REG_PTM_DEVICE_PWRDN_STATUS")) {
+        uint32_t status = 0;
+        if (etmAccess->ReadRegister(*powerDown, &status) == 0 && (status & 0x1) != 0) {
+            PowerUpRecord(QX_KEL::uLogger::kMessage, "%s", "PTM is powered up");
+        }
+    } else {
+        PowerUpRecord(QX_KEL::uLogger::kError, "%s",
+                      "Cannot read PTM_POWER_DOWN_STATUS register. Emulation driver may not support access to PTM");
+    }
+    uint32_t control = 0;
+    const std::optional<uint32_t> controlId = FindEtmRegister(kPtmControl);
+    if (controlId && etmAccess->ReadRegister(*controlId, &control) == 0) {
+        BuildTraceMacrocellResources(control, kPtmConfiguration);
+    }
+}
+
+void CCombinedAnalysisModule::BuildTraceMacrocellResources(uint32_t control, const char* configurationName)
+{
+    if (control == 0 || control == kUnreadableControl || registerFile == nullptr) {
+        return;
+    }
+    const std::optional<uint32_t> configurationId = FindEtmRegister(configurationName);
+    if (!configurationId) {
+        return;
+    }
+    uint32_t configuration = 0;
+    if (etmAccess->ReadRegister(*configurationId, &configuration) == 0) {
+        if (!registerFile->Init(configuration, control)) {
+            registerFile.reset();
+            etmAccess = nullptr;
+            return;
+        }
+        CETMRegFile* file = registerFile.get();
+        resources.push_back(std::make_unique<CETMTriggerEvent>(file, target, &etmCounters));
+        const int comparators = 2 * static_cast<int>(configuration & 0xF);
+        for (int index = 0; index < comparators; ++index) {
+            resources.push_back(std::make_unique<CETMStorePCEvent>(file, target, &etmCounters));
+        }
+        for (int index = 0; index < comparators; ++index) {
+            resources.push_back(std::make_unique<CETMStoreDataEvent>(file, target, &etmCounters));
+        }
+        for (int index = 0; index < file->GetCounterCount(); ++index) {
+            auto counter = std::make_unique<CETMCounter>(file, target, index);
+            auto enable = std::make_unique<CETMCounterEnableEvent>(file, target, &etmCounters, index);
+            auto reload = std::make_unique<CETMCounterReloadEvent>(file, target, &etmCounters, index);
+            counter->SetEnableEvent(enable.get());
+            counter->SetReloadEvent(reload.get());
+            counters.push_back(counter.get());
+            etmCounters.push_back(counter.get());
+            resources.push_back(std::move(counter));
+            resources.push_back(std::move(enable));
+            resources.push_back(std::move(reload));
+        }
+    }
+    if (registerFile->HasSequencer()) {
+        for (int transition = 0; transition < registerFile->GetSequencerStateCount(); ++transition) {
+            resources.push_back(
+                std::make_unique<CETMStateTransitionEvent>(registerFile.get(), target, &etmCounters, transition));
+        }
     }
 }
 

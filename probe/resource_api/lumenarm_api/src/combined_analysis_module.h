@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "EmuTgtLink.h"
@@ -17,6 +19,9 @@
 #include "analysis_resource.h"
 #include "analysis_system_state.h"
 #include "chip_id_lookup.h"
+#include "emu_pin_manager.h"
+#include "etm_event.h"
+#include "etm_register_file.h"
 #include "job_model.h"
 
 namespace LumenArm {
@@ -109,6 +114,14 @@ public:
     int coreKind = kCoreKindUnknown;
     // The host's; never null.
     Qx::Kel::Lumen::TargetAdapter* const target;
+    // The register access of the trace macrocell that the register file
+    // made; null once the file is gone.
+    Qx::Kel::Lumen::TgtAccess* etmAccess = nullptr;
+    // The trace macrocell's registers, made first and owned by the system:
+    // the ETM and PTM resources refer to it, so it outlives them. Deleted at
+    // once when its Init fails.
+    std::unique_ptr<CETMRegFile> registerFile;
+    CEmuPinMgr pinManager;
     // The adapter's description; null when it has none.
     Qx::Kel::Lumen::ProcessorInfo* processorInfo = nullptr;
     // What the resources program together; they hold references to it, so
@@ -120,6 +133,9 @@ public:
     // The counters of resources that answer counter reads and refresh at a
     // halt; not owned.
     std::vector<CCounterTimer*> counters;
+    // The trace macrocell's counters among the resources, which its events
+    // refer to; not owned.
+    EtmCounterList etmCounters;
     // The Glacis units of real jobs, and a second object of each for test
     // mode.
     ResourceList glacisUnits;
@@ -137,6 +153,18 @@ public:
 private:
     // The resources of the core kind.
     void Discover();
+    // The trace macrocell's power-up and resources.
+    void DiscoverEtm();
+    void PowerUpEtm();
+    void PowerUpPtm();
+    // The event resources and counters of the macrocell whose control
+    // register reads the value, with the configuration code of the register
+    // named; none when the register file's Init fails (the file is deleted
+    // then).
+    void BuildTraceMacrocellResources(uint32_t control, const char* configurationName);
+    // The id of a register of the macrocell's access found (the lookup
+    // answering 0).
+    std::optional<uint32_t> FindEtmRegister(const char* name);
     // Frees every resource the job's allocation recorded or that still holds
     // an allocation for the job.
     void UndoAllocation(const EntityList& entities);

@@ -289,6 +289,11 @@ bool CCombinedAnalysisModule::ProgramJob(EntityList& entities, std::vector<int>&
 
 int CCombinedAnalysisModule::ProgramBracketed(CARMAnalysisResource& resource)
 {
+    // The trace macrocell's events program through the register file, whose
+    // writes are bracketed by the macrocell's own programming bit.
+    if (dynamic_cast<CETMEvent*>(&resource) != nullptr) {
+        return resource.ProgramLumenTools();
+    }
     target->HostOperation12();
     int result = kResultFailed;
     try {

@@ -1,22 +1,34 @@
 // The analysis system's construction on simulated processors: the core kind
-// from the host's numbering, the resources discovered per core kind and the
-// cross-trigger interface from the CPU's device record.
+// from the host's numbering, the resources discovered per core kind (the
+// trace macrocell's on EmuTgtLink's etmv3 model or plain PTM registers) and
+// the cross-trigger interface from the CPU's device record.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "HostProcessorNumbers.h"
 #include "chip_id_lookup_testing/chip_id_database.h"
+#include "platform/filesystem.h"
 #include "combined_analysis_module.h"
+#include "etm_test_support.h"
+#include "qx_testing/in_child_process.h"
+#include "qx_testing/scoped_environment.h"
+#include "qx_testing/temporary_folder.h"
 #include "resource_test_support.h"
+#include "trace_log_testing/trace_log_capture.h"
+#include "uLogManager.h"
 
 namespace {
 
 using LumenArmTesting::Described;
+using LumenArmTesting::EtmConfiguration;
+using LumenArmTesting::LoggedRecords;
 using TargetOperations::ArmCoreProcessorNumber;
 using namespace LumenArm;
 
@@ -161,7 +173,196 @@ TEST_F(AnalysisSystemTest, WithoutAProcessorDescriptionNothingIsFoundOrAsked)
     EXPECT_EQ(system.ctiBase, 0u);
     EXPECT_EQ(devices.Counts().findEntry, 0) << "the database is not asked";
     EXPECT_TRUE(system.IsAdvancedModeOn());
-    EXPECT_THAT(tail.Lines(), ::testing::ElementsAre(::testing::StartsWith("GetProcessorInfo ")));
+    // Only the description is asked for: by the system, the trace
+    // macrocell's register file and its register access.
+    EXPECT_THAT(tail.Lines(), ::testing::AllOf(::testing::SizeIs(3),
+                                               ::testing::Each(::testing::StartsWith("GetProcessorInfo "))));
+}
+
+// The trace macrocell's discovery: the etmv3 model through the CPU's debug
+// access port, or plain PTM registers by name.
+class TraceMacrocellDiscoveryTest : public LumenArmTesting::EtmMacrocellTest {
+protected:
+    explicit TraceMacrocellDiscoveryTest(LumenArmTesting::EtmPath path = LumenArmTesting::EtmPath::kDebugPort)
+        : EtmMacrocellTest(path)
+    {
+    }
+
+    void Describe(uint32_t coreKind) const
+    {
+        ASSERT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(kCpu, 0, ArmCoreProcessorNumber(coreKind, 0), kCpuName));
+    }
+
+    // The model placed afresh with the configuration code.
+    void PlaceEtm(uint32_t configuration)
+    {
+        etm.reset();
+        etm = std::make_unique<EmuTgtLinkTesting::PlacedModel>(
+            kDap, "etmv3", 1, kBase, EmuTgtLinkTesting::ModelParameterText({{"config", configuration}}));
+        ASSERT_TRUE(etm->Placed());
+    }
+};
+
+constexpr const char* kEtmResourcesOfTwoPairsTwoCountersAndASequencer =
+    "ETMTrigger ETMStorePC ETMStorePC ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMStoreData ETMStoreData "
+    "ETMCounter1 ETMEnable1 ETMReload1 ETMCounter2 ETMEnable2 ETMReload2 "
+    "ETMSeq12 ETMSeq21 ETMSeq23 ETMSeq31 ETMSeq32 ETMSeq13";
+
+TEST_F(TraceMacrocellDiscoveryTest, AnEtmIsPoweredUpAndItsResourcesMadeInOrder)
+{
+    Describe(12);
+    SetWord(0x000, 0x401);
+    Mark();
+    const QxTesting::TraceLogCapture log;
+    const CCombinedAnalysisModule system(cpu, &devices);
+    EXPECT_EQ(Described(system.resources), kEtmResourcesOfTwoPairsTwoCountersAndASequencer);
+    ASSERT_EQ(system.etmCounters.size(), 2u);
+    EXPECT_EQ(system.etmCounters[1]->GetUnitNumber(), 2);
+    EXPECT_THAT(system.counters, ::testing::ElementsAre(system.etmCounters[0], system.etmCounters[1]));
+    ASSERT_NE(system.registerFile, nullptr);
+    EXPECT_EQ(system.etmAccess, system.registerFile->GetAccessAdapter());
+    EXPECT_NE(system.etmAccess, cpu) << "through the debug access port";
+
+    const std::vector<std::string> writes = Writes();
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(writes.begin(), writes.begin() + 4),
+                ::testing::ElementsAre("ETM_POWER_DOWN_STATUS 0x1", "ETM_LOCK_ACCESS 0xc5acce55",
+                                       "ETM_CONTROL 0x400", "ETM_CONTROL 0x400"))
+        << "powered up, unlocked and the power-down bit cleared before the register file is made";
+    uint32_t lockStatus = 0;
+    ASSERT_TRUE(EmuTgtLinkTesting::Peek(kDap, 1, kBase + 0xFB4, &lockStatus));
+    EXPECT_EQ(lockStatus, 1u) << "the software lock open";
+    const std::vector<std::string> records = LoggedRecords(log);
+    EXPECT_THAT(records, ::testing::Contains("M ARM Entity: CETMRegFile::Init config=0x14002, control=0x400."));
+    EXPECT_THAT(records, ::testing::Not(::testing::Contains(::testing::HasSubstr("power"))))
+        << "the power-up's records are for log level 3";
+}
+
+TEST_F(TraceMacrocellDiscoveryTest, WhatTheControlAndConfigurationSayDecidesTheResources)
+{
+    const struct {
+        const char* what;
+        uint32_t coreKind;
+        uint32_t configuration;
+        uint32_t control;
+        bool statusStuck;
+        const char* resources;
+        bool registerFileKept;
+    } cases[] = {
+        {"two pairs, two counters, a sequencer", 12, EtmConfiguration(2, 0, 2, true), 0x400, false,
+         kEtmResourcesOfTwoPairsTwoCountersAndASequencer, true},
+        {"one pair", 12, EtmConfiguration(1), 0x400, false, "ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData",
+         true},
+        {"no pair, a counter", 12, EtmConfiguration(0, 0, 1), 0x400, false,
+         "ETMTrigger ETMCounter1 ETMEnable1 ETMReload1", true},
+        {"control 0", 12, EtmConfiguration(2), 0, false, "", true},
+        {"a status that never follows", 12, EtmConfiguration(2, 0, 0, true), 0x400, true, "", false},
+        {"core kind 1 reads its ETM without powering it up", 1, EtmConfiguration(1), 0x400, false,
+         "ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
+        {"core kind 2's control all ones", 2, EtmConfiguration(2), 0xFFFFFFFF, false, "", true},
+        {"core kind 13's comparators first", 13, EtmConfiguration(1), 0x400, false,
+         "W0 B0c ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceEtm(c.configuration);
+        Describe(c.coreKind);
+        WriteWord(0x000, c.control);
+        if (c.statusStuck) {
+            WriteWord(0x000, 0);
+            ASSERT_TRUE(etm->SetValue("statusStuck", 1));
+            SetWord(0x000, c.control);
+        }
+        Mark();
+        const CCombinedAnalysisModule system(cpu, &devices);
+        EXPECT_EQ(Described(system.resources), c.resources);
+        EXPECT_EQ(system.registerFile != nullptr, c.registerFileKept);
+        EXPECT_EQ(system.etmAccess != nullptr, c.registerFileKept);
+        const std::vector<std::string> writes = Writes();
+        EXPECT_EQ(std::count(writes.begin(), writes.end(), "ETM_POWER_DOWN_STATUS 0x1"),
+                  c.coreKind == 12 || c.coreKind == 13 ? 1 : 0);
+    }
+}
+
+TEST_F(TraceMacrocellDiscoveryTest, ProgrammingBracketsEveryResourceButTheEvents)
+{
+    Describe(12);
+    CCombinedAnalysisModule system(cpu, &devices);
+    ASSERT_EQ(Described(system.resources), kEtmResourcesOfTwoPairsTwoCountersAndASequencer);
+    EntityList entities;
+    auto condition = LumenArmTesting::Comparison(kOperatorWordEqual, eInputProgramAddressBus, 0x1000, 7);
+    condition->inputParam = eInputParamAddress;
+    entities.push_back(LumenArmTesting::Entity(std::move(condition), {kActionKindTriggerTransmitter}, 7));
+    entities.back()->stateNumber = -1;
+    system.jobNumber = 7;
+    std::vector<int> blocking;
+    Mark();
+    ASSERT_TRUE(system.ProgramJob(entities, blocking));
+    EXPECT_EQ(entities.back()->actions.front().resource, system.resources.front().get());
+    EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(cpuTail->Lines()),
+                ::testing::ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13"))
+        << "the two counters, which write nothing while free";
+    EXPECT_THAT(Writes(), ::testing::IsSupersetOf({"ETM_TRIG_EVNT 0x0", "ETM_ADDR_CMP1 0x1000", "ETM_ADDR_ACC1 0x19"}));
+
+    SetWord(0x174, 42);
+    EXPECT_EQ(system.HaltRefresh(), 0);
+    EXPECT_EQ(system.etmCounters[1]->GetValue(), 42u) << "ETM_CNT_VAL2 read at the halt";
+    Mark();
+    system.ReleaseJob(7);
+    EXPECT_THAT(Writes(), ::testing::Contains("ETM_TRIG_EVNT 0x406f"));
+    EXPECT_TRUE(system.resources.front()->IsFree());
+}
+
+class PtmDiscoveryTest : public TraceMacrocellDiscoveryTest {
+protected:
+    PtmDiscoveryTest() : TraceMacrocellDiscoveryTest(LumenArmTesting::EtmPath::kPtmByName) {}
+};
+
+TEST_F(PtmDiscoveryTest, APtmIsUnlockedAndItsResourcesReadFromItsControlAndConfiguration)
+{
+    ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CNTRL", 0x400));
+    ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CONFIG_CODE", EtmConfiguration(1, 0, 1)));
+    const CCombinedAnalysisModule system(cpu, &devices);
+    EXPECT_EQ(Described(system.resources),
+              "W0 B0c ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMCounter1 ETMEnable1 ETMReload1");
+    ASSERT_NE(system.registerFile, nullptr);
+    EXPECT_TRUE(system.registerFile->IsPtm());
+    EXPECT_EQ(system.etmAccess, cpu) << "by name";
+    uint64_t osLock = 0;
+    ASSERT_TRUE(EmuTgtLinkTesting::GetRegister(kCpu, "REG_PTM_OS_LOCK_ACCESS", &osLock));
+    EXPECT_EQ(osLock, 1u);
+
+    ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CNTRL", 0));
+    const CCombinedAnalysisModule withoutControl(cpu, &devices);
+    EXPECT_EQ(Described(withoutControl.resources), "W0 B0c");
+}
+
+// The power-up's records at log level 3 (the level variable's 6), in a child
+// with a log of its own.
+TEST_F(TraceMacrocellDiscoveryTest, ThePowerUpsRecordsAreWrittenAtLogLevelThree)
+{
+    Describe(13);
+    SetWord(0x000, 0x401);
+    const QxTesting::TemporaryFolder folder;
+    const std::string records = QxTesting::InChildProcess(folder, [this, &folder] {
+        // Level 3 also echoes every line to standard output.
+        QxTesting::ChildRequire(std::freopen("/dev/null", "w", stdout) != nullptr, "standard output");
+        QxTesting::ScopedEnvironment environment;
+        environment.Set("QX_TRACE_LOGGING", "6");
+        environment.Set("QX_TRACE_LOGGING_DIR", folder.Path().string());
+        environment.Set(Platform::kFreeDiskBytesVariable, "1000000000");
+        QxTesting::ChildRequire(QX_KEL::uLogManager::Instance().CreateLog("level3.txt", "QX_TRACE_LOGGING",
+                                                                           "QX_TRACE_LOGGING_DIR", true),
+                                "the child's log");
+        const CCombinedAnalysisModule system(cpu, &devices);
+        std::string text;
+        for (const std::string& record : QxTesting::LogRecords(QxTesting::ReadLines(folder / "level3.txt"))) {
+            text += record + "\n";
+        }
+        return text;
+    });
+    EXPECT_THAT(records, ::testing::HasSubstr("M ETM is powered up\n"));
+    EXPECT_THAT(records, ::testing::HasSubstr("M Cleared ETM power down bit\n"));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "combined_analysis_module.h"
 #include "cti_module.h"
 #include "debug_comparators.h"
+#include "etm_counter.h"
+#include "etm_event_kinds.h"
 #include "job_model.h"
 #include "trigger_control.h"
 #include "trace_log_testing/trace_log_capture.h"
@@ -33,15 +35,49 @@ inline std::vector<std::string> LoggedRecords(const QxTesting::TraceLogCapture& 
     return log.Records();
 }
 
+// A trace macrocell's resource: "ETMTrigger", "ETMStorePC", "ETMStoreData",
+// "ETMCounter<n>" with its "ETMEnable<n>" and "ETMReload<n>", and
+// "ETMSeq<from><to>" for a sequencer transition; empty for any other.
+inline std::string DescribedTraceResource(LumenArm::CARMAnalysisResource& resource)
+{
+    using namespace LumenArm;
+    if (auto* const counter = dynamic_cast<CETMCounter*>(&resource)) {
+        return "ETMCounter" + std::to_string(counter->GetUnitNumber());
+    }
+    if (dynamic_cast<CETMTriggerEvent*>(&resource) != nullptr) {
+        return "ETMTrigger";
+    }
+    if (dynamic_cast<CETMStorePCEvent*>(&resource) != nullptr) {
+        return "ETMStorePC";
+    }
+    if (dynamic_cast<CETMStoreDataEvent*>(&resource) != nullptr) {
+        return "ETMStoreData";
+    }
+    if (auto* const event = dynamic_cast<CETMCounterEvent*>(&resource)) {
+        return (dynamic_cast<CETMCounterEnableEvent*>(event) != nullptr ? "ETMEnable" : "ETMReload") +
+               std::to_string(event->GetIndex() + 1);
+    }
+    if (auto* const transition = dynamic_cast<CETMStateTransitionEvent*>(&resource)) {
+        return "ETMSeq" + std::to_string(transition->GetFromState()) + std::to_string(transition->GetToState());
+    }
+    return "";
+}
+
 // The resources of a list, in order: "B<n>" for a breakpoint comparator
 // ("B<n>c" when context-capable), "W<n>" for a watchpoint, each with "v6"
 // before it for the ARMv6 classes; "Trigger" for the trigger control, "CTI"
-// for the cross-trigger interface, "?" for any other resource.
+// for the cross-trigger interface, the trace macrocell's resources as
+// DescribedTraceResource, "?" for any other resource.
 inline std::string Described(const LumenArm::ResourceList& resources)
 {
     std::string text;
     for (const auto& resource : resources) {
         text += text.empty() ? "" : " ";
+        const std::string traceResource = DescribedTraceResource(*resource);
+        if (!traceResource.empty()) {
+            text += traceResource;
+            continue;
+        }
         auto* const breakpoint = dynamic_cast<LumenArm::CDebugBreakPoint*>(resource.get());
         auto* const watchpoint = dynamic_cast<LumenArm::CDebugWatchPoint*>(resource.get());
         if (breakpoint != nullptr) {

@@ -153,8 +153,7 @@ public:
 private:
     // The resources of the core kind.
     void Discover();
-    // The trace macrocell's power-up and resources.
-    void DiscoverEtm();
+    // The trace macrocell's power-up, then its resources.
     void PowerUpEtm();
     void PowerUpPtm();
     // The event resources and counters of the macrocell whose control

@@ -24,6 +24,7 @@ namespace {
 
 using JoulemarkLibraryTesting::InOrder;
 using JoulemarkLibraryTesting::StandaloneLibrary;
+using JoulemarkTesting::Board;
 using JoulemarkTesting::BoardSpec;
 using ::testing::IsSubsetOf;
 
@@ -41,16 +42,6 @@ constexpr char kScan[] = "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2";
 // A probe whose measurement set-up fails, so that every manager refuses and
 // the set-up ends at its manager step.
 constexpr char kNoProbeSetup[] = "fail = JM_Setup";
-
-BoardSpec Board(std::vector<std::string> sim, std::vector<std::pair<std::string, uint32_t>> families = {},
-                std::optional<std::string> pinWidth = std::nullopt)
-{
-    BoardSpec spec;
-    spec.sim = std::move(sim);
-    spec.families = std::move(families);
-    spec.pinWidth = std::move(pinWidth);
-    return spec;
-}
 
 BoardSpec Driver(const char* driver)
 {

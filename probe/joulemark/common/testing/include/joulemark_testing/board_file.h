@@ -19,6 +19,18 @@ struct BoardSpec {
     std::vector<std::string> sim;                                      // the probe's settings
 };
 
+// The default board with the probe's settings, scan families and pin width
+// given.
+inline BoardSpec Board(std::vector<std::string> sim, std::vector<std::pair<std::string, uint32_t>> families = {},
+                       std::optional<std::string> pinWidth = std::nullopt)
+{
+    BoardSpec spec;
+    spec.sim = std::move(sim);
+    spec.families = std::move(families);
+    spec.pinWidth = std::move(pinWidth);
+    return spec;
+}
+
 inline std::string BoardText(const BoardSpec& spec)
 {
     std::string text = "# A board of the low-cost probe.\n[context]\n";

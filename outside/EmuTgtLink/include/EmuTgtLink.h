@@ -115,14 +115,22 @@ public:
     /* 19 */ virtual void HostOperation19(void* argument) = 0;
     // The adapter of the SoC's debug access port; null when there is none.
     /* 20 */ virtual TargetAdapter* GetDebugPortAdapter() = 0;
+    // Sets the processor not connected.
     /* 21 */ virtual int HostOperation21() = 0;
     // Another face of the adapter, by number (kArmTargetAdapterInterface for
     // the Arm face of an adapter that is not itself one,
     // kAdapterExt64Interface for AdapterExt64); null when it has none.
     /* 22 */ virtual void* GetInterface(int number) = 0;
+    // The adapter of another processor of the target by its global name (a
+    // text), as an integer; 0 when there is none. Belongs to the library.
     /* 23 */ virtual intptr_t HostOperation23(void* argument) = 0;
 
     bool IsConnected() { return GetState(); }
+    int Disconnect() { return HostOperation21(); }
+    TargetAdapter* AdapterOf(const char* globalName)
+    {
+        return reinterpret_cast<TargetAdapter*>(HostOperation23(const_cast<char*>(globalName)));
+    }
     void* GetExtension(int number) { return GetInterface(number); }
     int GetDeviceInfo(ProcessorInfo** info) { return GetProcessorInfo(info); }
     int GetCpuInfo(ProcessorInfo** info) { return GetProcessorInfo(info); }

@@ -31,6 +31,9 @@
 // - a debug port: the processor whose adapter GetDebugPortAdapter answers
 //   (the debug access port of its board for a processor of a simulated SoC,
 //   EmuTgtLinkModels.h; none by default).
+// - a connection state (GetState), which Connect sets and Disconnect
+//   clears; AdapterOf answers the adapter of any simulated processor by its
+//   global name, itself included, or null.
 //
 // The control functions below act on the processor of that global name and
 // answer false (or -1) for a processor that is not simulated. Everything is
@@ -77,6 +80,10 @@ constexpr int kEmuTgtLinkFeatureClosedRegisterSet = 4;
 // address, address + 4, ...; the access log shows the length as passed);
 // off by default. The 64-bit face counts bytes either way.
 constexpr int kEmuTgtLinkFeatureWordAddressed = 5;
+// A processor the host reaches only through another processor's adapter
+// (AdapterOf): NewTgtAccess does not hand its adapter out, though it stays
+// among the CPUs; off by default.
+constexpr int kEmuTgtLinkFeatureOnlyThroughAdapters = 6;
 
 // The register every simulated processor has under id 0.
 constexpr uint32_t kEmuTgtLinkTriggerControlId = 0;
@@ -84,6 +91,8 @@ constexpr const char* kEmuTgtLinkTriggerControlRegister = "REG_TRIGGER_CONTROL";
 
 // Fault kinds of EmuTgtLinkTest_InjectFault. A faulted call answers the
 // fault's result and changes nothing.
+// AdapterOf counts among the calls that answer a result code: a fault that
+// falls on it answers null.
 constexpr int kEmuTgtLinkFaultNthCall = 1;         // the which-th next call that answers a result code (from 1)
 constexpr int kEmuTgtLinkFaultAddress = 2;         // every memory access whose words include address which
 constexpr int kEmuTgtLinkFaultRegister = 3;        // every read or write of the register named reg

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ int NewTgtAccess(const char* cpu, Qx::Kel::Lumen::TargetAdapter** adapter)
         return -1;
     }
     try {
-        Qx::Kel::Lumen::TargetAdapter* found = SimulatedProcessors::Instance().Find(cpu);
-        if (found == nullptr) {
+        SimulatedProcessors& processors = SimulatedProcessors::Instance();
+        Qx::Kel::Lumen::TargetAdapter* found = processors.Find(cpu);
+        const std::shared_ptr<SimulatedTarget> target = processors.FindTarget(cpu);
+        if (found == nullptr || (target != nullptr && target->HasFeature(kEmuTgtLinkFeatureOnlyThroughAdapters))) {
             return -1;
         }
         *adapter = found;

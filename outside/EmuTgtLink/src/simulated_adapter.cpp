@@ -379,6 +379,17 @@ int AdapterCalls::Connect()
     return result;
 }
 
+int AdapterCalls::Disconnect()
+{
+    ThrowIfFaulted(*target_, [] { return std::string("Disconnect"); });
+    const int result = Counted(*target_, [&] {
+        target_->SetState(false);
+        return 0;
+    });
+    target_->Log("Disconnect" + Result(result));
+    return result;
+}
+
 Qx::Kel::Lumen::TargetAdapter* AdapterCalls::GetDebugPortAdapter()
 {
     ThrowIfFaulted(*target_, [] { return std::string("GetDebugPortAdapter"); });
@@ -386,6 +397,19 @@ Qx::Kel::Lumen::TargetAdapter* AdapterCalls::GetDebugPortAdapter()
     Qx::Kel::Lumen::TargetAdapter* adapter =
         debugPort.empty() ? nullptr : SimulatedProcessors::Instance().Find(debugPort);
     target_->Log(std::string("GetDebugPortAdapter result=") + (adapter != nullptr ? "face" : "null"));
+    return adapter;
+}
+
+Qx::Kel::Lumen::TargetAdapter* AdapterCalls::AdapterOf(const char* globalName)
+{
+    const auto fields = [&] { return LookupFields("AdapterOf", globalName); };
+    ThrowIfFaulted(*target_, fields);
+    Qx::Kel::Lumen::TargetAdapter* adapter = nullptr;
+    Counted(*target_, [&] {
+        adapter = globalName != nullptr ? SimulatedProcessors::Instance().Find(globalName) : nullptr;
+        return 0;
+    });
+    target_->Log(fields() + " result=" + (adapter != nullptr ? "face" : "null"));
     return adapter;
 }
 

@@ -35,7 +35,11 @@ public:
     int ModifyMemoryMap(uint32_t start, uint32_t endOrSize);
     bool GetState();
     int Connect();
+    int Disconnect();
     Qx::Kel::Lumen::TargetAdapter* GetDebugPortAdapter();
+    // The adapter of the simulated processor of that global name; null for
+    // none, a null name or a which-th-call fault.
+    Qx::Kel::Lumen::TargetAdapter* AdapterOf(const char* globalName);
     // ownArmFace: the adapter itself as Arm face, null for an adapter of
     // another kind.
     void* GetInterface(int number, Qx::Kel::Lumen::ArmTargetAdapter* ownArmFace);
@@ -98,12 +102,11 @@ public:
     int HostOperation18(int32_t, uint64_t) override { return calls_.HostOperationResult("HostOperation18"); }
     void HostOperation19(void*) override { calls_.HostOperation("HostOperation19"); }
     Qx::Kel::Lumen::TargetAdapter* GetDebugPortAdapter() override { return calls_.GetDebugPortAdapter(); }
-    int HostOperation21() override { return calls_.HostOperationResult("HostOperation21"); }
+    int HostOperation21() override { return calls_.Disconnect(); }
     void* GetInterface(int number) override { return calls_.GetInterface(number, OwnArmFace()); }
-    intptr_t HostOperation23(void*) override
+    intptr_t HostOperation23(void* globalName) override
     {
-        calls_.HostOperation("HostOperation23", " result=0");
-        return 0;
+        return reinterpret_cast<intptr_t>(calls_.AdapterOf(static_cast<const char*>(globalName)));
     }
 
 protected:

@@ -202,23 +202,31 @@ Description SimulatedTarget::GetDescription()
     return contents_.description;
 }
 
+bool* SimulatedTarget::FeatureFlag(int feature)
+{
+    switch (feature) {
+    case kEmuTgtLinkFeature64BitFace:
+        return &contents_.has64BitFace;
+    case kEmuTgtLinkFeatureDescription:
+        return &contents_.hasDescription;
+    case kEmuTgtLinkFeatureArmFace:
+        return &contents_.hasArmFace;
+    case kEmuTgtLinkFeatureClosedRegisterSet:
+        return &contents_.closedRegisterSet;
+    case kEmuTgtLinkFeatureWordAddressed:
+        return &contents_.wordAddressed;
+    case kEmuTgtLinkFeatureOnlyThroughAdapters:
+        return &contents_.onlyThroughAdapters;
+    default:
+        return nullptr;
+    }
+}
+
 bool SimulatedTarget::HasFeature(int feature)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    switch (feature) {
-    case kEmuTgtLinkFeature64BitFace:
-        return contents_.has64BitFace;
-    case kEmuTgtLinkFeatureDescription:
-        return contents_.hasDescription;
-    case kEmuTgtLinkFeatureArmFace:
-        return contents_.hasArmFace;
-    case kEmuTgtLinkFeatureClosedRegisterSet:
-        return contents_.closedRegisterSet;
-    case kEmuTgtLinkFeatureWordAddressed:
-        return contents_.wordAddressed;
-    default:
-        return false;
-    }
+    const bool* flag = FeatureFlag(feature);
+    return flag != nullptr && *flag;
 }
 
 bool SimulatedTarget::InThumbRange(uint32_t address)
@@ -263,25 +271,12 @@ void SimulatedTarget::SetDescription(uint32_t idWord, uint32_t number, const cha
 bool SimulatedTarget::SetFeature(int feature, bool on)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    switch (feature) {
-    case kEmuTgtLinkFeature64BitFace:
-        contents_.has64BitFace = on;
-        return true;
-    case kEmuTgtLinkFeatureDescription:
-        contents_.hasDescription = on;
-        return true;
-    case kEmuTgtLinkFeatureArmFace:
-        contents_.hasArmFace = on;
-        return true;
-    case kEmuTgtLinkFeatureWordAddressed:
-        contents_.wordAddressed = on;
-        return true;
-    case kEmuTgtLinkFeatureClosedRegisterSet:
-        contents_.closedRegisterSet = on;
-        return true;
-    default:
+    bool* flag = FeatureFlag(feature);
+    if (flag == nullptr) {
         return false;
     }
+    *flag = on;
+    return true;
 }
 
 void SimulatedTarget::SetDebugPort(const std::string& globalName)

@@ -138,6 +138,7 @@ private:
         bool hasArmFace = false;
         bool closedRegisterSet = false;
         bool wordAddressed = false;
+        bool onlyThroughAdapters = false;
         int freeCount = 0;
         uint64_t instructionBudget = 0;
         std::vector<std::pair<uint32_t, uint32_t>> thumbRanges;
@@ -164,6 +165,8 @@ private:
 
     // With the lock held.
     Register& RegisterNamed(const std::string& name);
+    // The flag of a feature of kEmuTgtLinkFeature...; null for another number.
+    bool* FeatureFlag(int feature);
     // Fills the access; the result that ends it instead, for an unknown id or
     // a faulted register.
     std::optional<int> BeginRegisterAccess(uint64_t id, RegisterAccess& access) const;

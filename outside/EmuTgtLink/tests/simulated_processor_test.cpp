@@ -186,7 +186,7 @@ TEST_F(SimulatedProcessor, DescriptionFeaturesAndFaces)
     EXPECT_EQ(none, nullptr);
     ASSERT_TRUE(SetFeature(kName, kEmuTgtLinkFeature64BitFace, false));
     EXPECT_EQ(adapter->GetInterface(Qx::Kel::Lumen::kAdapterExt64Interface), nullptr);
-    EXPECT_FALSE(SetFeature(kName, 6, true));
+    EXPECT_FALSE(SetFeature(kName, 7, true));
 
     // The Arm face of an adapter of another kind, and of an Arm adapter.
     EXPECT_EQ(adapter->GetInterface(Qx::Kel::Lumen::kArmTargetAdapterInterface), nullptr);
@@ -328,6 +328,49 @@ TEST_F(SimulatedProcessor, TheDebugPortIsTheAdapterOfTheProcessorSetAsIt)
     EXPECT_THAT(LastLogLines(kName, 4),
                 ElementsAre("GetDebugPortAdapter result=null", "GetDebugPortAdapter result=face",
                             "GetDebugPortAdapter result=null", "GetDebugPortAdapter result=null"));
+}
+
+TEST_F(SimulatedProcessor, DisconnectClearsTheStateThatConnectSets)
+{
+    ASSERT_EQ(adapter->Disconnect(), 0);
+    EXPECT_FALSE(adapter->GetState());
+    ASSERT_EQ(adapter->Connect(), 0);
+    EXPECT_TRUE(adapter->GetState());
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultNthCall, 1, nullptr, 7));
+    EXPECT_EQ(adapter->Disconnect(), 7);
+    EXPECT_TRUE(adapter->GetState()) << "a faulted call changes nothing";
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultThrowOnCall, 1, nullptr, 0));
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { adapter->Disconnect(); }));
+    EXPECT_THAT(LastLogLines(kName, 7),
+                ElementsAre("Disconnect result=0", "GetState result=0", "Connect result=0", "GetState result=1",
+                            "Disconnect result=7", "GetState result=1", "Disconnect threw"));
+}
+
+TEST_F(SimulatedProcessor, AdapterOfAnswersTheAdapterOfAnotherProcessorByItsGlobalName)
+{
+    ASSERT_TRUE(SimulateProcessor(kArmName, true, true));
+    EXPECT_EQ(adapter->AdapterOf(kArmName), Adapter(kArmName));
+    EXPECT_EQ(adapter->AdapterOf(kName), adapter) << "its own";
+    EXPECT_EQ(adapter->AdapterOf("Board/NotSimulated"), nullptr);
+    EXPECT_EQ(adapter->AdapterOf(nullptr), nullptr);
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultNthCall, 1, nullptr, 5));
+    EXPECT_EQ(adapter->AdapterOf(kArmName), nullptr) << "a faulted call answers null";
+    ASSERT_TRUE(InjectFault(kName, kEmuTgtLinkFaultThrowOnCall, 1, nullptr, 0));
+    EXPECT_TRUE(ThrowsTheSimulatedFault([&] { adapter->AdapterOf(kArmName); }));
+    EXPECT_THAT(LastLogLines(kName, 6),
+                ElementsAre("AdapterOf name=Board/ArmCore_0 result=face", "AdapterOf name=Board/Q5x_0 result=face",
+                            "AdapterOf name=Board/NotSimulated result=null", "AdapterOf name=(null) result=null",
+                            "AdapterOf name=Board/ArmCore_0 result=null", "AdapterOf name=Board/ArmCore_0 threw"));
+
+    // A processor that NewTgtAccess does not hand out is reached through
+    // another's adapter alone.
+    ASSERT_TRUE(SetFeature(kArmName, kEmuTgtLinkFeatureOnlyThroughAdapters, true));
+    EXPECT_EQ(Adapter(kArmName), nullptr);
+    TargetAdapter* const reached = adapter->AdapterOf(kArmName);
+    ASSERT_NE(reached, nullptr);
+    EXPECT_TRUE(reached->GetState());
+    ASSERT_TRUE(Reset(kArmName));
+    EXPECT_EQ(Adapter(kArmName), reached) << "the feature is off again after a reset";
 }
 
 TEST_F(SimulatedProcessor, QueuedReadsComeBeforeTheStoredWord)

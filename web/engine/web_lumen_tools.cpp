@@ -321,7 +321,9 @@ void WebLumenTools::Cleanup()
 {
     try {
         const std::lock_guard<boost::mutex> hold(engineLock_);
+        ReleaseOperations();
         ProfileHandle::ReleaseAll();
+        ReleaseOperationServers();
     } catch (...) {
         // Nothing may reach lumen, which calls on a thread of its own.
     }

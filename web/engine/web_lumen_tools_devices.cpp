@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "held_session.h"
 #include "session.h"
 #include "session_device.h"
 #include "trace_faces.h"
@@ -22,24 +23,6 @@ constexpr int kNoDevice = -3;
 
 // The routes' modules of this kind are their sinks.
 constexpr int32_t kSinkModules = 2;
-
-// The session of one listing, given back however the listing ends.
-class ListedSession {
-public:
-    ListedSession(EvxTrace::ISessionManager_t& manager, EvxTrace::ISession_t* session)
-        : manager_(manager), session_(session)
-    {
-    }
-    ~ListedSession() { manager_.DisconnectSession(session_); }
-    ListedSession(const ListedSession&) = delete;
-    ListedSession& operator=(const ListedSession&) = delete;
-
-    EvxTrace::ISession_t& operator*() const { return *session_; }
-
-private:
-    EvxTrace::ISessionManager_t& manager_;
-    EvxTrace::ISession_t* session_;
-};
 
 // The names of the node's children, in the device's order.
 std::vector<std::string> ChildNames(EvxTrace::IDevice_t& device, const std::string& parent)
@@ -85,7 +68,7 @@ int WebLumenTools::GetDevices(bool live, const std::string& traceDataFile, Json:
         lastError_ = error;
         return kNoSessionManager;
     }
-    const ListedSession session(*manager, opened);
+    const HeldSession session(*manager, opened);
 
     const int deviceCount = std::max((*session).GetNumDevices(), 0);
     std::vector<EvxTrace::IDevice_t*> sessionDevices(static_cast<std::size_t>(deviceCount), nullptr);
@@ -105,6 +88,12 @@ int WebLumenTools::GetDevices(bool live, const std::string& traceDataFile, Json:
         cleanupRegistrationPending_.store(false);
     }
     return 0;
+}
+
+std::string WebLumenTools::ComponentTypeName(const std::string& component) const
+{
+    const auto found = componentTypes_.find(component);
+    return found != componentTypes_.end() ? found->second : std::string();
 }
 
 void WebLumenTools::PrepareTraceFileEnvironment()

@@ -16,6 +16,10 @@
 // lock. The session flags are written by the host's Java side, by
 // EmuTgtLink's event thread and by commands, and are atomics.
 //
+// Operations (web_operation.h) are made through the live session's operation
+// servers, which the engine keeps per CPU name and kind until lumen's
+// cleanup, and pass their property trees to and from JSON.
+//
 // Failing operations answer a negative code and leave the reason in the last
 // error text; a success leaves the text as it was.
 #pragma once
@@ -23,6 +27,8 @@
 #include <boost/thread/mutex.hpp>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,14 +48,23 @@
 
 namespace EvxTrace {
 class IDevice_t;
+class ISession_t;
 }  // namespace EvxTrace
+
+namespace TargetOperations {
+class IOperationServer;
+class IProperty;
+}  // namespace TargetOperations
+
+struct WebOperation;
 
 namespace Json {
 class Value;
 }  // namespace Json
 
-// A failure of the engine's construction: a library or an entry point of the
-// host's installation is missing.
+// A failure of the engine's construction (a library or an entry point of the
+// host's installation is missing), or a property description that makes no
+// property.
 class WebLumenToolsException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -92,8 +107,84 @@ public:
     int GetUseCaseUrls(const Json::Value& info, Json::Value& urls);
 
     // lumen's cleanup: gives back what the engine holds for the debug session,
-    // under the engine lock.
+    // under the engine lock: the operations (those of saved trace data files
+    // without a trace stay), the profile handles and the operation servers.
     void Cleanup() override;
+    // The operations of one front instance: each host operation disabled and
+    // released, each trace destroyed. The caller holds the engine lock.
+    void Shutdown(int creator);
+
+    // Operations (web_operations.cpp); the caller holds the engine lock.
+
+    // A new operation for the front instance creator; its handle goes to
+    // handle. Kind 3 is the saved trace data file of that name, made even
+    // when the file cannot be opened (the reason then in the last error
+    // text). Kinds 1 (event triggering) and 2 (trace) are made by the
+    // operation server of the CPU of that name: -2 without the session
+    // library or its manager, -3 without a live session, -4 without the
+    // server, -5 when the server makes no operation, -6 when it makes one
+    // without the IOperation6 face.
+    int CreateOperation(int creator, const std::string& name, int& handle, std::uint32_t kind);
+    // The CPU's operation server of kind 1 or 2, from the engine's cache or
+    // else from the session (then cached while not null; error gets the
+    // session's reason). The engine keeps the reference.
+    TargetOperations::IOperationServer* GetOperationServer(EvxTrace::ISession_t& session, const std::string& name,
+                                                           std::uint32_t kind, std::string& error);
+    // Gives back the reference held on every cached server and empties the
+    // caches.
+    void ReleaseOperationServers();
+    // The host operation's property trees as JSON, each in PropertyToJson's
+    // form: an array, left untouched when there are none; an empty object
+    // for a trace data file. -2 for an unknown handle, -1 without the session
+    // library or a host operation.
+    int GetProperties(int handle, Json::Value& properties);
+    // Trees built from the array of descriptions handed to the host
+    // operation, then released. -1 for an unknown handle, without the session
+    // library or a host operation; -6 for no array or an empty one; -3 to -5
+    // without session manager, live session or operation server; -7 when a
+    // description makes no property or the host operation throws. Nothing for
+    // a trace data file.
+    int SetProperties(int handle, const Json::Value& descriptions);
+    // Enables or disables the host operation; for a trace data file, whether
+    // the file opens. -1 for an unknown handle or a failure.
+    int SetEnableOperation(int handle, bool enable);
+    // Disables and releases the host operation, then frees the handle unless
+    // the operation has a trace; a trace data file stays as it is. -1 for an
+    // unknown handle; a release that throws is reported in the last error
+    // text alone.
+    int ReleaseOperation(int handle);
+    // Ends the operation's trace: its reading is cancelled, its host
+    // operation released and its handle freed at once; a reading worker keeps
+    // the record until it stops. -1 for an unknown handle, -2 without a trace.
+    int DestroyTrace(int handle);
+    // Calls back once per handle in ascending order; the callback may release
+    // the handle it is given.
+    void ForEachOperationHandle(const std::function<void(int)>& callback);
+
+    // Property trees in JSON (property_json.cpp). The form of one property:
+    // {"name", "desc", "type" ("Boolean", "Number", "String" or "Location";
+    // none for another kind), "value", "allowed_values" (a number's or text's
+    // non-empty choices), "sub_properties"}.
+    static void PropertyToJson(TargetOperations::IProperty* property, Json::Value& json);
+    // A new tree with one reference for the caller, made by the server's
+    // factories ("type" may also be "Address", "Address64" or "Location2");
+    // null for a description that is no object. Throws
+    // WebLumenToolsException "Unable to create property for: <name>" for a
+    // type it does not know or a factory that makes nothing, and JsonCpp's
+    // exception for a value of the wrong type; nothing is left behind.
+    static TargetOperations::IProperty* JsonToProperty(TargetOperations::IOperationServer* server,
+                                                       const Json::Value& description);
+    // Releases a tree that JsonToProperty made.
+    static void ReleasePropertyTree(TargetOperations::IProperty* property);
+
+    // Targets (web_targets.cpp): the CPU's own adapter, else the one CPU 0's
+    // adapter gives for the name; null when neither exists.
+    Qx::Kel::Lumen::TargetAdapter* GetTargetAdapter(const std::string& cpu);
+    // 0, or -1 without an adapter or when the adapter refuses.
+    int ConnectTarget(const std::string& cpu);
+    int DisconnectTarget(const std::string& cpu);
+    // -1 with "Failed to obtain target adapter for: <cpu>".
+    int ReportMissingTargetAdapter(const std::string& cpu);
 
     // The host's debug session is there or gone.
     void OnDebugSessionAvailable(bool available) override;
@@ -137,6 +228,8 @@ public:
     // Component name to component type name, of the last device listed; its
     // own name is of type "device".
     const std::map<std::string, std::string>& ComponentTypes() const { return componentTypes_; }
+    // The component's type name; empty for a component not listed.
+    std::string ComponentTypeName(const std::string& component) const;
 
     // The trace columns' value formats ("unsigned", "hex", "default"), data
     // types ("Number", "String") and transforms ("functionInfoIndex" to
@@ -217,6 +310,23 @@ private:
     template <typename Notify>
     void NotifyClients(const Notify& notify);
 
+    // Disables and releases the record's host operation, which becomes null;
+    // a failure leaves "Error during release of operation".
+    void ReleaseHostOperation(WebOperation& operation);
+    // The operation's host operation released and its trace destroyed.
+    void EndOperation(int handle);
+    // Every operation ended; then those of kinds 1 and 2 left without host
+    // operation or trace released.
+    void ReleaseOperations();
+    // The operation's trees as JsonToProperty builds them from the
+    // descriptions, handed to the host operation; 0 or -7.
+    int HandTreesToOperation(WebOperation& operation, TargetOperations::IOperationServer& server,
+                             const Json::Value& descriptions);
+    // Connect or Disconnect of the CPU's adapter; 0, else failureText + cpu
+    // and -1.
+    int CallAdapter(const std::string& cpu, int (Qx::Kel::Lumen::TargetAdapter::*call)(),
+                    const std::string& failureText);
+
     std::string baseFolder_;
     std::string debugToolsFolder_;
     std::atomic<bool> sessionActive_{false};
@@ -243,4 +353,8 @@ private:
     std::map<std::string, int> transforms_;
     std::map<std::string, std::string> componentTypes_;
     std::set<WebLumenToolsNotificationIF*> clients_;
+    // Per CPU name, one reference held on each: the event-triggering servers
+    // (operation kind 1) and the capture servers (kind 2).
+    std::map<std::string, TargetOperations::IOperationServer*> eventTriggeringServers_;
+    std::map<std::string, TargetOperations::IOperationServer*> captureServers_;
 };

@@ -66,6 +66,8 @@ public:
     HeldLiveSession(const HeldLiveSession&) = delete;
     HeldLiveSession& operator=(const HeldLiveSession&) = delete;
 
+    EvxTrace::ISession_t& Session() const { return *session_; }
+
     EvxTrace::IDevice_t& Device(int index) const
     {
         std::vector<EvxTrace::IDevice_t*> devices(static_cast<std::size_t>(session_->GetNumDevices()), nullptr);

@@ -80,8 +80,14 @@ TEST(EngineConstruction, WithoutALibraryOfTheHostThereIsNoEngineUntilItLoads)
         ChildRequire(LumenTest_CleanupCallbackCount() == 1 && EmuTgtLinkTesting::AdapterConsumerCount() == 1,
                      "registered with lumen and EmuTgtLink");
         const EngineTesting::Listing listing = EngineTesting::ListDevices(*engine, false, "capture.tdf");
-        ChildRequire(listing.result == -1 && listing.error == "Cannot get devices, qx_evxt_setup_manager not available",
-                     "the reduced engine's text: " + listing.error);
+        const std::string reduced = "Cannot get devices, qx_evxt_setup_manager not available";
+        ChildRequire(listing.result == -1 && listing.error == reduced, "the reduced engine's text: " + listing.error);
+        {
+            const std::lock_guard<boost::mutex> hold(engine->EngineLock());
+            int handle = -1;
+            ChildRequire(engine->CreateOperation(0, "vell2/Q9x_0", handle, 1) == -2 && engine->LastError() == reduced,
+                         "no operation without the session library: " + engine->LastError());
+        }
         ChildRequire(WebLumenTools::GetInstance() == engine, "the one engine from now on");
     });
 }

@@ -132,6 +132,8 @@ TEST(EngineDevices, TheLiveVell2SessionIsListedAsItsDeviceAnswers)
     EXPECT_EQ(entry["id"].asUInt(), 0x0C302001u);
     EXPECT_EQ(ExpectDeviceEntry(device, entry), engine->ComponentTypes());
     EXPECT_EQ(engine->ComponentTypes().at("vell2/Armv8a_0"), "Armv8a");
+    EXPECT_EQ(engine->ComponentTypeName("vell2/Armv8a_0"), "Armv8a");
+    EXPECT_EQ(engine->ComponentTypeName("vell2/nope"), "");
 
     Json::Value armRoutes(Json::arrayValue);
     armRoutes.append(Route("vell2/Armv8a_0", "ETB", "DebugCellTbr_0"));

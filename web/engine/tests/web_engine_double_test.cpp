@@ -19,6 +19,7 @@
 #include "qx_testing/temporary_folder.h"
 #include "web_operation.h"
 #include "web_session_double.h"
+#include "web_testing/json_text.h"
 
 namespace {
 
@@ -39,23 +40,6 @@ OperationScript Scripted(bool OperationScript::*flag, bool value)
     OperationScript script;
     script.*flag = value;
     return script;
-}
-
-// As the service writes its messages.
-std::string Written(const Json::Value& value)
-{
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, value);
-}
-
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
-    return value;
 }
 
 std::vector<int> Handles()
@@ -236,7 +220,7 @@ TEST_F(EngineOverDouble, AnOperationReleasedWithItsTraceKeepsItsHandleUntilTheTr
     Json::Value properties = "untouched";
     EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.GetProperties(traced, properties); }),
               Answer(-1, "Null operation"));
-    EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.SetProperties(traced, Parsed(R"([{"name":"A"}])")); }),
+    EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.SetProperties(traced, WebTesting::ParsedJson(R"([{"name":"A"}])")); }),
               Answer(-1, "Null operation"));
     EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.SetEnableOperation(traced, true); }),
               Answer(-1, "Null operation"));
@@ -270,7 +254,7 @@ TEST_F(EngineOverDouble, PropertiesGoToTheHostOperationAndBack)
         return Locked([&](WebLumenTools& engine) { return engine.GetProperties(handle, properties); });
     };
     const auto set = [this](int handle, const std::string& descriptions) {
-        return Locked([&](WebLumenTools& engine) { return engine.SetProperties(handle, Parsed(descriptions)); });
+        return Locked([&](WebLumenTools& engine) { return engine.SetProperties(handle, WebTesting::ParsedJson(descriptions)); });
     };
 
     Json::Value properties = "untouched";
@@ -289,7 +273,7 @@ TEST_F(EngineOverDouble, PropertiesGoToTheHostOperationAndBack)
     // A description that is no object hands a null entry on.
     EXPECT_EQ(set(operation, R"([{"name":"A"},5,{"name":"B","type":"Number","value":3}])"), Answer(0, ""));
     EXPECT_EQ(get(operation, properties), Answer(0, ""));
-    EXPECT_EQ(Written(properties), R"([{"desc":"","name":"A"},{"desc":"","name":"B","type":"Number","value":3}])");
+    EXPECT_EQ(WebTesting::CompactJson(properties), R"([{"desc":"","name":"A"},{"desc":"","name":"B","type":"Number","value":3}])");
 
     // What fails builds nothing that stays behind and hands nothing on.
     const unsigned liveBefore = EvxPropertyKitTest_LiveObjects();

@@ -15,6 +15,7 @@
 #include "evx_property_kit_testing/kit_test.h"
 #include "host_testing/scripted_operation_server.h"
 #include "web_lumen_tools.h"
+#include "web_testing/json_text.h"
 #include "web_operation.h"
 
 namespace {
@@ -26,28 +27,11 @@ using TargetOperations::IProperty;
 using TargetOperations::NameAndDescription;
 using ::testing::ElementsAre;
 
-Json::Value Parsed(const std::string& text)
-{
-    Json::Value value;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
-    return value;
-}
-
-// As the service writes its messages: no blanks, keys by name.
-std::string Written(const Json::Value& value)
-{
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, value);
-}
-
 std::string ToJson(IProperty* property)
 {
     Json::Value json;
     WebLumenTools::PropertyToJson(property, json);
-    return Written(json);
+    return WebTesting::CompactJson(json);
 }
 
 class PropertyJson : public EvxPropertyKitTesting::KitTest {
@@ -87,7 +71,7 @@ TEST_F(PropertyJson, ATreeOfEveryKindIsWrittenAndBuiltAgain)
               R"({"desc":"64 bits","name":"Wide"}]},)"
               R"({"desc":"","name":"Count","type":"Number","value":5}]})");
 
-    IProperty* const built = WebLumenTools::JsonToProperty(&server_, Parsed(written));
+    IProperty* const built = WebLumenTools::JsonToProperty(&server_, WebTesting::ParsedJson(written));
     ASSERT_NE(built, nullptr);
     EXPECT_THAT(server_.Journal(),
                 ElementsAre("CreateProperty Root", "CreateBooleanProperty Halt 1", "CreateIntegerProperty Burst Length 8",
@@ -151,7 +135,7 @@ TEST_F(PropertyJson, DescriptionsChooseTheirFactoryOrFail)
         SCOPED_TRACE(row.description);
         server_.ClearJournal();
         const unsigned liveBefore = EvxPropertyKitTest_LiveObjects();
-        const Json::Value description = Parsed(row.description);
+        const Json::Value description = WebTesting::ParsedJson(row.description);
         if (row.error == nullptr) {
             IProperty* const made = WebLumenTools::JsonToProperty(&server_, description);
             ASSERT_NE(made, nullptr);
@@ -168,7 +152,7 @@ TEST_F(PropertyJson, DescriptionsChooseTheirFactoryOrFail)
         EXPECT_EQ(server_.Journal(), row.journal);
         EXPECT_EQ(EvxPropertyKitTest_LiveObjects(), liveBefore) << "nothing left behind";
     }
-    EXPECT_EQ(WebLumenTools::JsonToProperty(&server_, Parsed("[5]")[0]), nullptr) << "no object, no property";
+    EXPECT_EQ(WebLumenTools::JsonToProperty(&server_, WebTesting::ParsedJson("[5]")[0]), nullptr) << "no object, no property";
 }
 
 TEST(OperationOptions, TakeNumbersAboveZeroAndKeepTheFieldsOtherwise)
@@ -191,7 +175,7 @@ TEST(OperationOptions, TakeNumbersAboveZeroAndKeepTheFieldsOtherwise)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.options);
         WebOperation operation;
-        WebOperation::ReadOptions(operation.linesPerPage, operation.tableEventPeriod, Parsed(row.options));
+        WebOperation::ReadOptions(operation.linesPerPage, operation.tableEventPeriod, WebTesting::ParsedJson(row.options));
         EXPECT_EQ(operation.linesPerPage, row.linesPerPage);
         EXPECT_EQ(operation.tableEventPeriod, row.tableEventPeriod);
     }

@@ -1,6 +1,5 @@
 #include "analysis_resource.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace LumenArm {
@@ -96,7 +95,7 @@ bool CARMAnalysisResource::Bind(CIfCondition& condition, std::list<CEntityAction
     }
     action.resource = this;
     action.taken = true;
-    if (std::all_of(actions.begin(), actions.end(), [](const CEntityAction& each) { return each.taken; })) {
+    if (AllActionsTaken(actions)) {
         condition.taken = true;
     }
     condition.resources.push_back(this);

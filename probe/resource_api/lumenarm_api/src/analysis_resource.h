@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "EmuTgtLink.h"
+#include "analysis_system_state.h"
 #include "job_model.h"
 
 namespace LumenArm {
@@ -44,9 +45,6 @@ constexpr int kStateAllocated = 2;
 constexpr int kStateCounting = 3;
 // Bound to an entity without actions; programming frees it again.
 constexpr int kStateReserved = 4;
-
-// The id of a register that no lookup gave.
-constexpr uint32_t kNoRegisterId = 0xFFFFFFFF;
 
 class CARMAnalysisResource {
 public:

@@ -5,9 +5,29 @@
 // process never write each other's parts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace LumenArm {
+
+// The id of a register that no lookup gave.
+constexpr uint32_t kNoRegisterId = 0xFFFFFFFF;
+
+// The roles of the Cortex-A performance monitor's registers, which the
+// host names by core kind (cortex_a_counters.h gives the name sets).
+enum PmuRole {
+    kPmuControl,           // PMCR
+    kPmuCountEnableSet,    // PMCNTENSET
+    kPmuCountEnableClear,  // PMCNTENCLR
+    kPmuOverflowStatus,    // PMOVSR
+    kPmuCounterSelection,  // PMSELR
+    kPmuCycleCount,        // PMCCNTR
+    kPmuEventSelection,    // PMXEVTYPER
+    kPmuEventCount,        // PMXEVCNTR
+    kPmuUserEnable,        // PMUSERENR, never accessed
+    kPmuRoleCount,
+};
+using PmuRegisterNames = std::array<const char*, kPmuRoleCount>;
 
 struct AnalysisSystemState {
     // The trigger-control register: the 3-bit groups of the trigger
@@ -15,6 +35,21 @@ struct AnalysisSystemState {
     // by name.
     uint32_t triggerImage = 0;
     uint32_t triggerRegisterId = 0;
+
+    // The ARM11 performance monitor control register "RCP15_PMNC", which
+    // both counters write whole: each counter's event field, interrupt
+    // enable and overflow flag; and the ids of it and of "ANAENBL".
+    uint32_t pmncImage = 0;
+    uint32_t pmncId = kNoRegisterId;
+    uint32_t analysisEnableId = kNoRegisterId;
+
+    // The Cortex-A performance monitor: the control register's image, the
+    // counters enabled (bit n for counter n, bit 31 the cycle counter) and
+    // the register names of the core kind (null until the counters are
+    // made).
+    uint32_t pmcrImage = 0;
+    uint32_t enabledCounters = 0;
+    PmuRegisterNames pmuNames{};
 };
 
 }  // namespace LumenArm

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "HostProcessorNumbers.h"
+#include "arm11_counters.h"
 #include "cti_module.h"
 #include "debug_comparators.h"
 #include "device_record.h"
+#include "embedded_watchpoints.h"
 #include "etm_counter.h"
 #include "etm_event_kinds.h"
 #include "trigger_control.h"
@@ -53,6 +55,11 @@ constexpr uint32_t kEtmLockKey = 0xC5ACCE55;
 constexpr uint32_t kEtmLocked = 1u << 1;
 // The log level from which the power-up writes its records.
 constexpr int kPowerUpLogLevel = 3;
+
+// The embedded watchpoint units a core of kind 1 or 2 reports.
+constexpr const char* kResourcesAvailable = "REG_ANALYSIS_RESOURCE_AVAIL";
+constexpr uint32_t kWatchpoint0Available = 1u << 0;
+constexpr uint32_t kWatchpoint1Available = 1u << 1;
 
 constexpr const char* kEtmControl = "ETM_CONTROL";
 constexpr const char* kEtmConfiguration = "ETM_CONFIG";
@@ -116,6 +123,7 @@ CCombinedAnalysisModule::~CCombinedAnalysisModule() = default;
 void CCombinedAnalysisModule::Discover()
 {
     if (HasPlainEtm(coreKind)) {
+        DiscoverEmbeddedWatchpoints();
         uint32_t control = 0;
         const std::optional<uint32_t> id = FindEtmRegister(kEtmControl);
         if (id && etmAccess->ReadRegister(*id, &control) == 0) {
@@ -123,6 +131,8 @@ void CCombinedAnalysisModule::Discover()
         }
     } else if (coreKind == kCoreKindArm11) {
         if (DiscoverArm11Comparators(target, resources)) {
+            resources.push_back(std::make_unique<CARM11_evt_Counter>(target, 0, systemState));
+            resources.push_back(std::make_unique<CARM11_evt_Counter>(target, 1, systemState));
             resources.push_back(std::make_unique<CTriggerControl>(target, systemState));
         }
     } else if (IsCortexACoreKind(coreKind)) {
@@ -133,6 +143,44 @@ void CCombinedAnalysisModule::Discover()
         } else {
             PowerUpEtm();
         }
+    }
+}
+
+std::optional<uint32_t> CCombinedAnalysisModule::FindTargetRegister(const char* name)
+{
+    uint32_t id = kNoRegisterId;
+    if (target->GetRegisterId(name, &id) != 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+void CCombinedAnalysisModule::DiscoverEmbeddedWatchpoints()
+{
+    uint32_t value = 0;
+    if (const std::optional<uint32_t> available = FindTargetRegister(kResourcesAvailable)) {
+        if (target->ReadRegister(*available, &value) != 0) {
+            return;
+        }
+        if ((value & kWatchpoint0Available) != 0) {
+            resources.push_back(std::make_unique<CARMWatchpoint0>(target, &pinManager));
+        }
+        if ((value & kWatchpoint1Available) != 0) {
+            resources.push_back(std::make_unique<CARMWatchpoint1>(target, &pinManager));
+        }
+        return;
+    }
+    const std::optional<uint32_t> glacisType = FindTargetRegister("REG_GLACIS");
+    if (!glacisType || target->ReadRegister(*glacisType, &value) != 0) {
+        return;
+    }
+    // Types 1 to 3 have both units with their emulation pins; any other
+    // type only unit 1, without a pin.
+    if (value >= 1 && value <= 3) {
+        resources.push_back(std::make_unique<CARMWatchpoint0>(target, &pinManager));
+        resources.push_back(std::make_unique<CARMWatchpoint1>(target, &pinManager));
+    } else {
+        resources.push_back(std::make_unique<CARMWatchpoint1>(target, nullptr));
     }
 }
 

@@ -153,6 +153,12 @@ public:
 private:
     // The resources of the core kind.
     void Discover();
+    // The embedded watchpoint units of a core of kind 1 or 2: those
+    // "REG_ANALYSIS_RESOURCE_AVAIL" reports, or where it is not found, those
+    // of the "REG_GLACIS" type.
+    void DiscoverEmbeddedWatchpoints();
+    // The id of a register of the target found (the lookup answering 0).
+    std::optional<uint32_t> FindTargetRegister(const char* name);
     // The trace macrocell's power-up, then its resources.
     void PowerUpEtm();
     void PowerUpPtm();

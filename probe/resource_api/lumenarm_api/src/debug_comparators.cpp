@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "cortex_a_counters.h"
 #include "uLogManager.h"
 #include "uLogger.h"
 
@@ -458,9 +459,6 @@ std::optional<ComparatorCounts> ReadComparatorCounts(TargetAdapter& adapter, int
     return counts;
 }
 
-// The core's performance counters join its comparators here.
-void AppendPerformanceCounters(TargetAdapter*, int, ResourceList&, AnalysisSystemState&) {}
-
 }  // namespace
 
 void DiscoverCortexAComparators(TargetAdapter* targetAdapter, int coreKind, ResourceList& resources,
@@ -482,7 +480,7 @@ void DiscoverCortexAComparators(TargetAdapter* targetAdapter, int coreKind, Reso
             const bool contextCapable = counts->breakpoints - n <= counts->contextCapable;
             found.push_back(std::make_unique<A9Breakpoint>(targetAdapter, static_cast<int>(n), contextCapable));
         }
-        AppendPerformanceCounters(targetAdapter, coreKind, found, state);
+        CreateCortexACounters(targetAdapter, coreKind, found, state);
     } catch (...) {
         return;
     }

@@ -38,12 +38,6 @@ bool ResourcesCount(int coreKind)
     return std::find(std::begin(kCountingKinds), std::end(kCountingKinds), coreKind) != std::end(kCountingKinds);
 }
 
-bool AllActionsTaken(const CARMEntity& entity)
-{
-    return std::all_of(entity.actions.begin(), entity.actions.end(),
-                       [](const CEntityAction& action) { return action.taken; });
-}
-
 bool ConditionTaken(const CARMEntity& entity)
 {
     return entity.condition != nullptr && entity.condition->taken;
@@ -196,7 +190,7 @@ int CCombinedAnalysisModule::AllocateJob(EntityList& entities, std::vector<int>&
                 }
                 resource->AllocateUnconditional(*entity);
             }
-            if (AllActionsTaken(*entity)) {
+            if (AllActionsTaken(entity->actions)) {
                 condition->taken = true;
             }
         }
@@ -236,7 +230,7 @@ int CCombinedAnalysisModule::AllocateJob(EntityList& entities, std::vector<int>&
                 if (entity->IsFullyAllocated()) {
                     break;
                 }
-                if (condition != nullptr && AllActionsTaken(*entity) && condition->children.empty()) {
+                if (condition != nullptr && AllActionsTaken(entity->actions) && condition->children.empty()) {
                     condition->taken = true;
                 }
             }

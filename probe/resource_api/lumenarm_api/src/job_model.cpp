@@ -97,10 +97,14 @@ void CIfCondition::CopyScalars(const CIfCondition& other)
     counterTarget = other.counterTarget;
 }
 
+bool AllActionsTaken(const std::list<CEntityAction>& actions)
+{
+    return std::all_of(actions.begin(), actions.end(), [](const CEntityAction& action) { return action.taken; });
+}
+
 bool CARMEntity::IsFullyAllocated() const
 {
-    return (condition == nullptr || condition->taken) &&
-           std::all_of(actions.begin(), actions.end(), [](const CEntityAction& action) { return action.taken; });
+    return (condition == nullptr || condition->taken) && AllActionsTaken(actions);
 }
 
 void CARMEntity::ResetAllocation()

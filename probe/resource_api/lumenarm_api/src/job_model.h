@@ -94,6 +94,9 @@ struct CEntityAction {
     uint32_t counterWidth = 0;
 };
 
+// Whether every action of the list is taken (true for none).
+bool AllActionsTaken(const std::list<CEntityAction>& actions);
+
 // One node of a condition tree: a comparison, an operator over its children
 // or, with operator word 0, no condition.
 class CIfCondition {

@@ -93,11 +93,11 @@ TEST_F(AnalysisSystemTest, TheArm11KindPutsItsContextCapableBreakpointsFirst)
         {"BPWP_NUM_WP_AVAILABLE", 2}};
     const Case cases[] = {
         {"six breakpoints, two context-capable from 4", sixAndTwo, 0, nullptr,
-         "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3 v6W0 v6W1 Trigger"},
+         "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3 v6W0 v6W1 PMN0 PMN1 Trigger"},
         {"the context counts not found", {{"BPWP_NUM_BP_AVAILABLE", 2}, {"BPWP_NUM_WP_AVAILABLE", 1}}, 0, nullptr,
-         "v6B0 v6B1 v6W0 Trigger"},
+         "v6B0 v6B1 v6W0 PMN0 PMN1 Trigger"},
         {"the context count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_BP_WITH_CONTEXT",
-         "v6B0 v6B1 v6B2 v6B3 v6B4 v6B5 v6W0 v6W1 Trigger"},
+         "v6B0 v6B1 v6B2 v6B3 v6B4 v6B5 v6W0 v6W1 PMN0 PMN1 Trigger"},
         {"the breakpoint count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_BP_AVAILABLE", ""},
         {"the watchpoint count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_WP_AVAILABLE",
          "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3"},
@@ -105,7 +105,7 @@ TEST_F(AnalysisSystemTest, TheArm11KindPutsItsContextCapableBreakpointsFirst)
          "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3"},
         {"more than the architecture has",
          {{"BPWP_NUM_BP_AVAILABLE", 0}, {"BPWP_NUM_WP_AVAILABLE", 0xFFFFFFFF}}, 0, nullptr,
-         "v6W0 v6W1 v6W2 v6W3 v6W4 v6W5 v6W6 v6W7 v6W8 v6W9 v6W10 v6W11 v6W12 v6W13 v6W14 v6W15 Trigger"},
+         "v6W0 v6W1 v6W2 v6W3 v6W4 v6W5 v6W6 v6W7 v6W8 v6W9 v6W10 v6W11 v6W12 v6W13 v6W14 v6W15 PMN0 PMN1 Trigger"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +133,7 @@ TEST_F(AnalysisSystemTest, TheCortexAKindsReadTheirComparatorsAndReadCountersOnl
     SetRegister("REG_DIDR", 0u << 28 | 2u << 24 | 0u << 20);
     const CCombinedAnalysisModule system(cpu, &devices);
     EXPECT_EQ(system.coreKind, 13);
-    EXPECT_EQ(Described(system.resources), "W0 B0 B1 B2c");
+    EXPECT_EQ(Described(system.resources), "W0 B0 B1 B2c PMU31");
     EXPECT_FALSE(system.countersFirst);
     EXPECT_EQ(system.ctiBase, 0u);
 }
@@ -146,7 +146,7 @@ TEST_F(AnalysisSystemTest, TheCtiOfTheCpusRecordStandsFirst)
     record.SetCharacteristic("DEV_CHAR_LOCAL_CTI_BASE", "9D018000");
     record.SetCharacteristic("DEV_CHAR_LOCAL_CTI_PAGE", "1");
     CCombinedAnalysisModule system(cpu, &devices);
-    EXPECT_EQ(Described(system.resources), "CTI v6B0 Trigger");
+    EXPECT_EQ(Described(system.resources), "CTI v6B0 PMN0 PMN1 Trigger");
     EXPECT_EQ(system.ctiBase, 0x9D018000u);
     EXPECT_EQ(system.ctiPage, 1u);
 
@@ -158,7 +158,7 @@ TEST_F(AnalysisSystemTest, TheCtiOfTheCpusRecordStandsFirst)
     EXPECT_EQ(system.ctiPage, 0u);
 
     const CCombinedAnalysisModule withoutDatabase(cpu, nullptr);
-    EXPECT_EQ(Described(withoutDatabase.resources), "v6B0 Trigger");
+    EXPECT_EQ(Described(withoutDatabase.resources), "v6B0 PMN0 PMN1 Trigger");
 }
 
 TEST_F(AnalysisSystemTest, WithoutAProcessorDescriptionNothingIsFoundOrAsked)
@@ -203,8 +203,10 @@ protected:
     }
 };
 
+// Core kind 12 finds no comparator on these CPUs and a performance monitor
+// of no event counter: only the cycle counter before the ETM's resources.
 constexpr const char* kEtmResourcesOfTwoPairsTwoCountersAndASequencer =
-    "ETMTrigger ETMStorePC ETMStorePC ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMStoreData ETMStoreData "
+    "PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMStoreData ETMStoreData "
     "ETMCounter1 ETMEnable1 ETMReload1 ETMCounter2 ETMEnable2 ETMReload2 "
     "ETMSeq12 ETMSeq21 ETMSeq23 ETMSeq31 ETMSeq32 ETMSeq13";
 
@@ -251,17 +253,17 @@ TEST_F(TraceMacrocellDiscoveryTest, WhatTheControlAndConfigurationSayDecidesTheR
     } cases[] = {
         {"two pairs, two counters, a sequencer", 12, EtmConfiguration(2, 0, 2, true), 0x400, false,
          kEtmResourcesOfTwoPairsTwoCountersAndASequencer, true},
-        {"one pair", 12, EtmConfiguration(1), 0x400, false, "ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData",
-         true},
+        {"one pair", 12, EtmConfiguration(1), 0x400, false,
+         "PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
         {"no pair, a counter", 12, EtmConfiguration(0, 0, 1), 0x400, false,
-         "ETMTrigger ETMCounter1 ETMEnable1 ETMReload1", true},
-        {"control 0", 12, EtmConfiguration(2), 0, false, "", true},
-        {"a status that never follows", 12, EtmConfiguration(2, 0, 0, true), 0x400, true, "", false},
+         "PMU31 ETMTrigger ETMCounter1 ETMEnable1 ETMReload1", true},
+        {"control 0", 12, EtmConfiguration(2), 0, false, "PMU31", true},
+        {"a status that never follows", 12, EtmConfiguration(2, 0, 0, true), 0x400, true, "PMU31", false},
         {"core kind 1 reads its ETM without powering it up", 1, EtmConfiguration(1), 0x400, false,
          "ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
         {"core kind 2's control all ones", 2, EtmConfiguration(2), 0xFFFFFFFF, false, "", true},
         {"core kind 13's comparators first", 13, EtmConfiguration(1), 0x400, false,
-         "W0 B0c ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
+         "W0 B0c PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,10 +300,12 @@ TEST_F(TraceMacrocellDiscoveryTest, ProgrammingBracketsEveryResourceButTheEvents
     std::vector<int> blocking;
     Mark();
     ASSERT_TRUE(system.ProgramJob(entities, blocking));
-    EXPECT_EQ(entities.back()->actions.front().resource, system.resources.front().get());
+    CARMAnalysisResource* const trigger = system.resources[1].get();
+    EXPECT_EQ(entities.back()->actions.front().resource, trigger);
     EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(cpuTail->Lines()),
-                ::testing::ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13"))
-        << "the two counters, which write nothing while free";
+                ::testing::ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13",
+                                       "HostOperation12", "HostOperation13"))
+        << "the cycle counter and the two ETM counters, which write nothing while free";
     EXPECT_THAT(Writes(), ::testing::IsSupersetOf({"ETM_TRIG_EVNT 0x0", "ETM_ADDR_CMP1 0x1000", "ETM_ADDR_ACC1 0x19"}));
 
     SetWord(0x174, 42);
@@ -310,7 +314,7 @@ TEST_F(TraceMacrocellDiscoveryTest, ProgrammingBracketsEveryResourceButTheEvents
     Mark();
     system.ReleaseJob(7);
     EXPECT_THAT(Writes(), ::testing::Contains("ETM_TRIG_EVNT 0x406f"));
-    EXPECT_TRUE(system.resources.front()->IsFree());
+    EXPECT_TRUE(trigger->IsFree());
 }
 
 class PtmDiscoveryTest : public TraceMacrocellDiscoveryTest {
@@ -324,7 +328,7 @@ TEST_F(PtmDiscoveryTest, APtmIsUnlockedAndItsResourcesReadFromItsControlAndConfi
     ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CONFIG_CODE", EtmConfiguration(1, 0, 1)));
     const CCombinedAnalysisModule system(cpu, &devices);
     EXPECT_EQ(Described(system.resources),
-              "W0 B0c ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMCounter1 ETMEnable1 ETMReload1");
+              "W0 B0c PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMCounter1 ETMEnable1 ETMReload1");
     ASSERT_NE(system.registerFile, nullptr);
     EXPECT_TRUE(system.registerFile->IsPtm());
     EXPECT_EQ(system.etmAccess, cpu) << "by name";
@@ -334,7 +338,7 @@ TEST_F(PtmDiscoveryTest, APtmIsUnlockedAndItsResourcesReadFromItsControlAndConfi
 
     ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CNTRL", 0));
     const CCombinedAnalysisModule withoutControl(cpu, &devices);
-    EXPECT_EQ(Described(withoutControl.resources), "W0 B0c");
+    EXPECT_EQ(Described(withoutControl.resources), "W0 B0c PMU31");
 }
 
 // The power-up's records at log level 3 (the level variable's 6), in a child

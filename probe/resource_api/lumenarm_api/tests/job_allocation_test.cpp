@@ -137,18 +137,20 @@ protected:
     JobAllocationTest() : SimulatedCpuTest("Jobs/Arm") {}
 
     // A kind-13 core with one watchpoint and two breakpoints, the second
-    // context-capable.
+    // context-capable, and a performance monitor that cannot be read, so no
+    // counters.
     std::unique_ptr<CCombinedAnalysisModule> CortexR()
     {
         EXPECT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(cpuName, 0, ArmCoreProcessorNumber(13, 0), nullptr));
         EXPECT_TRUE(ArmDebugTesting::Armv7DebugId(2, 1, 1).InRegister(cpuName, "REG_DIDR"));
+        InjectFault(kEmuTgtLinkFaultRegister, "CP15_PERFORMANCE_MONITOR_CONTROL");
         auto system = std::make_unique<CCombinedAnalysisModule>(cpu, nullptr);
         EXPECT_EQ(LumenArmTesting::Described(system->resources), "W0 B0 B1c");
         return system;
     }
 
     // An ARM11 core with that many breakpoints (none context-capable), no
-    // watchpoint and its trigger control.
+    // watchpoint, its two counters and its trigger control.
     std::unique_ptr<CCombinedAnalysisModule> Arm11(uint64_t breakpoints)
     {
         EXPECT_TRUE(EmuTgtLinkTesting::SetProcessorInfo(cpuName, 0, ArmCoreProcessorNumber(3, 0), nullptr));
@@ -351,7 +353,7 @@ TEST_F(JobAllocationTest, AResourceFailingToProgramLeavesThoseBeforeItProgrammed
     } catch (const JobError& failure) {
         EXPECT_STREQ(failure.what(), "Target Access Failed");
     }
-    EXPECT_EQ(LumenArmTesting::Described(system->resources), "v6B0 v6B1 v6B2 Trigger");
+    EXPECT_EQ(LumenArmTesting::Described(system->resources), "v6B0 v6B1 v6B2 PMN0 PMN1 Trigger");
     EXPECT_EQ(system->resources[0]->GetState(), kStateProgrammed);
     EXPECT_EQ(system->resources[1]->GetState(), kStateProgrammed);
     EXPECT_EQ(system->resources[2]->GetState(), kStateAllocated);
@@ -413,9 +415,13 @@ TEST_F(JobAllocationTest, AFailedAllocationFreesEveryResourceThatTookAPartOfTheJ
         JournalResource& thrower = static_cast<JournalResource&>(*system->resources.back());
         thrower.throws = false;
         EXPECT_EQ(system->ProgramJobTree(&tree.Root(), kJob + 1, blocking, error), 0);
-        EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()),
-                    ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13",
-                                "HostOperation12", "HostOperation13"));
+        // The breakpoint, the two counters, the trigger control and the
+        // thrower, each bracketed and writing nothing.
+        const std::vector<std::string> bracketsOnly = {"HostOperation12", "HostOperation13", "HostOperation12",
+                                                       "HostOperation13", "HostOperation12", "HostOperation13",
+                                                       "HostOperation12", "HostOperation13", "HostOperation12",
+                                                       "HostOperation13"};
+        EXPECT_EQ(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()), bracketsOnly);
     }
 }
 

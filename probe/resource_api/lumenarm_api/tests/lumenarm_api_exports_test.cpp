@@ -17,6 +17,7 @@
 #include "HostProcessorNumbers.h"
 #include "arm_debug_testing/id_register_presets.h"
 #include "debug_resource_api.h"
+#include "debug_resource_api_testing/error_argument.h"
 #include "debug_resource_api_testing/lumenarm_api_library.h"
 #include "host_testing/job_tree_builder.h"
 #include "platform/clock.h"
@@ -29,6 +30,8 @@
 
 namespace {
 
+using DebugResourceApiTesting::kSentinel;
+using DebugResourceApiTesting::TextOf;
 using TargetOperations::ArmCoreProcessorNumber;
 using ::testing::Contains;
 using ::testing::IsEmpty;
@@ -92,18 +95,6 @@ const Api& Library()
 {
     static const Api& api = *new Api;
     return api;
-}
-
-// What an export left in its error argument, preset to the sentinel.
-char kSentinelText[] = "sentinel";
-char* const kSentinel = kSentinelText;
-
-std::string TextOf(const char* error)
-{
-    if (error == kSentinel) {
-        return "(untouched)";
-    }
-    return error == nullptr ? "(null)" : error;
 }
 
 // IF the program address == address THEN HaltCPU.

@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
+#include "arm11_counters.h"
 #include "combined_analysis_module.h"
+#include "cortex_a_counters.h"
 #include "cti_module.h"
 #include "debug_comparators.h"
+#include "embedded_watchpoints.h"
 #include "etm_counter.h"
 #include "etm_event_kinds.h"
 #include "job_model.h"
@@ -65,8 +68,10 @@ inline std::string DescribedTraceResource(LumenArm::CARMAnalysisResource& resour
 
 // The resources of a list, in order: "B<n>" for a breakpoint comparator
 // ("B<n>c" when context-capable), "W<n>" for a watchpoint, each with "v6"
-// before it for the ARMv6 classes; "Trigger" for the trigger control, "CTI"
-// for the cross-trigger interface, the trace macrocell's resources as
+// before it for the ARMv6 classes; "EW<n>" for an embedded watchpoint unit;
+// "PMU<n>" for a Cortex-A performance counter (31 the cycle counter),
+// "PMN<n>" for an ARM11 one; "Trigger" for the trigger control, "CTI" for
+// the cross-trigger interface, the trace macrocell's resources as
 // DescribedTraceResource, "?" for any other resource.
 inline std::string Described(const LumenArm::ResourceList& resources)
 {
@@ -86,6 +91,12 @@ inline std::string Described(const LumenArm::ResourceList& resources)
         } else if (watchpoint != nullptr) {
             text += dynamic_cast<LumenArm::A9Watchpoint*>(watchpoint) != nullptr ? "W" : "v6W";
             text += std::to_string(watchpoint->GetIndex());
+        } else if (auto* const unit = dynamic_cast<LumenArm::CARMWatchPoint*>(resource.get())) {
+            text += "EW" + std::to_string(unit->GetPinIndex() - 57);
+        } else if (auto* const pmu = dynamic_cast<LumenArm::Cortex_Ax_Counter*>(resource.get())) {
+            text += "PMU" + std::to_string(pmu->GetCounterIndex());
+        } else if (auto* const pmn = dynamic_cast<LumenArm::CARM11_Counter*>(resource.get())) {
+            text += "PMN" + std::to_string(pmn->GetCounterIndex());
         } else if (dynamic_cast<LumenArm::CTriggerControl*>(resource.get()) != nullptr) {
             text += "Trigger";
         } else if (dynamic_cast<LumenArm::CTIModule*>(resource.get()) != nullptr) {

@@ -131,11 +131,62 @@ TEST_F(AnalysisSystemTest, TheCortexAKindsReadTheirComparatorsAndReadCountersOnl
     Describe(ArmCoreProcessorNumber(13, 0));
     // REG_DIDR: WRPs 31..28, BRPs 27..24, CTX_CMPs 23..20, each one less.
     SetRegister("REG_DIDR", 0u << 28 | 2u << 24 | 0u << 20);
+    // PMCR: two event counters (N, bits 15..11).
+    SetRegister("CP15_PERFORMANCE_MONITOR_CONTROL", 2u << 11);
     const CCombinedAnalysisModule system(cpu, &devices);
     EXPECT_EQ(system.coreKind, 13);
-    EXPECT_EQ(Described(system.resources), "W0 B0 B1 B2c PMU31");
+    EXPECT_EQ(Described(system.resources), "W0 B0 B1 B2c PMU0 PMU1 PMU31") << "the counters after the comparators";
     EXPECT_FALSE(system.countersFirst);
     EXPECT_EQ(system.ctiBase, 0u);
+}
+
+TEST_F(AnalysisSystemTest, KindsOneAndTwoFindTheirWatchpointUnitsByAvailabilityElseByGlacisType)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, uint64_t>> registers;
+        const char* unreadable;
+        const char* found;
+        bool pinManager;
+    };
+    const Case cases[] = {
+        {"unit 0 available", {{"REG_ANALYSIS_RESOURCE_AVAIL", 1}, {"REG_GLACIS", 1}}, nullptr, "EW0", true},
+        {"unit 1 available", {{"REG_ANALYSIS_RESOURCE_AVAIL", 2}}, nullptr, "EW1", true},
+        {"both available", {{"REG_ANALYSIS_RESOURCE_AVAIL", 3}}, nullptr, "EW0 EW1", true},
+        {"none available, the type not asked", {{"REG_ANALYSIS_RESOURCE_AVAIL", 0}, {"REG_GLACIS", 1}}, nullptr, "",
+         true},
+        {"the availability unreadable", {{"REG_ANALYSIS_RESOURCE_AVAIL", 3}}, "REG_ANALYSIS_RESOURCE_AVAIL", "", true},
+        {"type 1", {{"REG_GLACIS", 1}}, nullptr, "EW0 EW1", true},
+        {"type 2", {{"REG_GLACIS", 2}}, nullptr, "EW0 EW1", true},
+        {"type 3", {{"REG_GLACIS", 3}}, nullptr, "EW0 EW1", true},
+        {"another type", {{"REG_GLACIS", 4}}, nullptr, "EW1", false},
+        {"the type unreadable", {{"REG_GLACIS", 1}}, "REG_GLACIS", "", true},
+        {"neither register", {}, nullptr, "", true},
+    };
+    for (const int kind : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("kind ") + std::to_string(kind) + ": " + c.what);
+            ASSERT_TRUE(EmuTgtLinkTesting::Reset(cpuName));
+            ASSERT_TRUE(EmuTgtLinkTesting::SetFeature(cpuName, kEmuTgtLinkFeatureClosedRegisterSet, true));
+            Describe(ArmCoreProcessorNumber(kind, 0));
+            for (const auto& [name, value] : c.registers) {
+                SetRegister(name, value);
+            }
+            if (c.unreadable != nullptr) {
+                InjectFault(kEmuTgtLinkFaultRegister, c.unreadable);
+            }
+            const CCombinedAnalysisModule system(cpu, &devices);
+            EXPECT_EQ(system.coreKind, kind);
+            EXPECT_EQ(Described(system.resources), c.found);
+            for (const auto& resource : system.resources) {
+                auto* const unit = dynamic_cast<CARMWatchPoint*>(resource.get());
+                ASSERT_NE(unit, nullptr);
+                if (unit->GetPinIndex() == 58) {
+                    EXPECT_EQ(unit->IsSequenceCapable(), c.pinManager) << "unit 1 with the system's pin manager";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(AnalysisSystemTest, TheCtiOfTheCpusRecordStandsFirst)

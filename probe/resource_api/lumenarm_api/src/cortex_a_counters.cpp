@@ -20,6 +20,22 @@ constexpr uint32_t kPmcrCountersBits = 0x1F;
 constexpr uint32_t kCyclesInput = 1u << 16;
 constexpr uint32_t kEventBits = 0x0FFFFFFF;
 
+// The access of the named register's id: 0, or -1 when the name is not
+// found, the access fails or the adapter throws.
+template <typename Access>
+int AccessByName(TargetAdapter* adapter, const char* name, Access access)
+{
+    try {
+        uint32_t id = kNoRegisterId;
+        if (adapter == nullptr || name == nullptr || adapter->GetRegisterId(name, &id) < 0 || access(id) != 0) {
+            return -1;
+        }
+        return 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
 }  // namespace
 
 const PmuRegisterNames& PmuNamesOf(int coreKind)
@@ -35,30 +51,12 @@ const PmuRegisterNames& PmuNamesOf(int coreKind)
 
 int ReadRegisterByName(TargetAdapter* adapter, const char* name, uint32_t* value)
 {
-    try {
-        uint32_t id = kNoRegisterId;
-        if (adapter == nullptr || name == nullptr || adapter->GetRegisterId(name, &id) < 0 ||
-            adapter->ReadRegister(id, value) != 0) {
-            return -1;
-        }
-        return 0;
-    } catch (...) {
-        return -1;
-    }
+    return AccessByName(adapter, name, [&](uint32_t id) { return adapter->ReadRegister(id, value); });
 }
 
 int WriteRegisterByName(TargetAdapter* adapter, const char* name, uint32_t value)
 {
-    try {
-        uint32_t id = kNoRegisterId;
-        if (adapter == nullptr || name == nullptr || adapter->GetRegisterId(name, &id) < 0 ||
-            adapter->WriteRegister(id, value) != 0) {
-            return -1;
-        }
-        return 0;
-    } catch (...) {
-        return -1;
-    }
+    return AccessByName(adapter, name, [&](uint32_t id) { return adapter->WriteRegister(id, value); });
 }
 
 Cortex_Ax_Counter::Cortex_Ax_Counter(TargetAdapter* targetAdapter, int counterIndex,

@@ -46,17 +46,13 @@ inline constexpr PmuRegisterNames kKind9PmuNames = {
     "REG_CTXA9_CP15_C9_PMCNT",
     "REG_CTXA9_CP15_C9_PMUSERENR",
 };
-inline constexpr PmuRegisterNames kKind21PmuNames = {
-    "REG_PMU_PMCR",
-    "CP15_COUNT_ENABLE_SET",
-    "CP15_COUNT_ENABLE_CLEAR",
-    "CP15_OVERFLOW_FLAG_STATUS",
-    "CP15_COUNTER_SELECTION",
-    "CP15_CYCLE_COUNT",
-    "CP15_EVENT_SELECTION",
-    "CP15_PERFORMANCE_MONITOR_COUNT",
-    "CP15_USER_ENABLE",
-};
+// Kind 21 names only its control register otherwise.
+constexpr PmuRegisterNames WithControl(PmuRegisterNames names, const char* control)
+{
+    names[kPmuControl] = control;
+    return names;
+}
+inline constexpr PmuRegisterNames kKind21PmuNames = WithControl(kDefaultPmuNames, "REG_PMU_PMCR");
 
 // The name set of the core kind.
 const PmuRegisterNames& PmuNamesOf(int coreKind);

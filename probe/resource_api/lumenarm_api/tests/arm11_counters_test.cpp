@@ -15,7 +15,7 @@
 
 namespace {
 
-using LumenArmTesting::Comparison;
+using LumenArmTesting::CountingEntity;
 using LumenArmTesting::Entity;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -33,18 +33,11 @@ constexpr uint32_t EventField(int counter, uint32_t event)
 // The image of two counters reset: both overflow flags and the count reset.
 constexpr uint32_t kResetImage = Overflow(0) | Overflow(1) | kCountReset;
 
+// The initialising entity under the operator.
 std::unique_ptr<CARMEntity> Initialise(int target, uint32_t op = kOperatorWordNone, int job = 3)
 {
-    auto entity = Entity(Comparison(op, 0, 0, job), {kActionKindInitializeCounter}, job);
-    entity->actions.front().targetId = target;
-    return entity;
-}
-
-std::unique_ptr<CARMEntity> Count(int target, int32_t input, int job = 3)
-{
-    auto entity = Entity(Comparison(kOperatorWordEqual, 0, 0, job), {kActionKindIncrementCounter}, job);
-    entity->condition->input = input;
-    entity->actions.front().targetId = target;
+    auto entity = LumenArmTesting::InitialisingEntity(target, job);
+    entity->condition->op = op;
     return entity;
 }
 
@@ -56,7 +49,7 @@ protected:
     void Take(CARM11_evt_Counter& counter, int32_t input, int job = 3)
     {
         auto init = Initialise(4, kOperatorWordNone, job);
-        auto count = Count(4, input, job);
+        auto count = CountingEntity(4, input, job);
         ASSERT_EQ(counter.Allocate(*init), kResultNotServed);
         ASSERT_EQ(counter.Allocate(*count), kResultNotServed);
         ASSERT_TRUE(count->condition->taken);
@@ -97,7 +90,7 @@ TEST_F(Arm11CountersTest, AnInitialisingEntityThenACountingOneGiveTheCounterItsE
         EXPECT_EQ(init->condition->taken, initialised);
         EXPECT_EQ(counter.GetState(), initialised ? kStateAllocated : kStateFree);
 
-        auto count = Count(c.countTarget, c.input, 8);
+        auto count = CountingEntity(c.countTarget, c.input, 8);
         EXPECT_EQ(counter.Allocate(*count), c.countAnswer);
         const bool counts = c.event >= 0;
         EXPECT_EQ(count->actions.front().taken, counts);
@@ -112,7 +105,7 @@ TEST_F(Arm11CountersTest, AnInitialisingEntityThenACountingOneGiveTheCounterItsE
         if (!initialised) {
             // The refusal left the counter idle: a counting entity finds no
             // initialised counter.
-            auto again = Count(4, 95);
+            auto again = CountingEntity(4, 95);
             EXPECT_EQ(counter.Allocate(*again), kResultFailed);
         }
     }
@@ -134,7 +127,7 @@ TEST_F(Arm11CountersTest, ACountingCounterKeepsItsEventAndJob)
     // Another job initialises the second counter for the same counter id;
     // its counting entity goes to that counter, not to the one counting.
     auto init = Initialise(4, kOperatorWordNone, 6);
-    auto count = Count(4, 12, 6);
+    auto count = CountingEntity(4, 12, 6);
     EXPECT_EQ(counter.Allocate(*init), kResultFailed);
     EXPECT_EQ(other.Allocate(*init), kResultNotServed);
     EXPECT_EQ(counter.Allocate(*count), kResultFailed);
@@ -232,7 +225,7 @@ TEST_F(Arm11CountersTest, AThrowingAdapterEndsTheLookups)
     AnalysisSystemState state;
     CARM11_evt_Counter withoutEvents(cpu, 1, state);
     auto init = Initialise(4);
-    auto count = Count(4, 95);
+    auto count = CountingEntity(4, 95);
     EXPECT_EQ(withoutEvents.Allocate(*init), kResultNotServed);
     EXPECT_EQ(withoutEvents.Allocate(*count), kResultFailed) << "no event list";
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using LumenArmTesting::Comparison;
+using LumenArmTesting::CountingEntity;
 using LumenArmTesting::Entity;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -52,15 +52,6 @@ constexpr PmuNames kKind9 = {9,
                              "REG_CTXA9_CP15_C9_PMCCNTR",
                              "REG_CTXA9_CP15_C9_PMXEVTYPER",
                              "REG_CTXA9_CP15_C9_PMCNT"};
-constexpr PmuNames kKind21 = {21,
-                              "REG_PMU_PMCR",
-                              "CP15_COUNT_ENABLE_SET",
-                              "CP15_COUNT_ENABLE_CLEAR",
-                              "CP15_OVERFLOW_FLAG_STATUS",
-                              "CP15_COUNTER_SELECTION",
-                              "CP15_CYCLE_COUNT",
-                              "CP15_EVENT_SELECTION",
-                              "CP15_PERFORMANCE_MONITOR_COUNT"};
 constexpr PmuNames kKind13 = {13,
                               "CP15_PERFORMANCE_MONITOR_CONTROL",
                               "CP15_COUNT_ENABLE_SET",
@@ -70,6 +61,13 @@ constexpr PmuNames kKind13 = {13,
                               "CP15_CYCLE_COUNT",
                               "CP15_EVENT_SELECTION",
                               "CP15_PERFORMANCE_MONITOR_COUNT"};
+// Kind 21 differs from the others only in its control register's name.
+constexpr PmuNames kKind21 = [] {
+    PmuNames names = kKind13;
+    names.coreKind = 21;
+    names.pmcr = "REG_PMU_PMCR";
+    return names;
+}();
 
 std::string Write(const char* name, uint32_t value)
 {
@@ -83,24 +81,12 @@ std::string Read(const char* name)
     return std::string("read ") + name;
 }
 
-// The entity that initialises counter id target: "IF (nothing) THEN
-// InitializeCounter" (or the action kind given).
+// The initialising entity with the reset-on-read option.
 std::unique_ptr<CARMEntity> Initialise(int target, bool resetOnRead = false,
                                        uint32_t kind = kActionKindInitializeCounter, int job = 3)
 {
-    auto entity = Entity(Comparison(kOperatorWordNone, 0, 0, job), {kind}, job);
-    entity->actions.front().targetId = target;
+    auto entity = LumenArmTesting::InitialisingEntity(target, job, kind);
     entity->actions.front().option = resetOnRead ? 1 : 0;
-    return entity;
-}
-
-// The entity that counts the input into counter id target: "IF input ==
-// ... THEN IncrementCounter".
-std::unique_ptr<CARMEntity> Count(int target, int32_t input, int job = 3)
-{
-    auto entity = Entity(Comparison(kOperatorWordEqual, 0, 0, job), {kActionKindIncrementCounter}, job);
-    entity->condition->input = input;
-    entity->actions.front().targetId = target;
     return entity;
 }
 
@@ -139,7 +125,7 @@ protected:
     void Run(Cortex_Ax_Counter& counter, int32_t input, bool resetOnRead = false, int job = 3)
     {
         auto init = Initialise(4, resetOnRead, kActionKindInitializeCounter, job);
-        auto count = Count(4, input, job);
+        auto count = CountingEntity(4, input, job);
         ASSERT_EQ(counter.Allocate(*init), kResultDone);
         ASSERT_EQ(counter.Allocate(*count), kResultNotServed);
         ASSERT_EQ(counter.GetState(), kStateAllocated);
@@ -223,12 +209,12 @@ TEST_F(CortexACountersTest, AnEventCounterIsTakenInTwoStepsAndTheCycleCounterCou
         EXPECT_TRUE(counter.IsFree()) << "initialised, still free";
         EXPECT_EQ(second->condition->taken, c.cycleCounter) << "only the cycle counter takes the condition";
 
-        auto other = Count(5, c.input);
+        auto other = CountingEntity(5, c.input);
         EXPECT_EQ(counter.Allocate(*other), kResultNotServed);
         EXPECT_FALSE(other->actions.front().taken) << "another counter id";
         EXPECT_EQ(counter.GetCounterTarget(), 6);
 
-        auto count = Count(6, c.input, 8);
+        auto count = CountingEntity(6, c.input, 8);
         EXPECT_EQ(counter.Allocate(*count), kResultNotServed);
         EXPECT_EQ(counter.GetState(), c.allocated ? kStateAllocated : kStateFree);
         EXPECT_EQ(count->condition->taken, c.allocated);
@@ -300,7 +286,7 @@ TEST_F(CortexACountersTest, ProgrammingSelectsTheEventAndStartsTheCounter)
 
     // A failed write answers 9 at once and leaves the counter allocated.
     auto init = Initialise(4);
-    auto count = Count(4, 0x12);
+    auto count = CountingEntity(4, 0x12);
     ASSERT_EQ(Counter(0).Allocate(*init), kResultDone);
     ASSERT_EQ(Counter(0).Allocate(*count), kResultNotServed);
     InjectFault(kEmuTgtLinkFaultRegister, kKind13.eventType);

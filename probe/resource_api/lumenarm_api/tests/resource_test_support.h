@@ -206,4 +206,25 @@ inline std::unique_ptr<LumenArm::CARMEntity> Entity(std::unique_ptr<LumenArm::CI
     return entity;
 }
 
+// "IF (no comparison) THEN <kind> of counter id target": the entity that
+// initialises a counter.
+inline std::unique_ptr<LumenArm::CARMEntity> InitialisingEntity(int target, int job = 3,
+                                                                uint32_t kind = LumenArm::kActionKindInitializeCounter)
+{
+    auto entity = Entity(Comparison(LumenArm::kOperatorWordNone, 0, 0, job), {kind}, job);
+    entity->actions.front().targetId = target;
+    return entity;
+}
+
+// "IF input == ... THEN IncrementCounter of counter id target": the entity
+// that counts the input.
+inline std::unique_ptr<LumenArm::CARMEntity> CountingEntity(int target, int32_t input, int job = 3)
+{
+    auto entity = Entity(Comparison(LumenArm::kOperatorWordEqual, 0, 0, job), {LumenArm::kActionKindIncrementCounter},
+                         job);
+    entity->condition->input = input;
+    entity->actions.front().targetId = target;
+    return entity;
+}
+
 }  // namespace LumenArmTesting

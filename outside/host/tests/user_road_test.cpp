@@ -200,12 +200,13 @@ constexpr uint64_t kTableBufferBytes = 16 * 1024;
 constexpr uint32_t kLargestRamSizeCode = 11;
 constexpr uint64_t kLargestBufferBytes = 4 * 1024 * 1024;
 constexpr uint64_t kWraps = 4;
-// AddressSanitizer keeps freed memory in quarantine, so that the process's
-// peak says nothing of what the road held.
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer the process's peak says nothing of what the road held:
+// AddressSanitizer keeps freed memory in quarantine, and ThreadSanitizer's
+// shadow of the memory the road touched counts in the resident size too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kPeakTellsTheRoad = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kPeakTellsTheRoad = false;
 #else
 constexpr bool kPeakTellsTheRoad = true;

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <websocketpp/common/network.hpp>
+
 namespace {
 
 constexpr const char* kDeconfigured = "Debugger was deconfigured";
@@ -16,12 +18,26 @@ uint16_t PortGenerator::operator()()
     return ports_(engine_);
 }
 
-CommandServer::CommandServer(const PortSource& ports, JSONInterface::Translator::CommandRegistration registerCommands)
-    : origins_(OriginPolicy::FromEnvironment()), registerCommands_(std::move(registerCommands))
+CommandServer::CommandServer(const PortSource& ports, JSONInterface::Translator::CommandRegistration registerCommands,
+                             AcceptHook onAccept)
+    : origins_(OriginPolicy::FromEnvironment()),
+      registerCommands_(std::move(registerCommands)),
+      onAccept_(std::move(onAccept))
 {
+    // The library's 64-bit byte-order swap learns the host's byte order on
+    // its first call and keeps it in a static of its own, unguarded. Every
+    // frame header goes through it, and the connections' workers build their
+    // frames each on its own thread: the first call is made here, before any
+    // connection (and so any worker) exists, so that they all only read it.
+    static_cast<void>(websocketpp::lib::net::_htonll(0));
     get_alog().set_ostream(&accessStream);
     get_elog().set_ostream(&errorStream);
     init_asio();
+    if (onAccept_) {
+        // Set before the first accept is started, which takes the handler
+        // over into its waiting connection.
+        set_tcp_pre_init_handler([this](websocketpp::connection_hdl) { onAccept_(); });
+    }
     set_validate_handler([this](websocketpp::connection_hdl connection) { return OnValidate(connection); });
     set_open_handler([this](websocketpp::connection_hdl connection) { OnOpen(connection); });
     set_close_handler([this](websocketpp::connection_hdl connection) { OnClose(connection); });

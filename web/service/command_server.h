@@ -64,15 +64,18 @@ struct CommandServerLogs {
 class CommandServer : private CommandServerLogs, public websocketpp::server<websocketpp::config::asio> {
 public:
     using PortSource = std::function<uint16_t()>;
+    using AcceptHook = std::function<void()>;
     static constexpr int kListenAttempts = 10;
 
     // Builds the server and makes it listen on a port of the source (a
     // PortGenerator in the service); throws std::runtime_error when none of
     // kListenAttempts draws could be listened on. The origin allow-list is
     // read here. Each connection's translator gets the commands of the
-    // registration.
+    // registration. The accept hook, when given, runs on the server thread
+    // as each TCP connection is accepted, before anything of it is read.
     explicit CommandServer(const PortSource& ports,
-                           JSONInterface::Translator::CommandRegistration registerCommands = RegisterWebScopeCommands);
+                           JSONInterface::Translator::CommandRegistration registerCommands = RegisterWebScopeCommands,
+                           AcceptHook onAccept = {});
     // Destroys the inboxes still open before the library's parts.
     ~CommandServer();
 
@@ -104,5 +107,6 @@ private:
         connections_;
     const OriginPolicy origins_;
     const JSONInterface::Translator::CommandRegistration registerCommands_;
+    const AcceptHook onAccept_;
     uint16_t port_ = 0;
 };

@@ -130,6 +130,18 @@ TEST(WebHost, ExitsWithZeroOnAStopSignalWithAConnectionOpen)
     }
 }
 
+TEST(WebHost, ExitsWithinItsBoundWhileTheServerIsStalledInAnOpening)
+{
+    // DelayCaller holds the server thread 5 s in the opening that follows
+    // the handshake: the exit waits for it a bounded time, then goes on.
+    HostProcess host({}, {{kTestType, "DelayCaller"}});
+    WsClient client(host.Port());
+    ASSERT_TRUE(client.IsOpen());
+    const auto start = Clock::now();
+    EXPECT_EQ(host.Stop(SIGTERM), 0);
+    EXPECT_LT(Clock::now() - start, kTestDelay - std::chrono::seconds(1));
+}
+
 TEST(WebHost, TakesTheHostsFoldersAndTargetBeforeItPrintsItsAddress)
 {
     QxTesting::TemporaryFolder folder;

@@ -2,6 +2,8 @@
 // answer neutral values while it is unbound.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "RazorodiUsbTesting.h"
 #include "razorodi_usb_binding.h"
 
@@ -27,9 +29,10 @@ TEST(UsbBinding, CallsTheDriverWhileHeldAndAnswersNeutrallyWithout)
     uint32_t moved = 0;
     EXPECT_NE(0, TetherLib::UsbWritePacket(board, packet, sizeof packet, &moved));
     EXPECT_EQ(sizeof packet, moved);
+    // The firmware's answer to the halt request.
     uint8_t buffer[512];
     EXPECT_EQ(0, TetherLib::UsbReadPacket(board, buffer, sizeof buffer, &moved, 100, 0));
-    EXPECT_EQ(0u, moved);
+    EXPECT_EQ("$S00#b3", std::string(reinterpret_cast<const char*>(buffer), moved));
     EXPECT_NE(0, TetherLib::UsbTerminate(board));
     EXPECT_EQ(1, TetherLib::UnbindRazorodiUsb());
     EXPECT_EQ(0, TetherLib::UnbindRazorodiUsb());

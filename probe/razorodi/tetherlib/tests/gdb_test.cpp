@@ -84,8 +84,10 @@ TEST_F(OverUsb, OpensWithTheClockCodeOfTheFrequencyAndOnlyOnce)
         EXPECT_EQ(TETHER_KIND_USB, static_cast<int32_t>(tether_.DebugTypeGet()));
         const Lines expected = {Monitor(std::string("debug clock ") + row.code)};
         EXPECT_EQ(expected, Requests()) << row.frequencyHz;
+        attached_.usb.ClearCallLog();
         ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugOpenByIndex(row.frequencyHz, TETHER_MODE_SWD, 0));
         EXPECT_TRUE(Requests().empty()) << "a second open reuses the link";
+        EXPECT_TRUE(usb().CallLog().empty()) << "and enumerates nothing";
         // Not connected before the handshake.
         uint32_t idCode = 0;
         EXPECT_EQ(TETHER_STATUS_NOT_OPEN, tether_.DebugGetIDCode(&idCode));
@@ -143,6 +145,18 @@ TEST_F(OverUsb, InitialisesOnceAndClosesWithVectorCatchAndDebuggingOff)
     const Lines calls = usb().CallLog();
     EXPECT_EQ("TerminateRazorodiDevice = 1", calls.back());
     EXPECT_EQ(TETHER_STATUS_NOT_OPEN, tether_.DebugGetIDCode(&idCode));
+}
+
+TEST_F(OverUsb, KeepsTheDriverBoundUnderTheLinkThroughAnEnumeration)
+{
+    Connect();
+    TetherEnumEntry entries[4] = {};
+    uint32_t count = 0;
+    ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugEnum(entries, 4, &count));
+    EXPECT_EQ(2u, count);
+    uint32_t dhcsr = 0;
+    EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugGetCoreState(&dhcsr));
+    EXPECT_EQ(Lines{"xe000edf0,4"}, Requests());
 }
 
 TEST_F(OverUsb, HaltsRunsAndStepsOnlyWhenTheCoreIsNotAlreadySo)

@@ -145,6 +145,19 @@ using RazorodiUsbSim_Fault_t = int32_t (*)(uint32_t, const char*, uint32_t, uint
 
 namespace RazorodiUsbTesting {
 
+// A monitor command's request payload as the debug library sends it:
+// "qRcmd," and two lower-case hex digits per byte of the command.
+inline std::string MonitorRequest(const std::string& command)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string payload = "qRcmd,";
+    for (const char character : command) {
+        payload += kDigits[static_cast<uint8_t>(character) >> 4];
+        payload += kDigits[static_cast<uint8_t>(character) & 0xF];
+    }
+    return payload;
+}
+
 // The stand-in as a test drives it: loaded by name as the debug library
 // loads it, reset when made.
 class Controls {

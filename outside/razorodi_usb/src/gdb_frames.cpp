@@ -4,9 +4,7 @@
 
 namespace RazorodiUsbSim {
 
-namespace {
-
-int HexDigit(uint8_t character)
+int HexDigit(int character)
 {
     if (character >= '0' && character <= '9') {
         return character - '0';
@@ -19,6 +17,8 @@ int HexDigit(uint8_t character)
     }
     return -1;
 }
+
+namespace {
 
 bool Escaped(uint8_t byte)
 {

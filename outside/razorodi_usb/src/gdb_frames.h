@@ -10,6 +10,9 @@
 
 namespace RazorodiUsbSim {
 
+// The value of a hex digit in either case, -1 for another character.
+int HexDigit(int character);
+
 // One frame as the board took it.
 struct ReceivedFrame {
     // From '$' to the second checksum digit, exactly as written.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "gdb_frames.h"
+
 namespace RazorodiUsbSim {
 
 namespace {
@@ -53,20 +55,6 @@ const std::string kOk = "OK";
 const std::string kError = "E01";
 const std::string kTimedOut = "E04";
 const std::string kAccessFault = "E07";
-
-int HexDigit(char character)
-{
-    if (character >= '0' && character <= '9') {
-        return character - '0';
-    }
-    if (character >= 'a' && character <= 'f') {
-        return character - 'a' + 10;
-    }
-    if (character >= 'A' && character <= 'F') {
-        return character - 'A' + 10;
-    }
-    return -1;
-}
 
 // A number of 1 to 8 hex digits, nothing else.
 bool ParseHex(const std::string& text, uint32_t& value)

@@ -40,17 +40,6 @@ std::string Framed(const std::string& payload)
     return frame + checksum;
 }
 
-std::string Hex(const std::string& text)
-{
-    std::string hex;
-    char digits[3];
-    for (const char character : text) {
-        std::snprintf(digits, sizeof digits, "%02x", static_cast<uint8_t>(character));
-        hex += digits;
-    }
-    return hex;
-}
-
 // The payload of a framed reply, escapes undone, or "(malformed)".
 std::string PayloadOf(const std::string& frame)
 {
@@ -164,9 +153,9 @@ TEST_F(Firmware, AnswersEachPacketOnThePart)
         {"Z1,20000000", "E01"},
         {"z1,1002", "OK"},
         {"z1,1002", "E01"},
-        {"qRcmd," + Hex(std::string("debug clock \x04")), "OK"},
-        {"qRcmd," + Hex(std::string("debug clock \x05")), "E01"},
-        {"qRcmd," + Hex("debug unknown"), "E01"},
+        {RazorodiUsbTesting::MonitorRequest(std::string("debug clock \x04")), "OK"},
+        {RazorodiUsbTesting::MonitorRequest(std::string("debug clock \x05")), "E01"},
+        {RazorodiUsbTesting::MonitorRequest("debug unknown"), "E01"},
         {"qRcmd,zz", "E01"},
         {"vMustReplyEmpty", ""},
     };
@@ -204,16 +193,16 @@ TEST_F(Firmware, RunsTheCoreAndItsResets)
 
     // The resets: the core caught at its reset vector, vector catches off,
     // debugging off.
-    ASSERT_EQ("OK", Exchange("qRcmd," + Hex("debug creset")));
+    ASSERT_EQ("OK", Exchange(RazorodiUsbTesting::MonitorRequest("debug creset")));
     EXPECT_EQ(0x01000001u, Word(0xE000EDFC));
     EXPECT_EQ(1, SimTarget_IsHalted(part_));
-    ASSERT_EQ("OK", Exchange("qRcmd," + Hex("debug sreset")));
+    ASSERT_EQ("OK", Exchange(RazorodiUsbTesting::MonitorRequest("debug sreset")));
     EXPECT_EQ(1, SimTarget_IsHalted(part_));
-    ASSERT_EQ("OK", Exchange("qRcmd," + Hex("set vectorcatch 0")));
+    ASSERT_EQ("OK", Exchange(RazorodiUsbTesting::MonitorRequest("set vectorcatch 0")));
     EXPECT_EQ(0x01000000u, Word(0xE000EDFC));
-    ASSERT_EQ("OK", Exchange("qRcmd," + Hex("debug disable")));
+    ASSERT_EQ("OK", Exchange(RazorodiUsbTesting::MonitorRequest("debug disable")));
     EXPECT_EQ(0u, Word(0xE000EDF0) & 1);
-    ASSERT_EQ("OK", Exchange("qRcmd," + Hex("debug hreset")));
+    ASSERT_EQ("OK", Exchange(RazorodiUsbTesting::MonitorRequest("debug hreset")));
 
     // The mass erase.
     ASSERT_EQ("OK", Exchange("vFlashErase:00000000,00000000"));

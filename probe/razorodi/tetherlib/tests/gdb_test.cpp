@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 
 namespace {
 
+using RazorodiUsbTesting::MonitorRequest;
 using TetherLibTesting::Lines;
 using TetherLibTesting::Pattern;
 
@@ -30,22 +30,6 @@ Lines Payloads(const Lines& frames)
         payloads.push_back(frame.size() >= 4 ? frame.substr(1, frame.size() - 4) : frame);
     }
     return payloads;
-}
-
-std::string Hex(const std::string& text)
-{
-    std::string hex;
-    char digits[3];
-    for (const char character : text) {
-        std::snprintf(digits, sizeof digits, "%02x", static_cast<uint8_t>(character));
-        hex += digits;
-    }
-    return hex;
-}
-
-std::string Monitor(const std::string& command)
-{
-    return "qRcmd," + Hex(command);
 }
 
 class OverUsb : public ::testing::Test, protected TetherLibTesting::OnThePart {
@@ -82,7 +66,7 @@ TEST_F(OverUsb, OpensWithTheClockCodeOfTheFrequencyAndOnlyOnce)
     for (const auto& row : rows) {
         ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugOpenByIndex(row.frequencyHz, TETHER_MODE_SWD, 0)) << row.frequencyHz;
         EXPECT_EQ(TETHER_KIND_USB, static_cast<int32_t>(tether_.DebugTypeGet()));
-        const Lines expected = {Monitor(std::string("debug clock ") + row.code)};
+        const Lines expected = {MonitorRequest(std::string("debug clock ") + row.code)};
         EXPECT_EQ(expected, Requests()) << row.frequencyHz;
         attached_.usb.ClearCallLog();
         ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugOpenByIndex(row.frequencyHz, TETHER_MODE_SWD, 0));
@@ -119,7 +103,7 @@ TEST_F(OverUsb, KindOneFromADebugPortOpensTheBulkInterfaceAtPositionZero)
     ASSERT_NE(calls.end(), open) << "an open to use";
     EXPECT_NE(std::string::npos, open->find("} 0 1 = 1")) << "position 0: " << *open;
     ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugInit(0));
-    Lines expected = {Monitor(std::string("debug clock ") + '\0')};
+    Lines expected = {MonitorRequest(std::string("debug clock ") + '\0')};
     expected.insert(expected.end(), kHandshake.begin(), kHandshake.end());
     EXPECT_EQ(expected, Requests());
     uint32_t fpCtrl = 0;
@@ -141,7 +125,7 @@ TEST_F(OverUsb, InitialisesOnceAndClosesWithVectorCatchAndDebuggingOff)
     EXPECT_TRUE(Requests().empty()) << "the IDCODE without traffic";
     attached_.usb.ClearCallLog();
     EXPECT_EQ(TETHER_STATUS_OK, tether_.DebugClose());
-    EXPECT_EQ((Lines{Monitor("set vectorcatch 0"), Monitor("debug disable")}), Requests());
+    EXPECT_EQ((Lines{MonitorRequest("set vectorcatch 0"), MonitorRequest("debug disable")}), Requests());
     const Lines calls = usb().CallLog();
     EXPECT_EQ("TerminateRazorodiDevice = 1", calls.back());
     EXPECT_EQ(TETHER_STATUS_NOT_OPEN, tether_.DebugGetIDCode(&idCode));
@@ -423,12 +407,12 @@ TEST_F(OverUsb, ResetsThroughTheFirmwareAndTheHardwareResetClosesTheLink)
 {
     Connect();
     ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugCoreReset());
-    EXPECT_EQ((Lines{Monitor("debug creset"), "xe000edf0,4"}), Requests());
+    EXPECT_EQ((Lines{MonitorRequest("debug creset"), "xe000edf0,4"}), Requests());
     ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugSystemReset());
-    EXPECT_EQ((Lines{Monitor("debug sreset"), "xe000edf0,4"}), Requests());
+    EXPECT_EQ((Lines{MonitorRequest("debug sreset"), "xe000edf0,4"}), Requests());
     attached_.usb.ClearCallLog();
     ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugHardwareReset());
-    EXPECT_EQ(Lines{Monitor("debug hreset")}, Requests());
+    EXPECT_EQ(Lines{MonitorRequest("debug hreset")}, Requests());
     EXPECT_EQ("TerminateRazorodiDevice = 1", usb().CallLog().back());
     uint32_t dhcsr = 0;
     EXPECT_EQ(TETHER_STATUS_NOT_OPEN, tether_.DebugGetCoreState(&dhcsr)) << "to be opened again";
@@ -437,7 +421,7 @@ TEST_F(OverUsb, ResetsThroughTheFirmwareAndTheHardwareResetClosesTheLink)
 TEST_F(OverUsb, UnlocksOverALinkOfItsOwnAndNotWhileOpen)
 {
     ASSERT_EQ(TETHER_STATUS_OK, tether_.DebugUnlock(1000000, 0, 0, 1));
-    EXPECT_EQ((Lines{Monitor(std::string("debug clock ") + '\0'), Monitor("debug unlock")}), Requests());
+    EXPECT_EQ((Lines{MonitorRequest(std::string("debug clock ") + '\0'), MonitorRequest("debug unlock")}), Requests());
     EXPECT_EQ("TerminateRazorodiDevice = 1", usb().CallLog().back());
 
     // A refused unlock closes its link too: the next one sets the clock.

@@ -28,9 +28,14 @@ bool KnownSize(int32_t size)
     return size == TETHER_ACCESS_BYTE || size == TETHER_ACCESS_HALFWORD || size == TETHER_ACCESS_WORD;
 }
 
-bool BlockArguments(const void* bytes, int32_t count)
+// A block's transfer may begin: connected (else 3), a count of 0 or more
+// and bytes for it (else 2).
+uint32_t BlockMayBegin(const void* bytes, int32_t count)
 {
-    return count >= 0 && (bytes != nullptr || count == 0);
+    if (!GdbConnected()) {
+        return TETHER_STATUS_NOT_OPEN;
+    }
+    return count >= 0 && (bytes != nullptr || count == 0) ? TETHER_STATUS_OK : TETHER_STATUS_BAD_ARGUMENT;
 }
 
 bool Begins(const uint8_t* reply, std::size_t length, const char* text)
@@ -45,11 +50,8 @@ bool Begins(const uint8_t* reply, std::size_t length, const char* text)
 template <typename Header>
 uint32_t WriteInChunks(uint32_t address, const uint8_t* bytes, int32_t count, std::size_t replyBytes, Header header)
 {
-    if (!GdbConnected()) {
-        return TETHER_STATUS_NOT_OPEN;
-    }
-    if (!BlockArguments(bytes, count)) {
-        return TETHER_STATUS_BAD_ARGUMENT;
+    if (const uint32_t status = BlockMayBegin(bytes, count); status != TETHER_STATUS_OK) {
+        return status;
     }
     uint32_t limit = kLargestChunk;
     uint32_t remaining = static_cast<uint32_t>(count);
@@ -86,11 +88,8 @@ uint32_t WriteInChunks(uint32_t address, const uint8_t* bytes, int32_t count, st
 
 uint32_t GDBReadBlock(uint32_t address, uint8_t* bytes, int32_t count)
 {
-    if (!GdbConnected()) {
-        return TETHER_STATUS_NOT_OPEN;
-    }
-    if (!BlockArguments(bytes, count)) {
-        return TETHER_STATUS_BAD_ARGUMENT;
+    if (const uint32_t status = BlockMayBegin(bytes, count); status != TETHER_STATUS_OK) {
+        return status;
     }
     uint32_t limit = kLargestChunk;
     uint32_t remaining = static_cast<uint32_t>(count);

@@ -2,7 +2,7 @@
 // the framing against the firmware's request log and its length limit, the
 // receive parser over every read size, with noise and a wrong checksum, a
 // reply that came after its request timed out, the shutdown handshake and
-// an incomplete driver.
+// a driver that cannot be loaded or lacks a function.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -158,9 +158,20 @@ TEST_F(GdbLink, ShutsDownWithinAReadTimeOutAndFreesEverything)
     EXPECT_EQ(1u, usb_.Requests().size()) << "the link was shut: the clock set again";
 }
 
-TEST(GdbLinkDriver, AnIncompleteDriverOpensNothing)
+TEST(GdbLinkDriver, AnUnloadableOrIncompleteDriverOpensNothing)
 {
+    const RazorodiUsbTesting::Controls usb;
+    usb.AddBoard("RZ01", "mcu0");
     QxTesting::ScopedEnvironment environment;
+    environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "razorodi_usb");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(TETHER_STATUS_FAILED, TetherLib::GDBOpen(1000000, 0, "", TETHER_KIND_USB, 0));
+    EXPECT_EQ("Failed to load dynamic library: 'razorodi_usb.dll'\n", ::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(usb.CallLog().empty()) << "no board opened";
+    environment.Unset("QX_TEST_UNLOADABLE_LIBRARIES");
+
+    // The driver without RazorodiEndpoint0Transfer, found first on the
+    // library path of a new run of this program.
     const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
     environment.Set("LD_LIBRARY_PATH", std::string(RAZORODI_USB_INCOMPLETE_DIR) +
                                            (libraryPath != nullptr ? std::string(":") + libraryPath : ""));

@@ -15,15 +15,22 @@ uThread::~uThread()
     Wait();
 }
 
-bool uThread::Wait()
+bool uThread::Wait(unsigned milliseconds)
 {
     if (!started_) {
         return false;
     }
-    if (!joined_) {
-        ::pthread_join(thread_, nullptr);
-        joined_ = true;
+    if (joined_) {
+        return true;
     }
+    if (milliseconds != kWaitForever) {
+        std::unique_lock<std::mutex> hold(endLock_);
+        if (!endSignal_.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return ended_; })) {
+            return false;
+        }
+    }
+    ::pthread_join(thread_, nullptr);
+    joined_ = true;
     return true;
 }
 
@@ -59,7 +66,13 @@ void uThread::Yield()
 
 void* uThread::ThreadMain(void* self)
 {
-    static_cast<uThread*>(self)->runnable_->Run();
+    uThread& thread = *static_cast<uThread*>(self);
+    thread.runnable_->Run();
+    {
+        std::lock_guard<std::mutex> hold(thread.endLock_);
+        thread.ended_ = true;
+    }
+    thread.endSignal_.notify_all();
     return nullptr;
 }
 

@@ -4,7 +4,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 
 namespace QX_KEL {
 
@@ -30,9 +32,13 @@ public:
     // Starts the thread, which calls the body's Run once. False without a
     // body, when a thread was started already, or when none could start.
     bool Start();
-    // Waits without limit for the started thread to end; false when no
-    // thread was started. Not from the thread itself.
-    bool Wait();
+    // The wait of Wait that has no limit.
+    static constexpr unsigned kWaitForever = 0xFFFFFFFF;
+
+    // Waits up to that many milliseconds for the started thread to end: true
+    // once it has ended, false on time-out or when no thread was started. Not
+    // from the thread itself.
+    bool Wait(unsigned milliseconds = kWaitForever);
 
     // The calling thread sleeps that many milliseconds.
     static void Sleep(unsigned milliseconds);
@@ -48,6 +54,11 @@ private:
     pthread_t thread_{};
     bool started_ = false;
     bool joined_ = false;
+    // Set by the thread as its body returns, so that a timed wait need not
+    // join a thread that still runs.
+    std::mutex endLock_;
+    std::condition_variable endSignal_;
+    bool ended_ = false;
 };
 
 }  // namespace QX_KEL

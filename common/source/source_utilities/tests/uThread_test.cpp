@@ -78,6 +78,24 @@ TEST(uThread, WaitJoinsAStartedThread)
     EXPECT_TRUE(thread.Wait());
 }
 
+// A timed wait is false while the thread runs, at the time asked or later,
+// and true, the thread joined, once it has ended.
+TEST(uThread, TimedWaitEndsAtTheTimeOrWithTheThread)
+{
+    CountingRunnable body;
+    QX_KEL::uThread thread(&body);
+    EXPECT_FALSE(thread.Wait(10));
+    ASSERT_TRUE(thread.Start());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(thread.Wait(50));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_EQ(body.runs.load(), 0);
+    body.release = true;
+    EXPECT_TRUE(thread.Wait(5000));
+    EXPECT_EQ(body.runs.load(), 1);
+    EXPECT_TRUE(thread.Wait(0));
+}
+
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@ the pane's text on standard error.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -50,10 +51,12 @@ class Pane:
         return result.stdout
 
     def start(self, folder, program):
-        self.tmux("new-session", "-d", "-s", SESSION, "-x", "200", "-y", "50", "-c", folder, program)
-        # The pane stays after the program ends, so that its exit status can
-        # be read.
-        self.tmux("set-option", "-w", "-t", SESSION, "remain-on-exit", "on")
+        # The pane stays after the program ends, however soon, so that its
+        # exit status can be read: the options are set before the session
+        # exists, on a server that does not end while it has none.
+        self.tmux("start-server", ";", "set-option", "-s", "exit-empty", "off", ";",
+                  "set-option", "-wg", "remain-on-exit", "on", ";",
+                  "new-session", "-d", "-s", SESSION, "-x", "200", "-y", "50", "-c", folder, program)
 
     def text(self):
         return self.tmux("capture-pane", "-p", "-J", "-t", SESSION, "-S", "-")
@@ -66,9 +69,26 @@ class Pane:
         self.tmux("send-keys", "-t", SESSION, "C-c")
 
     def status(self):
-        """Whether the program has ended, and its exit status."""
-        fields = self.tmux("display-message", "-p", "-t", SESSION, "#{pane_dead} #{pane_dead_status}").split()
-        return fields[:1] == ["1"], " ".join(fields[1:])
+        """Whether the program has ended, and how: its exit status or "signal
+        N", empty until tmux has reaped it."""
+        fields = self.tmux("display-message", "-p", "-t", SESSION,
+                           "#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}")
+        dead, status, killed_by = fields.strip().split("|")
+        return dead == "1", status or ("signal " + killed_by if killed_by else "")
+
+    def wait_for_exit_status(self, seconds=30):
+        """tmux marks the pane dead when the program's terminal closes and
+        knows its exit status once it has reaped it. Under load tmux 3.3 now
+        and then misses the SIGCHLD of a pane's program and leaves it a
+        zombie; another SIGCHLD makes it reap what has ended."""
+        server = int(self.tmux("display-message", "-p", "#{pid}").strip())
+        deadline = time.monotonic() + seconds
+        while not self.status()[1]:
+            if time.monotonic() > deadline:
+                raise Failure("no exit status within %d s" % seconds)
+            time.sleep(0.5)
+            if not self.status()[1]:
+                os.kill(server, signal.SIGCHLD)
 
     def wait(self, what, condition, seconds=60):
         deadline = time.monotonic() + seconds
@@ -163,6 +183,7 @@ def road(program, boards, readback, folder):
 
         pane.type("quit")
         pane.wait("the program's end", lambda text: pane.status()[0], 30)
+        pane.wait_for_exit_status()
         status = pane.status()[1]
         expect(status == "0", "qscope ended with status %s" % status, pane.text())
     finally:

@@ -5,25 +5,12 @@
 
 #include "console.h"
 #include "qscope_testing.h"
+#include "qscope_texts.h"
 
 namespace {
 
 using QscopeTesting::JoulemarkCreated;
-
-constexpr const char* kListing =
-    "  quit          Exit the interactive tool\n"
-    "  help          List all supported commands or get help on an invidual command\n"
-    "  connect       Connect to the target\n"
-    "  disconnect    Disconnect from a target\n"
-    "  log           Enable logging\n"
-    "  joulemark     This is simple help for joulemark\n"
-    "\n"
-    "For detailed help on a specific command type: help <command>\n";
-constexpr const char* kProdtestHelp =
-    "This is advanced help for prodtest\n"
-    "Options:\n"
-    "-i|--input \t The input filename with the parameters to test and the expected values.\n";
-constexpr const char* kNotConnected = "Session must be connected before running use case\n";
+using namespace QscopeTexts;
 
 // Every "{dir}" of the text as the folder's path.
 std::string InFolder(std::string text, const std::string& folder)

@@ -1,5 +1,6 @@
 #include "argtable_library.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -79,9 +80,19 @@ OptionTable::~OptionTable()
     }
 }
 
-bool OptionTable::Complete(const ArgtableFunctions& argtable)
+arg_lit* OptionTable::Close(const ArgtableFunctions& argtable, const char* outOfMemory)
 {
-    return !entries_.empty() && argtable.nullcheck(entries_.data()) == 0;
+    arg_lit* help = Add(argtable.litn("h", "help", 0, 1, "Help"));
+    end_ = Add(argtable.end(20));
+    if (argtable.nullcheck(entries_.data()) != 0) {
+        throw std::runtime_error(outOfMemory);
+    }
+    return help;
+}
+
+void OptionTable::PrintErrors(const ArgtableFunctions& argtable, const char* command) const
+{
+    argtable.print_errors(stderr, end_, command);
 }
 
 int OptionTable::Parse(const ArgtableFunctions& argtable, const std::vector<std::string>& tokens,

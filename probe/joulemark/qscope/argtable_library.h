@@ -51,15 +51,22 @@ public:
         return entry;
     }
 
-    // Whether every entry was made (arg_nullcheck).
-    bool Complete(const ArgtableFunctions& argtable);
+    // Ends the table as every command's ends: -h|--help, then the end entry
+    // with room for 20 errors; gives the help entry. Throws
+    // std::runtime_error with the text when argtable2 could not make every
+    // entry (arg_nullcheck).
+    arg_lit* Close(const ArgtableFunctions& argtable, const char* outOfMemory);
     // arg_parse over the tokens (the first the command name): the number of
     // errors. Throws std::runtime_error with the text when the token array
     // cannot be made.
     int Parse(const ArgtableFunctions& argtable, const std::vector<std::string>& tokens, const char* outOfMemory);
 
+    // argtable2's lines for the errors of the last parse, on standard error.
+    void PrintErrors(const ArgtableFunctions& argtable, const char* command) const;
+
 private:
     std::vector<void*> entries_;
+    struct arg_end* end_ = nullptr;
 };
 
 }  // namespace qscope

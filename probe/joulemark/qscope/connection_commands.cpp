@@ -77,11 +77,7 @@ void ConnectCommand(Tokens& tokens, command_queue&)
     arg_str* device = table.Add(argtable.strn("d", "device", "<name of device>", 0, 1, "The name of the device"));
     arg_str* config = table.Add(argtable.strn("c", "config", "<config file>", 1, 1, "Configuration file"));
     table.Add(argtable.strn(nullptr, nullptr, "<hosted|pyl>", 1, 1, "Connection type"));
-    arg_lit* help = table.Add(argtable.litn("h", "help", 0, 1, "Help"));
-    struct arg_end* end = table.Add(argtable.end(20));
-    if (!table.Complete(argtable)) {
-        throw std::runtime_error(outOfMemory);
-    }
+    arg_lit* help = table.Close(argtable, outOfMemory);
     if (device->sval[0][0] == '\0') {
         device->sval[0] = "unused";
     }
@@ -92,7 +88,7 @@ void ConnectCommand(Tokens& tokens, command_queue&)
         return;
     }
     if (errors > 0) {
-        argtable.print_errors(stderr, end, "connect");
+        table.PrintErrors(argtable, "connect");
         WriteLine(std::string(kConnectUsage) + "\n");
     }
     // The connection type is read and not used further.

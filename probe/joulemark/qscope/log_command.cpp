@@ -21,11 +21,7 @@ void LogCommand(Tokens& tokens, command_queue&)
     OptionTable table;
     table.Add(argtable.litn("c", "cmd", 1, 1, "Command logging"));
     arg_str* file = table.Add(argtable.strn(nullptr, nullptr, "<file>", 1, 1, "Log file"));
-    arg_lit* help = table.Add(argtable.litn("h", "help", 0, 1, "Help"));
-    struct arg_end* end = table.Add(argtable.end(20));
-    if (!table.Complete(argtable)) {
-        throw std::runtime_error(outOfMemory);
-    }
+    arg_lit* help = table.Close(argtable, outOfMemory);
     const int errors = table.Parse(argtable, tokens, outOfMemory);
     if (help->count == 1) {
         WriteLine("Enable logging.");
@@ -33,7 +29,7 @@ void LogCommand(Tokens& tokens, command_queue&)
         return;
     }
     if (errors > 0) {
-        argtable.print_errors(stderr, end, "log");
+        table.PrintErrors(argtable, "log");
         WriteLine(std::string(kLogUsage) + "\n");
     }
     OpenCommandLog(file->sval[0]);

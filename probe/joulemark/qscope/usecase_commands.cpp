@@ -136,11 +136,7 @@ void JoulemarkCommand(Tokens& tokens, command_queue& queue)
     arg_str* traceMode = table.Add(argtable.strn(nullptr, nullptr, "<jm|jm+>", 1, 1, "Trace mode"));
     arg_lit* trigger = table.Add(argtable.litn("t", "trig", 0, 1, "HW Trigger"));
     arg_lit* saveAll = table.Add(argtable.litn(nullptr, "saveall", 0, 1, "Save all data to output file"));
-    arg_lit* help = table.Add(argtable.litn("h", "help", 0, 1, "Help"));
-    struct arg_end* end = table.Add(argtable.end(20));
-    if (!table.Complete(argtable)) {
-        throw std::runtime_error(outOfMemory);
-    }
+    arg_lit* help = table.Close(argtable, outOfMemory);
     samplingFrequency->ival[0] = 2000;
     maxOutputSize->ival[0] = 1024;
     duration->ival[0] = 0;
@@ -152,7 +148,7 @@ void JoulemarkCommand(Tokens& tokens, command_queue& queue)
         return;
     }
     if (errors > 0) {
-        argtable.print_errors(stderr, end, "joulemark");
+        table.PrintErrors(argtable, "joulemark");
         return;
     }
     JoulemarkConfig settings;
@@ -181,18 +177,14 @@ void ProdtestCommand(Tokens& tokens, command_queue& queue)
     arg_str* input = table.Add(argtable.strn("i", "input", "<config file>", 1, 1, "The output file"));
     arg_str* device = table.Add(argtable.strn("d", "device", "<name of device>", 1, 1, "The name of the device"));
     arg_str* config = table.Add(argtable.strn("c", "config", "<config file>", 1, 1, "Configuration file"));
-    arg_lit* help = table.Add(argtable.litn("h", "help", 0, 1, "Help"));
-    struct arg_end* end = table.Add(argtable.end(20));
-    if (!table.Complete(argtable)) {
-        throw std::runtime_error(outOfMemory);
-    }
+    arg_lit* help = table.Close(argtable, outOfMemory);
     const int errors = table.Parse(argtable, tokens, outOfMemory);
     if (help->count == 1) {
         ProdtestHelp(true);
         return;
     }
     if (errors > 0) {
-        argtable.print_errors(stderr, end, "prodtest");
+        table.PrintErrors(argtable, "prodtest");
         return;
     }
     ProdtestConfig settings;

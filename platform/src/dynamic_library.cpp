@@ -132,6 +132,26 @@ std::string LibraryPath(LibraryHandle library)
     return map->l_name;
 }
 
+std::string LoadedLibraryPath(const std::string& name)
+{
+    struct Search {
+        std::string fileName;
+        std::string found;
+    } search{LastComponent(LibraryFileName(name)), {}};
+    ::dl_iterate_phdr(
+        [](struct dl_phdr_info* module, size_t, void* data) {
+            auto* wanted = static_cast<Search*>(data);
+            if (module->dlpi_name == nullptr || module->dlpi_name[0] == '\0' ||
+                LastComponent(module->dlpi_name) != wanted->fileName) {
+                return 0;
+            }
+            wanted->found = module->dlpi_name;
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
 std::string ModulePathOf(const void* address)
 {
     Dl_info module{};

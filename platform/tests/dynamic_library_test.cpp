@@ -59,6 +59,32 @@ TEST(ModulePathOf, NamesTheModuleHoldingAnAddress)
     EXPECT_EQ(Platform::ModulePathOf(nullptr), "");
 }
 
+TEST(LoadedLibraryPath, AnswersTheNameALoadedLibraryWasLoadedByWithoutLoadingOne)
+{
+    // A copy of its own, so that the loader takes it for a new module, reached
+    // through a link.
+    Platform::LibraryHandle original = Platform::OpenLibrary("qx_test_plain_module");
+    ASSERT_NE(original, nullptr);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qx_platform_loaded_path_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "copy");
+    std::filesystem::copy_file(Platform::LibraryPath(original), folder / "copy" / "qx_loaded_path_copy.so");
+    Platform::CloseLibrary(original);
+    const std::filesystem::path link = folder / "qx_loaded_path_module.so";
+    std::filesystem::create_symlink(folder / "copy" / "qx_loaded_path_copy.so", link);
+
+    EXPECT_EQ(Platform::LoadedLibraryPath("qx_loaded_path_module"), "");
+    EXPECT_EQ(Platform::LoadedLibraryPath("qx_loaded_path_module"), "") << "asking loads nothing";
+    Platform::LibraryHandle linked = Platform::OpenLibrary(link.string());
+    ASSERT_NE(linked, nullptr) << Platform::LastLibraryErrorText();
+    EXPECT_EQ(Platform::LoadedLibraryPath("qx_loaded_path_module"), link.string());
+    EXPECT_EQ(Platform::LoadedLibraryPath("qx_loaded_path_module.DLL"), link.string());
+    EXPECT_EQ(Platform::LoadedLibraryPath("qx_loaded_path_copy"), "");
+    EXPECT_EQ(Platform::LoadedLibraryPath("loaded_path_module"), "");
+    Platform::CloseLibrary(linked);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(OpenLibrary, MissingLibraryAndSymbolGiveWindowsCodes)
 {
     EXPECT_EQ(Platform::OpenLibrary("qx_no_such_module"), nullptr);

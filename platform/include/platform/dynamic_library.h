@@ -42,6 +42,12 @@ bool CloseLibrary(LibraryHandle library);
 // The full path of a loaded library's file; empty when it cannot be told.
 std::string LibraryPath(LibraryHandle library);
 
+// The path by which an already loaded library of that name (mapped as for
+// OpenLibrary, then matched on its last component) was loaded: the loader's
+// own name of it, links not resolved; empty when none is loaded. Nothing is
+// loaded.
+std::string LoadedLibraryPath(const std::string& name);
+
 // The full path of the file of the module (library or program) that holds the
 // address, such as a function of the caller's own module; empty when it
 // cannot be told.

@@ -13,17 +13,26 @@ constexpr int kCpuNameSize = 256;
 
 TargetAdapter* WebLumenTools::GetTargetAdapter(const std::string& cpu)
 {
+    return FindTargetAdapter({targetAccess_.getNumCpu, targetAccess_.getCpuName, targetAccess_.newTgtAccess}, cpu);
+}
+
+TargetAdapter* WebLumenTools::FindTargetAdapter(const TargetAdapterLookup& lookup, const std::string& cpu)
+{
+    if (lookup.newTgtAccess == nullptr) {
+        return nullptr;
+    }
     TargetAdapter* adapter = nullptr;
-    targetAccess_.newTgtAccess(cpu.c_str(), &adapter);
-    if (adapter != nullptr || CpuCount() <= 0) {
+    lookup.newTgtAccess(cpu.c_str(), &adapter);
+    if (adapter != nullptr || lookup.getNumCpu == nullptr || lookup.getCpuName == nullptr ||
+        lookup.getNumCpu() <= 0) {
         return adapter;
     }
     // A CPU the session's list does not reach may be known to another CPU's
     // adapter.
     char firstCpu[kCpuNameSize] = {};
-    targetAccess_.getCpuName(0, firstCpu, kCpuNameSize);
+    lookup.getCpuName(0, firstCpu, kCpuNameSize);
     TargetAdapter* firstAdapter = nullptr;
-    targetAccess_.newTgtAccess(firstCpu, &firstAdapter);
+    lookup.newTgtAccess(firstCpu, &firstAdapter);
     if (firstAdapter == nullptr) {
         return nullptr;
     }

@@ -51,8 +51,8 @@ enum FailureKind : int {
 }  // namespace LumenTesting
 
 // Forgets the CPUs, clients, jobs, answers, failures, the call log, the
-// export count and the cleanup callbacks, and hands the job manager out
-// again.
+// export count, the cleanup callbacks, the manager's clients and the job
+// events not yet delivered, and hands the job manager out again.
 QX_EXPORT_C void LumenTest_Reset();
 
 // Adds the CPU or gives it the new id. GetCpuID of a name not added throws
@@ -113,6 +113,19 @@ QX_EXPORT_C int LumenTest_CleanupCallbackCount();
 // cleans up, and returns once they are done: the number called (-1 when the
 // thread cannot be started). A callback's exception is swallowed.
 QX_EXPORT_C int LumenTest_RunCleanup();
+
+// Queues OnJobEvent(kind, id), in its JobMgrIF::eNotifyType form, for every
+// client the manager (GetlumenToolsMgrIF) holds for the CPU's id, and returns
+// at once: the clients reached, -1 for a CPU not added. The events are
+// delivered one at a time, in the order queued, on a thread of the
+// stand-in's own, without its lock; a client removed before its turn is
+// skipped, and a client's exception is swallowed.
+QX_EXPORT_C int LumenTest_FireJobEvent(const char* cpu, int kind);
+// True once every queued job event has been delivered; false when the time
+// ran out first.
+QX_EXPORT_C bool LumenTest_WaitForJobEvents(int timeoutMs);
+// The clients the manager holds for the CPU's id; -1 for a CPU not added.
+QX_EXPORT_C int LumenTest_ManagerClientCount(const char* cpu);
 
 namespace LumenTesting {
 

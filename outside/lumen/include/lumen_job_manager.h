@@ -31,10 +31,27 @@ public:
     enum eJobType : int {};
 };
 
+class LMClientBaseIF;
+
+// The library's manager: it keeps the clients that hear the job events of a
+// CPU id (OnJobEvent), delivered one at a time on a thread of the library's
+// own.
 class lumenToolsMgrIF {
 public:
     // A system event the library reports to its clients.
     enum eLumenEvent : int {};
+
+    // The client hears the job events of the id from now on; held once per
+    // id however often it is added. 0.
+    virtual int AddClient(LMClientBaseIF* client, std::int32_t id) = 0;
+    // The client hears no more of the id: 0; -1 for a client not held for
+    // it. Waits for a delivery in progress to the client, unless called on
+    // the delivery thread itself.
+    virtual int RemoveClient(LMClientBaseIF* client, std::int32_t id) = 0;
+
+protected:
+    // Never destroyed through this interface.
+    ~lumenToolsMgrIF() = default;
 };
 
 // What a job submission names the job by. Built by the caller for one
@@ -65,8 +82,6 @@ private:
     lumenToolsJobIF::eJobType jobType_;
     std::int32_t jobNumber_;
 };
-
-class LMClientBaseIF;
 
 // The job manager. Addresses are 64-bit; sizes, codes and CPU ids unsigned
 // 32-bit. The process holds it for its whole life.

@@ -21,6 +21,8 @@ QX_EXPORT_C void LumenTest_Reset()
         state.exportCalls = 0;
         state.nullJobManager = false;
         state.cleanupCallbacks.clear();
+        state.managerClients.clear();
+        state.jobEvents.clear();
     });
 }
 

@@ -1,5 +1,6 @@
-// The cleanup registry, the library's manager and its database manager
-// (lumen_tools.h), and the controls of the registry (LumenTesting.h).
+// The cleanup registry and the exports of the library's manager
+// (lumen_manager.cpp) and its database manager (lumen_tools.h), and the
+// controls of the registry (LumenTesting.h).
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -37,8 +38,6 @@ public:
     }
 };
 
-class Manager final : public Qx::Kel::Lumen::lumenToolsMgrIF {};
-
 class DatabaseManager final : public Qx::Kel::Lumen::lumenToolsDBMgrIF {};
 
 // Stores the object in the pointer: 0; -1, with nothing stored, for a null
@@ -63,8 +62,7 @@ QX_EXPORT_C int GetlumenToolsCleanupRegistryIF(Qx::Kel::Lumen::CleanupRegistryIF
 
 QX_EXPORT_C int GetlumenToolsMgrIF(Qx::Kel::Lumen::lumenToolsMgrIF** manager)
 {
-    static Manager& theManager = *new Manager;
-    return HandOut<Qx::Kel::Lumen::lumenToolsMgrIF>("GetlumenToolsMgrIF", theManager, manager);
+    return HandOut<Qx::Kel::Lumen::lumenToolsMgrIF>("GetlumenToolsMgrIF", LumenStandIn::TheManager(), manager);
 }
 
 QX_EXPORT_C int GetlumenToolsDBMgrIF(Qx::Kel::Lumen::lumenToolsDBMgrIF** manager)

@@ -3,7 +3,9 @@
 // under its lock.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,8 +36,17 @@ struct Failure {
     std::string text;
 };
 
+// A job event queued for one client of the manager.
+struct JobEvent {
+    Qx::Kel::Lumen::LMClientBaseIF* client = nullptr;
+    std::int32_t id = 0;
+    int kind = 0;
+};
+
 struct State {
     std::mutex lock;
+    // Signalled when a job event's delivery ends or one is queued.
+    std::condition_variable jobEventsChanged;
     std::map<std::string, std::uint32_t> cpus;
     // In the order they registered.
     std::map<std::uint32_t, std::vector<Qx::Kel::Lumen::LMClientBaseIF*>> clients;
@@ -51,6 +62,12 @@ struct State {
     bool nullJobManager = false;
     // The cleanup registry's callbacks, in the order they registered.
     std::vector<Qx::Kel::Lumen::CleanupCallbackIF*> cleanupCallbacks;
+    // The manager's clients per id, in the order they were added.
+    std::map<std::int32_t, std::vector<Qx::Kel::Lumen::LMClientBaseIF*>> managerClients;
+    // The job events not yet delivered, in the order queued, and the client
+    // a delivery is calling (null between deliveries).
+    std::deque<JobEvent> jobEvents;
+    Qx::Kel::Lumen::LMClientBaseIF* delivering = nullptr;
 };
 
 // Never destroyed, so that a client unregistering at exit still finds it.
@@ -67,6 +84,9 @@ auto Locked(Step step)
 
 // The process's one job manager.
 Qx::Kel::Lumen::JobMgrIF& TheJobManager();
+
+// The process's one manager (lumen_manager.cpp).
+Qx::Kel::Lumen::lumenToolsMgrIF& TheManager();
 
 // Fails as scripted: throws for the failures that throw, and answers true
 // when the caller is to give its negative answer.

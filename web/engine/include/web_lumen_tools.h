@@ -180,6 +180,16 @@ public:
     // Targets (web_targets.cpp): the CPU's own adapter, else the one CPU 0's
     // adapter gives for the name; null when neither exists.
     Qx::Kel::Lumen::TargetAdapter* GetTargetAdapter(const std::string& cpu);
+    // EmuTgtLink's entries a CPU's adapter is found through.
+    struct TargetAdapterLookup {
+        GetNumCpu_t getNumCpu = nullptr;
+        GetCpuName_t getCpuName = nullptr;
+        NewTgtAccess_t newTgtAccess = nullptr;
+    };
+    // GetTargetAdapter through the given entries; an entry missing from
+    // them counts as no CPU and no adapter.
+    static Qx::Kel::Lumen::TargetAdapter* FindTargetAdapter(const TargetAdapterLookup& lookup,
+                                                            const std::string& cpu);
     // 0, or -1 without an adapter or when the adapter refuses.
     int ConnectTarget(const std::string& cpu);
     int DisconnectTarget(const std::string& cpu);

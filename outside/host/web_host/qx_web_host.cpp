@@ -8,7 +8,9 @@
 // the host's base folder (by default <program folder>/host_install/wkb_base/)
 // and use-case folder (by default the base). Then it connects the live
 // session through the session library of the base folder, holds it while it
-// serves and tells the service that the debug session is there; writes the
+// serves, tells lumen the session's CPUs (each EmuTgtLink CPU by its index
+// from 1, as a debugger host's debug tools know them) and tells the service
+// that the debug session is there; writes the
 // port to the file when one is named, prints "ws://127.0.0.1:<port>/" and
 // serves until SIGINT or SIGTERM, then exits with 0. Without a port or a live
 // session it says why on standard error and exits with 1.
@@ -17,12 +19,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "EmuTgtLink.h"
 #include "platform/dynamic_library.h"
 #include "platform/environment.h"
 #include "session_manager.h"
@@ -33,6 +37,8 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+// GetCpuName's buffer.
+constexpr int kCpuNameSize = 256;
 constexpr auto kPortWait = std::chrono::seconds(10);
 constexpr const char* kUsage =
     "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>] [--target <file>]\n";
@@ -123,6 +129,34 @@ private:
     EvxTrace::ISession_t* session_ = nullptr;
 };
 
+// Gives lumen of the base folder the CPUs of EmuTgtLink there, CPU i with
+// the id i + 1. Nothing when either library or an entry is missing: the
+// session then has no CPU lumen can report on.
+void TellLumenTheCpus(const std::string& baseFolder)
+{
+    const std::string folder =
+        baseFolder + (baseFolder.empty() || baseFolder.back() != '/' ? "/" : "") + "probe/analysis/bin/";
+    const Platform::LibraryHandle lumen = Platform::OpenLibrary(folder + "lumen.so");
+    const Platform::LibraryHandle emu = Platform::OpenLibrary(folder + "EmuTgtLink.so");
+    if (lumen == nullptr || emu == nullptr) {
+        return;
+    }
+    using AddCpu_t = void (*)(const char*, std::uint32_t);
+    const auto addCpu = reinterpret_cast<AddCpu_t>(Platform::FindSymbol(lumen, "LumenTest_AddCpu"));
+    const auto getNumCpu = reinterpret_cast<GetNumCpu_t>(Platform::FindSymbol(emu, "GetNumCpu"));
+    const auto getCpuName = reinterpret_cast<GetCpuName_t>(Platform::FindSymbol(emu, "GetCpuName"));
+    if (addCpu == nullptr || getNumCpu == nullptr || getCpuName == nullptr) {
+        return;
+    }
+    const int count = getNumCpu();
+    for (int index = 0; index < count; ++index) {
+        char name[kCpuNameSize] = {};
+        if (getCpuName(index, name, kCpuNameSize) == 0 && name[0] != '\0') {
+            addCpu(name, static_cast<std::uint32_t>(index + 1));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -187,6 +221,7 @@ int main(int argc, char** argv)
     if (!session.Connect(baseFolder)) {
         return kExitFailure;
     }
+    TellLumenTheCpus(baseFolder);
     bridge->setDebugSessionAvailable(true);
 
     const uint16_t port = service->getPortNumber();

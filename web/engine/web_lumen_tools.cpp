@@ -178,21 +178,31 @@ void WebLumenTools::LoadTargetLibraries()
     queryPropertyInterface_ = Bind<QueryInterface_t>(properties, "QueryInterface");
     LoadTool(kEvxPropertyKit);
 
-    void* const emu = LoadTool(kEmuTgtLink);
-    const auto bind = [emu](auto& entry, const char* name) {
-        entry = Bind<std::remove_reference_t<decltype(entry)>>(emu, name);
-        return entry != nullptr;
-    };
-    TargetAccessEntries& entries = targetAccess_;
-    if (!bind(entries.getNumCpu, "GetNumCpu") || !bind(entries.getCpuName, "GetCpuName") ||
-        !bind(entries.newTgtAccess, "NewTgtAccess") || !bind(entries.freeTgtAccess, "FreeTgtAccess") ||
-        !bind(entries.addTargetEventConsumer, "AddTargetEventConsumer") ||
-        !bind(entries.clearTargetEventConsumer, "ClearTargetEventConsumer") ||
-        !bind(entries.addAdapterEventConsumer, "AddAdapterEventConsumer") ||
-        !bind(entries.removeAdapterEventConsumer, "RemoveAdapterEventConsumer") ||
-        !bind(entries.clearAdapterEventConsumer, "ClearAdapterEventConsumer")) {
+    targetAccess_ = BindTargetAccess(LoadTool(kEmuTgtLink));
+    // The engine needs all but RemoveTargetEventConsumer.
+    const TargetAccessEntries& entries = targetAccess_;
+    if (entries.getNumCpu == nullptr || entries.getCpuName == nullptr || entries.newTgtAccess == nullptr ||
+        entries.freeTgtAccess == nullptr || entries.addTargetEventConsumer == nullptr ||
+        entries.clearTargetEventConsumer == nullptr || entries.addAdapterEventConsumer == nullptr ||
+        entries.removeAdapterEventConsumer == nullptr || entries.clearAdapterEventConsumer == nullptr) {
         throw WebLumenToolsException(kMissingTargetAccessEntry);
     }
+}
+
+WebLumenTools::TargetAccessEntries WebLumenTools::BindTargetAccess(void* library)
+{
+    TargetAccessEntries entries;
+    entries.getNumCpu = Bind<GetNumCpu_t>(library, "GetNumCpu");
+    entries.getCpuName = Bind<GetCpuName_t>(library, "GetCpuName");
+    entries.newTgtAccess = Bind<NewTgtAccess_t>(library, "NewTgtAccess");
+    entries.freeTgtAccess = Bind<FreeTgtAccess_t>(library, "FreeTgtAccess");
+    entries.addTargetEventConsumer = Bind<AddTargetEventConsumer_t>(library, "AddTargetEventConsumer");
+    entries.removeTargetEventConsumer = Bind<RemoveTargetEventConsumer_t>(library, "RemoveTargetEventConsumer");
+    entries.clearTargetEventConsumer = Bind<ClearTargetEventConsumer_t>(library, "ClearTargetEventConsumer");
+    entries.addAdapterEventConsumer = Bind<AddAdapterEventConsumer_t>(library, "AddAdapterEventConsumer");
+    entries.removeAdapterEventConsumer = Bind<RemoveAdapterEventConsumer_t>(library, "RemoveAdapterEventConsumer");
+    entries.clearAdapterEventConsumer = Bind<ClearAdapterEventConsumer_t>(library, "ClearAdapterEventConsumer");
+    return entries;
 }
 
 bool WebLumenTools::LoadToolkitLibraries()

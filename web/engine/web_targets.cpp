@@ -13,10 +13,10 @@ constexpr int kCpuNameSize = 256;
 
 TargetAdapter* WebLumenTools::GetTargetAdapter(const std::string& cpu)
 {
-    return FindTargetAdapter({targetAccess_.getNumCpu, targetAccess_.getCpuName, targetAccess_.newTgtAccess}, cpu);
+    return FindTargetAdapter(targetAccess_, cpu);
 }
 
-TargetAdapter* WebLumenTools::FindTargetAdapter(const TargetAdapterLookup& lookup, const std::string& cpu)
+TargetAdapter* WebLumenTools::FindTargetAdapter(const TargetAccessEntries& lookup, const std::string& cpu)
 {
     if (lookup.newTgtAccess == nullptr) {
         return nullptr;

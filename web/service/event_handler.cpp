@@ -8,7 +8,6 @@
 
 #include "dll_load.h"
 #include "platform/dynamic_library.h"
-#include "web_lumen_tools.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ EventHandler::~EventHandler()
     {
         std::unique_ptr<WebLMClientBase> client;
         {
-            const std::lock_guard<std::mutex> hold(eventLock_);
+            const std::lock_guard<std::mutex> hold(clientLock_);
             client = TakeClient();
         }
     }
@@ -147,17 +146,7 @@ void EventHandler::LoadLumen(const std::string& folder)
 void EventHandler::LoadTargetAccess(const std::string& folder)
 {
     void* const emu = Load(folder, "EmuTgtLink", "Unable to load EmuTgtLink library: ");
-    TargetAccessEntries& entries = targetAccess_;
-    entries.getNumCpu = Bind<GetNumCpu_t>(emu, "GetNumCpu");
-    entries.getCpuName = Bind<GetCpuName_t>(emu, "GetCpuName");
-    entries.newTgtAccess = Bind<NewTgtAccess_t>(emu, "NewTgtAccess");
-    entries.freeTgtAccess = Bind<FreeTgtAccess_t>(emu, "FreeTgtAccess");
-    entries.addTargetEventConsumer = Bind<AddTargetEventConsumer_t>(emu, "AddTargetEventConsumer");
-    entries.removeTargetEventConsumer = Bind<RemoveTargetEventConsumer_t>(emu, "RemoveTargetEventConsumer");
-    entries.clearTargetEventConsumer = Bind<ClearTargetEventConsumer_t>(emu, "ClearTargetEventConsumer");
-    entries.addAdapterEventConsumer = Bind<AddAdapterEventConsumer_t>(emu, "AddAdapterEventConsumer");
-    entries.removeAdapterEventConsumer = Bind<RemoveAdapterEventConsumer_t>(emu, "RemoveAdapterEventConsumer");
-    entries.clearAdapterEventConsumer = Bind<ClearAdapterEventConsumer_t>(emu, "ClearAdapterEventConsumer");
+    targetAccess_ = WebLumenTools::BindTargetAccess(emu);
 }
 
 int EventHandler::CpuCount()
@@ -183,15 +172,14 @@ void EventHandler::CreateClient()
     client->Init(name, 0, manager, jobManager);
     std::unique_ptr<WebLMClientBase> replaced;
     {
-        const std::lock_guard<std::mutex> hold(eventLock_);
+        const std::lock_guard<std::mutex> hold(clientLock_);
         replaced = std::move(client_);
         client_ = std::move(client);
         manager_ = manager;
         jobManager_ = jobManager;
         clientCreated_.store(true);
     }
-    // The old client's removal from lumen may wait for a job event being
-    // delivered to it, which may need the event lock.
+    // The old client is deleted without the client lock, as Cleanup's is.
 }
 
 std::unique_ptr<WebLMClientBase> EventHandler::TakeClient()
@@ -208,8 +196,14 @@ void EventHandler::WithClient(const Step& step)
     if (!clientCreated_.load()) {
         CreateClient();
     }
-    const std::lock_guard<std::mutex> hold(eventLock_);
+    const std::lock_guard<std::mutex> hold(clientLock_);
     step(client_.get());
+}
+
+bool EventHandler::InSet(const std::set<std::string>& cpus, const std::string& cpu)
+{
+    const std::lock_guard<std::mutex> hold(eventLock_);
+    return cpus.count(cpu) != 0;
 }
 
 void EventHandler::SendSessionEvent(int kind, const Json::Value& value)
@@ -329,11 +323,21 @@ int EventHandler::DisableTraceTableSizeEvent(std::uint32_t handle)
 
 int EventHandler::EnableTargetEvents(const std::string& cpu)
 {
+    return EnableCpuEvents(targetEventCpus_, cpu);
+}
+
+int EventHandler::EnableTargetPreRunEvent(const std::string& cpu)
+{
+    return EnableCpuEvents(preRunCpus_, cpu);
+}
+
+int EventHandler::EnableCpuEvents(std::set<std::string>& cpus, const std::string& cpu)
+{
     if (!sessionActive_.load()) {
         return -1;
     }
     WithClient([&](WebLMClientBase* client) {
-        if (targetEventCpus_.count(cpu) != 0) {
+        if (InSet(cpus, cpu)) {
             return;
         }
         // Asked for as the host's adapters come up with their first user;
@@ -342,7 +346,8 @@ int EventHandler::EnableTargetEvents(const std::string& cpu)
         if (client != nullptr) {
             client->Attach(cpu, false);
         }
-        targetEventCpus_.insert(cpu);
+        const std::lock_guard<std::mutex> hold(eventLock_);
+        cpus.insert(cpu);
     });
     return 0;
 }
@@ -353,28 +358,15 @@ int EventHandler::DisableTargetEvents(const std::string& cpu)
         return -1;
     }
     WithClient([&](WebLMClientBase* client) {
-        targetEventCpus_.erase(cpu);
-        if (preRunCpus_.count(cpu) == 0 && client != nullptr) {
+        bool detach = false;
+        {
+            const std::lock_guard<std::mutex> hold(eventLock_);
+            targetEventCpus_.erase(cpu);
+            detach = preRunCpus_.count(cpu) == 0;
+        }
+        if (detach && client != nullptr) {
             client->Detach(cpu);
         }
-    });
-    return 0;
-}
-
-int EventHandler::EnableTargetPreRunEvent(const std::string& cpu)
-{
-    if (!sessionActive_.load()) {
-        return -1;
-    }
-    WithClient([&](WebLMClientBase* client) {
-        if (preRunCpus_.count(cpu) != 0) {
-            return;
-        }
-        GetTargetAdapter(cpu);
-        if (client != nullptr) {
-            client->Attach(cpu, false);
-        }
-        preRunCpus_.insert(cpu);
     });
     return 0;
 }
@@ -385,7 +377,12 @@ int EventHandler::DisableTargetPreRunEvent(const std::string& cpu)
         return -1;
     }
     WithClient([&](WebLMClientBase* client) {
-        if (preRunCpus_.erase(cpu) != 0 && targetEventCpus_.count(cpu) == 0 && client != nullptr) {
+        bool detach = false;
+        {
+            const std::lock_guard<std::mutex> hold(eventLock_);
+            detach = preRunCpus_.erase(cpu) != 0 && targetEventCpus_.count(cpu) == 0;
+        }
+        if (detach && client != nullptr) {
             client->Detach(cpu);
         }
     });
@@ -397,18 +394,14 @@ TargetAdapter* EventHandler::GetTargetAdapter(const std::string& cpu)
     if (!sessionActive_.load()) {
         return nullptr;
     }
-    return WebLumenTools::FindTargetAdapter(
-        {targetAccess_.getNumCpu, targetAccess_.getCpuName, targetAccess_.newTgtAccess}, cpu);
+    return WebLumenTools::FindTargetAdapter(targetAccess_, cpu);
 }
 
 void EventHandler::OnPreRun(const std::string& cpu)
 {
     std::unique_lock<std::mutex> preRun(preRunLock_);
-    {
-        const std::lock_guard<std::mutex> hold(eventLock_);
-        if (preRunCpus_.count(cpu) == 0) {
-            return;
-        }
+    if (!InSet(preRunCpus_, cpu)) {
+        return;
     }
     preRunTimedOut_.store(false);
     preRunAnswered_ = false;
@@ -435,16 +428,18 @@ int EventHandler::PreRunComplete()
 
 void EventHandler::Cleanup()
 {
+    // Deleted once both locks are released.
     std::unique_ptr<WebLMClientBase> client;
+    const std::lock_guard<std::mutex> holdClient(clientLock_);
+    client = TakeClient();
     const std::lock_guard<std::mutex> hold(eventLock_);
     sizeEventHandles_.clear();
     preRunCpus_.clear();
-    client = TakeClient();
 }
 
 std::string EventHandler::ClientName()
 {
-    const std::lock_guard<std::mutex> hold(eventLock_);
+    const std::lock_guard<std::mutex> hold(clientLock_);
     const char* const name = client_ != nullptr ? client_->GetClientName() : nullptr;
     return name != nullptr ? name : "";
 }

@@ -11,12 +11,15 @@
 //
 // Threads: events arrive on the JNI bridge's threads, EmuTgtLink's and
 // lumen's threads, the engine's workers and the command thread. The event
-// lock guards the three sets, the lumen client and every callback call;
-// callbacks run under it and do not call back into the handler. A pre-run
-// holds the pre-run lock from start to end except while it waits. Lock
-// order: pre-run lock, event lock, then the front class's lock. The client is
-// taken out under the event lock and deleted after it is released, as its
-// removal from lumen waits for a job event being delivered to it.
+// lock guards the three sets and every callback call; callbacks run under it
+// and do not call back into the handler. A pre-run holds the pre-run lock
+// from start to end except while it waits. Lock order: pre-run lock, event
+// lock, then the front class's lock. The client lock guards the lumen client
+// and serialises its users, the commands, lumen's cleanup and the handler's
+// end; it comes before the event lock, which is not held while the client
+// attaches or detaches: a removal from lumen waits for a job event being
+// delivered to the client, and that event may need the event lock. A client
+// is taken out under the client lock and deleted after it is released.
 #pragma once
 
 #include <json/value.h>
@@ -32,12 +35,12 @@
 #include <string>
 #include <vector>
 
-#include "EmuTgtLink.h"
 #include "EmuTgtLinkEvents.h"
 #include "lumen_tools.h"
 #include "receiver_plugin.h"
 #include "web_java_interface.h"
 #include "web_lm_client.h"
+#include "web_lumen_tools.h"
 #include "web_lumen_tools_notification.h"
 
 // A library of the host's installation is missing.
@@ -156,19 +159,6 @@ private:
         GetlumenToolsCleanupRegistryIF_t getCleanupRegistry = nullptr;
     };
 
-    struct TargetAccessEntries {
-        GetNumCpu_t getNumCpu = nullptr;
-        GetCpuName_t getCpuName = nullptr;
-        NewTgtAccess_t newTgtAccess = nullptr;
-        FreeTgtAccess_t freeTgtAccess = nullptr;
-        AddTargetEventConsumer_t addTargetEventConsumer = nullptr;
-        RemoveTargetEventConsumer_t removeTargetEventConsumer = nullptr;
-        ClearTargetEventConsumer_t clearTargetEventConsumer = nullptr;
-        AddAdapterEventConsumer_t addAdapterEventConsumer = nullptr;
-        RemoveAdapterEventConsumer_t removeAdapterEventConsumer = nullptr;
-        ClearAdapterEventConsumer_t clearAdapterEventConsumer = nullptr;
-    };
-
     void LoadLumen(const std::string& folder);
     void LoadTargetAccess(const std::string& folder);
     // The number of CPUs of the target session; 0 without GetNumCpu.
@@ -177,19 +167,24 @@ private:
     void SendNamedSessionEvent(const char* eventName, const Json::Value& value);
     // Calls the target-event callback under the event lock.
     void SendTargetEvent(const std::string& cpu, const char* eventName, const char* description);
-    // Runs the step under the event lock with the client (null when lumen's
+    // Runs the step under the client lock with the client (null when lumen's
     // cleanup took it and no new one could be made), making the client first
-    // when there is none. The step changes the sets and attaches or detaches.
+    // when there is none. The step changes the sets under the event lock and
+    // attaches or detaches without it.
     template <typename Step>
     void WithClient(const Step& step);
-    // The client taken out, with what it was created with, under the event
-    // lock; the caller deletes it after releasing the lock.
+    // EnableTargetEvents and EnableTargetPreRunEvent with their set.
+    int EnableCpuEvents(std::set<std::string>& cpus, const std::string& cpu);
+    // Whether the CPU is in the set, under the event lock.
+    bool InSet(const std::set<std::string>& cpus, const std::string& cpu);
+    // The client taken out with lumen's interfaces, under the client lock;
+    // the caller deletes it after releasing the lock.
     std::unique_ptr<WebLMClientBase> TakeClient();
 
     const std::uint32_t instanceNumber_;
     std::unique_ptr<WebLMClientBase> client_;
     LumenEntries lumen_;
-    TargetAccessEntries targetAccess_;
+    WebLumenTools::TargetAccessEntries targetAccess_;
     std::atomic<bool> clientCreated_{false};
     std::atomic<bool> sessionActive_{false};
     std::set<std::uint32_t> sizeEventHandles_;
@@ -211,8 +206,9 @@ private:
     // answered.
     bool preRunAnswered_ = false;
     std::condition_variable preRunCondition_;
-    // Guards the sets, the client and its lumen interfaces, and every
-    // callback call.
+    // Guards the client and lumen's interfaces, and serialises their users.
+    std::mutex clientLock_;
+    // Guards the sets and every callback call.
     std::mutex eventLock_;
     std::mutex preRunLock_;
 };

@@ -180,15 +180,25 @@ public:
     // Targets (web_targets.cpp): the CPU's own adapter, else the one CPU 0's
     // adapter gives for the name; null when neither exists.
     Qx::Kel::Lumen::TargetAdapter* GetTargetAdapter(const std::string& cpu);
-    // EmuTgtLink's entries a CPU's adapter is found through.
-    struct TargetAdapterLookup {
+    // EmuTgtLink's entry points, each null when the library lacks it.
+    struct TargetAccessEntries {
         GetNumCpu_t getNumCpu = nullptr;
         GetCpuName_t getCpuName = nullptr;
         NewTgtAccess_t newTgtAccess = nullptr;
+        FreeTgtAccess_t freeTgtAccess = nullptr;
+        AddTargetEventConsumer_t addTargetEventConsumer = nullptr;
+        RemoveTargetEventConsumer_t removeTargetEventConsumer = nullptr;
+        ClearTargetEventConsumer_t clearTargetEventConsumer = nullptr;
+        AddAdapterEventConsumer_t addAdapterEventConsumer = nullptr;
+        RemoveAdapterEventConsumer_t removeAdapterEventConsumer = nullptr;
+        ClearAdapterEventConsumer_t clearAdapterEventConsumer = nullptr;
     };
+    // The entry points of the loaded EmuTgtLink, each by its name or else
+    // "_" + name.
+    static TargetAccessEntries BindTargetAccess(void* library);
     // GetTargetAdapter through the given entries; an entry missing from
     // them counts as no CPU and no adapter.
-    static Qx::Kel::Lumen::TargetAdapter* FindTargetAdapter(const TargetAdapterLookup& lookup,
+    static Qx::Kel::Lumen::TargetAdapter* FindTargetAdapter(const TargetAccessEntries& entries,
                                                             const std::string& cpu);
     // 0, or -1 without an adapter or when the adapter refuses.
     int ConnectTarget(const std::string& cpu);
@@ -267,18 +277,6 @@ private:
         GetlumenToolsMgrIF_t getManager = nullptr;
         GetlumenToolsDBMgrIF_t getDatabaseManager = nullptr;
         GetlumenToolsCleanupRegistryIF_t getCleanupRegistry = nullptr;
-    };
-
-    struct TargetAccessEntries {
-        GetNumCpu_t getNumCpu = nullptr;
-        GetCpuName_t getCpuName = nullptr;
-        NewTgtAccess_t newTgtAccess = nullptr;
-        FreeTgtAccess_t freeTgtAccess = nullptr;
-        AddTargetEventConsumer_t addTargetEventConsumer = nullptr;
-        ClearTargetEventConsumer_t clearTargetEventConsumer = nullptr;
-        AddAdapterEventConsumer_t addAdapterEventConsumer = nullptr;
-        RemoveAdapterEventConsumer_t removeAdapterEventConsumer = nullptr;
-        ClearAdapterEventConsumer_t clearAdapterEventConsumer = nullptr;
     };
 
     struct ToolkitEntries {

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -136,6 +138,14 @@ void LumenKnowsTheCpus()
     LumenTest_AddCpu(kCpu1, 2);
 }
 
+// Both CPUs simulated and known to lumen.
+void SessionOfTwoCpus()
+{
+    LumenKnowsTheCpus();
+    Simulate(kCpu0);
+    Simulate(kCpu1);
+}
+
 const std::string kStarting = "session DebugSessionStarting null";
 const std::string kStopping = "session DebugSessionStopping null";
 const std::string kUpdated = "session DebugSessionUpdated null";
@@ -198,9 +208,7 @@ TEST(EventHandlerSession, HostEventsBecomeSessionEvents)
 TEST(EventHandlerTargets, TargetStatesOfACpuWithTargetEventsOnAreForwarded)
 {
     QxTesting::InFreshProcess([] {
-        LumenKnowsTheCpus();
-        Simulate(kCpu0);
-        Simulate(kCpu1);
+        SessionOfTwoCpus();
         Recorder recorder;
         const std::unique_ptr<EventHandler> handler = recorder.MakeHandler();
         recorder.Take();
@@ -313,9 +321,7 @@ TEST(EventHandlerPreRun, WaitsForTheBrowsersAnswerUntilTheTimeOut)
 {
     QxTesting::InFreshProcess([] {
         using std::chrono::milliseconds;
-        LumenKnowsTheCpus();
-        Simulate(kCpu0);
-        Simulate(kCpu1);
+        SessionOfTwoCpus();
         Recorder recorder;
         const std::unique_ptr<EventHandler> handler = recorder.MakeHandler();
         ChildRequire(handler->EnableTargetPreRunEvent(kCpu0) == 0 && handler->EnableTargetEvents(kCpu1) == 0, "on");
@@ -351,9 +357,7 @@ TEST(EventHandlerPreRun, WaitsForTheBrowsersAnswerUntilTheTimeOut)
 TEST(EventHandlerCleanup, LumensCleanupDropsTheClientAndTheSetsButTargetEvents)
 {
     QxTesting::InFreshProcess([] {
-        LumenKnowsTheCpus();
-        Simulate(kCpu0);
-        Simulate(kCpu1);
+        SessionOfTwoCpus();
         Recorder recorder;
         const std::unique_ptr<EventHandler> handler = recorder.MakeHandler();
         ChildRequire(handler->EnableTargetEvents(kCpu0) == 0 && handler->EnableTargetPreRunEvent(kCpu1) == 0 &&
@@ -382,11 +386,13 @@ TEST(EventHandlerCleanup, RacesNoCommandOrPreRun)
         handler->SetPreRunTimeout(2);
         constexpr int kRounds = 200;
         std::atomic<bool> failed{false};
+        std::atomic<int> finished{0};
         const Clock::time_point start = Clock::now();
-        std::thread cleanup([] {
+        std::thread cleanup([&] {
             for (int round = 0; round < kRounds; ++round) {
                 LumenTest_RunCleanup();
             }
+            ++finished;
         });
         std::thread commands([&] {
             for (int round = 0; round < kRounds; ++round) {
@@ -395,13 +401,21 @@ TEST(EventHandlerCleanup, RacesNoCommandOrPreRun)
                     handler->DisableTargetEvents(kCpu0) == 0 && handler->DisableTargetPreRunEvent(kCpu0) == 0;
                 failed = failed || !on || !off;
             }
+            ++finished;
         });
         std::thread preRuns([&] {
             for (int round = 0; round < kRounds; ++round) {
                 LumenTest_FireJobEvent(kCpu0, 0);
                 handler->PreRunComplete();
             }
+            ++finished;
         });
+        // Bounded: a deadlock ends the process at once rather than at
+        // exit, which would wait for the threads too.
+        if (!QxTesting::Eventually([&] { return finished.load() == 3; }, std::chrono::seconds(20))) {
+            std::fprintf(stderr, "child failed: the threads did not end within 20 s\n");
+            std::_Exit(1);
+        }
         cleanup.join();
         commands.join();
         preRuns.join();

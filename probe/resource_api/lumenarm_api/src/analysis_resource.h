@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "EmuTgtLink.h"
-#include "analysis_system_state.h"
 #include "job_model.h"
 
 namespace LumenArm {
+
+// The id of a register that no lookup gave.
+constexpr uint32_t kNoRegisterId = 0xFFFFFFFF;
 
 // What ProgramLumenTools, Allocate, AllocateUnconditional and
 // ReadCounterValue answer. Whether an entity is served is told by the taken

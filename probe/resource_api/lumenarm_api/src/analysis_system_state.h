@@ -1,17 +1,17 @@
 // What the resources of one analysis system share beyond their own images:
 // registers that several resource objects program together, each owning a
-// part. The analysis system owns one of these and hands each resource that
-// needs it a reference at construction, so that two CPUs' systems in one
-// process never write each other's parts.
+// part, and what the Glacis unit's version register announced. The
+// analysis system owns one of these and hands each resource that needs it a
+// reference at construction, so that two CPUs' systems in one process never
+// write each other's parts.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace LumenArm {
+#include "glacis_component.h"
 
-// The id of a register that no lookup gave.
-constexpr uint32_t kNoRegisterId = 0xFFFFFFFF;
+namespace LumenArm {
 
 // The roles of the Cortex-A performance monitor's registers, which the
 // host names by core kind (cortex_a_counters.h gives the name sets).
@@ -50,6 +50,10 @@ struct AnalysisSystemState {
     uint32_t pmcrImage = 0;
     uint32_t enabledCounters = 0;
     PmuRegisterNames pmuNames{};
+
+    // The Glacis unit's version record, filled by the discovery: zero for a
+    // system whose unit announced nothing, whatever another system read.
+    GlacisVersion glacisVersion;
 };
 
 }  // namespace LumenArm

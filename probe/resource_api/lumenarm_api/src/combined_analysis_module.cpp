@@ -1,5 +1,6 @@
 #include "combined_analysis_module.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "embedded_watchpoints.h"
 #include "etm_counter.h"
 #include "etm_event_kinds.h"
+#include "glacis_breakpoints.h"
+#include "glacis_counter.h"
 #include "trigger_control.h"
 #include "uLogManager.h"
 #include "uLogger.h"
@@ -113,6 +116,11 @@ CCombinedAnalysisModule::CCombinedAnalysisModule(TargetAdapter* target, DeviceDa
         auto cti = std::make_unique<CTIModule>(target);
         cti->SetLocation(ctiBase, ctiPage);
         resources.insert(resources.begin(), std::move(cti));
+    } else if (processorInfo != nullptr && !HasPlainEtm(coreKind)) {
+        // Without a cross-trigger interface the Glacis trigger unit gives
+        // the global breakpoints; a processor without a description has no
+        // resources at all.
+        resources.insert(resources.begin(), std::make_unique<GlacisLight>(target, kGlacisTriggerUnit6, "TRIGGER"));
     }
 }
 
@@ -168,6 +176,7 @@ void CCombinedAnalysisModule::DiscoverEmbeddedWatchpoints()
         if ((value & kWatchpoint1Available) != 0) {
             resources.push_back(std::make_unique<CARMWatchpoint1>(target, &pinManager));
         }
+        DiscoverGlacisUnits();
         return;
     }
     const std::optional<uint32_t> glacisType = FindTargetRegister("REG_GLACIS");
@@ -181,6 +190,33 @@ void CCombinedAnalysisModule::DiscoverEmbeddedWatchpoints()
         resources.push_back(std::make_unique<CARMWatchpoint1>(target, &pinManager));
     } else {
         resources.push_back(std::make_unique<CARMWatchpoint1>(target, nullptr));
+    }
+    DiscoverGlacisUnits();
+}
+
+void CCombinedAnalysisModule::DiscoverGlacisUnits()
+{
+    GlacisVersion& version = systemState.glacisVersion;
+    if (version.InitialDatabase(target) != 0) {
+        return;
+    }
+    // Each unit twice: for real jobs and for test mode.
+    const auto addToBoth = [this](auto make) {
+        glacisUnits.push_back(make());
+        glacisTestUnits.push_back(make());
+    };
+    // Register names exist for four comparators, whatever the version says.
+    const int breakpoints = std::min(version.GetHwbpCount(), kGlacisMaxHwbpUnits);
+    for (int index = 0; index < breakpoints; ++index) {
+        addToBoth([&] { return std::make_unique<GlacisHWBP>(target, kGlacisFirstHwbpUnit + index, "HWBP", version); });
+    }
+    for (int unit = 0; unit < version.GetCounterCount(); ++unit) {
+        addToBoth([&] { return std::make_unique<GlacisCounter>(target, unit, "COUNTER", version); });
+    }
+    if (breakpoints > 0 || version.GetCounterCount() > 0) {
+        for (const int unit : {kGlacisTriggerUnit6, kGlacisTriggerUnit7}) {
+            addToBoth([&] { return std::make_unique<GlacisTrigCntr>(target, unit, "TRIGGER"); });
+        }
     }
 }
 

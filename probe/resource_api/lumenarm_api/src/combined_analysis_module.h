@@ -157,6 +157,9 @@ private:
     // "REG_ANALYSIS_RESOURCE_AVAIL" reports, or where it is not found, those
     // of the "REG_GLACIS" type.
     void DiscoverEmbeddedWatchpoints();
+    // The Glacis units the version register announces, each in glacisUnits
+    // and again in glacisTestUnits.
+    void DiscoverGlacisUnits();
     // The id of a register of the target found (the lookup answering 0).
     std::optional<uint32_t> FindTargetRegister(const char* name);
     // The trace macrocell's power-up, then its resources.

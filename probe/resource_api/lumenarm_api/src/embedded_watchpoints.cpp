@@ -90,7 +90,7 @@ void CARMWatchPoint::InitUnitRegisters(int unit, const WatchpointRegisterNames& 
     instructionSelect = 0x100000u << unit;
     pinSelect = 0x1000u << unit;
     image.unitSelect = 0;
-    actionKind = kActionKindBase + eActionDrivePin0;
+    actionKind = kActionKindDrivePin0;
     pinIndex = 57 + static_cast<uint32_t>(unit);
     sequenceCapable = unit == 1 && pinManager != nullptr;
 }

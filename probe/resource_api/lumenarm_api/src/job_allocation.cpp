@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "combined_analysis_module.h"
+#include "glacis_component.h"
 #include "job_error.h"
 #include "uLogManager.h"
 #include "uLogger.h"
@@ -104,20 +105,38 @@ bool ReadFromResources(ResourceList& resources, int job, int counterId, uint64_t
     });
 }
 
+bool ReadFromGlacisUnits(ResourceList& units, int job, int counterId, uint64_t& value, bool& overflow)
+{
+    for (auto& resource : units) {
+        auto* const unit = dynamic_cast<GlacisComponent*>(resource.get());
+        int32_t count = 0;
+        if (unit != nullptr && unit->ReadUnitCounter(job, counterId, &count, &overflow) == kResultDone) {
+            value = static_cast<uint32_t>(count);
+            return true;
+        }
+    }
+    return false;
+}
+
 // A counter or timer read: the system's counters first where it reads them
 // so (their value cut to the mask), then the resources of the job where the
-// core kind's resources count.
-int ReadJobCounter(CCombinedAnalysisModule& system, int job, int counterId, uint64_t mask, uint64_t& value,
-                   bool& overflow)
+// core kind's resources count and the Glacis counters, these first for a
+// timer.
+int ReadJobCounter(CCombinedAnalysisModule& system, int job, int counterId, uint64_t mask, bool glacisFirst,
+                   uint64_t& value, bool& overflow)
 {
     overflow = false;
     if (system.countersFirst && ReadFromCounters(system.counters, job, counterId, mask, value)) {
         return kResultDone;
     }
-    if (ResourcesCount(system.coreKind) && ReadFromResources(system.resources, job, counterId, value, overflow)) {
-        return kResultDone;
-    }
-    return kResultFailed;
+    const auto fromResources = [&] {
+        return ResourcesCount(system.coreKind) && ReadFromResources(system.resources, job, counterId, value, overflow);
+    };
+    const auto fromGlacisUnits = [&] {
+        return ReadFromGlacisUnits(system.glacisUnits, job, counterId, value, overflow);
+    };
+    const bool read = glacisFirst ? fromGlacisUnits() || fromResources() : fromResources() || fromGlacisUnits();
+    return read ? kResultDone : kResultFailed;
 }
 
 }  // namespace
@@ -312,6 +331,11 @@ bool CCombinedAnalysisModule::TestJob(EntityList& entities)
         throw;
     }
     UndoAllocation(entities);
+    for (auto& unit : glacisTestUnits) {
+        if (auto* const glacis = dynamic_cast<GlacisComponent*>(unit.get())) {
+            glacis->ResetUnit();
+        }
+    }
     return fits;
 }
 
@@ -329,6 +353,16 @@ void CCombinedAnalysisModule::UndoAllocation(const EntityList& entities)
     for (auto& resource : resources) {
         if (resource->GetJobNumber() == jobNumber) {
             resource->CancelAllocation();
+        }
+    }
+    // A Glacis unit left allocated was allocated for this job (the units
+    // are programmed right after a job fits); programming it with a later
+    // job would write what this one asked.
+    for (ResourceList* units : {&glacisUnits, &glacisTestUnits}) {
+        for (auto& unit : *units) {
+            if (dynamic_cast<GlacisComponent*>(unit.get()) != nullptr) {
+                unit->CancelAllocation();
+            }
         }
     }
 }
@@ -386,12 +420,12 @@ int CCombinedAnalysisModule::HaltRefresh()
 
 int CCombinedAnalysisModule::ReadCounterValue(int job, int counterId, uint64_t& value, bool& overflow)
 {
-    return ReadJobCounter(*this, job, counterId, kLow32Bits, value, overflow);
+    return ReadJobCounter(*this, job, counterId, kLow32Bits, false, value, overflow);
 }
 
 int CCombinedAnalysisModule::ReadTimerValue(int job, int timerId, uint64_t& value, bool& overflow)
 {
-    return ReadJobCounter(*this, job, timerId, ~uint64_t{0}, value, overflow);
+    return ReadJobCounter(*this, job, timerId, ~uint64_t{0}, true, value, overflow);
 }
 
 }  // namespace LumenArm

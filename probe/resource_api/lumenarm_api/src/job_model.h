@@ -28,6 +28,10 @@ constexpr uint32_t kActionKindInitializeCounter = kActionKindBase + eActionIniti
 constexpr uint32_t kActionKindInitializeTimer = kActionKindBase + eActionInitializeTimer;
 constexpr uint32_t kActionKindHaltCPU = kActionKindBase + eActionHaltCPU;
 constexpr uint32_t kActionKindEnableGlobalBreakpoints = kActionKindBase + eActionEnableGlobalBreakpoints;
+constexpr uint32_t kActionKindStartCounter = kActionKindBase + eActionStartCounter;
+constexpr uint32_t kActionKindStopCounter = kActionKindBase + eActionStopCounter;
+constexpr uint32_t kActionKindDrivePin0 = kActionKindBase + eActionDrivePin0;
+constexpr uint32_t kActionKindRTOSInterrupt = kActionKindBase + eActionRTOSInterrupt;
 // An InitializeCounter of a 64-bit counter.
 constexpr uint32_t kActionKindInitializeCounter64 = 0x10035;
 // A GoToState to state 1, the first.

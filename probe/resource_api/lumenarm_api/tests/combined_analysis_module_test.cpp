@@ -93,19 +93,19 @@ TEST_F(AnalysisSystemTest, TheArm11KindPutsItsContextCapableBreakpointsFirst)
         {"BPWP_NUM_WP_AVAILABLE", 2}};
     const Case cases[] = {
         {"six breakpoints, two context-capable from 4", sixAndTwo, 0, nullptr,
-         "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3 v6W0 v6W1 PMN0 PMN1 Trigger"},
+         "Light v6B5c v6B4c v6B0 v6B1 v6B2 v6B3 v6W0 v6W1 PMN0 PMN1 Trigger"},
         {"the context counts not found", {{"BPWP_NUM_BP_AVAILABLE", 2}, {"BPWP_NUM_WP_AVAILABLE", 1}}, 0, nullptr,
-         "v6B0 v6B1 v6W0 PMN0 PMN1 Trigger"},
+         "Light v6B0 v6B1 v6W0 PMN0 PMN1 Trigger"},
         {"the context count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_BP_WITH_CONTEXT",
-         "v6B0 v6B1 v6B2 v6B3 v6B4 v6B5 v6W0 v6W1 PMN0 PMN1 Trigger"},
-        {"the breakpoint count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_BP_AVAILABLE", ""},
+         "Light v6B0 v6B1 v6B2 v6B3 v6B4 v6B5 v6W0 v6W1 PMN0 PMN1 Trigger"},
+        {"the breakpoint count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_BP_AVAILABLE", "Light"},
         {"the watchpoint count unreadable", sixAndTwo, kEmuTgtLinkFaultRegister, "BPWP_NUM_WP_AVAILABLE",
-         "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3"},
+         "Light v6B5c v6B4c v6B0 v6B1 v6B2 v6B3"},
         {"the watchpoint count throwing", sixAndTwo, kEmuTgtLinkFaultThrowOnRegister, "BPWP_NUM_WP_AVAILABLE",
-         "v6B5c v6B4c v6B0 v6B1 v6B2 v6B3"},
+         "Light v6B5c v6B4c v6B0 v6B1 v6B2 v6B3"},
         {"more than the architecture has",
          {{"BPWP_NUM_BP_AVAILABLE", 0}, {"BPWP_NUM_WP_AVAILABLE", 0xFFFFFFFF}}, 0, nullptr,
-         "v6W0 v6W1 v6W2 v6W3 v6W4 v6W5 v6W6 v6W7 v6W8 v6W9 v6W10 v6W11 v6W12 v6W13 v6W14 v6W15 PMN0 PMN1 Trigger"},
+         "Light v6W0 v6W1 v6W2 v6W3 v6W4 v6W5 v6W6 v6W7 v6W8 v6W9 v6W10 v6W11 v6W12 v6W13 v6W14 v6W15 PMN0 PMN1 Trigger"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST_F(AnalysisSystemTest, TheCortexAKindsReadTheirComparatorsAndReadCountersOnl
     SetRegister("CP15_PERFORMANCE_MONITOR_CONTROL", 2u << 11);
     const CCombinedAnalysisModule system(cpu, &devices);
     EXPECT_EQ(system.coreKind, 13);
-    EXPECT_EQ(Described(system.resources), "W0 B0 B1 B2c PMU0 PMU1 PMU31") << "the counters after the comparators";
+    EXPECT_EQ(Described(system.resources), "Light W0 B0 B1 B2c PMU0 PMU1 PMU31") << "the counters after the comparators";
     EXPECT_FALSE(system.countersFirst);
     EXPECT_EQ(system.ctiBase, 0u);
 }
@@ -209,7 +209,8 @@ TEST_F(AnalysisSystemTest, TheCtiOfTheCpusRecordStandsFirst)
     EXPECT_EQ(system.ctiPage, 0u);
 
     const CCombinedAnalysisModule withoutDatabase(cpu, nullptr);
-    EXPECT_EQ(Described(withoutDatabase.resources), "v6B0 PMN0 PMN1 Trigger");
+    EXPECT_EQ(Described(withoutDatabase.resources), "Light v6B0 PMN0 PMN1 Trigger")
+        << "the Glacis trigger unit in its place";
 }
 
 TEST_F(AnalysisSystemTest, WithoutAProcessorDescriptionNothingIsFoundOrAsked)
@@ -255,9 +256,10 @@ protected:
 };
 
 // Core kind 12 finds no comparator on these CPUs and a performance monitor
-// of no event counter: only the cycle counter before the ETM's resources.
+// of no event counter: the Glacis trigger unit and the cycle counter before
+// the ETM's resources.
 constexpr const char* kEtmResourcesOfTwoPairsTwoCountersAndASequencer =
-    "PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMStoreData ETMStoreData "
+    "Light PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMStoreData ETMStoreData "
     "ETMCounter1 ETMEnable1 ETMReload1 ETMCounter2 ETMEnable2 ETMReload2 "
     "ETMSeq12 ETMSeq21 ETMSeq23 ETMSeq31 ETMSeq32 ETMSeq13";
 
@@ -305,16 +307,16 @@ TEST_F(TraceMacrocellDiscoveryTest, WhatTheControlAndConfigurationSayDecidesTheR
         {"two pairs, two counters, a sequencer", 12, EtmConfiguration(2, 0, 2, true), 0x400, false,
          kEtmResourcesOfTwoPairsTwoCountersAndASequencer, true},
         {"one pair", 12, EtmConfiguration(1), 0x400, false,
-         "PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
+         "Light PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
         {"no pair, a counter", 12, EtmConfiguration(0, 0, 1), 0x400, false,
-         "PMU31 ETMTrigger ETMCounter1 ETMEnable1 ETMReload1", true},
-        {"control 0", 12, EtmConfiguration(2), 0, false, "PMU31", true},
-        {"a status that never follows", 12, EtmConfiguration(2, 0, 0, true), 0x400, true, "PMU31", false},
+         "Light PMU31 ETMTrigger ETMCounter1 ETMEnable1 ETMReload1", true},
+        {"control 0", 12, EtmConfiguration(2), 0, false, "Light PMU31", true},
+        {"a status that never follows", 12, EtmConfiguration(2, 0, 0, true), 0x400, true, "Light PMU31", false},
         {"core kind 1 reads its ETM without powering it up", 1, EtmConfiguration(1), 0x400, false,
          "ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
         {"core kind 2's control all ones", 2, EtmConfiguration(2), 0xFFFFFFFF, false, "", true},
         {"core kind 13's comparators first", 13, EtmConfiguration(1), 0x400, false,
-         "W0 B0c PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
+         "Light W0 B0c PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,12 +353,12 @@ TEST_F(TraceMacrocellDiscoveryTest, ProgrammingBracketsEveryResourceButTheEvents
     std::vector<int> blocking;
     Mark();
     ASSERT_TRUE(system.ProgramJob(entities, blocking));
-    CARMAnalysisResource* const trigger = system.resources[1].get();
+    CARMAnalysisResource* const trigger = system.resources[2].get();
     EXPECT_EQ(entities.back()->actions.front().resource, trigger);
     EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(cpuTail->Lines()),
                 ::testing::ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13",
-                                       "HostOperation12", "HostOperation13"))
-        << "the cycle counter and the two ETM counters, which write nothing while free";
+                                       "HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13"))
+        << "the Glacis trigger unit, the cycle counter and the two ETM counters, which write nothing while free";
     EXPECT_THAT(Writes(), ::testing::IsSupersetOf({"ETM_TRIG_EVNT 0x0", "ETM_ADDR_CMP1 0x1000", "ETM_ADDR_ACC1 0x19"}));
 
     SetWord(0x174, 42);
@@ -379,7 +381,7 @@ TEST_F(PtmDiscoveryTest, APtmIsUnlockedAndItsResourcesReadFromItsControlAndConfi
     ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CONFIG_CODE", EtmConfiguration(1, 0, 1)));
     const CCombinedAnalysisModule system(cpu, &devices);
     EXPECT_EQ(Described(system.resources),
-              "W0 B0c PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMCounter1 ETMEnable1 ETMReload1");
+              "Light W0 B0c PMU31 ETMTrigger ETMStorePC ETMStorePC ETMStoreData ETMStoreData ETMCounter1 ETMEnable1 ETMReload1");
     ASSERT_NE(system.registerFile, nullptr);
     EXPECT_TRUE(system.registerFile->IsPtm());
     EXPECT_EQ(system.etmAccess, cpu) << "by name";
@@ -389,7 +391,7 @@ TEST_F(PtmDiscoveryTest, APtmIsUnlockedAndItsResourcesReadFromItsControlAndConfi
 
     ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCpu, "REG_PTM_CNTRL", 0));
     const CCombinedAnalysisModule withoutControl(cpu, &devices);
-    EXPECT_EQ(Described(withoutControl.resources), "W0 B0c PMU31");
+    EXPECT_EQ(Described(withoutControl.resources), "Light W0 B0c PMU31");
 }
 
 // The power-up's records at log level 3 (the level variable's 6), in a child

@@ -116,7 +116,7 @@ std::unique_ptr<CARMEntity> Job(std::unique_ptr<CIfCondition> condition, std::ve
             break;
         case Act::kPin:
         case Act::kOtherPin:
-            action.kind = kActionKindBase + eActionDrivePin0;
+            action.kind = kActionKindDrivePin0;
             action.pinIndex = 57 + static_cast<uint32_t>(act == Act::kPin ? unit : 1 - unit);
             break;
         case Act::kSequence:

@@ -136,7 +136,8 @@ class JobAllocationTest : public LumenArmTesting::SimulatedCpuTest {
 protected:
     JobAllocationTest() : SimulatedCpuTest("Jobs/Arm") {}
 
-    // A kind-13 core with one watchpoint and two breakpoints, the second
+    // A kind-13 core with the Glacis trigger unit of a core without a
+    // cross-trigger interface, one watchpoint and two breakpoints, the second
     // context-capable, and a performance monitor that cannot be read, so no
     // counters.
     std::unique_ptr<CCombinedAnalysisModule> CortexR()
@@ -145,7 +146,7 @@ protected:
         EXPECT_TRUE(ArmDebugTesting::Armv7DebugId(2, 1, 1).InRegister(cpuName, "REG_DIDR"));
         InjectFault(kEmuTgtLinkFaultRegister, "CP15_PERFORMANCE_MONITOR_CONTROL");
         auto system = std::make_unique<CCombinedAnalysisModule>(cpu, nullptr);
-        EXPECT_EQ(LumenArmTesting::Described(system->resources), "W0 B0 B1c");
+        EXPECT_EQ(LumenArmTesting::Described(system->resources), "Light W0 B0 B1c");
         return system;
     }
 
@@ -193,10 +194,10 @@ TEST_F(JobAllocationTest, EveryResourceThenEveryUnitIsProgrammedBetweenTheHostsT
     EXPECT_EQ(system->ProgramJobTree(job, kJob, blocking, error), 0);
     EXPECT_STREQ(error, "untouched");
     EXPECT_THAT(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()),
-                ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "BPWP_BP_ADDR0 0x1000",
-                            "BPWP_BP_CNTL0 0x1e7", "HostOperation13", "HostOperation12", "HostOperation13",
-                            "HostOperation12", "HostOperation13"))
-        << "the watchpoint, the two breakpoints, the unit";
+                ElementsAre("HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13",
+                            "HostOperation12", "BPWP_BP_ADDR0 0x1000", "BPWP_BP_CNTL0 0x1e7", "HostOperation13",
+                            "HostOperation12", "HostOperation13", "HostOperation12", "HostOperation13"))
+        << "the Glacis trigger unit, the watchpoint, the two breakpoints, the unit";
     EXPECT_THAT(journal, ElementsAre("unit Program"));
     EXPECT_THAT(blocking, IsEmpty());
 }
@@ -353,16 +354,16 @@ TEST_F(JobAllocationTest, AResourceFailingToProgramLeavesThoseBeforeItProgrammed
     } catch (const JobError& failure) {
         EXPECT_STREQ(failure.what(), "Target Access Failed");
     }
-    EXPECT_EQ(LumenArmTesting::Described(system->resources), "v6B0 v6B1 v6B2 PMN0 PMN1 Trigger");
-    EXPECT_EQ(system->resources[0]->GetState(), kStateProgrammed);
+    EXPECT_EQ(LumenArmTesting::Described(system->resources), "Light v6B0 v6B1 v6B2 PMN0 PMN1 Trigger");
     EXPECT_EQ(system->resources[1]->GetState(), kStateProgrammed);
-    EXPECT_EQ(system->resources[2]->GetState(), kStateAllocated);
+    EXPECT_EQ(system->resources[2]->GetState(), kStateProgrammed);
+    EXPECT_EQ(system->resources[3]->GetState(), kStateAllocated);
     EXPECT_EQ(RegisterValue("BPWP_BP_CNTL1") & 1, 1u);
 
     system->ReleaseJob(kJob);
     EXPECT_EQ(RegisterValue("BPWP_BP_CNTL0"), 0u);
     EXPECT_EQ(RegisterValue("BPWP_BP_CNTL1"), 0u);
-    EXPECT_EQ(system->resources[0]->GetState(), kStateFree);
+    EXPECT_EQ(system->resources[1]->GetState(), kStateFree);
 }
 
 TEST_F(JobAllocationTest, AFailedAllocationFreesEveryResourceThatTookAPartOfTheJob)
@@ -415,12 +416,13 @@ TEST_F(JobAllocationTest, AFailedAllocationFreesEveryResourceThatTookAPartOfTheJ
         JournalResource& thrower = static_cast<JournalResource&>(*system->resources.back());
         thrower.throws = false;
         EXPECT_EQ(system->ProgramJobTree(&tree.Root(), kJob + 1, blocking, error), 0);
-        // The breakpoint, the two counters, the trigger control and the
-        // thrower, each bracketed and writing nothing.
-        const std::vector<std::string> bracketsOnly = {"HostOperation12", "HostOperation13", "HostOperation12",
-                                                       "HostOperation13", "HostOperation12", "HostOperation13",
-                                                       "HostOperation12", "HostOperation13", "HostOperation12",
-                                                       "HostOperation13"};
+        // The Glacis trigger unit, the breakpoint, the two counters, the
+        // trigger control and the thrower, each bracketed and writing
+        // nothing.
+        std::vector<std::string> bracketsOnly;
+        for (int resource = 0; resource < 6; ++resource) {
+            bracketsOnly.insert(bracketsOnly.end(), {"HostOperation12", "HostOperation13"});
+        }
         EXPECT_EQ(EmuTgtLinkTesting::BracketsAndRegisterWrites(tail.Lines()), bracketsOnly);
     }
 }

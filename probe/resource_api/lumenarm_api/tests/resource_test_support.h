@@ -23,6 +23,8 @@
 #include "embedded_watchpoints.h"
 #include "etm_counter.h"
 #include "etm_event_kinds.h"
+#include "glacis_breakpoints.h"
+#include "glacis_counter.h"
 #include "job_model.h"
 #include "trigger_control.h"
 #include "trace_log_testing/trace_log_capture.h"
@@ -71,7 +73,8 @@ inline std::string DescribedTraceResource(LumenArm::CARMAnalysisResource& resour
 // before it for the ARMv6 classes; "EW<n>" for an embedded watchpoint unit;
 // "PMU<n>" for a Cortex-A performance counter (31 the cycle counter),
 // "PMN<n>" for an ARM11 one; "Trigger" for the trigger control, "CTI" for
-// the cross-trigger interface, the trace macrocell's resources as
+// the cross-trigger interface, "Light" for the Glacis trigger unit of a
+// core without one, the trace macrocell's resources as
 // DescribedTraceResource, "?" for any other resource.
 inline std::string Described(const LumenArm::ResourceList& resources)
 {
@@ -101,6 +104,8 @@ inline std::string Described(const LumenArm::ResourceList& resources)
             text += "Trigger";
         } else if (dynamic_cast<LumenArm::CTIModule*>(resource.get()) != nullptr) {
             text += "CTI";
+        } else if (dynamic_cast<LumenArm::GlacisLight*>(resource.get()) != nullptr) {
+            text += "Light";
         } else {
             text += "?";
         }

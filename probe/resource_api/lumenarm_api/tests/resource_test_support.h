@@ -113,6 +113,33 @@ inline std::string Described(const LumenArm::ResourceList& resources)
     return text;
 }
 
+// A "GLAC_VERSION" word: unit identifier (bits 7..0), major version (11..8),
+// counters (26..24) and breakpoint comparators (30..28).
+constexpr uint32_t GlacisVersionWord(uint32_t identifier, uint32_t major, uint32_t counters, uint32_t breakpoints)
+{
+    return identifier | major << 8 | counters << 24 | breakpoints << 28;
+}
+
+// The Glacis units of a list, in order: "H<n>" for a breakpoint unit, "C<n>"
+// for a counter, "T<n>" for a trigger unit, n the unit number.
+inline std::string DescribedGlacisUnits(const LumenArm::ResourceList& units)
+{
+    std::string text;
+    for (const auto& resource : units) {
+        text += text.empty() ? "" : " ";
+        auto* const unit = dynamic_cast<LumenArm::GlacisComponent*>(resource.get());
+        if (unit == nullptr) {
+            text += "?";
+            continue;
+        }
+        const char* kind = dynamic_cast<LumenArm::GlacisHWBP*>(unit) != nullptr      ? "H"
+                           : dynamic_cast<LumenArm::GlacisCounter*>(unit) != nullptr ? "C"
+                                                                                     : "T";
+        text += kind + std::to_string(unit->GetUnitNumber());
+    }
+    return text;
+}
+
 // An analysis system over an adapter that refuses everything: no
 // description, so no core kind and no resources; for the conversion.
 struct SystemWithoutCpu {

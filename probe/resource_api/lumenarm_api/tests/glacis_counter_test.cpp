@@ -44,12 +44,9 @@ std::unique_ptr<CARMEntity> Initialise(uint32_t width, int target = kCounterId)
     return entity;
 }
 
-// "IF counter <id> == value THEN <kind>".
-std::unique_ptr<CARMEntity> WhenCounterReaches(uint64_t value, uint32_t kind, int target = kCounterId)
+std::unique_ptr<CARMEntity> WhenCounterReaches(uint64_t value, uint32_t kind)
 {
-    auto condition = Comparison(kOperatorWordEqual, 201, value, kJob);
-    condition->counterRef = target;
-    return Entity(std::move(condition), {kind}, kJob);
+    return LumenArmTesting::CounterValueEntity(kCounterId, value, kind, kJob);
 }
 
 // The counting entity the conversion makes for the event: its condition on

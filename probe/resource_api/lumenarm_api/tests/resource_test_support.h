@@ -248,6 +248,15 @@ inline std::unique_ptr<LumenArm::CARMEntity> InitialisingEntity(int target, int 
     return entity;
 }
 
+// "IF counter target == value THEN <kind>": a Glacis counter's value reached
+// (input 201).
+inline std::unique_ptr<LumenArm::CARMEntity> CounterValueEntity(int target, uint64_t value, uint32_t kind, int job = 3)
+{
+    auto condition = Comparison(LumenArm::kOperatorWordEqual, 201, value, job);
+    condition->counterRef = target;
+    return Entity(std::move(condition), {kind}, job);
+}
+
 // "IF input == ... THEN IncrementCounter of counter id target": the entity
 // that counts the input.
 inline std::unique_ptr<LumenArm::CARMEntity> CountingEntity(int target, int32_t input, int job = 3)

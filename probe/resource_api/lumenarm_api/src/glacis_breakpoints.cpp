@@ -204,6 +204,9 @@ int GlacisHWBP::MatchActions(std::list<CEntityAction>& actions)
             actionMode = kModeDrivePin;
             break;
         case kActionKindRTOSInterrupt:
+            // The comparator raises the interrupt itself (mode 2): no trigger
+            // unit takes the action for it.
+            action.taken = true;
             actionMode = kModeRtosInterrupt;
             break;
         default:
@@ -291,11 +294,7 @@ int GlacisHWBP::GetStopCpuJobNumber(int)
 
 bool GlacisHWBP::ReleaseLumenTool(int job)
 {
-    if (job != jobNumber) {
-        return false;
-    }
-    ResetUnit();
-    return ReleaseUnit(controlId, 0);
+    return ReleaseJob(job, controlId);
 }
 
 bool GlacisHWBP::IsPreciseHWBP(int job)

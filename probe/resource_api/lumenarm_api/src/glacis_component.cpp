@@ -255,4 +255,13 @@ void GlacisComponent::TakeCondition(CIfCondition& condition) const
     condition.taken = true;
 }
 
+bool GlacisComponent::ReleaseJob(int job, uint32_t controlRegisterId)
+{
+    if (job != jobNumber) {
+        return false;
+    }
+    ResetUnit();
+    return ReleaseUnit(controlRegisterId, 0);
+}
+
 }  // namespace LumenArm

@@ -101,6 +101,9 @@ protected:
     bool WriteUnitRegister(uint32_t registerId, uint32_t value);
     // Takes the condition for this unit.
     void TakeCondition(CIfCondition& condition) const;
+    // A unit's release: not the unit's job, false; else ResetUnit and the
+    // control register released.
+    bool ReleaseJob(int job, uint32_t controlRegisterId);
 
     const int unitNumber;
     const std::string unitName;

@@ -435,11 +435,7 @@ int GlacisCounter::ReadUnitCounter(int job, int, int32_t* value, bool* overflow)
 
 bool GlacisCounter::ReleaseLumenTool(int job)
 {
-    if (job != jobNumber) {
-        return false;
-    }
-    ResetUnit();
-    return ReleaseUnit(controlId, 0);
+    return ReleaseJob(job, controlId);
 }
 
 void GlacisCounter::PreRun()

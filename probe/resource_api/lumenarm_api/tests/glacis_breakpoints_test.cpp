@@ -123,17 +123,20 @@ TEST_F(GlacisBreakpointsTest, TheComparisonAndTheActionGiveTheThreeRegisters)
         uint64_t address;
         bool armFace;
         uint32_t action;
+        // Else left for the trigger unit or the counter.
+        bool taken;
         uint32_t control, mask;
     };
+    const uint32_t halt = kActionKindHaltCPU;
     const Case cases[] = {
-        {"a program address in 16-bit code", 1, 0x1000, true, kActionKindHaltCPU, kFixed | Mode(1), 0xF0 | 1},
-        {"a program address in 32-bit code", 1, 0x4000, true, kActionKindHaltCPU, kFixed | Mode(1), 0xF0 | 3},
-        {"a program address without the Arm face", 1, 0x4000, false, kActionKindHaltCPU, kFixed | Mode(1), 0xF0 | 1},
-        {"a write address", 6, 0x2000, true, kActionKindHaltCPU, kFixed | 1u << 0 | 1u << 2 | Mode(1), 0xF0},
-        {"a read address", 8, 0x2000, true, kActionKindHaltCPU, kFixed | 1u << 2 | Mode(1), 0xF0},
-        {"an RTOS interrupt", 8, 0x2000, true, kActionKindRTOSInterrupt, kFixed | 1u << 2 | Mode(2), 0xF0},
-        {"a pin", 1, 0x4000, true, kActionKindDrivePin0, kFixed | Mode(3), 0xF0 | 3},
-        {"a counter's start", 1, 0x4000, true, kActionKindStartCounter, kFixed, 0xF0 | 3},
+        {"a program address in 16-bit code", 1, 0x1000, true, halt, true, kFixed | Mode(1), 0xF0 | 1},
+        {"a program address in 32-bit code", 1, 0x4000, true, halt, true, kFixed | Mode(1), 0xF0 | 3},
+        {"a program address without the Arm face", 1, 0x4000, false, halt, true, kFixed | Mode(1), 0xF0 | 1},
+        {"a write address", 6, 0x2000, true, halt, true, kFixed | 1u << 0 | 1u << 2 | Mode(1), 0xF0},
+        {"a read address", 8, 0x2000, true, halt, true, kFixed | 1u << 2 | Mode(1), 0xF0},
+        {"an RTOS interrupt", 8, 0x2000, true, kActionKindRTOSInterrupt, true, kFixed | 1u << 2 | Mode(2), 0xF0},
+        {"a pin", 1, 0x4000, true, kActionKindDrivePin0, false, kFixed | Mode(3), 0xF0 | 3},
+        {"a counter's start", 1, 0x4000, true, kActionKindStartCounter, false, kFixed, 0xF0 | 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +148,7 @@ TEST_F(GlacisBreakpointsTest, TheComparisonAndTheActionGiveTheThreeRegisters)
         ASSERT_EQ(unit->Allocate(*entity), kResultDone);
         EXPECT_TRUE(entity->condition->taken);
         EXPECT_EQ(entity->condition->ownerUnit, 3);
+        EXPECT_EQ(entity->actions.front().taken, c.taken);
         EXPECT_EQ(entity->actions.front().resourceValue, 3) << "the unit named for the trigger unit or counter";
         ASSERT_EQ(unit->ProgramLumenTools(), kResultDone);
         EXPECT_EQ(Register("GLAC_HWBP1_CNTRL", processor), kEnabled | c.control);

@@ -363,9 +363,16 @@ uint32_t GlacisCounter::ComposeControl(uint32_t read) const
 
 int GlacisCounter::ProgramLumenTools()
 {
-    if (IsFree()) {
+    // A counter programmed for its job keeps counting: programming another
+    // job would start its count again.
+    if (state != kStateAllocated) {
         return kResultDone;
     }
+    return Program();
+}
+
+int GlacisCounter::Program()
+{
     if (!ClaimOwner(controlId)) {
         return kResultFailed;
     }
@@ -412,7 +419,7 @@ int GlacisCounter::GetStopCpuJobNumber(int)
     if (overflowAction == kOverflowHalt) {
         // The counter is armed again for the next run; it had counted from
         // the initial value to its overflow.
-        ProgramLumenTools();
+        Program();
         latchedValue = 0xFFFFFFFF - initialValue;
     }
     return -1;

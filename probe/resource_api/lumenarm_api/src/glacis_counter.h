@@ -27,9 +27,7 @@ public:
     // Not the counter's job: false. Else ResetUnit and the control register
     // released.
     bool ReleaseLumenTool(int jobNumber) override;
-    // Free: kResultDone without an access. Else the register claimed, the
-    // control composed and written, the initial value written and the unit
-    // enabled: kResultDone, kResultFailed on any failure.
+    // Not Allocated: kResultDone without an access. Else Program.
     int ProgramLumenTools() override;
     // Programmed, or no condition: kResultNotServed. A condition of the
     // counter's (MatchCondition) with its actions (MatchActions):
@@ -67,6 +65,10 @@ private:
     // the pair lists (configuration 2); kResultNotServed when not found.
     int MatchEvent(CIfCondition& condition);
     uint32_t ComposeControl(uint32_t read) const;
+    // The register claimed, the control composed and written, the initial
+    // value written and the unit enabled: kResultDone, kResultFailed on any
+    // failure.
+    int Program();
 
     uint32_t controlId = kNoRegisterId;
     uint32_t valueId = kNoRegisterId;

@@ -215,6 +215,9 @@ TEST_F(GlacisCounterTest, AHaltLatchesTheValueAndNeverAnswersAJob)
     Allocate(*counter, 32, {counting.get()});
     ASSERT_EQ(counter->ProgramLumenTools(), kResultDone);
     SetRegister("GLAC_BMCNTR0", 1234);
+    const auto again = Tail();
+    EXPECT_EQ(counter->ProgramLumenTools(), kResultDone);
+    EXPECT_THAT(again.RegisterAccesses(), IsEmpty()) << "another job's programming keeps the count";
     const QxTesting::TraceLogCapture log;
     EXPECT_EQ(counter->GetStopCpuJobNumber(0), -1);
     int32_t value = 0;

@@ -17,7 +17,6 @@
 #include <websocketpp/config/asio_no_tls.hpp>
 #include <websocketpp/server.hpp>
 
-#include "command_table.h"
 #include "json_interface.h"
 #include "origin_policy.h"
 #include "service_log.h"
@@ -74,7 +73,7 @@ public:
     // registration. The accept hook, when given, runs on the server thread
     // as each TCP connection is accepted, before anything of it is read.
     explicit CommandServer(const PortSource& ports,
-                           JSONInterface::Translator::CommandRegistration registerCommands = RegisterWebScopeCommands,
+                           JSONInterface::Translator::CommandRegistration registerCommands,
                            AcceptHook onAccept = {});
     // Destroys the inboxes still open before the library's parts.
     ~CommandServer();

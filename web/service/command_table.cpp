@@ -1,7 +1,261 @@
+// The browser's "webScope." commands: one row per command (its name, the
+// kinds of its "data" elements, the front member it calls and the shape of
+// its response), registered in the table's order into each connection's
+// translator, with the connection's own front instance.
+//
+// A handler converts "id" first, then the arguments from the highest
+// position down (an element that is missing converts from null), calls the
+// front member with a success and an error callback, and returns: the member
+// has answered by then. A conversion failure leaves the handler before the
+// member is called; the translator answers it with the id as received.
 #include "command_table.h"
 
-// The "webScope." commands and the front class they call are not part of the
-// service yet: a connection knows "listCommands" alone.
-void RegisterWebScopeCommands(JSONInterface::Translator&)
+#include <boost/thread/lock_guard.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "data_marshaller.h"
+#include "event_emitters.h"
+#include "front/web_scope_front.h"
+
+namespace {
+
+using Front = AsyncInterface::WebScope;
+using JSONInterface::CommandHandler;
+using JSONInterface::MessageKind;
+using JSONInterface::Translator;
+
+// The kinds of a command's arguments.
+struct UInt {
+    using Type = std::uint32_t;
+    static Type From(const Json::Value& value) { return DataMarshaller::ToUInt(value); }
+};
+struct Int {
+    using Type = int;
+    static Type From(const Json::Value& value) { return DataMarshaller::ToInt(value); }
+};
+struct Bool {
+    using Type = bool;
+    static Type From(const Json::Value& value) { return DataMarshaller::ToBool(value); }
+};
+struct Text {
+    using Type = std::string;
+    static Type From(const Json::Value& value) { return DataMarshaller::ToString(value); }
+};
+struct AnyJson {
+    using Type = Json::Value;
+    static Type From(const Json::Value& value) { return DataMarshaller::ToValue(value); }
+};
+
+// Where one request's answer goes: the connection's writer, with the
+// converted id.
+struct Reply {
+    Translator* translator;
+    std::uint32_t id;
+
+    void Succeed(const Json::Value& data) const
+    {
+        translator->Writer().Send(MessageKind::Response, Json::Value(id), data);
+    }
+    void Fail(const char* key, const std::string& text) const
+    {
+        Json::Value data(Json::objectValue);
+        data[key] = text;
+        translator->Writer().Send(MessageKind::Error, Json::Value(id), data);
+    }
+};
+
+// The response shapes: each makes the success callback of its parameters.
+struct Empty {
+    Front::DoneCallback For(const Reply& reply) const
+    {
+        return [reply] { reply.Succeed(Json::Value(Json::objectValue)); };
+    }
+};
+template <typename Callback, typename Number>
+struct Member {
+    const char* key;
+    Callback For(const Reply& reply) const
+    {
+        return [reply, key = key](Number value) {
+            Json::Value data(Json::objectValue);
+            data[key] = value;
+            reply.Succeed(data);
+        };
+    }
+};
+using Unsigned = Member<Front::UIntCallback, std::uint32_t>;
+using Flag = Member<Front::BoolCallback, bool>;
+using Signed = Member<Front::IntCallback, int>;
+using Value = Member<Front::JsonCallback, const Json::Value&>;
+struct FileChoice {
+    Front::FileCallback For(const Reply& reply) const
+    {
+        return [reply](const std::string& fileName, int extensionIndex) {
+            Json::Value data(Json::objectValue);
+            data["extensionIndex"] = extensionIndex;
+            data["filename"] = fileName;
+            reply.Succeed(data);
+        };
+    }
+};
+
+// How a row's error data names its text.
+constexpr const char* kMessage = "message";
+constexpr const char* kTargetMessage = "&message";
+
+enum class Order { HighestFirst, LowestFirst };
+
+// Element position of the request's "data": null beyond its end or when
+// "data" is null; JsonCpp's LogicError when "data" is no array.
+const Json::Value& Element(const Json::Value& data, std::size_t position)
 {
+    return data[static_cast<Json::ArrayIndex>(position)];
+}
+
+template <typename... Kinds, std::size_t... Position>
+std::tuple<typename Kinds::Type...> Convert(const Json::Value& data, Order order,
+                                            std::index_sequence<Position...>)
+{
+    using KindList = std::tuple<Kinds...>;
+    constexpr std::size_t count = sizeof...(Kinds);
+    std::tuple<typename Kinds::Type...> arguments;
+    if (order == Order::LowestFirst) {
+        ((std::get<Position>(arguments) =
+              std::tuple_element_t<Position, KindList>::From(Element(data, Position))),
+         ...);
+    } else {
+        ((std::get<count - 1 - Position>(arguments) =
+              std::tuple_element_t<count - 1 - Position, KindList>::From(Element(data, count - 1 - Position))),
+         ...);
+    }
+    return arguments;
+}
+
+struct Context {
+    Translator* translator;
+    Front* front;
+};
+
+// The handler of a row: the member is called with the converted arguments,
+// the success callback of the shape and, when it takes one, the error
+// callback.
+template <typename... Kinds, typename Call, typename Shape>
+CommandHandler Handler(const Context& context, Call call, Shape shape, const char* errorKey = kMessage,
+                       Order order = Order::HighestFirst)
+{
+    return [context, call, shape, errorKey, order](const Json::Value& request) {
+        const Json::Value& data = request["data"];
+        const Reply reply{context.translator, DataMarshaller::ToUInt(request["id"])};
+        const auto success = shape.For(reply);
+        const Front::ErrorCallback error = [reply, errorKey](const std::string& text) { reply.Fail(errorKey, text); };
+        auto arguments = Convert<Kinds...>(data, order, std::index_sequence_for<Kinds...>{});
+        std::apply(
+            [&](auto&... argument) {
+                if constexpr (std::is_invocable_v<Call, Front*, decltype(argument)..., decltype(success),
+                                                  const Front::ErrorCallback&>) {
+                    (context.front->*call)(argument..., success, error);
+                } else {
+                    (context.front->*call)(argument..., success);
+                }
+            },
+            arguments);
+    };
+}
+
+// "webScope.fireEvent": the custom event and then the empty response, both
+// under the front lock, so that no other event of the connection comes
+// between them.
+CommandHandler FireEvent(const Context& context)
+{
+    return [context](const Json::Value& request) {
+        const Json::Value& data = request["data"];
+        const Reply reply{context.translator, DataMarshaller::ToUInt(request["id"])};
+        const Front::DoneCallback success = Empty{}.For(reply);
+        const std::string text = Text::From(Element(data, 0));
+        const boost::lock_guard<boost::mutex> hold(context.front->FrontLock());
+        context.front->CustomEventSignal()(text);
+        success();
+    };
+}
+
+struct Row {
+    const char* name;
+    CommandHandler handler;
+};
+
+// The rows before the event emitters, in table order.
+std::vector<Row> LeadingRows(const Context& c)
+{
+    return {
+        {"webScope.shutdown", Handler<>(c, &Front::Shutdown, Empty{})},
+        {"webScope.setProperties", Handler<UInt, AnyJson>(c, &Front::SetProperties, Unsigned{"handle"})},
+        {"webScope.getProperties", Handler<UInt>(c, &Front::GetProperties, Value{"cfg"})},
+        {"webScope.isTargetConnected",
+         Handler<Text>(c, &Front::IsTargetConnected, Flag{"connected"}, kTargetMessage)},
+        {"webScope.connectTarget", Handler<Text>(c, &Front::ConnectTarget, Unsigned{"success"}, kTargetMessage)},
+        {"webScope.disconnectTarget",
+         Handler<Text>(c, &Front::DisconnectTarget, Unsigned{"success"}, kTargetMessage)},
+        {"webScope.enableTargetEvents", Handler<Text>(c, &Front::EnableTargetEvents, Unsigned{"success"})},
+        {"webScope.disableTargetEvents", Handler<Text>(c, &Front::DisableTargetEvents, Unsigned{"success"})},
+        {"webScope.enableTargetPreRunEvent", Handler<Text>(c, &Front::EnableTargetPreRunEvent, Unsigned{"success"})},
+        {"webScope.disableTargetPreRunEvent",
+         Handler<Text>(c, &Front::DisableTargetPreRunEvent, Unsigned{"success"})},
+        {"webScope.enableTraceTableSizeEvent",
+         Handler<UInt>(c, &Front::EnableTraceTableSizeEvent, Unsigned{"success"})},
+        {"webScope.disableTraceTableSizeEvent",
+         Handler<UInt>(c, &Front::DisableTraceTableSizeEvent, Unsigned{"success"})},
+        {"webScope.createOperation", Handler<Text, Text>(c, &Front::CreateOperation, Unsigned{"handle"})},
+        {"webScope.setOperationOptions",
+         Handler<UInt, AnyJson>(c, &Front::SetOperationOptions, Unsigned{"handle"})},
+        {"webScope.setEnableOperation", Handler<UInt, Bool>(c, &Front::SetEnableOperation, Unsigned{"success"})},
+        {"webScope.releaseOperation", Handler<UInt>(c, &Front::ReleaseOperation, Unsigned{"success"})},
+        {"webScope.preRunComplete", Handler<>(c, &Front::PreRunComplete, Unsigned{"success"})},
+        {"webScope.setPreRunTimeout", Handler<UInt>(c, &Front::SetPreRunTimeout, Unsigned{"success"})},
+        {"webScope.getDevices", Handler<AnyJson>(c, &Front::GetDevices, Value{"devices"})},
+        {"webScope.bufferItmTraceData", Handler<UInt>(c, &Front::BufferItmTraceData, Unsigned{"success"})},
+        {"webScope.fileDialog", Handler<AnyJson>(c, &Front::FileDialog, FileChoice{})},
+        {"webScope.getUseCaseUrls", Handler<AnyJson>(c, &Front::GetUseCaseUrls, Value{"urlInfo"})},
+        {"webScope.setDisassemblyViewAddress", Handler<Text>(c, &Front::SetDisassemblyViewAddress, Signed{"ret"})},
+        {"webScope.setEditorViewLocation",
+         Handler<Text, Int>(c, &Front::SetEditorViewLocation, Signed{"ret"}, kMessage, Order::LowestFirst)},
+        {"webScope.fireEvent", FireEvent(c)},
+    };
+}
+
+// The emitters stay connected for the front's life: the connections are
+// dropped without being disconnected.
+void ConnectEmitters(Translator* translator, Front& front)
+{
+    front.ConnectCustomEvent([translator](const std::string& text) { EmitCustomEvent(translator, text); });
+    front.ConnectSystemEvent([translator](const std::string& name, const Json::Value& info) {
+        EmitSystemEvent(translator, name, info);
+    });
+    front.ConnectTargetEvent(
+        [translator](const std::string& target, const std::string& name, const std::string& description) {
+            EmitTargetEvent(translator, target, name, description);
+        });
+    front.ConnectTraceTableSizeEvent([translator](unsigned handle, unsigned size, bool isFinal, unsigned gaps) {
+        EmitTraceTableSizeEvent(translator, handle, size, isFinal, gaps);
+    });
+}
+
+}  // namespace
+
+void RegisterWebScopeCommands(Translator& translator)
+{
+    const auto front = std::make_shared<Front>();
+    translator.Keep(front);
+    const Context context{&translator, front.get()};
+    for (Row& row : LeadingRows(context)) {
+        translator.CommandSlot(row.name) = std::move(row.handler);
+    }
+    ConnectEmitters(&translator, *front);
 }

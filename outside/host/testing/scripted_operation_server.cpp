@@ -1,6 +1,7 @@
 #include "host_testing/scripted_operation_server.h"
 
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "ReferenceCounting.h"
@@ -146,7 +147,9 @@ public:
     bool Enable(bool enable) override
     {
         journal_->Add("Enable " + number_ + (enable ? " 1" : " 0"));
-        return journal_->Script().enableAnswers;
+        const OperationScript script = journal_->Script();
+        std::this_thread::sleep_for(script.enableDelay);
+        return script.enableAnswers;
     }
     bool HaltsTarget() override { return false; }
     IOperation* Clone() override { return nullptr; }

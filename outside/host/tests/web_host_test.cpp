@@ -15,6 +15,7 @@
 #include "qx_testing/run_program.h"
 #include "qx_testing/temporary_folder.h"
 #include "web_testing/host_process.h"
+#include "web_testing/json_text.h"
 #include "web_testing/ws_client.h"
 
 namespace {
@@ -26,9 +27,17 @@ using WebTesting::WsClient;
 constexpr const char* kTestType = "QX_DS_JSONINTERFACE_DATAMARSHALLER_TESTTYPE";
 constexpr auto kTestDelay = std::chrono::seconds(5);
 
-std::string ListCommandsReply(unsigned int id)
+// The id of a reply that lists the service's commands ("listCommands" among
+// them); "(no command list)" for another reply.
+std::string CommandListId(const std::string& reply)
 {
-    return R"({"data":{"commands":["listCommands"]},"response":)" + std::to_string(id) + "}";
+    const Json::Value parsed = WebTesting::ParsedJson(reply);
+    for (const Json::Value& name : parsed["data"]["commands"]) {
+        if (name == "listCommands") {
+            return WebTesting::CompactJson(parsed["response"]);
+        }
+    }
+    return "(no command list)";
 }
 
 std::string ListCommands(unsigned int id)
@@ -71,7 +80,7 @@ TEST(WebHost, ConnectsTheDefaultTargetAndAnswersListCommandsFromABrowserPage)
     WsClient page(host.Port(), BrowserPage(8000));
     ASSERT_TRUE(page.IsOpen());
     page.SendText(ListCommands(7));
-    EXPECT_EQ(Reply(page), R"({"data":{"commands":["listCommands"]},"response":7})");
+    EXPECT_EQ(CommandListId(Reply(page)), "7");
 }
 
 TEST(WebHost, DelayThreadHoldsEachWorkerFiveSecondsAndKeepsTheOrder)
@@ -83,10 +92,10 @@ TEST(WebHost, DelayThreadHoldsEachWorkerFiveSecondsAndKeepsTheOrder)
     for (unsigned int id = 1; id <= 3; ++id) {
         client.SendText(ListCommands(id));
     }
-    EXPECT_EQ(Reply(client, std::chrono::seconds(10)), ListCommandsReply(1));
+    EXPECT_EQ(CommandListId(Reply(client, std::chrono::seconds(10))), "1");
     EXPECT_GE(Clock::now() - start, kTestDelay);
-    EXPECT_EQ(Reply(client), ListCommandsReply(2));
-    EXPECT_EQ(Reply(client), ListCommandsReply(3));
+    EXPECT_EQ(CommandListId(Reply(client)), "2");
+    EXPECT_EQ(CommandListId(Reply(client)), "3");
 }
 
 TEST(WebHost, TheTestSettingIsCaseSensitive)
@@ -95,7 +104,7 @@ TEST(WebHost, TheTestSettingIsCaseSensitive)
     WsClient client(host.Port());
     const auto start = Clock::now();
     client.SendText(ListCommands(1));
-    EXPECT_EQ(Reply(client), ListCommandsReply(1));
+    EXPECT_EQ(CommandListId(Reply(client)), "1");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
@@ -113,7 +122,7 @@ TEST(WebHost, DelayCallerStallsTheServerFiveSecondsForEachOpening)
     EXPECT_GE(Clock::now() - start, kTestDelay);
     EXPECT_GE(Clock::now() - secondStart, std::chrono::seconds(4));
     first.SendText(ListCommands(1));
-    EXPECT_EQ(Reply(first, std::chrono::seconds(10)), ListCommandsReply(1));
+    EXPECT_EQ(CommandListId(Reply(first, std::chrono::seconds(10))), "1");
 }
 
 TEST(WebHost, ExitsWithZeroOnAStopSignalWithAConnectionOpen)
@@ -124,7 +133,7 @@ TEST(WebHost, ExitsWithZeroOnAStopSignalWithAConnectionOpen)
         WsClient client(host.Port());
         ASSERT_TRUE(client.IsOpen());
         client.SendText(ListCommands(1));
-        EXPECT_EQ(Reply(client), ListCommandsReply(1));
+        EXPECT_EQ(CommandListId(Reply(client)), "1");
         client.SendText(ListCommands(2));
         EXPECT_EQ(host.Stop(signal), 0);
     }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "command_server.h"
+#include "command_table.h"
 #include "service_log.h"
 
 namespace {

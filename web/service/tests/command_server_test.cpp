@@ -23,6 +23,9 @@
 
 namespace {
 
+// A server whose connections know "listCommands" alone.
+void NoCommands(JSONInterface::Translator&) {}
+
 // A port of 127.0.0.1 that a socket of the test listens on.
 class TakenPort {
 public:
@@ -77,7 +80,7 @@ TEST(CommandServer, LogsEachTakenPortAndListensOnTheNextDraw)
     const TakenPort second;
     QxLogSinkTesting::RecordingScope recording;
     const uint16_t free = FreePort();
-    CommandServer server(Draws({first.Port(), second.Port(), free}));
+    CommandServer server(Draws({first.Port(), second.Port(), free}), NoCommands);
     EXPECT_EQ(server.Port(), free);
     EXPECT_TRUE(server.is_listening());
     // The library's exception says only that the transport failed; the
@@ -102,7 +105,7 @@ TEST(CommandServer, TenTakenDrawsEndTheServersMaking)
     const TakenPort taken;
     QxLogSinkTesting::RecordingScope recording;
     try {
-        CommandServer server(Draws({taken.Port()}));
+        CommandServer server(Draws({taken.Port()}), NoCommands);
         FAIL() << "listened on a taken port";
     } catch (const std::runtime_error& failure) {
         EXPECT_STREQ(failure.what(), "Unable to find an open port.  Last error was: Underlying Transport Error");

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "command_table.h"
 #include "data_marshaller.h"
 #include "json_interface.h"
 #include "lumenToolsError.h"
@@ -145,13 +144,6 @@ TEST(Translator, ListCommandsNamesEveryRegisteredCommandAndItself)
                                     "throwsLumen", "throwsOther", "empty", "listCommands"};
     EXPECT_EQ(ListedCommands(sent.texts[0], 7), all);
     EXPECT_EQ(ListedCommands(sent.texts[1], 0), all);
-
-    // A connection of the service, whose command table is not filled yet.
-    Sent service;
-    Translator served(service.Callback(), RegisterWebScopeCommands);
-    served.HandleMessage(R"({"command":"listCommands","id":7})");
-    ASSERT_EQ(service.texts.size(), 1u);
-    EXPECT_EQ(service.texts[0], R"({"data":{"commands":["listCommands"]},"response":7})");
 }
 
 TEST(Translator, EventsFromOtherThreadsLeaveWhole)

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/held_library.h"
 #include "qx_testing/eventually.h"
+#include "web_testing/json_text.h"
 #include "web_testing/ws_client.h"
 
 namespace {
@@ -40,6 +42,18 @@ protected:
     {
         EXPECT_TRUE(QxTesting::Eventually(HasPort, std::chrono::seconds(5)));
         return Port();
+    }
+
+    // The reply of "listCommands" with that id: the service's commands.
+    static void ExpectCommandList(const std::string& reply, int id)
+    {
+        const Json::Value parsed = WebTesting::ParsedJson(reply);
+        EXPECT_EQ(parsed["response"], id) << reply;
+        std::set<std::string> names;
+        for (const Json::Value& name : parsed["data"]["commands"]) {
+            names.insert(name.asString());
+        }
+        EXPECT_TRUE(names.count("listCommands") == 1 && names.count("webScope.getDevices") == 1) << reply;
     }
 
     static std::string Reply(WsClient& client)
@@ -74,18 +88,18 @@ TEST_F(WebScopeLibrary, EachClientGetsItsOwnRepliesAndOutlivesTheOther)
 
     first.SendText(R"({"command":"listCommands","id":1})");
     second.SendText(R"({"command":"listCommands","id":2})");
-    EXPECT_EQ(Reply(first), R"({"data":{"commands":["listCommands"]},"response":1})");
-    EXPECT_EQ(Reply(second), R"({"data":{"commands":["listCommands"]},"response":2})");
+    ExpectCommandList(Reply(first), 1);
+    ExpectCommandList(Reply(second), 2);
     EXPECT_FALSE(first.Receive(std::chrono::milliseconds(200)).has_value());
 
     first.Close();
     second.SendText(R"({"command":"listCommands","id":3})");
-    EXPECT_EQ(Reply(second), R"({"data":{"commands":["listCommands"]},"response":3})");
+    ExpectCommandList(Reply(second), 3);
     // A message that names no operation is answered; the connection stays.
     second.SendText(R"([1,2])");
     EXPECT_EQ(Reply(second), R"({"data":{"message":"No operation specified: \"[1,2]\""},"error":null})");
     second.SendText(R"({"command":"listCommands","id":4})");
-    EXPECT_EQ(Reply(second), R"({"data":{"commands":["listCommands"]},"response":4})");
+    ExpectCommandList(Reply(second), 4);
 }
 
 TEST_F(WebScopeLibrary, SelectsTheFirstOfferedSubprotocol)
@@ -109,7 +123,7 @@ TEST_F(WebScopeLibrary, AnswersABinaryMessageAsText)
     const auto reply = client.Receive();
     ASSERT_TRUE(reply.has_value());
     EXPECT_FALSE(reply->binary);
-    EXPECT_EQ(reply->payload, R"({"data":{"commands":["listCommands"]},"response":5})");
+    ExpectCommandList(reply->payload, 5);
 }
 
 TEST_F(WebScopeLibrary, RefusesPagesOfOtherOriginsWith403)

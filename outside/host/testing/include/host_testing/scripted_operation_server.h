@@ -23,6 +23,7 @@
 // after a Reset).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,8 +40,9 @@ struct OperationScript {
     bool creationFails = false;
     // New operations offer IOperation only, without the IOperation6 face.
     bool withoutOperation6 = false;
-    // What Enable answers, for either flag.
+    // What Enable answers, for either flag, after it has taken this long.
     bool enableAnswers = true;
+    std::chrono::milliseconds enableDelay{0};
     // Release throws std::runtime_error once it has dropped its reference.
     bool releaseThrows = false;
     // SetProperties throws std::runtime_error once journaled, keeping the

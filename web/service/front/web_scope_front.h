@@ -1,0 +1,160 @@
+// The front of the web trace service: one object per WebSocket connection,
+// made by the command table's registration and kept by the connection's
+// translator. Each command member logs its call, checks that the process's
+// engine exists, does its work under the engine lock and answers through
+// exactly one of the callbacks it is given, under the front lock, before it
+// returns. The front owns the connection's host event bridge and the four
+// signals through which the bridge's events and the browser's own events
+// reach the connection's emitters.
+//
+// Locks: the engine lock, then the front lock, never the reverse. The front
+// lock serialises the callbacks of commands and the firing of the signals,
+// so that a reply and an event of one connection never meet at its writer.
+// The bridge fires under its event lock, which it takes outside the front
+// lock. The bridge itself is created at construction and deleted by
+// Shutdown under the engine lock; the members that use it read it under the
+// engine lock too.
+//
+// Members are grouped in files: the lifetime, the signals and the shared
+// pattern here (web_scope_front.cpp), operations and devices
+// (front_operations.cpp), targets and the bridge's switches
+// (front_targets.cpp), the host's views (front_host_views.cpp).
+#pragma once
+
+#include <boost/signals2/connection.hpp>
+#include <boost/signals2/signal.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class EventHandler;
+class WebLumenTools;
+
+namespace AsyncInterface {
+
+class WebScope {
+public:
+    using ErrorCallback = std::function<void(const std::string& message)>;
+    using DoneCallback = std::function<void()>;
+    using UIntCallback = std::function<void(std::uint32_t)>;
+    using BoolCallback = std::function<void(bool)>;
+    using IntCallback = std::function<void(int)>;
+    using JsonCallback = std::function<void(const Json::Value&)>;
+    using FileCallback = std::function<void(const std::string& fileName, int extensionIndex)>;
+
+    using CustomEventSlot = std::function<void(const std::string& text)>;
+    using TargetEventSlot =
+        std::function<void(const std::string& target, const std::string& eventName, const std::string& description)>;
+    using SystemEventSlot = std::function<void(const std::string& eventName, const Json::Value& info)>;
+    using TraceTableSizeEventSlot = std::function<void(unsigned handle, unsigned size, bool isFinal, unsigned gaps)>;
+
+    // Takes the next instance number, finds the installation root from this
+    // module's path and, with an engine, makes the host event bridge and
+    // registers it with the engine. The bridge's EventHandlerException
+    // leaves the constructor.
+    WebScope();
+    // Removes and deletes the bridge; releases nothing of the engine's
+    // tables (that is Shutdown's work).
+    ~WebScope();
+    WebScope(const WebScope&) = delete;
+    WebScope& operator=(const WebScope&) = delete;
+
+    std::int32_t InstanceNumber() const { return instanceNumber; }
+    const std::string& InstallRoot() const { return installRoot; }
+
+    // Releases this instance's operations and profile handles and removes
+    // its bridge, under the engine lock; then calls done without the front
+    // lock. Never fails.
+    void Shutdown(const DoneCallback& done);
+
+    boost::signals2::connection ConnectCustomEvent(const CustomEventSlot& slot);
+    boost::signals2::connection ConnectTargetEvent(const TargetEventSlot& slot);
+    boost::signals2::connection ConnectSystemEvent(const SystemEventSlot& slot);
+    boost::signals2::connection ConnectTraceTableSizeEvent(const TraceTableSizeEventSlot& slot);
+
+    // The bridge's emitters: each takes the front lock and fires its signal.
+    void FireTargetEvent(const std::string& target, const std::string& eventName, const std::string& description);
+    void FireSystemEvent(const std::string& eventName, const Json::Value& info);
+    void FireTraceTableSizeEvent(unsigned handle, unsigned size, bool isFinal, unsigned gaps);
+
+    // What "webScope.fireEvent" uses: it holds the lock while it fires the
+    // custom-event signal and answers.
+    boost::mutex& FrontLock() { return frontLock; }
+    boost::signals2::signal<void(std::string)>& CustomEventSignal() { return customEventSignal; }
+
+    // Operations, devices and properties (front_operations.cpp).
+    void GetDevices(const Json::Value& session, const JsonCallback& success, const ErrorCallback& error);
+    void CreateOperation(const std::string& name, const std::string& kind, const UIntCallback& success,
+                         const ErrorCallback& error);
+    void SetOperationOptions(std::uint32_t handle, const Json::Value& options, const UIntCallback& success,
+                             const ErrorCallback& error);
+    void SetProperties(std::uint32_t handle, const Json::Value& descriptions, const UIntCallback& success,
+                       const ErrorCallback& error);
+    void GetProperties(std::uint32_t handle, const JsonCallback& success, const ErrorCallback& error);
+    void SetEnableOperation(std::uint32_t handle, bool enable, const UIntCallback& success,
+                            const ErrorCallback& error);
+    void ReleaseOperation(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void GetUseCaseUrls(const Json::Value& selection, const JsonCallback& success, const ErrorCallback& error);
+
+    // Targets and the bridge's switches (front_targets.cpp).
+    void IsTargetConnected(const std::string& cpu, const BoolCallback& success, const ErrorCallback& error);
+    void ConnectTarget(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
+    void DisconnectTarget(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
+    void EnableTargetEvents(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
+    void DisableTargetEvents(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
+    void EnableTargetPreRunEvent(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
+    void DisableTargetPreRunEvent(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
+    void EnableTraceTableSizeEvent(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void DisableTraceTableSizeEvent(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void PreRunComplete(const UIntCallback& success, const ErrorCallback& error);
+    void SetPreRunTimeout(std::uint32_t milliseconds, const UIntCallback& success, const ErrorCallback& error);
+
+    // The host's views through the JNI bridge, and the ITM buffer that is
+    // not there (front_host_views.cpp).
+    void FileDialog(const Json::Value& description, const FileCallback& success, const ErrorCallback& error);
+    void SetDisassemblyViewAddress(const std::string& address, const IntCallback& success);
+    void SetEditorViewLocation(const std::string& file, int line, const IntCallback& success);
+    void BufferItmTraceData(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+
+private:
+    // This instance's address, as the log lines show it.
+    unsigned long long Address() const;
+    // Without an engine: answers "Failed WebLumenTools initialization" under
+    // the front lock and says so.
+    bool EngineMissing(const ErrorCallback& error);
+    // Calls the callback with the arguments under the front lock.
+    template <typename Callback, typename... Args>
+    void Answer(const Callback& callback, Args&&... args);
+    // The shared form: the engine check, then under the engine lock the call;
+    // non-zero answers prefix + the engine's last error, zero calls
+    // succeed under the front lock.
+    template <typename Call, typename Succeed>
+    void Standard(const ErrorCallback& error, const std::string& prefix, const Call& call, const Succeed& succeed);
+    // The form of the bridge's switches: the engine check, then under the
+    // engine lock the bridge's call; non-zero answers failure + " - " + the
+    // engine's last error, zero answers 1. After Shutdown the bridge is
+    // gone: failure + " - Event handler not available". A call that answers
+    // kBridgeThrew (it caught the bridge's exception) errs with failure alone.
+    template <typename Call>
+    void WithBridge(const UIntCallback& success, const ErrorCallback& error, const std::string& failure,
+                    const Call& call);
+
+    static std::int32_t nextInstanceNumber;
+
+    const std::int32_t instanceNumber;
+    std::string installRoot;
+    std::unique_ptr<EventHandler> eventHandler;
+    WebLumenTools* const engine;
+    boost::mutex frontLock;
+    boost::signals2::signal<void(std::string)> customEventSignal;
+    boost::signals2::signal<void(const std::string&, const std::string&, const std::string&)> targetEventSignal;
+    boost::signals2::signal<void(const std::string&, const Json::Value&)> systemEventSignal;
+    boost::signals2::signal<void(unsigned, unsigned, bool, unsigned)> traceTableSizeEventSignal;
+};
+
+}  // namespace AsyncInterface

@@ -345,6 +345,21 @@ TEST(WebFrontInstances, ShutdownReleasesOnlyItsOwnInstancesOperations)
               0u);
 }
 
+TEST(WebFrontNoBridge, AFrontWhoseBridgeCannotBeMadeEndsOnlyItsConnection)
+{
+    // A's answer tells that its front, and with it the engine, is made.
+    const auto a = Session().Connect();
+    ASSERT_EQ(Call(*a, "webScope.setPreRunTimeout", "[100]"), R"({"data":{"success":1},"response":1})");
+    QxTesting::ScopedEnvironment environment;
+    environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "lumen");
+    WsClient b(Session().Port());
+    const auto closure = b.WaitClosed();
+    ASSERT_TRUE(closure.has_value());
+    EXPECT_EQ(closure->code, 1011);
+    EXPECT_EQ(closure->reason.rfind("Unable to load lumenTools library: ", 0), 0u) << closure->reason;
+    EXPECT_EQ(Call(*a, "webScope.setPreRunTimeout", "[100]", 2), R"({"data":{"success":1},"response":2})");
+}
+
 TEST(WebFrontNoEngine, AnswersWithoutItsEngine)
 {
     QxTesting::ScopedEnvironment environment;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
@@ -34,7 +33,6 @@ using WebTesting::ServiceSession;
 using WebTesting::WsClient;
 
 constexpr const char* kCpu = "vell2/Armv8a_0";
-constexpr const char* kEvxCpu = "vell2/Q9x_0";
 constexpr auto kQuiet = std::chrono::milliseconds(300);
 constexpr auto kEventWait = std::chrono::seconds(5);
 
@@ -331,8 +329,8 @@ TEST(WebFrontInstances, ShutdownReleasesOnlyItsOwnInstancesOperations)
 
     // After its shutdown, B's bridge is gone.
     EXPECT_EQ(Call(*b, "webScope.enableTargetEvents", R"(["vell2/Armv8a_0"])", 5),
-              R"({"data":{"message":"Failed to enable target event for: vell2/Armv8a_0 - Event handler not available"},)"
-              R"("error":5})");
+              R"({"data":{"message":"Failed to enable target event for: vell2/Armv8a_0 - )"
+              R"(Event handler not available"},"error":5})");
     EXPECT_EQ(Call(*b, "webScope.preRunComplete", "", 6),
               R"({"data":{"message":"RunSetup did not complete"},"error":6})");
     EXPECT_EQ(Call(*b, "webScope.setPreRunTimeout", "[10]", 7),

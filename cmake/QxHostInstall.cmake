@@ -158,3 +158,25 @@ function(_qx_make_host_tree root)
     endif()
   endforeach()
 endfunction()
+
+# The probe package's layout, build/probe_package: the GDB agent finds the
+# board-data library in <root>/common/scanlib, the target-database reader in
+# <root>/common/bin and the debugger drivers in <root>/probe/drivers, <root>
+# being QXDBGBUNDLE_ROOT or two folders above the loaded scan library. The
+# layout is relative symbolic links into build/bin, made at configure time.
+set(QX_PROBE_PACKAGE_DIR ${CMAKE_BINARY_DIR}/probe_package)
+
+# qx_add_probe_package_link(<folder> <target>...): links the targets' files
+# into <folder> of the probe package, once their properties are final.
+function(qx_add_probe_package_link folder)
+  foreach(target IN LISTS ARGN)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _qx_make_probe_package_link [[${folder}]] [[${target}]])")
+  endforeach()
+endfunction()
+
+function(_qx_make_probe_package_link folder target)
+  _qx_module_file(${target} file)
+  get_filename_component(name ${file} NAME)
+  _qx_link_in_tree(${QX_PROBE_PACKAGE_DIR}/${folder}/${name} ${file})
+endfunction()

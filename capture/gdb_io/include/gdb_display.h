@@ -2,6 +2,7 @@
 // stream and handed to the sink when the line is destroyed.
 #pragma once
 
+#include <atomic>
 #include <sstream>
 #include <string>
 
@@ -16,9 +17,19 @@ inline int displayVerbosity = 0;
 constexpr int kErrorMessageLevel = 0;
 constexpr int kPacketTraceLevel = 7;
 
-// The sink of the gateway and its proxy: messages go nowhere.
-struct DiscardingOutput {
-    static void Write(const std::string&) {}
+// Where finished lines go: the module's line sink, set once before any
+// message (the GDB agent hands lines to its host); null, as the gateway and
+// its proxy keep it, discards them.
+using LineSink = void (*)(const std::string& line);
+inline std::atomic<LineSink> lineSink{nullptr};
+
+struct Output2Client {
+    static void Write(const std::string& line)
+    {
+        if (const LineSink sink = lineSink.load(std::memory_order_acquire)) {
+            sink(line);
+        }
+    }
 };
 
 template <typename Output2Client>
@@ -41,6 +52,6 @@ private:
     std::ostringstream stream_;
 };
 
-class CLIENTOut : public GdbDisplay<DiscardingOutput> {};
+class CLIENTOut : public GdbDisplay<Output2Client> {};
 
 }  // namespace PYL_GDB_AGENT

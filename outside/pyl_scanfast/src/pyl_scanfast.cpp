@@ -10,47 +10,10 @@
 #include "PylScanfastTesting.h"
 #include "board_text.h"
 #include "pyl_scanfast.h"
+#include "scanfast_state.h"
 #include "stand_in_support/call_log.h"
 
-namespace {
-
-// Any malformed call or record.
-constexpr int32_t kBadCall = 16;
-// Scan-manager handles count up from here, apart from the probe handles of
-// pyll_access, so that one given for the other is refused.
-constexpr uintptr_t kFirstHandle = 0x5CA00000;
-// SMG_GetFamilyInfo past the last family.
-constexpr int32_t kNoSuchFamily = 1;
-
-struct LoadedBoard {
-    std::string path;
-    std::unique_ptr<char[]> text;
-    uint32_t length = 0;
-    PylBoard::BoardText board;
-};
-
-struct ScanHandle {
-    std::string boardPath;
-    PylBoard::BoardText board;
-    bool acquired = false;
-};
-
-struct PendingFailure {
-    int32_t status = 0;
-    uint32_t skip = 0;
-};
-
-struct State {
-    std::mutex lock;
-    // Keyed by the text's address, which is the board data callers hold.
-    std::map<const char*, LoadedBoard> boards;
-    // Handles are numbers, never addresses, so that a closed one is never
-    // given out again.
-    std::map<void*, ScanHandle> handles;
-    uintptr_t lastHandle = 0;
-    std::map<std::string, PendingFailure> failures;
-    std::string callLog;
-};
+namespace PylScanfast {
 
 State& TheState()
 {
@@ -58,9 +21,7 @@ State& TheState()
     return state;
 }
 
-// Logs the call and tells whether a failure asked for takes this call: its
-// status, else 0. Under the lock.
-int32_t Called(State& state, const char* name, const std::string& arguments = std::string())
+int32_t Called(State& state, const char* name, const std::string& arguments)
 {
     state.callLog += name;
     if (!arguments.empty()) {
@@ -81,13 +42,17 @@ int32_t Called(State& state, const char* name, const std::string& arguments = st
     return status;
 }
 
-template <typename T>
-T Field(const void* record, std::size_t offset)
-{
-    T value;
-    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
-    return value;
-}
+}  // namespace PylScanfast
+
+namespace {
+
+using namespace PylScanfast;
+
+// Scan-manager handles count up from here, apart from the probe handles of
+// pyll_access, so that one given for the other is refused.
+constexpr uintptr_t kFirstHandle = 0x5CA00000;
+// SMG_GetFamilyInfo past the last family.
+constexpr int32_t kNoSuchFamily = 1;
 
 const LoadedBoard* FindBoard(State& state, const char* boardData)
 {

@@ -32,6 +32,9 @@ public:
     // Starts the thread, which calls the body's Run once. False without a
     // body, when a thread was started already, or when none could start.
     bool Start();
+    // Whether Start started a thread (which may have ended since).
+    bool IsStarted() const { return started_; }
+
     // The wait of Wait that has no limit.
     static constexpr unsigned kWaitForever = 0xFFFFFFFF;
 

@@ -6,7 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -69,12 +76,15 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The core whose target connect fails.
+std::string failingCore;
+
 class FakeAdapter final : public GdbAdapter {
 public:
     explicit FakeAdapter(std::string name) : name_(std::move(name)) {}
     uint32_t Open() override { return 0; }
     uint32_t Close() override { return 0; }
-    uint32_t Connect() override { return 0; }
+    uint32_t Connect() override { return name_ == failingCore ? kAdapterFailed : kAdapterOk; }
     uint32_t Disconnect() override { return 0; }
     uint32_t ReadMemory(uint64_t, uint8_t*, uint32_t, uint32_t) override { return 0; }
     uint32_t WriteMemory(uint64_t, const uint8_t*, uint32_t, uint32_t) override { return 0; }
@@ -111,6 +121,29 @@ void UseFakeAdapters()
     SetAdapterFactory([](const std::string& name, BoardDatabase&, const std::string&) -> GdbAdapter* {
         return new FakeAdapter(name);
     });
+}
+
+// Connects to the port on 127.0.0.1 and, when asked, waits until the server
+// closes the connection; false when it could not connect (or it was not
+// closed).
+bool ConnectAndWaitForClose(uint32_t port, bool waitForClose = true)
+{
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = false;
+    for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
+        connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (!connected) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    char byte = 0;
+    const bool closed = connected && (!waitForClose || recv(client, &byte, 1, 0) == 0);
+    close(client);
+    return closed;
 }
 
 std::string WorkingDirectory()
@@ -185,6 +218,45 @@ TEST(AgentSystem, ServersOfTheSupportedCoresOnConsecutivePorts)
         ChildRequire(system->GetServerStatus("Core_A") == "Waiting for client", "the status after the end");
         ChildRequire(system->StartServer("Core_A"), "a new thread after the end");
         // Release stops and joins the threads still running.
+        system->Release();
+    });
+}
+
+TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndTheClientLetGo)
+{
+    QxTesting::InFreshProcess([] {
+        Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
+        QxTesting::TemporaryFolder folder;
+        const std::string board = (folder.Path() / "vell1.dat").string();
+        QxTesting::WriteFile(board, kBoard);
+        UseFakeAdapters();
+        failingCore = "Core_B";
+        RecordingOutput output;
+        GdbAgentSystemImpl* system = GetSystem();
+        const uint32_t base = QxTesting::LoopbackPeer::UnusedPorts(2);
+        ChildRequire(system->Configure(board, "VELL1", base, &output, 0), "configures");
+        ChildRequire(system->StartAllServers() == 2, "both start");
+        const std::string waiting = "Core_A               Waiting for client\n";
+        ChildRequire(QxTesting::Eventually([&] { return output.Holds(waiting); }), "waiting");
+        ChildRequire(ConnectAndWaitForClose(base), "Core_A lets the client go");
+        ChildRequire(QxTesting::Eventually([&] {
+                         const std::vector<std::string> lines = output.Lines();
+                         return std::count(lines.begin(), lines.end(), waiting) == 2;
+                     }),
+                     "waiting again");
+        for (const char* line : {"Core_A               Client connected...", "Connecting to Target\n",
+                                 "Target connected...Starting server\n",
+                                 "Core_A               Client disconnected...Stopping server\n",
+                                 "Disconnecting from Target\n"}) {
+            ChildRequire(output.Holds(line), line);
+        }
+        // Core_B's target does not connect: its thread ends, the client is
+        // left connected.
+        ChildRequire(ConnectAndWaitForClose(base + 1, false), "a client of Core_B");
+        ChildRequire(QxTesting::Eventually([&] { return !system->IsServerRunning("Core_B", 0); }), "Core_B ended");
+        ChildRequire(output.Holds("Connection failed...exiting\n"), "the connect failure");
+        ChildRequire(system->IsServerRunning("Core_A", 0), "Core_A still serves");
+        ChildRequire(system->StopAllServers(), "both stopped");
         system->Release();
     });
 }

@@ -447,31 +447,71 @@ QX_EXPORT_C int32_t KTF_GET_TARGET_PROPERTIES(Ktf::Handle, uint32_t property)
     return 0;
 }
 
+namespace {
+
+// What a memory call checks before it moves bytes, under the lock: the
+// instance, connected, with elements for the count, and on a DSP a range
+// inside its memory; else null with the failure's result.
+Instance* MemoryCall(State& state, Ktf::Handle handle, const char* entryPoint, uint32_t address, uint32_t count,
+                     bool haveElements, int32_t& result)
+{
+    Log(state, std::string(entryPoint) + " " + std::to_string(address) + " " + std::to_string(count));
+    Instance* instance = Connected(state, handle, entryPoint, result);
+    if (instance == nullptr) {
+        return nullptr;
+    }
+    if (!haveElements && count != 0) {
+        result = Fail(state, kFailed, kCodeBusError, "no elements");
+    } else if (kKind == Kind::Dsp && (address > kDspMemoryBytes || count > kDspMemoryBytes - address)) {
+        result = Fail(state, kFailed, kCodeBusError, "outside the DSP's memory");
+    } else if (kKind != Kind::CortexM && kKind != Kind::Dsp) {
+        result = NotSupported(state, entryPoint);
+    } else {
+        return instance;
+    }
+    return nullptr;
+}
+
+// What a register call checks, as MemoryCall does: a value, and an id the
+// device has.
+Instance* RegisterCall(State& state, Ktf::Handle handle, const char* entryPoint, uint32_t id, bool haveValue,
+                       int32_t& result)
+{
+    Log(state, std::string(entryPoint) + " " + std::to_string(id));
+    Instance* instance = Connected(state, handle, entryPoint, result);
+    if (instance == nullptr) {
+        return nullptr;
+    }
+    const bool known = kKind == Kind::Dsp ? id < kDspRegisters : id >= kFirstCoreRegister && id <= kLastCoreRegister;
+    if (!haveValue) {
+        result = Fail(state, kFailed, kCodeBadRegister, "no value");
+    } else if (kKind != Kind::CortexM && kKind != Kind::Dsp) {
+        result = NotSupported(state, entryPoint);
+    } else if (!known) {
+        result = Fail(state, kFailed, kCodeBadRegister, "no such register");
+    } else {
+        return instance;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QX_EXPORT_C int32_t KTF_READMEM_BLK(Ktf::Handle handle, uint32_t address, uint32_t, uint32_t count, uint32_t,
                                     uint32_t, uint32_t, uint32_t, uint32_t* elements)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_READMEM_BLK " + std::to_string(address) + " " + std::to_string(count));
     int32_t result = 0;
-    Instance* instance = Connected(state, handle, "KTF_READMEM_BLK", result);
+    Instance* instance = MemoryCall(state, handle, "KTF_READMEM_BLK", address, count, elements != nullptr, result);
     if (instance == nullptr) {
         return result;
     }
-    if (elements == nullptr && count != 0) {
-        return Fail(state, kFailed, kCodeBusError, "no elements");
-    }
     if (kKind == Kind::Dsp) {
-        if (address > kDspMemoryBytes || count > kDspMemoryBytes - address) {
-            return Fail(state, kFailed, kCodeBusError, "outside the DSP's memory");
-        }
         for (uint32_t index = 0; index < count; ++index) {
             elements[index] = instance->dspMemory[address + index];
         }
         return 0;
-    }
-    if (kKind != Kind::CortexM) {
-        return NotSupported(state, "KTF_READMEM_BLK");
     }
     if (InSimMemory(address, count)) {
         std::vector<uint8_t> bytes(count);
@@ -497,26 +537,16 @@ QX_EXPORT_C int32_t KTF_WRITEMEM_BLK(Ktf::Handle handle, uint32_t address, uint3
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_WRITEMEM_BLK " + std::to_string(address) + " " + std::to_string(count));
     int32_t result = 0;
-    Instance* instance = Connected(state, handle, "KTF_WRITEMEM_BLK", result);
+    Instance* instance = MemoryCall(state, handle, "KTF_WRITEMEM_BLK", address, count, elements != nullptr, result);
     if (instance == nullptr) {
         return result;
     }
-    if (elements == nullptr && count != 0) {
-        return Fail(state, kFailed, kCodeBusError, "no elements");
-    }
     if (kKind == Kind::Dsp) {
-        if (address > kDspMemoryBytes || count > kDspMemoryBytes - address) {
-            return Fail(state, kFailed, kCodeBusError, "outside the DSP's memory");
-        }
         for (uint32_t index = 0; index < count; ++index) {
             instance->dspMemory[address + index] = static_cast<uint8_t>(elements[index]);
         }
         return 0;
-    }
-    if (kKind != Kind::CortexM) {
-        return NotSupported(state, "KTF_WRITEMEM_BLK");
     }
     std::vector<uint8_t> bytes(count);
     for (uint32_t index = 0; index < count; ++index) {
@@ -537,27 +567,14 @@ QX_EXPORT_C int32_t KTF_READREG(Ktf::Handle handle, uint32_t id, uint32_t* value
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_READREG " + std::to_string(id));
     int32_t result = 0;
-    Instance* instance = Connected(state, handle, "KTF_READREG", result);
+    Instance* instance = RegisterCall(state, handle, "KTF_READREG", id, value != nullptr, result);
     if (instance == nullptr) {
         return result;
     }
-    if (value == nullptr) {
-        return Fail(state, kFailed, kCodeBadRegister, "no value");
-    }
     if (kKind == Kind::Dsp) {
-        if (id >= kDspRegisters) {
-            return Fail(state, kFailed, kCodeBadRegister, "no such register");
-        }
         *value = instance->dspRegisters[id];
         return 0;
-    }
-    if (kKind != Kind::CortexM) {
-        return NotSupported(state, "KTF_READREG");
-    }
-    if (id < kFirstCoreRegister || id > kLastCoreRegister) {
-        return Fail(state, kFailed, kCodeBadRegister, "no such register");
     }
     if (!CoreWrite(*instance, kDcrsr, id - kFirstCoreRegister) || !WaitRegisterReady(*instance) ||
         !CoreRead(*instance, kDcrdr, *value)) {
@@ -570,27 +587,14 @@ QX_EXPORT_C int32_t KTF_WRITEREG(Ktf::Handle handle, uint32_t id, const uint32_t
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_WRITEREG " + std::to_string(id));
     int32_t result = 0;
-    Instance* instance = Connected(state, handle, "KTF_WRITEREG", result);
+    Instance* instance = RegisterCall(state, handle, "KTF_WRITEREG", id, value != nullptr, result);
     if (instance == nullptr) {
         return result;
     }
-    if (value == nullptr) {
-        return Fail(state, kFailed, kCodeBadRegister, "no value");
-    }
     if (kKind == Kind::Dsp) {
-        if (id >= kDspRegisters) {
-            return Fail(state, kFailed, kCodeBadRegister, "no such register");
-        }
         instance->dspRegisters[id] = *value;
         return 0;
-    }
-    if (kKind != Kind::CortexM) {
-        return NotSupported(state, "KTF_WRITEREG");
-    }
-    if (id < kFirstCoreRegister || id > kLastCoreRegister) {
-        return Fail(state, kFailed, kCodeBadRegister, "no such register");
     }
     if (!CoreWrite(*instance, kDcrdr, *value) ||
         !CoreWrite(*instance, kDcrsr, (id - kFirstCoreRegister) | kRegisterWrite) || !WaitRegisterReady(*instance)) {

@@ -146,6 +146,13 @@ bool ConnectAndWaitForClose(uint32_t port, bool waitForClose = true)
     return closed;
 }
 
+std::string WriteBoard(const QxTesting::TemporaryFolder& folder, const char* name, const std::string& text)
+{
+    const std::string path = (folder.Path() / name).string();
+    QxTesting::WriteFile(path, text);
+    return path;
+}
+
 std::string WorkingDirectory()
 {
     std::string directory;
@@ -178,8 +185,7 @@ TEST(AgentSystem, ServersOfTheSupportedCoresOnConsecutivePorts)
     QxTesting::InFreshProcess([] {
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "vell1.dat").string();
-        QxTesting::WriteFile(board, kBoard);
+        const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         UseFakeAdapters();
         RecordingOutput output;
         GdbAgentSystemImpl* system = GetSystem();
@@ -227,8 +233,7 @@ TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndTheClientLetGo)
     QxTesting::InFreshProcess([] {
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "vell1.dat").string();
-        QxTesting::WriteFile(board, kBoard);
+        const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         UseFakeAdapters();
         failingCore = "Core_B";
         RecordingOutput output;
@@ -268,8 +273,7 @@ TEST(AgentSystem, TheRootAndTheSearchPath)
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
         Platform::SetEnvironmentVariable("PATH", "/usr/bin");
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "fernlo.dat").string();
-        QxTesting::WriteFile(board, "fernlo\n");
+        const std::string board = WriteBoard(folder, "fernlo.dat", "fernlo\n");
         GetSystem()->Configure(board, "VELL1", 4000, nullptr, 0);
         const std::string path = QX_KEL::uEnvironment::GetVariable("PATH");
         ChildRequire(path == kPackage + "common/scanlib/:" + kPackage + "common/bin/:" + kPackage +
@@ -286,8 +290,7 @@ TEST(AgentSystem, TheRootAndTheSearchPath)
         ChildRequire(Platform::OpenLibrary(kPackage + "common/scanlib/pyl_scanfast.so") != nullptr,
                      "the package's scan library loads");
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "fernlo.dat").string();
-        QxTesting::WriteFile(board, "fernlo\n");
+        const std::string board = WriteBoard(folder, "fernlo.dat", "fernlo\n");
         GetSystem()->Configure(board, "VELL1", 4000, nullptr, 0);
         const std::string root = kPackage + "common/scanlib/../../";
         ChildRequire(PackageRoot() == root, "the root two folders above: " + PackageRoot());
@@ -302,8 +305,7 @@ TEST(AgentSystem, TheRootAndTheSearchPath)
         Platform::SetEnvironmentVariable("QX_TEST_UNLOADABLE_LIBRARIES", "pyl_scanfast");
         Platform::SetEnvironmentVariable("PATH", "/bin");
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "vell1.dat").string();
-        QxTesting::WriteFile(board, kBoard);
+        const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         const std::string before = WorkingDirectory();
         RecordingOutput output;
         ChildRequire(!GetSystem()->Configure(board, "VELL1", 4000, &output, 0), "no board without the library");
@@ -339,8 +341,7 @@ TEST(AgentSystem, ConfigurationsThatFail)
     QxTesting::InFreshProcess([] {
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "probe.dat").string();
-        QxTesting::WriteFile(board, "# A FERNLO probe\n");
+        const std::string board = WriteBoard(folder, "probe.dat", "# A FERNLO probe\n");
         ChildRequire(!GetSystem()->Configure(board, "VELL1", 4000, nullptr, 0), "false");
         ChildRequire(GetSystem()->GetServerNames().empty(), "no servers");
         GetSystem()->Release();
@@ -350,8 +351,7 @@ TEST(AgentSystem, ConfigurationsThatFail)
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
         Platform::SetEnvironmentVariable("QX_TEST_UNLOADABLE_LIBRARIES", "qx_targetdb_reader");
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "vell1.dat").string();
-        QxTesting::WriteFile(board, kBoard);
+        const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         UseFakeAdapters();
         RecordingOutput output;
         ChildRequire(!GetSystem()->Configure(board, "VELL1", 4000, &output, 0), "false");
@@ -363,8 +363,7 @@ TEST(AgentSystem, ConfigurationsThatFail)
     QxTesting::InFreshProcess([] {
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "vell1.dat").string();
-        QxTesting::WriteFile(board, kBoard);
+        const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         RecordingOutput output;
         ChildRequire(!GetSystem()->Configure(board, "VELL1", 4000, &output, 0), "false");
         ChildRequire(output.Lines().empty(), "the adapter's text is not shown");
@@ -382,8 +381,7 @@ TEST(AgentSystem, MessagesBeforeConfigureAreDroppedAndTheLevelIsFixed)
             CLIENTOut().Stream() << "dropped";
         }
         QxTesting::TemporaryFolder folder;
-        const std::string board = (folder.Path() / "vell1.dat").string();
-        QxTesting::WriteFile(board, kBoard);
+        const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         UseFakeAdapters();
         RecordingOutput output;
         const uint32_t base = QxTesting::LoopbackPeer::UnusedPorts(2);

@@ -51,6 +51,13 @@ struct AnalysisSystemState {
     uint32_t enabledCounters = 0;
     PmuRegisterNames pmuNames{};
 
+    // The Cortex-M "DWT_CTRL": the bits the DWT counters enable and those
+    // the DWT event trace enables, each class setting and clearing only its
+    // own; what is written is both together (DwtControlImage).
+    uint32_t dwtCounterBits = 0;
+    uint32_t dwtEventTraceBits = 0;
+    uint32_t DwtControlImage() const { return dwtCounterBits | dwtEventTraceBits; }
+
     // The Glacis unit's version record, filled by the discovery: zero for a
     // system whose unit announced nothing, whatever another system read.
     GlacisVersion glacisVersion;

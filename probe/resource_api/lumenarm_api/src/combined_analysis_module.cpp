@@ -7,7 +7,11 @@
 
 #include "HostProcessorNumbers.h"
 #include "arm11_counters.h"
+#include "cortex_m_comparators.h"
+#include "cortex_m_dwt.h"
+#include "cti_emu_ext_counter.h"
 #include "cti_module.h"
+#include "itm_sw_msg_trace.h"
 #include "debug_comparators.h"
 #include "device_record.h"
 #include "embedded_watchpoints.h"
@@ -63,6 +67,14 @@ constexpr int kPowerUpLogLevel = 3;
 constexpr const char* kResourcesAvailable = "REG_ANALYSIS_RESOURCE_AVAIL";
 constexpr uint32_t kWatchpoint0Available = 1u << 0;
 constexpr uint32_t kWatchpoint1Available = 1u << 1;
+// Each of bits 20 to 22 reports an external run counter.
+constexpr uint32_t kRunCounterAvailable[] = {1u << 20, 1u << 21, 1u << 22};
+
+// The Cortex-M kinds: comparators only, and the full set.
+constexpr int kCoreKindCortexMComparators = 10;
+constexpr int kCoreKindCortexM = 14;
+constexpr uint32_t kNoCycleCounter = 1u << 25;
+constexpr uint32_t kNoProfilingCounters = 1u << 24;
 
 constexpr const char* kEtmControl = "ETM_CONTROL";
 constexpr const char* kEtmConfiguration = "ETM_CONFIG";
@@ -151,6 +163,70 @@ void CCombinedAnalysisModule::Discover()
         } else {
             PowerUpEtm();
         }
+    } else if (coreKind == kCoreKindCortexMComparators || coreKind == kCoreKindCortexM) {
+        countersFirst = false;
+        DiscoverCortexM();
+    }
+}
+
+void CCombinedAnalysisModule::DiscoverCortexM()
+{
+    QX_KEL::uLogManager& log = QX_KEL::uLogManager::Instance();
+    const auto lookUp = [&](const char* name) {
+        const std::optional<uint32_t> id = FindTargetRegister(name);
+        if (!id) {
+            log.PrintLine(QX_KEL::uLogger::kError, "lumenarm_api: Get Register ID failed for the name: %s", name);
+        }
+        return id;
+    };
+    // Trace enabled for the DWT, before anything is made.
+    const std::optional<uint32_t> vectorCatch = lookUp("REG_VECTOR_CATCH");
+    if (!vectorCatch) {
+        return;
+    }
+    uint32_t demcr = 0;
+    if (target->ReadRegister(*vectorCatch, &demcr) != 0 ||
+        target->WriteRegister(*vectorCatch, demcr | kTraceEnable) != 0) {
+        LogError("lumenarm_api: TARGET_ACCESS_ERR in M3DWT_Counter::ProgramLumenTools()");
+        return;
+    }
+    if (coreKind == kCoreKindCortexMComparators) {
+        if (CreateFPComparators(target, resources) == 0) {
+            CreateDWTComparators(target, resources);
+        }
+        return;
+    }
+    cortexM = true;
+    if (CreateFPComparators(target, resources) != 0 || CreateDWTComparators(target, resources) != 0) {
+        return;
+    }
+    const std::optional<uint32_t> dwtControl = lookUp("DWT_CTRL");
+    if (!dwtControl) {
+        return;
+    }
+    try {
+        uint32_t control = 0;
+        if (target->ReadRegister(*dwtControl, &control) != 0) {
+            return;
+        }
+        const int first = (control & kNoCycleCounter) == 0 ? 0 : 1;
+        const int last = (control & kNoProfilingCounters) == 0 ? kDwtCounterCount - 1 : 0;
+        for (int index = first; index <= last; ++index) {
+            resources.push_back(std::make_unique<M3DWT_Counter>(target, index, systemState));
+        }
+        resources.push_back(std::make_unique<M3DWT_Evt_Trace>(target, systemState));
+        resources.push_back(std::make_unique<ITMSwMsgTrace>(target));
+    } catch (...) {
+        log.PrintLine(QX_KEL::uLogger::kError, "lumenarm_api: Access %s register failed", "DWT_CTRL");
+    }
+}
+
+void CCombinedAnalysisModule::AddRunCounters(int count)
+{
+    for (int made = 0; made < count; ++made) {
+        auto counter = std::make_unique<CTIEmuExtCounter>(target, &pinManager);
+        counters.push_back(counter.get());
+        resources.push_back(std::move(counter));
     }
 }
 
@@ -176,28 +252,36 @@ void CCombinedAnalysisModule::DiscoverEmbeddedWatchpoints()
         if ((value & kWatchpoint1Available) != 0) {
             resources.push_back(std::make_unique<CARMWatchpoint1>(target, &pinManager));
         }
-        DiscoverGlacisUnits();
+        // With the Glacis version record each of bits 20 to 22 is a run
+        // counter; without it only bit 20 counts.
+        const int reported = static_cast<int>(std::count_if(std::begin(kRunCounterAvailable),
+                                                            std::end(kRunCounterAvailable),
+                                                            [value](uint32_t bit) { return (value & bit) != 0; }));
+        const bool firstReported = (value & kRunCounterAvailable[0]) != 0;
+        DiscoverGlacisUnits([&](bool versionRead) { AddRunCounters(versionRead ? reported : firstReported ? 1 : 0); });
         return;
     }
     const std::optional<uint32_t> glacisType = FindTargetRegister("REG_GLACIS");
     if (!glacisType || target->ReadRegister(*glacisType, &value) != 0) {
         return;
     }
-    // Types 1 to 3 have both units with their emulation pins; any other
-    // type only unit 1, without a pin.
+    // Types 1 to 3 have both units with their emulation pins, types 1 and 3
+    // also a run counter; any other type only unit 1, without a pin.
     if (value >= 1 && value <= 3) {
         resources.push_back(std::make_unique<CARMWatchpoint0>(target, &pinManager));
         resources.push_back(std::make_unique<CARMWatchpoint1>(target, &pinManager));
     } else {
         resources.push_back(std::make_unique<CARMWatchpoint1>(target, nullptr));
     }
-    DiscoverGlacisUnits();
+    const bool runCounter = value == 1 || value == 3;
+    DiscoverGlacisUnits([&](bool) { AddRunCounters(runCounter ? 1 : 0); });
 }
 
-void CCombinedAnalysisModule::DiscoverGlacisUnits()
+void CCombinedAnalysisModule::DiscoverGlacisUnits(const std::function<void(bool versionRead)>& addRunCounters)
 {
     GlacisVersion& version = systemState.glacisVersion;
     if (version.InitialDatabase(target) != 0) {
+        addRunCounters(false);
         return;
     }
     // Each unit twice: for real jobs and for test mode.
@@ -213,6 +297,7 @@ void CCombinedAnalysisModule::DiscoverGlacisUnits()
     for (int unit = 0; unit < version.GetCounterCount(); ++unit) {
         addToBoth([&] { return std::make_unique<GlacisCounter>(target, unit, "COUNTER", version); });
     }
+    addRunCounters(true);
     if (breakpoints > 0 || version.GetCounterCount() > 0) {
         for (const int unit : {kGlacisTriggerUnit6, kGlacisTriggerUnit7}) {
             addToBoth([&] { return std::make_unique<GlacisTrigCntr>(target, unit, "TRIGGER"); });

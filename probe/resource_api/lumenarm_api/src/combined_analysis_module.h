@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -158,8 +159,16 @@ private:
     // of the "REG_GLACIS" type.
     void DiscoverEmbeddedWatchpoints();
     // The Glacis units the version register announces, each in glacisUnits
-    // and again in glacisTestUnits.
-    void DiscoverGlacisUnits();
+    // and again in glacisTestUnits; the run counters are added after the
+    // breakpoint units and counters, or alone when the version record cannot
+    // be read.
+    void DiscoverGlacisUnits(const std::function<void(bool versionRead)>& addRunCounters);
+    // That many external run counters, in resources and counters.
+    void AddRunCounters(int count);
+    // A Cortex-M core's comparators (kind 10), or its comparators, DWT
+    // counters, DWT event trace and ITM trace (kind 14), after the trace
+    // enable; a register missing or unreadable ends the discovery there.
+    void DiscoverCortexM();
     // The id of a register of the target found (the lookup answering 0).
     std::optional<uint32_t> FindTargetRegister(const char* name);
     // The trace macrocell's power-up, then its resources.

@@ -59,7 +59,6 @@ constexpr uint32_t kEtmFunctionNotAOrB = 0x18000;
 constexpr uint32_t kEtmFunctionNotAOrNotB = 0x1C000;
 
 // The action kinds the events serve.
-constexpr uint32_t kActionKindStartTrace = kActionKindBase + eActionStartTrace;
 constexpr uint32_t kActionKindEndTrace = kActionKindBase + eActionEndTrace;
 constexpr uint32_t kActionKindStoreSample = kActionKindBase + eActionStoreSample;
 constexpr uint32_t kActionKindDontStore = kActionKindBase + eActionDontStore;

@@ -11,6 +11,10 @@ namespace LumenArm {
 // what an export answers for any other failure it catches.
 constexpr const char kTargetAccessFailed[] = "Target Access Failed";
 
+// What a hardware breakpoint at an address the Cortex-M breakpoint unit
+// cannot compare makes the host read.
+constexpr const char kAddressOutOfRange[] = "Address exceeds the allowed range";
+
 class JobError : public std::exception {
 public:
     // The text is a constant of the library.

@@ -32,6 +32,7 @@ constexpr uint32_t kActionKindStartCounter = kActionKindBase + eActionStartCount
 constexpr uint32_t kActionKindStopCounter = kActionKindBase + eActionStopCounter;
 constexpr uint32_t kActionKindDrivePin0 = kActionKindBase + eActionDrivePin0;
 constexpr uint32_t kActionKindRTOSInterrupt = kActionKindBase + eActionRTOSInterrupt;
+constexpr uint32_t kActionKindStartTrace = kActionKindBase + eActionStartTrace;
 // An InitializeCounter of a 64-bit counter.
 constexpr uint32_t kActionKindInitializeCounter64 = 0x10035;
 // A GoToState to state 1, the first.

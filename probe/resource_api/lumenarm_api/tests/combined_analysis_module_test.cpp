@@ -140,7 +140,7 @@ TEST_F(AnalysisSystemTest, TheCortexAKindsReadTheirComparatorsAndReadCountersOnl
     EXPECT_EQ(system.ctiBase, 0u);
 }
 
-TEST_F(AnalysisSystemTest, KindsOneAndTwoFindTheirWatchpointUnitsByAvailabilityElseByGlacisType)
+TEST_F(AnalysisSystemTest, KindsOneAndTwoFindTheirWatchpointUnitsAndRunCountersByAvailabilityElseByGlacisType)
 {
     struct Case {
         const char* what;
@@ -156,9 +156,17 @@ TEST_F(AnalysisSystemTest, KindsOneAndTwoFindTheirWatchpointUnitsByAvailabilityE
         {"none available, the type not asked", {{"REG_ANALYSIS_RESOURCE_AVAIL", 0}, {"REG_GLACIS", 1}}, nullptr, "",
          true},
         {"the availability unreadable", {{"REG_ANALYSIS_RESOURCE_AVAIL", 3}}, "REG_ANALYSIS_RESOURCE_AVAIL", "", true},
-        {"type 1", {{"REG_GLACIS", 1}}, nullptr, "EW0 EW1", true},
+        {"a run counter available", {{"REG_ANALYSIS_RESOURCE_AVAIL", 1u << 20}}, nullptr, "Run", true},
+        {"three run counters, no version record: only bit 20 counts",
+         {{"REG_ANALYSIS_RESOURCE_AVAIL", 0x700003}}, nullptr, "EW0 EW1 Run", true},
+        {"bits 21 and 22 without bit 20, no version record", {{"REG_ANALYSIS_RESOURCE_AVAIL", 0x600000}}, nullptr, "",
+         true},
+        {"three run counters with the version record",
+         {{"REG_ANALYSIS_RESOURCE_AVAIL", 0x700000}, {"GLAC_VERSION", 0xFFFFFFFF}}, nullptr, "Run Run Run", true},
+        {"type 1", {{"REG_GLACIS", 1}}, nullptr, "EW0 EW1 Run", true},
         {"type 2", {{"REG_GLACIS", 2}}, nullptr, "EW0 EW1", true},
-        {"type 3", {{"REG_GLACIS", 3}}, nullptr, "EW0 EW1", true},
+        {"type 3 with the version record", {{"REG_GLACIS", 3}, {"GLAC_VERSION", 0xFFFFFFFF}}, nullptr,
+         "EW0 EW1 Run", true},
         {"another type", {{"REG_GLACIS", 4}}, nullptr, "EW1", false},
         {"the type unreadable", {{"REG_GLACIS", 1}}, "REG_GLACIS", "", true},
         {"neither register", {}, nullptr, "", true},
@@ -178,13 +186,67 @@ TEST_F(AnalysisSystemTest, KindsOneAndTwoFindTheirWatchpointUnitsByAvailabilityE
             const CCombinedAnalysisModule system(cpu, &devices);
             EXPECT_EQ(system.coreKind, kind);
             EXPECT_EQ(Described(system.resources), c.found);
+            std::size_t runCounters = 0;
             for (const auto& resource : system.resources) {
                 auto* const unit = dynamic_cast<CARMWatchPoint*>(resource.get());
-                ASSERT_NE(unit, nullptr);
+                if (unit == nullptr) {
+                    ++runCounters;
+                    EXPECT_NE(std::find(system.counters.begin(), system.counters.end(), resource.get()),
+                              system.counters.end())
+                        << "a run counter answers counter reads";
+                    continue;
+                }
                 if (unit->GetPinIndex() == 58) {
                     EXPECT_EQ(unit->IsSequenceCapable(), c.pinManager) << "unit 1 with the system's pin manager";
                 }
             }
+            EXPECT_EQ(system.counters.size(), runCounters);
+        }
+    }
+}
+
+TEST_F(AnalysisSystemTest, CortexMKindsFindTheirComparatorsAndKindFourteenItsDwtCountersAndTraces)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        uint64_t dwtControl;
+        const char* faulted;
+        const char* found;
+    };
+    constexpr uint64_t kTwoComparators = 2ull << 28;
+    const Case cases[] = {
+        {"kind 14, every counter", 14, kTwoComparators, nullptr,
+         "Light FP0 FP1 DW0 DW1 DC0 DC1 DC2 DC3 DC4 DC5 DWTEvt ITM"},
+        {"kind 14 without the cycle counter", 14, kTwoComparators | 1u << 25, nullptr,
+         "Light FP0 FP1 DW0 DW1 DC1 DC2 DC3 DC4 DC5 DWTEvt ITM"},
+        {"kind 14 without the profiling counters", 14, kTwoComparators | 1u << 24, nullptr,
+         "Light FP0 FP1 DW0 DW1 DC0 DWTEvt ITM"},
+        {"kind 14 without any counter", 14, 3u << 24, nullptr, "Light FP0 FP1 DWTEvt ITM"},
+        {"kind 14, DWT_CTRL unreadable", 14, kTwoComparators, "DWT_CTRL", "Light FP0 FP1"},
+        {"kind 14, FP_CTRL unreadable", 14, kTwoComparators, "FP_CTRL", "Light"},
+        {"kind 14, trace not enabled", 14, kTwoComparators, "REG_VECTOR_CATCH", "Light"},
+        {"kind 10: comparators only", 10, kTwoComparators, nullptr, "Light FP0 FP1 DW0 DW1"},
+        {"kind 10, FP_CTRL unreadable: no DWT comparator", 10, kTwoComparators, "FP_CTRL", "Light"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(EmuTgtLinkTesting::Reset(cpuName));
+        Describe(ArmCoreProcessorNumber(c.kind, 0));
+        SetRegister("FP_CTRL", 2u << 4);
+        SetRegister("DWT_CTRL", c.dwtControl);
+        SetRegister("REG_VECTOR_CATCH", 0x1);
+        if (c.faulted != nullptr) {
+            InjectFault(kEmuTgtLinkFaultRegister, c.faulted);
+        }
+        const CCombinedAnalysisModule system(cpu, &devices);
+        EXPECT_EQ(system.coreKind, c.kind);
+        EXPECT_EQ(Described(system.resources), c.found);
+        EXPECT_FALSE(system.countersFirst);
+        const bool enabled = c.faulted == nullptr || std::string(c.faulted) != "REG_VECTOR_CATCH";
+        EXPECT_EQ(system.cortexM, c.kind == 14 && enabled) << "the Cortex-M phase once the trace is enabled";
+        if (c.faulted == nullptr) {
+            EXPECT_EQ(RegisterValue("REG_VECTOR_CATCH"), 0x1000001u) << "TRCENA set before the discovery";
         }
     }
 }

@@ -18,6 +18,9 @@
 #include "arm11_counters.h"
 #include "combined_analysis_module.h"
 #include "cortex_a_counters.h"
+#include "cortex_m_comparators.h"
+#include "cortex_m_dwt.h"
+#include "cti_emu_ext_counter.h"
 #include "cti_module.h"
 #include "debug_comparators.h"
 #include "embedded_watchpoints.h"
@@ -25,6 +28,7 @@
 #include "etm_event_kinds.h"
 #include "glacis_breakpoints.h"
 #include "glacis_counter.h"
+#include "itm_sw_msg_trace.h"
 #include "job_model.h"
 #include "trigger_control.h"
 #include "trace_log_testing/trace_log_capture.h"
@@ -68,6 +72,32 @@ inline std::string DescribedTraceResource(LumenArm::CARMAnalysisResource& resour
     return "";
 }
 
+// A Cortex-M core's resource or a run counter as Described names it; empty
+// for any other.
+inline std::string DescribedCortexMResource(LumenArm::CARMAnalysisResource& resource)
+{
+    using namespace LumenArm;
+    if (auto* const fp = dynamic_cast<M3FP_DebugComparator*>(&resource)) {
+        return "FP" + std::to_string(fp->GetIndex());
+    }
+    if (auto* const dwt = dynamic_cast<M3DWT_DebugComparator*>(&resource)) {
+        return "DW" + std::to_string(dwt->GetIndex());
+    }
+    if (auto* const counter = dynamic_cast<M3DWT_Counter*>(&resource)) {
+        return "DC" + std::to_string(counter->GetCounterIndex());
+    }
+    if (dynamic_cast<M3DWT_Evt_Trace*>(&resource) != nullptr) {
+        return "DWTEvt";
+    }
+    if (dynamic_cast<ITMSwMsgTrace*>(&resource) != nullptr) {
+        return "ITM";
+    }
+    if (dynamic_cast<CTIEmuExtCounter*>(&resource) != nullptr) {
+        return "Run";
+    }
+    return "";
+}
+
 // The resources of a list, in order: "B<n>" for a breakpoint comparator
 // ("B<n>c" when context-capable), "W<n>" for a watchpoint, each with "v6"
 // before it for the ARMv6 classes; "EW<n>" for an embedded watchpoint unit;
@@ -75,7 +105,9 @@ inline std::string DescribedTraceResource(LumenArm::CARMAnalysisResource& resour
 // "PMN<n>" for an ARM11 one; "Trigger" for the trigger control, "CTI" for
 // the cross-trigger interface, "Light" for the Glacis trigger unit of a
 // core without one, the trace macrocell's resources as
-// DescribedTraceResource, "?" for any other resource.
+// DescribedTraceResource; a Cortex-M core's "FP<n>" (breakpoint unit),
+// "DW<n>" (DWT comparator), "DC<n>" (DWT counter), "DWTEvt" and "ITM";
+// "Run" for an external run counter; "?" for any other resource.
 inline std::string Described(const LumenArm::ResourceList& resources)
 {
     std::string text;
@@ -84,6 +116,11 @@ inline std::string Described(const LumenArm::ResourceList& resources)
         const std::string traceResource = DescribedTraceResource(*resource);
         if (!traceResource.empty()) {
             text += traceResource;
+            continue;
+        }
+        const std::string cortexM = DescribedCortexMResource(*resource);
+        if (!cortexM.empty()) {
+            text += cortexM;
             continue;
         }
         auto* const breakpoint = dynamic_cast<LumenArm::CDebugBreakPoint*>(resource.get());

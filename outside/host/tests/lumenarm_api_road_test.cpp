@@ -7,13 +7,19 @@
 // through the exports as the debugger's event-triggering framework calls
 // them, and read back from the core's access log; a trigger job is
 // programmed on the core's ETM, which the device database places on the
-// SoC's debug access port, and read back from the port's access log.
+// SoC's debug access port, and read back from the port's access log. On the
+// Cortex-M core a breakpoint goes to its Flash Patch and Breakpoint unit and
+// a software-message trace job writes the ITM ports it names into the
+// profile's settings folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,7 @@
 #include "debug_resource_api_testing/lumenarm_api_library.h"
 #include "host_testing/installation.h"
 #include "host_testing/job_tree_builder.h"
+#include "platform/environment.h"
 #include "platform/held_library.h"
 #include "session.h"
 #include "session_manager.h"
@@ -40,6 +47,10 @@ constexpr int kSystem = 1;
 constexpr int kBreakpointJob = 21;
 constexpr int kWatchpointJob = 22;
 constexpr int kTriggerJob = 23;
+constexpr const char* kCortexMCore = "vell2/Armv7m3_0";
+constexpr int kCortexMSystem = 2;
+constexpr int kFpbJob = 24;
+constexpr int kItmJob = 25;
 // inputCode bits 17..16: the privilege the comparison matches in.
 constexpr uint32_t kAnyPrivilege = 3u << 16;
 
@@ -225,6 +236,97 @@ TEST_F(LumenArmApiRoad, ATriggerOnTheEtmOfVell2sCortexRCoreThroughTheDebugAccess
     const EmuTgtLinkTesting::AccessLogTail release(kDebugPort);
     EXPECT_EQ(api.ReleaseLumenTools(kSystem, kTriggerJob, &error), 0);
     EXPECT_THAT(EtmWritesSince(release).words, ::testing::Contains("0x008=0x406f")) << "the trigger never again";
+}
+
+// A system of the Cortex-M core (processor number 11214000: core kind 14),
+// released at the end of the test.
+class CortexMSystem {
+public:
+    CortexMSystem(const DebugResourceApiTesting::LumenArmApiLibrary& api, Qx::Kel::Trace::CChipIdLookup* devices)
+        : api_(api)
+    {
+        char* error = nullptr;
+        created = api_.CreateSystem(kCortexMSystem, EmuTgtLinkTesting::Adapter(kCortexMCore), devices, &error) == 0;
+    }
+    ~CortexMSystem()
+    {
+        if (created) {
+            api_.ReleaseSystem(kCortexMSystem, nullptr);
+        }
+    }
+    CortexMSystem(const CortexMSystem&) = delete;
+    CortexMSystem& operator=(const CortexMSystem&) = delete;
+
+    bool created = false;
+
+private:
+    const DebugResourceApiTesting::LumenArmApiLibrary& api_;
+};
+
+TEST_F(LumenArmApiRoad, ABreakpointAndItmPortsOnVell2sCortexMCore)
+{
+    // Two code comparators (NUM_CODE) and one DWT comparator (NUMCOMP), and
+    // 16-bit code at 0x1000..0x1FFF.
+    ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCortexMCore, "FP_CTRL", 2u << 4));
+    ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCortexMCore, "DWT_CTRL", 1u << 28));
+    ASSERT_TRUE(EmuTgtLinkTesting::AddThumbRange(kCortexMCore, 0x1000, 0x1FFF));
+    const CortexMSystem system(api, devices.get());
+    ASSERT_TRUE(system.created);
+
+    const EmuTgtLinkTesting::AccessLogTail programming(kCortexMCore);
+    EXPECT_EQ(api.ProgramLUMENUNIT(HaltJob(tree, eInputProgramAddressBus, 0x1002), kCortexMSystem, kFpbJob,
+                                   &blocking, &error),
+              0)
+        << error;
+    // FP_COMP0: REPLACE 2 (the upper halfword of 16-bit code), the word's
+    // address and ENABLE; FP_CTRL: ENABLE and KEY.
+    EXPECT_THAT(programming.RegisterWrites(),
+                ::testing::IsSupersetOf({std::make_pair(std::string("FP_COMP0"), 0x80001001u),
+                                         std::make_pair(std::string("FP_CTRL"), 3u)}));
+    ASSERT_TRUE(EmuTgtLinkTesting::SetRegister(kCortexMCore, "PC", 0x1002));
+    EXPECT_EQ(api.GetStopCpuJobNumber(kCortexMSystem, &error), kFpbJob);
+    EXPECT_EQ(api.ReleaseLumenTools(kCortexMSystem, kFpbJob, &error), 0);
+
+    // The unit compares addresses up to 0x1FFFFFFF, for real and in test mode.
+    JobTreeBuilder highest;
+    EXPECT_EQ(api.ProgramLUMENUNITInTestMode(HaltJob(highest, eInputProgramAddressBus, 0x1FFFFFFF), kCortexMSystem,
+                                             kFpbJob, &error),
+              0);
+    for (const bool testMode : {true, false}) {
+        SCOPED_TRACE(testMode ? "test mode" : "programming");
+        JobTreeBuilder beyond;
+        const JobTreeNode* job = HaltJob(beyond, eInputProgramAddressBus, 0x20000000);
+        error = nullptr;
+        const int result = testMode ? api.ProgramLUMENUNITInTestMode(job, kCortexMSystem, kFpbJob, &error)
+                                    : api.ProgramLUMENUNIT(job, kCortexMSystem, kFpbJob, &blocking, &error);
+        EXPECT_EQ(result, -1);
+        EXPECT_STREQ(error, "Address exceeds the allowed range");
+    }
+    // Nothing of the refused jobs is left: the breakpoint is there again.
+    JobTreeBuilder again;
+    EXPECT_EQ(api.ProgramLUMENUNIT(HaltJob(again, eInputProgramAddressBus, 0x1004), kCortexMSystem, kFpbJob,
+                                   &blocking, &error),
+              0)
+        << error;
+    EXPECT_EQ(api.ReleaseLumenTools(kCortexMSystem, kFpbJob, &error), 0);
+
+    // Stimulus ports 0 and 31.
+    const std::optional<std::string> settings = Platform::GetEnvironmentVariable("QX_TRACE_SETTINGS_DIR");
+    ASSERT_TRUE(settings.has_value() && !settings->empty());
+    JobTreeBuilder ports;
+    JobTreeNode& root = ports.Root();
+    root.right = &ports.Action(eActionStartTrace, {10200, 10231});
+    EXPECT_EQ(api.ProgramLUMENUNIT(&root, kCortexMSystem, kItmJob, &blocking, &error), 0) << error;
+    std::ifstream file(std::filesystem::path(*settings) / "TraceCntrl-itm.ini");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 32u);
+    EXPECT_EQ(lines.front(), "ITMChannelType_0=1");
+    EXPECT_EQ(lines[1], "ITMChannelType_1=0");
+    EXPECT_EQ(lines.back(), "ITMChannelType_31=1");
+    EXPECT_EQ(api.ReleaseLumenTools(kCortexMSystem, kItmJob, &error), 0);
 }
 
 }  // namespace

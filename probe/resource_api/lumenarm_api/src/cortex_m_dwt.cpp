@@ -132,7 +132,7 @@ M3DWT_Counter::M3DWT_Counter(TargetAdapter* targetAdapter, int index, AnalysisSy
 {
     M3DWT_Counter::Reset();
     const bool found = LookUp(targetAdapter, true, kControlName, controlId);
-    LookUp(targetAdapter, LookUp(targetAdapter, found, kCounterRegisters[index], counterId_), kVectorCatchName,
+    LookUp(targetAdapter, LookUp(targetAdapter, found, kCounterRegisters[index], counterRegisterId), kVectorCatchName,
            vectorCatchId);
 }
 
@@ -149,7 +149,7 @@ bool M3DWT_Counter::ReleaseLumenTool(int job)
     Reset();
     jobNumber = -1;
     system.dwtCounterBits &= ~EnableBits();
-    if (targetAdapter->WriteRegister(counterId_, 0) != 0) {
+    if (targetAdapter->WriteRegister(counterRegisterId, 0) != 0) {
         LogError("lumenarm_api: TARGET_ACCESS_ERR in M3DWT_Counter::ReleaseLumenTool()");
         return false;
     }
@@ -166,7 +166,7 @@ int M3DWT_Counter::ProgramLumenTools()
     }
     system.dwtCounterBits |= EnableBits();
     if (targetAdapter->WriteRegister(controlId, system.DwtControlImage()) != 0 ||
-        targetAdapter->WriteRegister(counterId_, 0) != 0) {
+        targetAdapter->WriteRegister(counterRegisterId, 0) != 0) {
         LogError(kCounterProgramFailure);
         return kResultFailed;
     }
@@ -200,7 +200,7 @@ int M3DWT_Counter::GetStopCpuJobNumber(int)
         return -1;
     }
     uint32_t count = 0;
-    if (targetAdapter->ReadRegister(counterId_, &count) == 0) {
+    if (targetAdapter->ReadRegister(counterRegisterId, &count) == 0) {
         latchedValue = count;
         armed = false;
     } else {

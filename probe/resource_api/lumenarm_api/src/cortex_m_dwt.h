@@ -79,7 +79,7 @@ private:
     AnalysisSystemState& system;
     const int index;
     uint32_t controlId = kNoRegisterId;
-    uint32_t counterId_ = kNoRegisterId;
+    uint32_t counterRegisterId = kNoRegisterId;
     uint32_t vectorCatchId = kNoRegisterId;
     // The counter id of the InitializeCounter or InitializeTimer bound.
     int counterTargetId = -1;

@@ -137,7 +137,7 @@ TEST_F(CortexMComparatorTest, TheActionAndTheInputChooseTheFunction)
         {"halt on any access", kActionKindHaltCPU, 10, 8, 7},
         {"no action", 0, 6, 32, 6 | DataSize(2)},
         {"data trace (code 32)", kActionKindDwtDataTrace, 6, 32, 0x22 | DataSize(2)},
-        {"ETM signal (code 60) on a read", kActionKindDwtEtmSignal, 8, 32, (5 & 3) + 8 | DataSize(2)},
+        {"ETM signal (code 60) on a read", kActionKindDwtEtmSignal, 8, 32, ((5 & 3) + 8) | DataSize(2)},
         {"ETM signal on a write", kActionKindDwtEtmSignal, 6, 8, (6 & 3) + 8},
     };
     for (const auto& c : cases) {

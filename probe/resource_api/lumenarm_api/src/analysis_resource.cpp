@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "uLogManager.h"
+#include "uLogger.h"
+
 namespace LumenArm {
 
 using Qx::Kel::Lumen::ArmTargetAdapter;
@@ -14,6 +17,12 @@ constexpr uint32_t kUnreadRegister = 0xFFFFFFFF;
 constexpr int kBigEndian = 1;
 
 }  // namespace
+
+void LogRegisterLookupFailure(const char* name)
+{
+    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError,
+                                              "lumenarm_api: Get Register ID failed for the name: %s", name);
+}
 
 CARMAnalysisResource::CARMAnalysisResource(TargetAdapter* targetAdapter) : targetAdapter(targetAdapter) {}
 

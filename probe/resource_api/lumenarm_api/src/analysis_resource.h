@@ -128,6 +128,10 @@ protected:
     int endianness = -1;
 };
 
+// The error record of a register name the adapter does not know:
+// "lumenarm_api: Get Register ID failed for the name: <name>".
+void LogRegisterLookupFailure(const char* name);
+
 // The resources of one analysis system, in allocation and programming
 // order.
 using ResourceList = std::vector<std::unique_ptr<CARMAnalysisResource>>;

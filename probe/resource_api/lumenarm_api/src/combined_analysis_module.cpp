@@ -175,7 +175,7 @@ void CCombinedAnalysisModule::DiscoverCortexM()
     const auto lookUp = [&](const char* name) {
         const std::optional<uint32_t> id = FindTargetRegister(name);
         if (!id) {
-            log.PrintLine(QX_KEL::uLogger::kError, "lumenarm_api: Get Register ID failed for the name: %s", name);
+            LogRegisterLookupFailure(name);
         }
         return id;
     };
@@ -447,9 +447,7 @@ bool CCombinedAnalysisModule::IsAdvancedModeOn()
     try {
         uint32_t id = kNoRegisterId;
         if (target->GetRegisterId(kSystemConfiguration, &id) != 0) {
-            QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError,
-                                                      "lumenarm_api: Get Register ID failed for the name: %s",
-                                                      kSystemConfiguration);
+            LogRegisterLookupFailure(kSystemConfiguration);
             return false;
         }
         if (target->ReadRegister(id, &value) != 0) {

@@ -77,7 +77,7 @@ std::optional<uint32_t> ReadCountRegister(TargetAdapter* adapter, const char* na
     QX_KEL::uLogManager& log = QX_KEL::uLogManager::Instance();
     uint32_t id = kNoRegisterId;
     if (adapter == nullptr || adapter->GetRegisterId(name, &id) != 0) {
-        log.PrintLine(uLogger::kError, "lumenarm_api: Get Register ID failed for the name: %s", name);
+        LogRegisterLookupFailure(name);
         return std::nullopt;
     }
     uint32_t value = 0;
@@ -229,9 +229,7 @@ int M3DWT_DebugComparator::ProgramLumenTools()
 
     const std::optional<uint32_t> vectorCatch = FindRegister("REG_VECTOR_CATCH");
     if (!vectorCatch) {
-        QX_KEL::uLogManager::Instance().PrintLine(uLogger::kError,
-                                                  "lumenarm_api: Get Register ID failed for the name: %s",
-                                                  "REG_VECTOR_CATCH");
+        LogRegisterLookupFailure("REG_VECTOR_CATCH");
         return kResultFailed;
     }
     if (!EnableDwtTrace(*targetAdapter, *vectorCatch,

@@ -65,8 +65,7 @@ bool LookUp(TargetAdapter* adapter, bool chain, const char* name, uint32_t& id)
     }
     if (adapter == nullptr || adapter->GetRegisterId(name, &id) < 0) {
         id = kNoRegisterId;
-        QX_KEL::uLogManager::Instance().PrintLine(uLogger::kError,
-                                                  "lumenarm_api: Get Register ID failed for the name: %s", name);
+        LogRegisterLookupFailure(name);
         return false;
     }
     return true;

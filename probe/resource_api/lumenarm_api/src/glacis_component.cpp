@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kVersionRegister = "GLAC_VERSION";
 constexpr const char* kDebugCsr = "GLAC_DEBUG_CSR";
 constexpr uint32_t kNoUnit = 0xFFFFFFFF;
-constexpr const char* kLookupFailed = "lumenarm_api: Get Register ID failed for the name: %s";
 
 // The tables, one per unit version: major 7, identifier 38, identifier 104.
 enum TableVersion { kMajor7, kIdentifier38, kIdentifier104, kTableVersions };
@@ -52,11 +51,6 @@ constexpr std::array<PairTable, kTableVersions> kPairEvents = {{
       {0, 128, 0, 0, 142, 143, 144, 148}}},
 }};
 
-void LogLookupFailure(const char* name)
-{
-    QX_KEL::uLogManager::Instance().PrintLine(QX_KEL::uLogger::kError, kLookupFailed, name);
-}
-
 }  // namespace
 
 void LogGlacisError(const char* text)
@@ -74,7 +68,7 @@ int GlacisVersion::InitialDatabase(TargetAdapter* adapter)
     try {
         uint32_t id = kNoRegisterId;
         if (adapter->GetRegisterId(kVersionRegister, &id) != 0) {
-            LogLookupFailure(kVersionRegister);
+            LogRegisterLookupFailure(kVersionRegister);
             return 1;
         }
         if (adapter->ReadRegister(id, &value) != 0) {
@@ -225,7 +219,7 @@ uint32_t GlacisComponent::LookUpRegister(const char* name)
         found = false;
     }
     if (!found) {
-        LogLookupFailure(name);
+        LogRegisterLookupFailure(name);
         return kNoRegisterId;
     }
     return id;

@@ -331,8 +331,8 @@ bool M3FP_DebugComparator::ReleaseLumenTool(int job)
 
 int CreateFPComparators(TargetAdapter* targetAdapter, ResourceList& resources)
 {
-    const std::optional<uint32_t> control =
-        ReadCountRegister(targetAdapter, "FP_CTRL", "lumenarm_api: TARGET_ACCESS_ERR in CreateFPComparators::ProgramLumenTools()");
+    const std::optional<uint32_t> control = ReadCountRegister(
+        targetAdapter, "FP_CTRL", "lumenarm_api: TARGET_ACCESS_ERR in CreateFPComparators::ProgramLumenTools()");
     if (!control) {
         return -1;
     }

@@ -149,7 +149,8 @@ TEST_F(CortexMComparatorTest, TheActionAndTheInputChooseTheFunction)
         EXPECT_EQ(comparator.GetActionKind(), c.action);
         const auto tail = Tail();
         ASSERT_EQ(comparator.ProgramLumenTools(), kResultDone);
-        EXPECT_THAT(WritesOf(tail, "DWT_FUNCTION"), ElementsAre(std::make_pair(std::string("DWT_FUNCTION0"), c.function)));
+        EXPECT_THAT(WritesOf(tail, "DWT_FUNCTION"),
+                    ElementsAre(std::make_pair(std::string("DWT_FUNCTION0"), c.function)));
     }
 
     // An entity whose actions the comparator cannot perform, a failed write.

@@ -280,7 +280,7 @@ int M3DWT_Counter::MatchCondition(CIfCondition& condition)
 }
 
 M3DWT_Evt_Trace::M3DWT_Evt_Trace(TargetAdapter* targetAdapter, AnalysisSystemState& system)
-    : CARMAnalysisResource(targetAdapter), system(system)
+    : CCortexMTraceResource(targetAdapter), system(system)
 {
     bitJobs.fill(-1);
     const bool found = LookUp(targetAdapter, true, kControlName, controlId);
@@ -334,21 +334,6 @@ int M3DWT_Evt_Trace::ProgramLumenTools()
     return kResultDone;
 }
 
-int M3DWT_Evt_Trace::Allocate(CARMEntity& entity)
-{
-    CIfCondition* root = entity.condition.get();
-    if (root != nullptr && (root->op != kOperatorWordNone || !root->children.empty())) {
-        return kResultNotServed;
-    }
-    if (MatchActions(entity.actions) != kResultDone) {
-        return kResultNotServed;
-    }
-    if (root != nullptr) {
-        root->taken = true;
-    }
-    return kResultDone;
-}
-
 void M3DWT_Evt_Trace::Reset()
 {
     if (jobNumber >= 0) {
@@ -356,11 +341,6 @@ void M3DWT_Evt_Trace::Reset()
     }
     state = kStateFree;
     jobNumber = -1;
-}
-
-void M3DWT_Evt_Trace::SetVariant(int newVariant)
-{
-    variant = newVariant;
 }
 
 int M3DWT_Evt_Trace::MatchActions(std::list<CEntityAction>& actions)

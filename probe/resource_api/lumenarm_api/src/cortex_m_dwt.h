@@ -17,6 +17,7 @@
 
 #include "analysis_resource.h"
 #include "analysis_system_state.h"
+#include "cortex_m_trace.h"
 
 namespace LumenArm {
 
@@ -87,7 +88,7 @@ private:
     bool armed = true;
 };
 
-class M3DWT_Evt_Trace final : public CARMAnalysisResource {
+class M3DWT_Evt_Trace final : public CCortexMTraceResource {
 public:
     M3DWT_Evt_Trace(Qx::Kel::Lumen::TargetAdapter* targetAdapter, AnalysisSystemState& system);
 
@@ -97,26 +98,19 @@ public:
     // An allocated event trace: trace enabled, the system's image written to
     // "DWT_CTRL" and 0 to "DWT_CYCCNT".
     int ProgramLumenTools() override;
-    // An entity without a comparison whose actions are all served
-    // (MatchActions) takes its condition.
-    int Allocate(CARMEntity& entity) override;
     // Free, and the bits of the job served cleared from the image without a
     // write: an allocation undone (test mode, a job that did not fit) leaves
     // nothing for a later programming.
     void Reset() override;
-    // Variant 2 leaves the profiling-counter and PC-sampling targets
-    // unserved; 0 serves them all.
-    virtual void SetVariant(int variant);
     // Every StartTrace of a DWT event target is served: its bits set, its job
     // recorded for them, the action taken. Any other action answers 2 (the
     // served ones stay so); all served: Allocated, 0.
-    virtual int MatchActions(std::list<CEntityAction>& actions);
+    int MatchActions(std::list<CEntityAction>& actions) override;
 
 private:
     // Clears the bits recorded for the job from the image; whether any was.
     bool ClearJobBits(int job);
 
-    int variant = 0;
     AnalysisSystemState& system;
     uint32_t controlId = kNoRegisterId;
     uint32_t vectorCatchId = kNoRegisterId;

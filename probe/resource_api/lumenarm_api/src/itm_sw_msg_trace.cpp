@@ -19,7 +19,7 @@ struct FileCloser {
 
 }  // namespace
 
-ITMSwMsgTrace::ITMSwMsgTrace(Qx::Kel::Lumen::TargetAdapter* targetAdapter) : CARMAnalysisResource(targetAdapter)
+ITMSwMsgTrace::ITMSwMsgTrace(Qx::Kel::Lumen::TargetAdapter* targetAdapter) : CCortexMTraceResource(targetAdapter)
 {
     // Without a folder there is no file: the path is not the filesystem's
     // root.
@@ -60,24 +60,6 @@ int ITMSwMsgTrace::ProgramLumenTools()
     }
     state = kStateProgrammed;
     return kResultDone;
-}
-
-int ITMSwMsgTrace::Allocate(CARMEntity& entity)
-{
-    CIfCondition* root = entity.condition.get();
-    if (root != nullptr && (root->op != kOperatorWordNone || !root->children.empty())) {
-        return kResultNotServed;
-    }
-    MatchActions(entity.actions);
-    if (root != nullptr) {
-        root->taken = true;
-    }
-    return kResultDone;
-}
-
-void ITMSwMsgTrace::SetVariant(int newVariant)
-{
-    variant = newVariant;
 }
 
 int ITMSwMsgTrace::MatchActions(std::list<CEntityAction>& actions)

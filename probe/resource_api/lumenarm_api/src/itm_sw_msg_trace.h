@@ -10,14 +10,14 @@
 #include <list>
 #include <string>
 
-#include "analysis_resource.h"
+#include "cortex_m_trace.h"
 
 namespace LumenArm {
 
 constexpr int kItmPortCount = 32;
 constexpr const char* kItmSettingsFile = "TraceCntrl-itm.ini";
 
-class ITMSwMsgTrace final : public CARMAnalysisResource {
+class ITMSwMsgTrace final : public CCortexMTraceResource {
 public:
     // The settings path from QX_TRACE_SETTINGS_DIR, read now; empty when the
     // variable is unset or empty.
@@ -30,23 +30,19 @@ public:
     // allocated, when there is no settings folder or the file cannot be
     // written. kResultNotServed when free or programmed.
     int ProgramLumenTools() override;
-    // An entity without a comparison: its ITM StartTrace actions taken (the
-    // others passed over) and its condition taken; always kResultDone for
-    // such an entity.
-    int Allocate(CARMEntity& entity) override;
     // Free, the ports forgotten: an allocation undone leaves nothing for a
     // later programming.
     void Reset() override;
-    // Not used by this resource.
-    virtual void SetVariant(int variant);
-    virtual int MatchActions(std::list<CEntityAction>& actions);
+    // Its ITM StartTrace actions taken, the others passed over: always
+    // kResultDone, so that an entity without a comparison is taken. The
+    // variant is not looked at.
+    int MatchActions(std::list<CEntityAction>& actions) override;
 
     // The file written; empty when there is no settings folder.
     const std::string& GetSettingsPath() const { return settingsPath; }
     int GetChannelType(int port) const { return channelTypes[port]; }
 
 private:
-    int variant = 0;
     std::array<int, kItmPortCount> channelTypes{};
     std::string settingsPath;
 };

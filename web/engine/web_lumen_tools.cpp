@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "dll_load.h"
+#include "object_file_info.h"
 #include "platform/dynamic_library.h"
 #include "process_singleton.h"
 #include "profile_handle.h"
@@ -170,6 +171,7 @@ void WebLumenTools::LoadObjectReader()
     if (dll_load(path.c_str()) == nullptr) {
         throw WebLumenToolsException("Unable to load qx_objread library: " + path);
     }
+    ObjectFileInfo::SetReaderLibrary(path);
 }
 
 void WebLumenTools::LoadTargetLibraries()

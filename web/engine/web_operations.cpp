@@ -14,9 +14,11 @@
 #include "ReferenceCounting.h"
 #include "TargetOperationsHost.h"
 #include "held_session.h"
+#include "out_file_registry.h"
 #include "profile_db.h"
 #include "profile_processor.h"
 #include "session.h"
+#include "web_disasm.h"
 #include "web_lumen_tools.h"
 
 namespace {
@@ -94,6 +96,18 @@ private:
     std::vector<IProperty*> trees_;
 };
 
+// The core kinds of the CPU types the engine tells apart, by the type's
+// name: the values of the platform's EvxTrace::ComponentType_t, whose
+// header belongs to the framework; 0 for any other.
+std::uint32_t CoreKindOf(const std::string& type)
+{
+    static const std::map<std::string, std::uint32_t> kinds = {{"Armv7m", 7}, {"Armv7r", 8}, {"Armv7a", 9},
+                                                               {"Armv8a", 10}, {"Armv8m", 11}, {"Q8x", 12},
+                                                               {"Q5x", 13}};
+    const auto found = kinds.find(type);
+    return found != kinds.end() ? found->second : 0u;
+}
+
 }  // namespace
 
 WebOperation::WebOperation() = default;
@@ -102,6 +116,11 @@ WebOperation::~WebOperation()
 {
     columnInfo.reset();
     columnProcessing.reset();
+    if (outFileHandle != 0) {
+        OutFileRegistry::Instance().ReleaseOutFileHandle(outFileHandle);
+        outFileHandle = 0;
+        objectFile = nullptr;
+    }
     profileDb.reset();
     profileProcessor.reset();
     traceDb.reset();
@@ -207,7 +226,28 @@ int WebLumenTools::CreateOperation(int creator, const std::string& name, int& ha
     record.name = name;
     record.hostOperation = operation;
     record.creator = creator;
+    if (kind == WebOperation::kTrace) {
+        AttachDisassembler(record);
+    }
     return 0;
+}
+
+void WebLumenTools::AttachDisassembler(WebOperation& record) const
+{
+    // The component is the part of the name after its first "/".
+    const std::size_t slash = record.name.find('/');
+    const std::string component = slash == std::string::npos ? record.name : record.name.substr(slash + 1);
+    const std::string type = ComponentTypeName(component);
+    if (type.empty()) {
+        return;
+    }
+    record.coreKind = CoreKindOf(type);
+    try {
+        record.disassembler = std::make_shared<WebDisasm>(baseFolder_, type);
+    } catch (...) {
+        // A CPU without a usable disassembler is traced all the same.
+        record.disassembler.reset();
+    }
 }
 
 IOperationServer* WebLumenTools::GetOperationServer(EvxTrace::ISession_t& session, const std::string& name,
@@ -427,6 +467,10 @@ int WebLumenTools::DestroyTrace(int handle)
     operation->cancelRequested.store(true);
     ReleaseHostOperation(*operation);
     operation->objectFile = nullptr;
+    if (operation->outFileHandle != 0) {
+        OutFileRegistry::Instance().ReleaseOutFileHandle(operation->outFileHandle);
+        operation->outFileHandle = 0;
+    }
     operation->traceIndex = -1;
     WebOperation::ReleaseHandle(handle);
     return 0;

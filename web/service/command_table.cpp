@@ -94,6 +94,7 @@ struct Member {
 using Unsigned = Member<Front::UIntCallback, std::uint32_t>;
 using Flag = Member<Front::BoolCallback, bool>;
 using Signed = Member<Front::IntCallback, int>;
+using Unsigned64 = Member<Front::UInt64Callback, Json::UInt64>;
 using Value = Member<Front::JsonCallback, const Json::Value&>;
 struct FileChoice {
     Front::FileCallback For(const Reply& reply) const
@@ -230,6 +231,16 @@ std::vector<Row> LeadingRows(const Context& c)
     };
 }
 
+// The object-file rows, after the rows not yet in the table.
+std::vector<Row> ObjectFileRows(const Context& c)
+{
+    return {
+        {"webScope.getOutFileHandle", Handler<Text>(c, &Front::GetOutFileHandle, Unsigned{"handle"})},
+        {"webScope.releaseOutFileHandle", Handler<UInt>(c, &Front::ReleaseOutFileHandle, Unsigned{"success"})},
+        {"webScope.getSymbolValue", Handler<UInt, Text>(c, &Front::GetSymbolValue, Unsigned64{"value"})},
+    };
+}
+
 // The emitters stay connected for the front's life: the connections are
 // dropped without being disconnected.
 void ConnectEmitters(Translator* translator, Front& front)
@@ -254,8 +265,10 @@ void RegisterWebScopeCommands(Translator& translator)
     const auto front = std::make_shared<Front>();
     translator.Keep(front);
     const Context context{&translator, front.get()};
-    for (Row& row : LeadingRows(context)) {
-        translator.CommandSlot(row.name) = std::move(row.handler);
+    for (std::vector<Row> (*rows)(const Context&) : {&LeadingRows, &ObjectFileRows}) {
+        for (Row& row : rows(context)) {
+            translator.CommandSlot(row.name) = std::move(row.handler);
+        }
     }
     ConnectEmitters(&translator, *front);
 }

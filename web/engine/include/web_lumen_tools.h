@@ -321,6 +321,9 @@ private:
     // Disables and releases the record's host operation, which becomes null;
     // a failure leaves "Error during release of operation".
     void ReleaseHostOperation(WebOperation& operation);
+    // A trace record's core kind and its disassembler, from the type of the
+    // component its name ends in; without either the record goes on.
+    void AttachDisassembler(WebOperation& record) const;
     // The operation's host operation released and its trace destroyed.
     void EndOperation(int handle);
     // Every operation ended; then those of kinds 1 and 2 left without host

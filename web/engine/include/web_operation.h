@@ -38,9 +38,9 @@ struct WebOperation {
     static constexpr std::uint32_t kTraceDataFile = 3;
 
     WebOperation();
-    // Releases the column info, the column processing table, the profile
-    // database, the profile processor, the trace table and the
-    // disassembler, in this order.
+    // Releases the column info, the column processing table, the out-file
+    // handle (when one is held), the profile database, the profile
+    // processor, the trace table and the disassembler, in this order.
     virtual ~WebOperation();
     WebOperation(const WebOperation&) = delete;
     WebOperation& operator=(const WebOperation&) = delete;
@@ -92,6 +92,9 @@ struct WebOperation {
     // it: the engine frees the record where the type is only declared.
     std::shared_ptr<WebDisasm> disassembler;
     std::int32_t executableId = -1;
+    // Kind 2: the CPU's core kind (EvxTrace::ComponentType_t: 7 Armv7m to
+    // 13 Q5x); 0 when unknown.
+    std::uint32_t coreKind = 0;
     std::uint32_t gapCount = 0;
     std::uint32_t linesPerPage = 32768;
     std::uint32_t tableEventPeriod = 15;

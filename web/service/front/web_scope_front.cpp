@@ -4,6 +4,7 @@
 
 #include "front_pattern.h"
 #include "install_root.h"
+#include "object_file_info.h"
 #include "platform/dynamic_library.h"
 #include "profile_handle.h"
 
@@ -30,6 +31,11 @@ WebScope::WebScope()
 {
     QX_WEB_SERVICE_LOG(WebServiceLog::kServerCategory, "WebScope: WebScope instance: 0x%llX", Address());
     if (engine == nullptr) {
+        // The engine names the reader it loaded; without one the object files
+        // are read through the reader of this module's installation.
+        if (ObjectFileInfo::ReaderLibrary().empty()) {
+            ObjectFileInfo::SetReaderLibrary(installRoot + "/wkb_base/DbgCore/bin/qx_objread.so");
+        }
         return;
     }
     eventHandler = std::make_unique<EventHandler>(

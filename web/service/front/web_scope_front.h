@@ -23,6 +23,7 @@
 
 #include <boost/signals2/connection.hpp>
 #include <boost/signals2/signal.hpp>
+#include <boost/thread/lock_types.hpp>
 #include <boost/thread/mutex.hpp>
 
 #include <json/value.h>
@@ -44,6 +45,7 @@ public:
     using UIntCallback = std::function<void(std::uint32_t)>;
     using BoolCallback = std::function<void(bool)>;
     using IntCallback = std::function<void(int)>;
+    using UInt64Callback = std::function<void(std::uint64_t)>;
     using JsonCallback = std::function<void(const Json::Value&)>;
     using FileCallback = std::function<void(const std::string& fileName, int extensionIndex)>;
 
@@ -121,6 +123,13 @@ public:
     void SetEditorViewLocation(const std::string& file, int line, const IntCallback& success);
     void BufferItmTraceData(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
 
+    // Program object files in the process-wide out-file registry, with or
+    // without an engine (front_object_files.cpp).
+    void GetOutFileHandle(const std::string& path, const UIntCallback& success, const ErrorCallback& error);
+    void ReleaseOutFileHandle(std::uint32_t handle, const UIntCallback& success);
+    void GetSymbolValue(std::uint32_t handle, const std::string& name, const UInt64Callback& success,
+                        const ErrorCallback& error);
+
 private:
     // This instance's address, as the log lines show it.
     unsigned long long Address() const;
@@ -143,6 +152,9 @@ private:
     template <typename Call>
     void WithBridge(const UIntCallback& success, const ErrorCallback& error, const std::string& failure,
                     const Call& call);
+    // The engine lock when there is an engine, else none: the object-file
+    // members keep other connections' engine work from overlapping them.
+    boost::unique_lock<boost::mutex> EngineLockIfAny();
 
     static std::int32_t nextInstanceNumber;
 

@@ -234,10 +234,13 @@ int WebLumenTools::CreateOperation(int creator, const std::string& name, int& ha
 
 void WebLumenTools::AttachDisassembler(WebOperation& record) const
 {
-    // The component is the part of the name after its first "/".
+    // The component types are keyed by the CPUs' global names; a name with
+    // a prefix before its first "/" names the component after it.
+    std::string type = ComponentTypeName(record.name);
     const std::size_t slash = record.name.find('/');
-    const std::string component = slash == std::string::npos ? record.name : record.name.substr(slash + 1);
-    const std::string type = ComponentTypeName(component);
+    if (type.empty() && slash != std::string::npos) {
+        type = ComponentTypeName(record.name.substr(slash + 1));
+    }
     if (type.empty()) {
         return;
     }

@@ -198,6 +198,25 @@ TEST_F(EngineOperations, TheServerOfACpuAndKindIsFetchedOnceAndMakesItsOperation
                                                          WebOperation::FindHandle(second)->hostOperation));
 }
 
+TEST_F(EngineOperations, TraceOperationsGetTheCoreKindAndDisassemblerOfTheirCpu)
+{
+    const int arm = Create(kArmCore, 2);
+    const int dsp = Create(kDspCore, 2);
+    const int triggering = Create(kArmCore, 1);
+    ASSERT_GE(arm, 0);
+    ASSERT_GE(dsp, 0);
+    ASSERT_GE(triggering, 0);
+    const std::lock_guard<boost::mutex> hold(engine_->EngineLock());
+    EXPECT_EQ(WebOperation::FindHandle(arm)->coreKind, 10u);
+    EXPECT_NE(WebOperation::FindHandle(arm)->disassembler, nullptr);
+    // The vector DSP has no disassembler; an event-triggering operation has
+    // neither.
+    EXPECT_EQ(WebOperation::FindHandle(dsp)->coreKind, 12u);
+    EXPECT_EQ(WebOperation::FindHandle(dsp)->disassembler, nullptr);
+    EXPECT_EQ(WebOperation::FindHandle(triggering)->coreKind, 0u);
+    EXPECT_EQ(WebOperation::FindHandle(triggering)->disassembler, nullptr);
+}
+
 TEST_F(EngineOperations, AnUnknownCpuHasNoServer)
 {
     const std::lock_guard<boost::mutex> hold(engine_->EngineLock());

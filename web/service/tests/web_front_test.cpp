@@ -93,9 +93,12 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.setDisassemblyViewAddress",
         "webScope.setEditorViewLocation",
         "webScope.fireEvent",
+        "webScope.getOutFileHandle",
+        "webScope.releaseOutFileHandle",
+        "webScope.getSymbolValue",
     };
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(reply["data"]["commands"].size(), 26u);
+    EXPECT_EQ(reply["data"]["commands"].size(), 29u);
 }
 
 TEST(WebFront, FireEventSendsItsEventBeforeItsResponse)

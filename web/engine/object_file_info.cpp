@@ -174,17 +174,22 @@ std::string ObjectFileInfo::ComputeFileHash(const std::string& filePath)
     bool pendingCr = false;
     bool ended = false;
     while (!ended) {
-        const std::size_t count = std::fread(in, 1, sizeof in, file);
+        std::size_t count = std::fread(in, 1, sizeof in, file);
         if (count == 0) {
             break;
+        }
+        const void* const end = std::memchr(in, 0x1A, count);
+        if (end != nullptr) {
+            count = static_cast<std::size_t>(static_cast<const unsigned char*>(end) - in);
+            ended = true;
+        }
+        if (!pendingCr && std::memchr(in, '\r', count) == nullptr) {
+            sha1.process_bytes(in, count);
+            continue;
         }
         std::size_t produced = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned char byte = in[i];
-            if (byte == 0x1A) {
-                ended = true;
-                break;
-            }
             if (pendingCr) {
                 pendingCr = false;
                 if (byte != '\n') {

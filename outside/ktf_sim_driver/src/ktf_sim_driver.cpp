@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,8 +71,20 @@ constexpr uint32_t kRegisterWrite = 1u << 16;
 constexpr uint32_t kFirstCoreRegister = 0x200;
 constexpr uint32_t kLastCoreRegister = 0x210;
 constexpr uint32_t kRegisterPolls = 100;
+constexpr uint32_t kAircr = 0xE000ED0C;
+constexpr uint32_t kAircrKey = 0x05FA0000;
+constexpr uint32_t kSystemResetRequest = 1u << 2;
+constexpr uint32_t kDfsr = 0xE000ED30;
+constexpr uint32_t kDfsrBreakpoint = 1u << 1;
+constexpr uint32_t kDemcr = 0xE000EDFC;
+constexpr uint32_t kCatchCoreReset = 1u << 0;
+constexpr uint32_t kFpCtrl = 0xE0002000;
+constexpr uint32_t kFpComp0 = 0xE0002008;
+constexpr uint32_t kCodeComparators = 6;
+constexpr uint32_t kPcSelector = 15;
 
-constexpr uint32_t kDspRegisters = 128;
+// The DSP's own register file, to the ids 0x1CA to 0x1CD its map reads.
+constexpr uint32_t kDspRegisters = 0x1CE;
 constexpr uint32_t kDspMemoryBytes = 64 * 1024;
 
 struct Countdown {
@@ -84,6 +98,12 @@ struct Scenario {
     Countdown connectError;
     std::map<std::string, int32_t> fail;  // entry point -> result
     int32_t statCode = -1;                // -1: none
+    bool bigEndian = false;
+    std::optional<std::array<uint32_t, 3>> caps;  // general, emulation, simulation
+    std::optional<uint32_t> procId;
+    std::optional<uint32_t> minorId;
+    std::optional<uint32_t> execution;
+    std::optional<Ktf::TargetStatus> status;
 };
 
 struct Instance {
@@ -107,6 +127,8 @@ struct State {
     std::string errorText;
     int32_t errorCode = 0;
     std::string callLog;
+    // QX_KTF_SIM_LOG's file, read with the scenario file; "" for none.
+    std::string logFile;
 };
 
 State& TheState()
@@ -143,11 +165,39 @@ bool ApplyLine(State& state, const std::string& line)
     if (words.empty() || words[0][0] == '#') {
         return true;
     }
+    if (words.size() == 2 && words[1] == "big-endian") {
+        state.scenarios[words[0]].bigEndian = true;
+        return true;
+    }
     if (words.size() < 3) {
         return false;
     }
     Scenario& scenario = state.scenarios[words[0]];
     const std::string& setting = words[1];
+    std::vector<uint32_t> numbers;
+    for (std::size_t index = 2; index < words.size(); ++index) {
+        const std::optional<uint32_t> number = StandInSupport::Word32(words[index]);
+        if (!number) {
+            break;
+        }
+        numbers.push_back(*number);
+    }
+    const bool allNumbers = numbers.size() == words.size() - 2;
+    if (setting == "caps" && allNumbers && numbers.size() == 3) {
+        scenario.caps = std::array<uint32_t, 3>{numbers[0], numbers[1], numbers[2]};
+        return true;
+    }
+    if ((setting == "proc-id" || setting == "minor-id" || setting == "execution") && allNumbers &&
+        numbers.size() == 1) {
+        (setting == "proc-id" ? scenario.procId : setting == "minor-id" ? scenario.minorId : scenario.execution) =
+            numbers[0];
+        return true;
+    }
+    if (setting == "status" && allNumbers && numbers.size() == 8) {
+        scenario.status = Ktf::TargetStatus{numbers[0], numbers[1], numbers[2], numbers[3],
+                                            numbers[4], numbers[5], numbers[6], numbers[7]};
+        return true;
+    }
     int32_t value = 0;
     if (setting == "init-error" || setting == "connect-error") {
         if (!SignedWord(words[2], value) || words.size() > 4) {
@@ -181,6 +231,8 @@ void ReadScenarioFile(State& state)
         return;
     }
     state.scenarioRead = true;
+    const char* log = std::getenv("QX_KTF_SIM_LOG");
+    state.logFile = log != nullptr ? log : "";
     const char* path = std::getenv("QX_KTF_SIM_SCENARIO");
     if (path == nullptr || *path == '\0') {
         return;
@@ -219,6 +271,20 @@ int32_t AskedFailure(State& state, const std::string& device, const char* entryP
     return 0;
 }
 
+// The first scenario of the device, then of "*", whose member the test
+// accepts; null for none.
+template <typename Test>
+const Scenario* Setting(State& state, const std::string& device, Test test)
+{
+    for (const char* name : {device.c_str(), "*"}) {
+        const auto found = state.scenarios.find(name);
+        if (found != state.scenarios.end() && test(found->second)) {
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
 int32_t StatCode(State& state, const std::string& device)
 {
     for (const char* name : {device.c_str(), "*"}) {
@@ -230,10 +296,18 @@ int32_t StatCode(State& state, const std::string& device)
     return -1;
 }
 
-void Log(State& state, const std::string& line)
+// A call's line in the log and, for another process's tests, with the
+// device's name in front in QX_KTF_SIM_LOG's file.
+void Log(State& state, const std::string& device, const std::string& line)
 {
     state.callLog += line;
     state.callLog += '\n';
+    if (!state.logFile.empty()) {
+        if (FILE* file = std::fopen(state.logFile.c_str(), "a")) {
+            std::fprintf(file, "%s %s\n", device.empty() ? "-" : device.c_str(), line.c_str());
+            std::fclose(file);
+        }
+    }
 }
 
 int32_t Fail(State& state, int32_t result, int32_t code, const std::string& text)
@@ -247,6 +321,12 @@ Instance* Find(State& state, Ktf::Handle handle)
 {
     const auto found = state.instances.find(reinterpret_cast<uintptr_t>(handle));
     return found == state.instances.end() ? nullptr : found->second.get();
+}
+
+void Log(State& state, Ktf::Handle handle, const std::string& line)
+{
+    const Instance* instance = Find(state, handle);
+    Log(state, instance != nullptr ? instance->device : std::string(), line);
 }
 
 // The instance of a call that needs a connected target, else null with the
@@ -315,14 +395,14 @@ QX_EXPORT_C int32_t KTF_INIT_EX(Ktf::Handle, const char* emulator, uint32_t port
     std::lock_guard<std::mutex> hold(state.lock);
     ReadScenarioFile(state);
     const std::string text = emulator != nullptr ? emulator : "";
-    Log(state, "KTF_INIT_EX " + text + " " + std::to_string(port));
+    const std::size_t slash = text.find('/');
+    const std::string device = slash == std::string::npos ? text : text.substr(slash + 1);
+    Log(state, device, "KTF_INIT_EX " + text + " " + std::to_string(port));
     if (out == nullptr || record == nullptr || boardPath == nullptr ||
         static_cast<const Ktf::KtfInitRecord*>(record)->kind != Ktf::kKtfInitRecordKind ||
         static_cast<const Ktf::KtfInitRecord*>(record)->size != sizeof(Ktf::KtfInitRecord)) {
         return Fail(state, kFailed, kCodeNotInitialized, "bad init record");
     }
-    const std::size_t slash = text.find('/');
-    const std::string device = slash == std::string::npos ? text : text.substr(slash + 1);
     if (Countdown* error = ActiveCountdown(state, device, &Scenario::initError)) {
         --error->times;
         return Fail(state, kFailed, error->code, "init refused as the scenario asks");
@@ -343,7 +423,7 @@ QX_EXPORT_C int32_t KTF_QUIT(Ktf::Handle handle)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_QUIT");
+    Log(state, handle, "KTF_QUIT");
     if (Instance* instance = Find(state, handle)) {
         if (const int32_t asked = AskedFailure(state, instance->device, "KTF_QUIT")) {
             return Fail(state, asked, asked, "KTF_QUIT failed as the scenario asks");
@@ -358,7 +438,7 @@ QX_EXPORT_C int32_t KTF_CONNECT(Ktf::Handle handle)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_CONNECT");
+    Log(state, handle, "KTF_CONNECT");
     Instance* instance = Find(state, handle);
     if (instance == nullptr) {
         return Fail(state, kFailed, kCodeNotInitialized, "unknown handle");
@@ -370,7 +450,8 @@ QX_EXPORT_C int32_t KTF_CONNECT(Ktf::Handle handle)
     if (const int32_t asked = AskedFailure(state, instance->device, "KTF_CONNECT")) {
         return Fail(state, asked, asked, "KTF_CONNECT failed as the scenario asks");
     }
-    if (kKind == Kind::CortexM && !CoreWrite(*instance, kDhcsr, kDebugKey | kDebugEnable)) {
+    // A debugger's connect halts the core.
+    if (kKind == Kind::CortexM && !CoreWrite(*instance, kDhcsr, kDebugKey | kDebugEnable | kHaltRequest)) {
         return Fail(state, kFailed, kCodeBusError, "the core's debug registers cannot be reached");
     }
     instance->connected = true;
@@ -381,7 +462,7 @@ QX_EXPORT_C int32_t KTF_DISCONNECT(Ktf::Handle handle)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_DISCONNECT");
+    Log(state, handle, "KTF_DISCONNECT");
     int32_t result = 0;
     Instance* instance = Connected(state, handle, "KTF_DISCONNECT", result);
     if (instance != nullptr) {
@@ -415,36 +496,58 @@ QX_EXPORT_C int32_t KTF_GETERRSTR_EX3(Ktf::Handle, uint32_t* word1, uint32_t* co
 }
 #endif
 
-QX_EXPORT_C uint32_t KTF_GET_PROC_ID(Ktf::Handle)
+QX_EXPORT_C uint32_t KTF_GET_PROC_ID(Ktf::Handle handle)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_GET_PROC_ID");
-    return kProcId;
+    Log(state, handle, "KTF_GET_PROC_ID");
+    const Instance* instance = Find(state, handle);
+    const Scenario* asked = instance == nullptr ? nullptr : Setting(state, instance->device, [](const Scenario& s) {
+        return s.procId.has_value();
+    });
+    return asked != nullptr ? *asked->procId : kProcId;
 }
 
 #ifndef KTF_SIM_WITHOUT_MINOR_ID
-QX_EXPORT_C uint32_t KTF_GET_PROC_MINOR_ID(Ktf::Handle)
-{
-    return 0;
-}
-#endif
-
-QX_EXPORT_C uint32_t KTF_GET_EXT_CAPABILITIES(Ktf::Handle, uint32_t which)
+QX_EXPORT_C uint32_t KTF_GET_PROC_MINOR_ID(Ktf::Handle handle)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_GET_EXT_CAPABILITIES " + std::to_string(which));
+    Log(state, handle, "KTF_GET_PROC_MINOR_ID");
+    const Instance* instance = Find(state, handle);
+    const Scenario* asked = instance == nullptr ? nullptr : Setting(state, instance->device, [](const Scenario& s) {
+        return s.minorId.has_value();
+    });
+    return asked != nullptr ? *asked->minorId : 0;
+}
+#endif
+
+QX_EXPORT_C uint32_t KTF_GET_EXT_CAPABILITIES(Ktf::Handle handle, uint32_t which)
+{
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    Log(state, handle, "KTF_GET_EXT_CAPABILITIES " + std::to_string(which));
+    const Instance* instance = Find(state, handle);
+    const Scenario* asked = instance == nullptr ? nullptr : Setting(state, instance->device, [](const Scenario& s) {
+        return s.caps.has_value();
+    });
+    if (asked != nullptr) {
+        return which == 0 ? (*asked->caps)[0] : which == 2 ? (*asked->caps)[1] : which == 1 ? (*asked->caps)[2] : 0u;
+    }
     // General: halt, step, memory, registers; emulation: breakpoints;
     // simulation: none.
     return which == 0 ? 0x0Fu : which == 2 ? 0x01u : 0u;
 }
 
-QX_EXPORT_C int32_t KTF_GET_TARGET_PROPERTIES(Ktf::Handle, uint32_t property)
+QX_EXPORT_C int32_t KTF_GET_TARGET_PROPERTIES(Ktf::Handle handle, uint32_t property)
 {
-    // Property 1, big-endian: never.
-    (void)property;
-    return 0;
+    // Property 1: big-endian, when the scenario says so.
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    const Instance* instance = Find(state, handle);
+    const bool bigEndian = instance != nullptr && property == 1 &&
+                           Setting(state, instance->device, [](const Scenario& s) { return s.bigEndian; }) != nullptr;
+    return bigEndian ? 1 : 0;
 }
 
 namespace {
@@ -455,7 +558,7 @@ namespace {
 Instance* MemoryCall(State& state, Ktf::Handle handle, const char* entryPoint, uint32_t address, uint32_t count,
                      bool haveElements, int32_t& result)
 {
-    Log(state, std::string(entryPoint) + " " + std::to_string(address) + " " + std::to_string(count));
+    Log(state, handle, std::string(entryPoint) + " " + std::to_string(address) + " " + std::to_string(count));
     Instance* instance = Connected(state, handle, entryPoint, result);
     if (instance == nullptr) {
         return nullptr;
@@ -477,7 +580,7 @@ Instance* MemoryCall(State& state, Ktf::Handle handle, const char* entryPoint, u
 Instance* RegisterCall(State& state, Ktf::Handle handle, const char* entryPoint, uint32_t id, bool haveValue,
                        int32_t& result)
 {
-    Log(state, std::string(entryPoint) + " " + std::to_string(id));
+    Log(state, handle, std::string(entryPoint) + " " + std::to_string(id));
     Instance* instance = Connected(state, handle, entryPoint, result);
     if (instance == nullptr) {
         return nullptr;
@@ -610,7 +713,7 @@ int32_t RunControl(Ktf::Handle handle, const char* entryPoint, uint32_t dhcsrBit
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, entryPoint);
+    Log(state, handle, entryPoint);
     int32_t result = 0;
     Instance* instance = Connected(state, handle, entryPoint, result);
     if (instance == nullptr) {
@@ -675,11 +778,42 @@ int32_t StatusCode(State& state, Instance& instance)
 
 }  // namespace
 
+#ifndef KTF_SIM_WITHOUT_STAT_EX2
+namespace {
+
+// Why a halted core stopped: 5 after a breakpoint (DFSR BKPT), 6 when its PC
+// is at an enabled code comparator's address, else 4 (a request).
+uint32_t HaltedExecution(State& state, Instance& instance)
+{
+    if (kKind != Kind::CortexM || StatCode(state, instance.device) >= 0) {
+        return 4;
+    }
+    uint32_t dfsr = 0;
+    if (!CoreRead(instance, kDfsr, dfsr) || (dfsr & kDfsrBreakpoint) == 0) {
+        return 4;
+    }
+    uint32_t control = 0;
+    if (CoreRead(instance, kFpCtrl, control) && (control & 1u) != 0) {
+        const uint32_t pc = SimTarget_GetCoreRegister(instance.target, kPcSelector);
+        for (uint32_t index = 0; index < kCodeComparators; ++index) {
+            uint32_t comparator = 0;
+            if (CoreRead(instance, kFpComp0 + 4 * index, comparator) && (comparator & 1u) != 0 &&
+                (comparator & 0x1FFFFFFCu) == (pc & 0x1FFFFFFCu)) {
+                return 6;
+            }
+        }
+    }
+    return 5;
+}
+
+}  // namespace
+#endif
+
 QX_EXPORT_C int32_t KTF_STAT(Ktf::Handle handle)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_STAT");
+    Log(state, handle, "KTF_STAT");
     Instance* instance = Find(state, handle);
     if (instance == nullptr) {
         return Fail(state, 5, kCodeNotInitialized, "unknown handle");
@@ -692,7 +826,7 @@ QX_EXPORT_C int32_t KTF_STAT_EX2(Ktf::Handle handle, Ktf::TargetStatus* status)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_STAT_EX2");
+    Log(state, handle, "KTF_STAT_EX2");
     Instance* instance = Find(state, handle);
     if (instance == nullptr || status == nullptr) {
         return Fail(state, kFailed, kCodeNotInitialized, "unknown handle");
@@ -700,11 +834,19 @@ QX_EXPORT_C int32_t KTF_STAT_EX2(Ktf::Handle handle, Ktf::TargetStatus* status)
     if (const int32_t asked = AskedFailure(state, instance->device, "KTF_STAT_EX2")) {
         return Fail(state, asked, asked, "KTF_STAT_EX2 failed as the scenario asks");
     }
-    const int32_t code = StatusCode(state, *instance);
-    *status = Ktf::TargetStatus{};
-    status->execution = code == 1 ? 4 : code == 0 ? 1 : 0;
-    status->power = 256;
-    status->connection = instance->connected ? 1024 : 1025;
+    if (const Scenario* asked = Setting(state, instance->device, [](const Scenario& s) { return s.status.has_value(); })) {
+        *status = *asked->status;
+    } else {
+        const int32_t code = StatusCode(state, *instance);
+        *status = Ktf::TargetStatus{};
+        status->execution = code == 1 ? HaltedExecution(state, *instance) : code == 0 ? 1 : 0;
+        status->power = 256;
+        status->connection = instance->connected ? 1024 : 1025;
+    }
+    if (const Scenario* asked =
+            Setting(state, instance->device, [](const Scenario& s) { return s.execution.has_value(); })) {
+        status->execution = *asked->execution;
+    }
     return 0;
 }
 #endif
@@ -715,7 +857,7 @@ int32_t Breakpoint(Ktf::Handle handle, const char* entryPoint, uint32_t address,
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, std::string(entryPoint) + " " + std::to_string(address) + " " + std::to_string(type));
+    Log(state, handle, std::string(entryPoint) + " " + std::to_string(address) + " " + std::to_string(type));
     int32_t result = 0;
     Instance* instance = Connected(state, handle, entryPoint, result);
     if (instance == nullptr) {
@@ -757,14 +899,41 @@ QX_EXPORT_C int32_t KTF_CLEARBP(Ktf::Handle handle, uint32_t address, uint32_t t
 }
 
 #ifndef KTF_SIM_WITHOUT_RESETS
+namespace {
+
+// A Cortex-M core is reset with its reset vector caught (DEMCR VC_CORERESET,
+// then AIRCR SYSRESETREQ), so that it stays halted at its first
+// instruction; a DSP halts.
+int32_t ResetCall(Ktf::Handle handle, const char* entryPoint)
+{
+    if (kKind != Kind::CortexM) {
+        return RunControl(handle, entryPoint, kHaltRequest, true);
+    }
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    Log(state, handle, entryPoint);
+    int32_t result = 0;
+    Instance* instance = Connected(state, handle, entryPoint, result);
+    if (instance == nullptr) {
+        return result;
+    }
+    if (!CoreWrite(*instance, kDemcr, kCatchCoreReset) ||
+        !CoreWrite(*instance, kAircr, kAircrKey | kSystemResetRequest)) {
+        return Fail(state, kFailed, kCodeBusError, "the core's debug registers cannot be reached");
+    }
+    return 0;
+}
+
+}  // namespace
+
 QX_EXPORT_C int32_t KTF_RESET(Ktf::Handle handle)
 {
-    return RunControl(handle, "KTF_RESET", kHaltRequest, true);
+    return ResetCall(handle, "KTF_RESET");
 }
 
 QX_EXPORT_C int32_t KTF_RESET_EX(Ktf::Handle handle, uint32_t)
 {
-    return RunControl(handle, "KTF_RESET_EX", kHaltRequest, true);
+    return ResetCall(handle, "KTF_RESET_EX");
 }
 #endif
 
@@ -772,7 +941,7 @@ QX_EXPORT_C int32_t KTF_SETERRRESPONSE(Ktf::Handle handle, uint32_t response, in
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, "KTF_SETERRRESPONSE " + std::to_string(response) + " " + std::to_string(code));
+    Log(state, handle, "KTF_SETERRRESPONSE " + std::to_string(response) + " " + std::to_string(code));
     Instance* instance = Find(state, handle);
     if (instance == nullptr) {
         return Fail(state, kFailed, kCodeNotInitialized, "unknown handle");

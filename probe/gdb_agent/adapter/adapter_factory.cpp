@@ -1,13 +1,12 @@
 // Where the system object gets the adapter of each served device.
-#include <stdexcept>
-
+#include "adapter/gdb_ktf_adapter.h"
 #include "gdb_adapter.h"
 
 namespace PYL_GDB_AGENT {
 
-GdbAdapter* MakeKtfAdapter(const std::string&, BoardDatabase&, const std::string&)
+GdbAdapter* MakeKtfAdapter(const std::string& name, BoardDatabase& board, const std::string& deviceName)
 {
-    throw std::runtime_error("Unable to load target adapter");
+    return new GdbKtfAdapter(name.c_str(), &board, deviceName.c_str());
 }
 
 AdapterFactory& CurrentAdapterFactory()

@@ -239,6 +239,11 @@ int32_t PylKtfDriver::AttemptInit(const std::string& emulator, Ktf::KtfInitRecor
 int32_t PylKtfDriver::Init()
 {
     QX_KEL::uMutexLock hold(DriverLock());
+    // A driver initialised already (a parent the chain below brought up
+    // before) keeps its handle: a second KTF_INIT_EX would lose the first.
+    if (initialized_) {
+        return 0;
+    }
     if (parent_ != nullptr) {
         parent_->Init();
     }
@@ -347,6 +352,19 @@ void PylKtfDriver::Quit()
         parent_->Quit();
     }
     MarkUninitialized();
+}
+
+bool PylKtfDriver::GetProcessorId(uint32_t* driverId)
+{
+    QX_KEL::uMutexLock hold(DriverLock());
+    if (entry_.getProcId == nullptr || driverId == nullptr) {
+        return false;
+    }
+    *driverId = entry_.getProcId(handle_);
+    if (entry_.getProcMinorId != nullptr) {
+        entry_.getProcMinorId(handle_);
+    }
+    return true;
 }
 
 int32_t PylKtfDriver::GetCapabilities(uint32_t* general, uint32_t* emulation, uint32_t* simulation)

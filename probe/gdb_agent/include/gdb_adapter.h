@@ -71,8 +71,8 @@ public:
 using AdapterFactory =
     std::function<GdbAdapter*(const std::string& name, BoardDatabase& board, const std::string& deviceName)>;
 
-// The adapter over the device's debugger drivers. Until the agent carries
-// it, every call throws "Unable to load target adapter".
+// The adapter over the device's debugger drivers (GdbKtfAdapter); throws
+// std::runtime_error with the reason when its chains cannot be brought up.
 GdbAdapter* MakeKtfAdapter(const std::string& name, BoardDatabase& board, const std::string& deviceName);
 
 // The factory the system object configures its servers with: MakeKtfAdapter

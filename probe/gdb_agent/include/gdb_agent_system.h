@@ -21,5 +21,7 @@ GdbAgentSystemImpl* GetSystem();
 // The package's root folder as the last Configure found it ("" before, "../.."
 // when none was found), ending in "/" when found.
 std::string PackageRoot();
+// Sets it; Configure does, and tests of what is made under a root.
+void SetPackageRoot(const std::string& root);
 
 }  // namespace PYL_GDB_AGENT

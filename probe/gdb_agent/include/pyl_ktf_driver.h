@@ -67,7 +67,7 @@ public:
     // found.
     bool Load();
     // KTF_INIT_EX, the parent's first; an init refused with -1057 or -1056
-    // is tried once more. -1 when unbound.
+    // is tried once more. 0 when initialised already, -1 when unbound.
     int32_t Init();
     // KTF_CONNECT, the parent's first; 0 when connected already, -1 before
     // Init. A connect refused with -263 or -1040 is answered with
@@ -82,6 +82,9 @@ public:
     // (the next fetch from any driver overwrites it); the code when asked.
     const char* GetErrorText(int32_t* code = nullptr);
 
+    // KTF_GET_PROC_ID into *driverId (false, nothing written, when it is not
+    // bound), then KTF_GET_PROC_MINOR_ID when bound, its value unused.
+    bool GetProcessorId(uint32_t* driverId);
     int32_t GetCapabilities(uint32_t* general, uint32_t* emulation, uint32_t* simulation);
     int32_t GetTargetProperty(uint8_t* flag);
     // Count bytes, one per 32-bit element; page and the four words go to the

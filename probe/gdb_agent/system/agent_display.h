@@ -9,10 +9,13 @@
 
 namespace PYL_GDB_AGENT {
 
-// Errors; choices and warnings; progress; loading traces.
+// Errors; choices and warnings; progress; the steps of a set-up; what a
+// target can do; loading traces.
 constexpr int kErrorLevel = 0;
 constexpr int kWarningLevel = 1;
 constexpr int kProgressLevel = 2;
+constexpr int kStepLevel = 3;
+constexpr int kCapabilityLevel = 4;
 constexpr int kLoadTraceLevel = 7;
 
 inline bool Shown(int level)

@@ -239,8 +239,7 @@ private:
         } else {
             Platform::ChangeDirectory(Normalized(root + "common/scanlib/"));
         }
-        std::lock_guard<std::mutex> hold(library.rootLock);
-        library.packageRoot = root;
+        SetPackageRoot(root);
     }
 
     // False when the target-database reader cannot be loaded: the board is
@@ -355,6 +354,13 @@ std::string PackageRoot()
     LibraryState& library = Library();
     std::lock_guard<std::mutex> hold(library.rootLock);
     return library.packageRoot;
+}
+
+void SetPackageRoot(const std::string& root)
+{
+    LibraryState& library = Library();
+    std::lock_guard<std::mutex> hold(library.rootLock);
+    library.packageRoot = root;
 }
 
 }  // namespace PYL_GDB_AGENT

@@ -359,9 +359,10 @@ TEST(AgentSystem, ConfigurationsThatFail)
         ChildRequire(GetSystem()->GetServerNames().empty(), "no servers");
         GetSystem()->Release();
     });
-    // The adapter of the agent's own: the configuration fails.
+    // The agent's own adapters without tgtaccess: the configuration fails.
     QxTesting::InFreshProcess([] {
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
+        Platform::SetEnvironmentVariable(Platform::kUnloadableLibrariesVariable, "tgtaccess,TgtAccess");
         QxTesting::TemporaryFolder folder;
         const std::string board = WriteBoard(folder, "vell1.dat", kBoard);
         RecordingOutput output;

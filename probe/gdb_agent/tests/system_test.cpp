@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "agent_client.h"
 #include "board_database.h"
 #include "gdb_adapter.h"
 #include "gdb_agent_system.h"
@@ -123,29 +124,6 @@ void UseFakeAdapters()
     });
 }
 
-// Connects to the port on 127.0.0.1 and, when asked, waits until the server
-// closes the connection; false when it could not connect (or it was not
-// closed).
-bool ConnectAndWaitForClose(uint32_t port, bool waitForClose = true)
-{
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = false;
-    for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
-        connected = connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        if (!connected) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    char byte = 0;
-    const bool closed = connected && (!waitForClose || recv(client, &byte, 1, 0) == 0);
-    close(client);
-    return closed;
-}
-
 std::string WriteBoard(const QxTesting::TemporaryFolder& folder, const char* name, const std::string& text)
 {
     const std::string path = (folder.Path() / name).string();
@@ -243,7 +221,7 @@ TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndTheClientLetGo)
         ChildRequire(system->StartAllServers() == 2, "both start");
         const std::string waiting = "Core_A               Waiting for client\n";
         ChildRequire(QxTesting::Eventually([&] { return output.Holds(waiting); }), "waiting");
-        ChildRequire(ConnectAndWaitForClose(base), "Core_A lets the client go");
+        ChildRequire(AgentTesting::ConnectAndWaitForClose(base), "Core_A lets the client go");
         ChildRequire(QxTesting::Eventually([&] {
                          const std::vector<std::string> lines = output.Lines();
                          return std::count(lines.begin(), lines.end(), waiting) == 2;
@@ -257,7 +235,7 @@ TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndTheClientLetGo)
         }
         // Core_B's target does not connect: its thread ends, the client is
         // left connected.
-        ChildRequire(ConnectAndWaitForClose(base + 1, false), "a client of Core_B");
+        ChildRequire(AgentTesting::ConnectAndWaitForClose(base + 1, false), "a client of Core_B");
         ChildRequire(QxTesting::Eventually([&] { return !system->IsServerRunning("Core_B", 0); }), "Core_B ended");
         ChildRequire(output.Holds("Connection failed...exiting\n"), "the connect failure");
         ChildRequire(system->IsServerRunning("Core_A", 0), "Core_A still serves");

@@ -329,6 +329,14 @@ void Log(State& state, Ktf::Handle handle, const std::string& line)
     Log(state, instance != nullptr ? instance->device : std::string(), line);
 }
 
+// Setting for the device of the handle; null for an unknown handle.
+template <typename Test>
+const Scenario* SettingOf(State& state, Ktf::Handle handle, Test test)
+{
+    const Instance* instance = Find(state, handle);
+    return instance == nullptr ? nullptr : Setting(state, instance->device, test);
+}
+
 // The instance of a call that needs a connected target, else null with the
 // failure recorded. A "fail" line for the entry point answers its result.
 Instance* Connected(State& state, Ktf::Handle handle, const char* entryPoint, int32_t& result)
@@ -501,10 +509,7 @@ QX_EXPORT_C uint32_t KTF_GET_PROC_ID(Ktf::Handle handle)
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     Log(state, handle, "KTF_GET_PROC_ID");
-    const Instance* instance = Find(state, handle);
-    const Scenario* asked = instance == nullptr ? nullptr : Setting(state, instance->device, [](const Scenario& s) {
-        return s.procId.has_value();
-    });
+    const Scenario* asked = SettingOf(state, handle, [](const Scenario& s) { return s.procId.has_value(); });
     return asked != nullptr ? *asked->procId : kProcId;
 }
 
@@ -514,10 +519,7 @@ QX_EXPORT_C uint32_t KTF_GET_PROC_MINOR_ID(Ktf::Handle handle)
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     Log(state, handle, "KTF_GET_PROC_MINOR_ID");
-    const Instance* instance = Find(state, handle);
-    const Scenario* asked = instance == nullptr ? nullptr : Setting(state, instance->device, [](const Scenario& s) {
-        return s.minorId.has_value();
-    });
+    const Scenario* asked = SettingOf(state, handle, [](const Scenario& s) { return s.minorId.has_value(); });
     return asked != nullptr ? *asked->minorId : 0;
 }
 #endif
@@ -527,10 +529,7 @@ QX_EXPORT_C uint32_t KTF_GET_EXT_CAPABILITIES(Ktf::Handle handle, uint32_t which
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
     Log(state, handle, "KTF_GET_EXT_CAPABILITIES " + std::to_string(which));
-    const Instance* instance = Find(state, handle);
-    const Scenario* asked = instance == nullptr ? nullptr : Setting(state, instance->device, [](const Scenario& s) {
-        return s.caps.has_value();
-    });
+    const Scenario* asked = SettingOf(state, handle, [](const Scenario& s) { return s.caps.has_value(); });
     if (asked != nullptr) {
         return which == 0 ? (*asked->caps)[0] : which == 2 ? (*asked->caps)[1] : which == 1 ? (*asked->caps)[2] : 0u;
     }
@@ -544,9 +543,8 @@ QX_EXPORT_C int32_t KTF_GET_TARGET_PROPERTIES(Ktf::Handle handle, uint32_t prope
     // Property 1: big-endian, when the scenario says so.
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
-    const Instance* instance = Find(state, handle);
-    const bool bigEndian = instance != nullptr && property == 1 &&
-                           Setting(state, instance->device, [](const Scenario& s) { return s.bigEndian; }) != nullptr;
+    const bool bigEndian =
+        property == 1 && SettingOf(state, handle, [](const Scenario& s) { return s.bigEndian; }) != nullptr;
     return bigEndian ? 1 : 0;
 }
 

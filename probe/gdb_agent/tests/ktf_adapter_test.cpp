@@ -149,6 +149,21 @@ BoardDatabase LoadBoard(PackageRoot& root, const std::string& text = kChainBoard
     return board;
 }
 
+// An adapter of the chain board's device, connected, with the controls of
+// its driver file.
+struct ConnectedAdapter {
+    ConnectedAdapter(const char* name, const char* driverFile) : driver(driverFile), board(LoadBoard(root))
+    {
+        adapter = std::make_unique<GdbKtfAdapter>(name, &board, "VELL1");
+        EXPECT_EQ(adapter->Connect(), kAdapterOk);
+    }
+
+    PackageRoot root;
+    DriverControls driver;
+    BoardDatabase board;
+    std::unique_ptr<GdbKtfAdapter> adapter;
+};
+
 std::string ConstructionError(BoardDatabase& board, const char* name)
 {
     try {
@@ -367,11 +382,9 @@ TEST(KtfAdapter, RegistersOfACortexMCoreInBothByteOrders)
 
 TEST(KtfAdapter, RegisterBlocksOfADsp)
 {
-    PackageRoot root;
-    DriverControls dsp("pylh_driverq4x.dvr");
-    BoardDatabase board = LoadBoard(root);
-    GdbKtfAdapter adapter("Dsp", &board, "VELL1");
-    ASSERT_EQ(adapter.Connect(), kAdapterOk);
+    ConnectedAdapter connected("Dsp", "pylh_driverq4x.dvr");
+    DriverControls& dsp = connected.driver;
+    GdbKtfAdapter& adapter = *connected.adapter;
     EXPECT_EQ(adapter.GetRegisterBlockSize(), 508u);
     EXPECT_EQ(adapter.GetPcRegister(), 33u);
     std::vector<uint8_t> block(508);
@@ -402,11 +415,9 @@ TEST(KtfAdapter, RegisterBlocksOfADsp)
 
 TEST(KtfAdapter, RegisterReadsWithOneFailingRead)
 {
-    PackageRoot root;
-    DriverControls core("pylh_drivercortexm.dvr");
-    BoardDatabase board = LoadBoard(root);
-    GdbKtfAdapter adapter("Core", &board, "VELL1");
-    ASSERT_EQ(adapter.Connect(), kAdapterOk);
+    ConnectedAdapter connected("Core", "pylh_drivercortexm.dvr");
+    DriverControls& core = connected.driver;
+    GdbKtfAdapter& adapter = *connected.adapter;
     core.Apply("Core fail KTF_READREG -9");
     std::vector<uint8_t> values(64, 0xEE);
     std::vector<uint8_t> valid(64, 0xEE);
@@ -419,11 +430,9 @@ TEST(KtfAdapter, RegisterReadsWithOneFailingRead)
 
 TEST(KtfAdapter, MemoryOneDriverCallPerRequest)
 {
-    PackageRoot root;
-    DriverControls core("pylh_drivercortexm.dvr");
-    BoardDatabase board = LoadBoard(root);
-    GdbKtfAdapter adapter("Core", &board, "VELL1");
-    ASSERT_EQ(adapter.Connect(), kAdapterOk);
+    ConnectedAdapter connected("Core", "pylh_drivercortexm.dvr");
+    DriverControls& core = connected.driver;
+    GdbKtfAdapter& adapter = *connected.adapter;
     core.ClearCalls();
     const uint8_t data[5] = {1, 2, 3, 4, 5};
     ASSERT_EQ(adapter.WriteMemory(0x20000101, data, 5, 7), kAdapterOk);
@@ -440,11 +449,9 @@ TEST(KtfAdapter, MemoryOneDriverCallPerRequest)
 
 TEST(KtfAdapter, StateFromTheDriversExecutionWord)
 {
-    PackageRoot root;
-    DriverControls core("pylh_drivercortexm.dvr");
-    BoardDatabase board = LoadBoard(root);
-    GdbKtfAdapter adapter("Core", &board, "VELL1");
-    ASSERT_EQ(adapter.Connect(), kAdapterOk);
+    ConnectedAdapter connected("Core", "pylh_drivercortexm.dvr");
+    DriverControls& core = connected.driver;
+    GdbKtfAdapter& adapter = *connected.adapter;
     uint32_t state = 99;
     uint32_t signal = 99;
     ASSERT_EQ(adapter.GetState(&state, &signal), kAdapterOk);

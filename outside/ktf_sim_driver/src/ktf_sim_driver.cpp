@@ -706,8 +706,11 @@ QX_EXPORT_C int32_t KTF_WRITEREG(Ktf::Handle handle, uint32_t id, const uint32_t
 
 namespace {
 
-// Halt, step or run: the DHCSR bits a debugger writes, or the DSP's flag.
-int32_t RunControl(Ktf::Handle handle, const char* entryPoint, uint32_t dhcsrBits, bool dspHalted)
+// Halt, step or run: the DHCSR bits a debugger writes, or the DSP's flag. A
+// reset of a Cortex-M core catches its reset vector (DEMCR VC_CORERESET,
+// then AIRCR SYSRESETREQ), so that it stays halted at its first instruction.
+int32_t RunControl(Ktf::Handle handle, const char* entryPoint, uint32_t dhcsrBits, bool dspHalted,
+                   bool reset = false)
 {
     State& state = TheState();
     std::lock_guard<std::mutex> hold(state.lock);
@@ -723,6 +726,13 @@ int32_t RunControl(Ktf::Handle handle, const char* entryPoint, uint32_t dhcsrBit
     }
     if (kKind != Kind::CortexM) {
         return NotSupported(state, entryPoint);
+    }
+    if (reset) {
+        if (!CoreWrite(*instance, kDemcr, kCatchCoreReset) ||
+            !CoreWrite(*instance, kAircr, kAircrKey | kSystemResetRequest)) {
+            return Fail(state, kFailed, kCodeBusError, "the core's debug registers cannot be reached");
+        }
+        return 0;
     }
     if ((dhcsrBits & kStepRequest) != 0 &&
         !CoreWrite(*instance, kDhcsr, kDebugKey | kDebugEnable | kHaltRequest)) {
@@ -897,41 +907,14 @@ QX_EXPORT_C int32_t KTF_CLEARBP(Ktf::Handle handle, uint32_t address, uint32_t t
 }
 
 #ifndef KTF_SIM_WITHOUT_RESETS
-namespace {
-
-// A Cortex-M core is reset with its reset vector caught (DEMCR VC_CORERESET,
-// then AIRCR SYSRESETREQ), so that it stays halted at its first
-// instruction; a DSP halts.
-int32_t ResetCall(Ktf::Handle handle, const char* entryPoint)
-{
-    if (kKind != Kind::CortexM) {
-        return RunControl(handle, entryPoint, kHaltRequest, true);
-    }
-    State& state = TheState();
-    std::lock_guard<std::mutex> hold(state.lock);
-    Log(state, handle, entryPoint);
-    int32_t result = 0;
-    Instance* instance = Connected(state, handle, entryPoint, result);
-    if (instance == nullptr) {
-        return result;
-    }
-    if (!CoreWrite(*instance, kDemcr, kCatchCoreReset) ||
-        !CoreWrite(*instance, kAircr, kAircrKey | kSystemResetRequest)) {
-        return Fail(state, kFailed, kCodeBusError, "the core's debug registers cannot be reached");
-    }
-    return 0;
-}
-
-}  // namespace
-
 QX_EXPORT_C int32_t KTF_RESET(Ktf::Handle handle)
 {
-    return ResetCall(handle, "KTF_RESET");
+    return RunControl(handle, "KTF_RESET", 0, true, true);
 }
 
 QX_EXPORT_C int32_t KTF_RESET_EX(Ktf::Handle handle, uint32_t)
 {
-    return ResetCall(handle, "KTF_RESET_EX");
+    return RunControl(handle, "KTF_RESET_EX", 0, true, true);
 }
 #endif
 

@@ -120,7 +120,6 @@ private:
     Ktf::TargetStatus status_{};
     std::unique_ptr<CpuSupport> cpuSupport_;
     std::string cpuName_;
-    int32_t targetId_ = -1;
     uint8_t useLumenBreakpoints_ = 0;
     uint8_t useDriverBreakpoints_ = 0;
     BoardDatabase* board_;

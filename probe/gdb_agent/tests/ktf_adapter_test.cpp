@@ -473,10 +473,15 @@ TEST(KtfAdapter, StateFromTheDriversExecutionWord)
     EXPECT_EQ(adapter.GetState(&state, &signal), kAdapterFailed);
     EXPECT_EQ(state, 99u);
     EXPECT_EQ(signal, 99u);
+    SimTarget* target = SimTarget_Get("vell1/Core");
     EXPECT_EQ(adapter.Continue(), kAdapterOk);
+    EXPECT_EQ(SimTarget_IsHalted(target), 0);
     EXPECT_EQ(adapter.Halt(), kAdapterOk);
+    EXPECT_EQ(SimTarget_IsHalted(target), 1);
     EXPECT_EQ(adapter.Step(), kAdapterOk);
+    EXPECT_EQ(adapter.Continue(), kAdapterOk);
     EXPECT_EQ(adapter.Reset(), kAdapterOk);
+    EXPECT_EQ(SimTarget_IsHalted(target), 1) << "halted at the reset vector";
     EXPECT_EQ(adapter.InsertBreakpoint(0x100, 1, 2), kAdapterBreakpointRefused);
     EXPECT_EQ(adapter.InsertBreakpoint(0x100, 0, 2), kAdapterOk);
     EXPECT_EQ(adapter.RemoveBreakpoint(0x100, 0, 2), kAdapterOk);

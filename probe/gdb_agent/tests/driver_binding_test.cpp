@@ -254,6 +254,18 @@ TEST(DriverBinding, ACortexMCoreIsReachedThroughTheDriver)
     EXPECT_EQ(bigEndian, 0);
     EXPECT_EQ(driver.GetHardwareBreakpointKinds(), 1);
     EXPECT_EQ(driver.entryPoints().getProcId(driver.handle()), Ktf::DriverId(Ktf::kFamilyArm, 14, 0, 0));
+
+    // A BKPT at the PC: running until it, then halted at a software
+    // breakpoint.
+    const std::vector<uint32_t> breakpoint = {0x00, 0xBE};
+    ASSERT_EQ(driver.WriteMemory(0x20000200, 0, 2, 0, 0, 0, 0, breakpoint.data()), 0);
+    const uint32_t pc = 0x20000200;
+    ASSERT_EQ(driver.WriteRegister(0x20F, &pc), 0);
+    ASSERT_EQ(driver.Run(nullptr), 0);
+    for (int poll = 0; poll < 10 && status.execution != 5; ++poll) {
+        ASSERT_EQ(driver.GetStatus(&status), 0);
+    }
+    EXPECT_EQ(status.execution, 5u);
     driver.Quit();
 }
 

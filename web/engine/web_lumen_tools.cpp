@@ -9,6 +9,7 @@
 #include "platform/dynamic_library.h"
 #include "process_singleton.h"
 #include "profile_handle.h"
+#include "trace_app.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ WebLumenTools::WebLumenTools()
     const bool active = CpuCount() > 0;
     sessionActive_.store(active);
     cleanupRegistrationPending_.store(active);
+    // Without PipeFactory the engine goes on; its traces then fail.
+    CTraceApp::TraceInit(debugToolsFolder_, this);
 }
 
 WebLumenTools::~WebLumenTools()
@@ -336,6 +339,7 @@ void WebLumenTools::Cleanup()
         ReleaseOperations();
         ProfileHandle::ReleaseAll();
         ReleaseOperationServers();
+        CTraceApp::ReleaseAll();
     } catch (...) {
         // Nothing may reach lumen, which calls on a thread of its own.
     }

@@ -18,6 +18,7 @@
 #include "profile_db.h"
 #include "profile_processor.h"
 #include "session.h"
+#include "trace_app.h"
 #include "web_disasm.h"
 #include "web_lumen_tools.h"
 
@@ -474,6 +475,9 @@ int WebLumenTools::DestroyTrace(int handle)
         OutFileRegistry::Instance().ReleaseOutFileHandle(operation->outFileHandle);
         operation->outFileHandle = 0;
     }
+    // The slot goes now; the instance with the record, on the thread that
+    // lets go of it last.
+    CTraceApp::DestroyInstance(operation->traceIndex);
     operation->traceIndex = -1;
     WebOperation::ReleaseHandle(handle);
     return 0;

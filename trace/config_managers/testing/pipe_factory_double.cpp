@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +17,9 @@
 #include "channel_server.h"
 #include "config_manager_testing/pipe_factory_double.h"
 #include "cpu_descriptor.h"
+#include "device_config_manager.h"
+#include "fmtr_in.h"
+#include "sample_manager.h"
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
 #include "scripted_channel_driver.h"
@@ -34,7 +38,28 @@ class DoubleChannelDriver : public ScriptedChannelDriver {
 public:
     using ScriptedChannelDriver::ScriptedChannelDriver;
 
+    void StartRecording(std::uint8_t flag) override;
     void StopRecording() override;
+};
+
+// A decoder column the test describes.
+struct Column {
+    std::string name;
+    int kind = 0;
+    int bits = 0;
+    bool isText = false;
+};
+
+// A row: column index -> number or text (a missing cell is not valid).
+struct Row {
+    std::map<int, std::uint64_t> numbers;
+    std::map<int, std::string> texts;
+};
+
+struct ConfigValue {
+    std::uint32_t kind = 0;
+    std::string text;
+    std::uint32_t number = 0;
 };
 
 struct Cpu {
@@ -61,6 +86,18 @@ struct DoubleState {
     int serverUsers = 0;
     std::string log;
     std::string logCopy;
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    // Per CPU: 0 other, 1 STM, 2 ITM.
+    std::map<std::string, int> traceKinds;
+    std::map<std::string, ConfigValue> configValues;
+    bool nullConfigManager = false;
+    bool overlayInfo = false;
+    // The nth seek-read (from 1) throws a C text (kind 0) or an error
+    // object (kind 1); 0 for none.
+    int failSeekRead = 0;
+    int failSeekReadKind = 0;
+    int seekReads = 0;
 };
 
 DoubleState& State()
@@ -88,6 +125,12 @@ void Enter(const std::string& call, const std::string& line)
 {
     State().log += line + "\n";
     MaybeThrow(call);
+}
+
+void DoubleChannelDriver::StartRecording(std::uint8_t flag)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    Enter("StartRecording", std::string("StartRecording ") + CpuName() + " " + std::to_string(flag));
 }
 
 void DoubleChannelDriver::StopRecording()
@@ -316,8 +359,244 @@ public:
 
 DoubleChannelServer& theServer = *new DoubleChannelServer;
 
+// The file companion a decoder with overlay information hands out.
+class DoubleCompanion : public Qx::Kel::Trace::CFileCompanion {
+public:
+    void SaveToFile(int, const std::string&) override {}
+    void LoadFromFile(int, const std::string&) override {}
+    bool HasFileData() override { return false; }
+    bool IsLoaded() override { return false; }
+};
+
+DoubleCompanion& theCompanion = *new DoubleCompanion;
+
+void PutLittleEndian(std::uint8_t* at, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+int ByteSize(int bits)
+{
+    return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 32 ? 4 : bits <= 64 ? 8 : (bits + 7) / 8;
+}
+
+// The decoder of the test's columns and rows; reads go on from where the
+// previous one stopped, and see the rows appended meanwhile.
+class DoubleDecoder : public Qx::Kel::Trace::CFmtrIn {
+public:
+    void PreprocessTraceData() override {}
+    void PreprocessTraceDataGetTimeStampRange(std::uint64_t*, std::uint64_t*) override {}
+    void GetNumberOfColumns(int* count) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        *count = static_cast<int>(State().columns.size());
+    }
+    void GetColumnInfo(int column, int* kind, int* bits, bool* isText, std::string& name, std::string& shortName,
+                       std::string& description) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        const Column& entry = State().columns.at(static_cast<std::size_t>(column));
+        *kind = entry.kind;
+        *bits = entry.bits;
+        *isText = entry.isText;
+        name = entry.name;
+        shortName = entry.name;
+        description = entry.name + " column";
+    }
+    void GetColumnByteSize(unsigned bits, int* bytes) override { *bytes = ByteSize(static_cast<int>(bits)); }
+    void AddColumn(int, bool) override {}
+    void GetAddedColumnIndexes(int* count, int*) override { *count = 0; }
+    void SeekRead(Qx::Kel::Trace::eTraceSeek seek, unsigned, const Qx::Kel::Trace::TracePosition*, unsigned samples,
+                  unsigned* returned, std::uint8_t* data, Qx::Kel::Trace::TracePosition* positions,
+                  std::uint8_t* valid, std::string& texts) override
+    {
+        DoubleState& state = State();
+        const std::lock_guard<std::recursive_mutex> hold(state.lock);
+        ++state.seekReads;
+        if (state.seekReads == state.failSeekRead) {
+            if (state.failSeekReadKind == 0) {
+                throw "the double's seek-read failed";
+            }
+            throw Qx::Kel::Lumen::lumenToolsError("SeekRead failed", Qx::Kel::Lumen::lumenToolsError::Error);
+        }
+        if (seek == Qx::Kel::Trace::eTraceSeekStart) {
+            next_ = 0;
+        }
+        texts.clear();
+        std::size_t rowBytes = 0;
+        for (const Column& column : state.columns) {
+            rowBytes += column.isText ? 6 : static_cast<std::size_t>(ByteSize(column.bits));
+        }
+        const std::size_t validBytes = (state.columns.size() + 7) / 8;
+        unsigned count = 0;
+        for (; count < samples && next_ < state.rows.size(); ++count, ++next_) {
+            const Row& row = state.rows[next_];
+            std::uint8_t* at = data + count * rowBytes;
+            std::uint8_t* flags = valid + count * validBytes;
+            std::fill(at, at + rowBytes, 0);
+            std::fill(flags, flags + validBytes, 0);
+            for (std::size_t c = 0; c < state.columns.size(); ++c) {
+                const Column& column = state.columns[c];
+                const int index = static_cast<int>(c);
+                if (column.isText && row.texts.count(index) != 0) {
+                    const std::string& text = row.texts.at(index);
+                    PutLittleEndian(at, texts.size(), 4);
+                    PutLittleEndian(at + 4, text.size(), 2);
+                    texts += text;
+                    flags[c / 8] = static_cast<std::uint8_t>(flags[c / 8] | (1u << (c % 8)));
+                } else if (!column.isText && row.numbers.count(index) != 0) {
+                    PutLittleEndian(at, row.numbers.at(index), ByteSize(column.bits));
+                    flags[c / 8] = static_cast<std::uint8_t>(flags[c / 8] | (1u << (c % 8)));
+                }
+                at += column.isText ? 6 : ByteSize(column.bits);
+            }
+            positions[count] = Qx::Kel::Trace::TracePosition{};
+            positions[count].sampleNumber = static_cast<std::uint32_t>(next_);
+        }
+        *returned = count;
+    }
+    void GetValueTextAndDescription(int, const void*, std::string&, std::string&) override {}
+    void GetValueText(int, const void*, std::string&) override {}
+    void GetValueDescription(int, const void*, std::string&) override {}
+    void ForwardToSampleManager(std::string&) override {}
+    void TposCompare(const Qx::Kel::Trace::TracePosition*, const Qx::Kel::Trace::TracePosition*, int* result) override
+    {
+        *result = 0;
+    }
+    void DataSourceReset() override {}
+    void LoadFile(const std::string&, std::uint64_t, std::uint32_t) override {}
+    void SaveFile(const std::string&, std::uint32_t) override {}
+    Qx::Kel::Trace::CFileCompanion* GetOverlayInfo() override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        return State().overlayInfo ? &theCompanion : nullptr;
+    }
+    void GetProgress(int* progress) override { *progress = -1; }
+    void* GetPreprocessedData() override { return nullptr; }
+    void GetEventBitNames(std::string& names) override { names.clear(); }
+    void ReservedOperation() override {}
+    void GetColumnMask(int, bool* needsMask, std::uint64_t* mask) override
+    {
+        *needsMask = false;
+        *mask = 0;
+    }
+
+private:
+    std::size_t next_ = 0;
+};
+
+// The decoder's configuration manager: the test's values, the handler kept.
+class DoubleConfigManager : public Qx::Kel::Trace::CDeviceConfigManager {
+public:
+    void SetDeviceConfigEvents(Qx::Kel::Trace::CDeviceConfigEvents* events) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("SetDeviceConfigEvents", events == nullptr ? "SetDeviceConfigEvents null" : "SetDeviceConfigEvents");
+        events_ = events;
+    }
+    bool GetCpuInfo(std::uint32_t*, std::uint32_t*, std::string&) override { return false; }
+    bool LoadConfigurationLive() override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("LoadConfigurationLive", "LoadConfigurationLive");
+        return true;
+    }
+    bool LoadConfiguration(const std::string&, std::int32_t) override { return true; }
+    bool SaveConfiguration(const std::string&, std::int32_t) override { return false; }
+    bool GetProperty(const std::string& key, TracePropertyValue& value) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("GetProperty", "GetProperty " + key);
+        const auto found = State().configValues.find(key);
+        if (found == State().configValues.end()) {
+            return false;
+        }
+        value.kind = found->second.kind;
+        value.text = found->second.text;
+        value.number = found->second.number;
+        return true;
+    }
+    bool GetOutFile(const std::string&, std::string&) override { return false; }
+    std::string GetLastError() override { return ""; }
+
+    Qx::Kel::Trace::CDeviceConfigEvents* Events() const { return events_; }
+
+private:
+    Qx::Kel::Trace::CDeviceConfigEvents* events_ = nullptr;
+};
+
+struct DoubleDecoderSet {
+    DoubleDecoder decoder;
+    DoubleConfigManager manager;
+};
+
+std::map<Qx::Kel::Trace::CFmtrIn*, std::unique_ptr<DoubleDecoderSet>>& Decoders()
+{
+    static auto& decoders = *new std::map<Qx::Kel::Trace::CFmtrIn*, std::unique_ptr<DoubleDecoderSet>>;
+    return decoders;
+}
+
+int TraceKind(const Qx::Kel::Trace::CpuDescriptor* cpu)
+{
+    if (cpu == nullptr || cpu->name == nullptr) {
+        return 0;
+    }
+    const auto found = State().traceKinds.find(cpu->name);
+    return found == State().traceKinds.end() ? 0 : found->second;
+}
+
 class DoublePipeFactory : public CPipeFactory {
 public:
+    void CreateDecoder(CChannelDriver* driver, const char* receiverName, Qx::Kel::Trace::CpuDescriptor* cpu,
+                       const char* outFile, Qx::Kel::Trace::CFmtrIn** decoder) override
+    {
+        CreateDecoder2(driver, receiverName, cpu, outFile, decoder, nullptr);
+    }
+    void CreateDecoder2(CChannelDriver*, const char* receiverName, Qx::Kel::Trace::CpuDescriptor* cpu,
+                        const char* outFile, Qx::Kel::Trace::CFmtrIn** decoder, const char*) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("CreateDecoder", std::string("CreateDecoder ") + (cpu != nullptr && cpu->name != nullptr ? cpu->name : "null") +
+                                   " " + (receiverName != nullptr ? receiverName : "null") + " " +
+                                   (outFile != nullptr ? outFile : "null"));
+        auto set = std::make_unique<DoubleDecoderSet>();
+        *decoder = &set->decoder;
+        Decoders()[*decoder] = std::move(set);
+    }
+    void LookupProgramDataSource(Qx::Kel::Trace::CFmtrIn*, Qx::Kel::Trace::CProgramDataSource** source) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        MaybeThrow("LookupProgramDataSource");
+        *source = nullptr;
+    }
+    void LookupDeviceConfigManager(Qx::Kel::Trace::CFmtrIn* decoder,
+                                   Qx::Kel::Trace::CDeviceConfigManager** manager) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        MaybeThrow("LookupDeviceConfigManager");
+        const auto found = Decoders().find(decoder);
+        *manager = State().nullConfigManager || found == Decoders().end() ? nullptr : &found->second->manager;
+    }
+    void DestroyDecoder(Qx::Kel::Trace::CFmtrIn* decoder) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Decoders().erase(decoder);
+        Enter("DestroyDecoder", "DestroyDecoder");
+    }
+    bool IsStmTrace(Qx::Kel::Trace::CpuDescriptor* cpu, const char*, const char*) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        MaybeThrow("IsStmTrace");
+        return TraceKind(cpu) == 1;
+    }
+    bool IsItmTrace(Qx::Kel::Trace::CpuDescriptor* cpu, const char*, const char*) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        MaybeThrow("IsItmTrace");
+        return TraceKind(cpu) == 2;
+    }
     void CreateChannelServer(CChannelServer** server, bool connectOnly) override
     {
         DoubleState& state = State();
@@ -388,6 +667,14 @@ QX_EXPORT_C void PipeFactoryDouble_Reset()
         state.factoryReferences = 0;
         state.serverUsers = 0;
         state.log.clear();
+        state.columns.clear();
+        state.rows.clear();
+        state.traceKinds.clear();
+        state.configValues.clear();
+        state.nullConfigManager = false;
+        state.overlayInfo = false;
+        state.failSeekRead = 0;
+        state.seekReads = 0;
     }
     // Not under the state's lock: a client called under the client list's
     // lock may call the factory.
@@ -495,4 +782,110 @@ QX_EXPORT_C const char* PipeFactoryDouble_CallLog()
     const std::lock_guard<std::recursive_mutex> hold(state.lock);
     state.logCopy = state.log;
     return state.logCopy.c_str();
+}
+
+QX_EXPORT_C void PipeFactoryDouble_AddColumn(const char* name, int kind, int bits, bool isText)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().columns.push_back(Column{name, kind, bits, isText});
+}
+
+namespace {
+
+std::uint64_t ParseNumber(const std::string& text)
+{
+    return std::stoull(text, nullptr, text.rfind("0x", 0) == 0 ? 16 : 10);
+}
+
+}  // namespace
+
+QX_EXPORT_C void PipeFactoryDouble_SetRows(const char* text)
+{
+    DoubleState& state = State();
+    const std::lock_guard<std::recursive_mutex> hold(state.lock);
+    state.rows.clear();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        Row row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '|');) {
+            const std::string::size_type equals = cell.find('=');
+            if (equals == std::string::npos) {
+                continue;
+            }
+            const int index = std::stoi(cell.substr(0, equals));
+            const std::string value = cell.substr(equals + 1);
+            if (static_cast<std::size_t>(index) < state.columns.size() && state.columns[index].isText) {
+                row.texts[index] = value;
+            } else {
+                row.numbers[index] = ParseNumber(value);
+            }
+        }
+        state.rows.push_back(std::move(row));
+    }
+}
+
+QX_EXPORT_C void PipeFactoryDouble_AppendRows(std::uint32_t count)
+{
+    DoubleState& state = State();
+    const std::lock_guard<std::recursive_mutex> hold(state.lock);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t r = state.rows.size();
+        Row row;
+        for (std::size_t c = 0; c < state.columns.size(); ++c) {
+            if (state.columns[c].isText) {
+                row.texts[static_cast<int>(c)] = "row " + std::to_string(r);
+            } else {
+                row.numbers[static_cast<int>(c)] = r + c;
+            }
+        }
+        state.rows.push_back(std::move(row));
+    }
+}
+
+QX_EXPORT_C void PipeFactoryDouble_GenerateRows(std::uint32_t count)
+{
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        State().rows.clear();
+    }
+    PipeFactoryDouble_AppendRows(count);
+}
+
+QX_EXPORT_C void PipeFactoryDouble_FailSeekRead(int nth, int kind)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().failSeekRead = nth;
+    State().failSeekReadKind = kind;
+}
+
+QX_EXPORT_C void PipeFactoryDouble_SetTraceKind(const char* cpu, int kind)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().traceKinds[cpu] = kind;
+}
+
+QX_EXPORT_C void PipeFactoryDouble_SetConfigValue(const char* key, std::uint32_t kind, const char* text,
+                                                  std::uint32_t number)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().configValues[key] = ConfigValue{kind, text, number};
+}
+
+QX_EXPORT_C void PipeFactoryDouble_SetNullConfigManager(bool on)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().nullConfigManager = on;
+}
+
+QX_EXPORT_C void PipeFactoryDouble_SetOverlayInfo(bool on)
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    State().overlayInfo = on;
+}
+
+QX_EXPORT_C int PipeFactoryDouble_SeekReads()
+{
+    const std::lock_guard<std::recursive_mutex> hold(State().lock);
+    return State().seekReads;
 }

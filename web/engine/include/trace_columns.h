@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,16 @@ struct ColumnProcessingTable {
     // The decoder columns the transforms use, column after column, for the
     // whole table.
     std::vector<int> usedColumns;
+};
+
+// One block of decoded rows as the reading worker keeps it.
+struct TraceBlock {
+    std::uint64_t firstRow = 0;  // the trace row number of the block's first row
+    std::uint32_t rows = 0;      // 1 to linesPerPage
+    std::unique_ptr<unsigned char[]> data;      // rows x RowBytes()
+    std::unique_ptr<unsigned char[]> valid;     // rows x ValidBytes()
+    std::unique_ptr<Qx::Kel::Trace::TracePosition[]> positions;  // rows
+    std::string strings;  // the string table of the read that gave the block
 };
 
 // Takes one block of decoded rows (rows, data, valid, positions, the block's

@@ -157,6 +157,37 @@ public:
     // operation released and its handle freed at once; a reading worker keeps
     // the record until it stops. -1 for an unknown handle, -2 without a trace.
     int DestroyTrace(int handle);
+    // Traces (trace_reading.cpp); the caller holds the engine lock. Each
+    // answers -1 with "Operation not found" for an unknown handle.
+
+    // The operation's trace: a trace application instance with the live
+    // decoder of the operation's CPU. -2 when it has one ("Trace already
+    // exists for operation"), -7 when all instance slots are taken ("Too
+    // many traces"), -3 without the CPU's information, -4 with the
+    // decoder's failure text; after -3 and -4 the instance stays the
+    // operation's.
+    int CreateTrace(int handle);
+    // The trace's program file from the out-file registry. -2 without a
+    // trace, -3 when read before.
+    int ReadObjectFile(int handle);
+    // Recording on the CPU's channel; -2 without a trace, -3 with the
+    // channel's failure text. Capture counts as running (or stopped) either
+    // way.
+    int StartTraceCapture(int handle);
+    int StopTraceCapture(int handle);
+    // The decoder's columns, read once into the operation's column info.
+    int ReadColumnInfo(WebOperation& operation);
+    // The output columns' names, else the decoder's; -3 "Failed to get
+    // column information".
+    int ReadTraceColumnNames(int handle, std::vector<std::string>& names);
+    // Starts the one reading of the trace: -2 without a trace; 0 when it
+    // runs or ran.
+    int FetchTraceData(int handle);
+    // -1 without the column info ("Missing column information"), -2
+    // without a trace ("Trace index is -1"); a thread that cannot start
+    // clears the reading flag and throws on.
+    int StartTraceReading(WebOperation& operation);
+
     // Calls back once per handle in ascending order; the callback may release
     // the handle it is given.
     void ForEachOperationHandle(const std::function<void(int)>& callback);

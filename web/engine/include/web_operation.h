@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ namespace TargetOperations {
 class IOperation6;
 }  // namespace TargetOperations
 
+class CTraceApp;
 class ObjectFileInfo;
 class ProfileDB;
 class ProfileProcessor;
@@ -75,14 +77,22 @@ struct WebOperation {
     std::int32_t handle = -1;
     std::unique_ptr<ColumnInfo> columnInfo;
     std::unique_ptr<ColumnProcessingTable> columnProcessing;
-    std::uint32_t rowsRead = 0;
-    bool reading = false;
-    bool readDone = false;
-    bool captureStopped = true;
+    // The instance of traceIndex, held beside its slot: the record's end (on
+    // whichever thread lets go of it last) ends the instance too.
+    std::shared_ptr<CTraceApp> traceApp;
+    // The reading state, written by the worker and read by the commands and
+    // the readers.
+    std::atomic<std::uint32_t> rowsRead{0};
+    std::atomic<bool> reading{false};
+    std::atomic<bool> readDone{false};
+    std::atomic<bool> captureStopped{true};
     // Set when the trace is destroyed; the reading worker stops at it.
     std::atomic<bool> cancelRequested{false};
-    // Guards the reading state and the decoded blocks.
+    // Guards the start of a reading and the block list's growth: a reader
+    // takes it for blocks.size(), then reads the blocks below that count
+    // without it (a deque never moves its elements as it grows at the end).
     std::mutex lock;
+    std::deque<TraceBlock> blocks;
     // The program image's handle in the out-file registry; 0 for none.
     std::int32_t outFileHandle = 0;
     // Belongs to the out-file registry.
@@ -95,7 +105,7 @@ struct WebOperation {
     // Kind 2: the CPU's core kind (EvxTrace::ComponentType_t: 7 Armv7m to
     // 13 Q5x); 0 when unknown.
     std::uint32_t coreKind = 0;
-    std::uint32_t gapCount = 0;
+    std::atomic<std::uint32_t> gapCount{0};
     std::uint32_t linesPerPage = 32768;
     std::uint32_t tableEventPeriod = 15;
     TraceRowSink rowSink;

@@ -24,12 +24,22 @@
 // every client and unregisters them all. The factory state's lock is never
 // held while a client is called.
 //
+// Decoders: CreateDecoder and CreateDecoder2 make a decoder of the test's
+// columns and rows (AddColumn, SetRows, GenerateRows, AppendRows) with a
+// configuration manager of the test's values (SetConfigValue; none with
+// SetNullConfigManager) that keeps the handler it is given; reads go on
+// from where the previous one stopped and see appended rows. IsStmTrace and
+// IsItmTrace answer the CPU's kind (SetTraceKind); the drivers log
+// StartRecording too.
+//
 // Call log, one line per call:
 //     CreatePipeFactory | DestroyPipeFactory |
 //     CreateChannelServer connect-only|create | DestroyChannelServer forced|unforced |
 //     GetAttachedCores | GetOutFile <cpu> | GetTracingCpuInfo <cpu> | GetChannelDriver <cpu> |
 //     RegisterForEvents | UnRegister | GetRcvrInfo <index> | SelectRcvr <cpu> <index> |
-//     ConfigureChannel <cpu> <path> | StopRecording <cpu>
+//     ConfigureChannel <cpu> <path> | StopRecording <cpu> | StartRecording <cpu> <flag> |
+//     CreateDecoder <cpu> <receiver> <outFile|null> | DestroyDecoder |
+//     SetDeviceConfigEvents [null] | LoadConfigurationLive | GetProperty <key>
 // GetNumRcvrs is not logged; like every call of the log it throws when the
 // test asks (SetThrowing).
 //
@@ -83,6 +93,27 @@ QX_EXPORT_C bool PipeFactoryDouble_WaitForDeliveries();
 QX_EXPORT_C int PipeFactoryDouble_ServerUsers();
 QX_EXPORT_C bool PipeFactoryDouble_FactoryAlive();
 QX_EXPORT_C const char* PipeFactoryDouble_CallLog();
+// A decoder column after those added before.
+QX_EXPORT_C void PipeFactoryDouble_AddColumn(const char* name, int kind, int bits, bool isText);
+// The rows: one a line, cells "index=value" between "|", numbers decimal
+// or 0x.
+QX_EXPORT_C void PipeFactoryDouble_SetRows(const char* text);
+// count rows: row r's number column c holds r + c, its texts "row <r>".
+QX_EXPORT_C void PipeFactoryDouble_GenerateRows(std::uint32_t count);
+// count more rows of that form, as the trace grows while capture runs.
+QX_EXPORT_C void PipeFactoryDouble_AppendRows(std::uint32_t count);
+// The nth seek-read from now (from 1) throws a C text (kind 0) or an error
+// object (kind 1).
+QX_EXPORT_C void PipeFactoryDouble_FailSeekRead(int nth, int kind);
+// The CPU's trace: 0 other, 1 STM, 2 ITM.
+QX_EXPORT_C void PipeFactoryDouble_SetTraceKind(const char* cpu, int kind);
+QX_EXPORT_C void PipeFactoryDouble_SetConfigValue(const char* key, std::uint32_t kind, const char* text,
+                                                  std::uint32_t number);
+QX_EXPORT_C void PipeFactoryDouble_SetNullConfigManager(bool on);
+// Whether the decoders have overlay information.
+QX_EXPORT_C void PipeFactoryDouble_SetOverlayInfo(bool on);
+// The seek-reads made since the reset.
+QX_EXPORT_C int PipeFactoryDouble_SeekReads();
 
 namespace ConfigManagerTesting {
 
@@ -97,6 +128,7 @@ public:
     PipeFactoryDouble(const PipeFactoryDouble&) = delete;
     PipeFactoryDouble& operator=(const PipeFactoryDouble&) = delete;
 
+    void Reset() const { library_.Bind<void (*)()>("PipeFactoryDouble_Reset")(); }
     void SetServerExists(bool exists) const
     {
         library_.Bind<void (*)(bool)>("PipeFactoryDouble_SetServerExists")(exists);
@@ -151,6 +183,42 @@ public:
         }
         return lines;
     }
+
+    void AddColumn(const char* name, int kind, int bits, bool isText) const
+    {
+        library_.Bind<void (*)(const char*, int, int, bool)>("PipeFactoryDouble_AddColumn")(name, kind, bits, isText);
+    }
+    void SetRows(const std::string& text) const
+    {
+        library_.Bind<void (*)(const char*)>("PipeFactoryDouble_SetRows")(text.c_str());
+    }
+    void GenerateRows(std::uint32_t count) const
+    {
+        library_.Bind<void (*)(std::uint32_t)>("PipeFactoryDouble_GenerateRows")(count);
+    }
+    void AppendRows(std::uint32_t count) const
+    {
+        library_.Bind<void (*)(std::uint32_t)>("PipeFactoryDouble_AppendRows")(count);
+    }
+    void FailSeekRead(int nth, int kind) const
+    {
+        library_.Bind<void (*)(int, int)>("PipeFactoryDouble_FailSeekRead")(nth, kind);
+    }
+    void SetTraceKind(const char* cpu, int kind) const
+    {
+        library_.Bind<void (*)(const char*, int)>("PipeFactoryDouble_SetTraceKind")(cpu, kind);
+    }
+    void SetConfigValue(const char* key, std::uint32_t kind, const char* text, std::uint32_t number) const
+    {
+        library_.Bind<void (*)(const char*, std::uint32_t, const char*, std::uint32_t)>(
+            "PipeFactoryDouble_SetConfigValue")(key, kind, text, number);
+    }
+    void SetNullConfigManager(bool on) const
+    {
+        library_.Bind<void (*)(bool)>("PipeFactoryDouble_SetNullConfigManager")(on);
+    }
+    void SetOverlayInfo(bool on) const { library_.Bind<void (*)(bool)>("PipeFactoryDouble_SetOverlayInfo")(on); }
+    int SeekReads() const { return library_.Bind<int (*)()>("PipeFactoryDouble_SeekReads")(); }
 
 private:
     Platform::HeldLibrary library_;

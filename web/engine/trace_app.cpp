@@ -32,6 +32,9 @@ struct ProcessState {
     CPipeFactory* factory = nullptr;
     Qx::Kel::Trace::CChannelServer* server = nullptr;
     WebScopeEventHandler* handler = nullptr;
+    // Every handler made: the channel server and the managers keep the one
+    // they were given, so a replaced handler lives on.
+    std::vector<std::unique_ptr<WebScopeEventHandler>> handlers;
     std::mutex tableLock;
     std::shared_ptr<CTraceApp> table[CTraceApp::kInstanceSlots];
 };
@@ -75,9 +78,8 @@ bool CTraceApp::TraceInit(const std::string& folder, WebLumenToolsNotificationIF
     ProcessState& state = State();
     const std::lock_guard<std::recursive_mutex> hold(state.lock);
     TRACE_LOG(uLogger::kMessage, "CTraceApp: TraceInit()");
-    // The channel server and the managers keep the handler they were given:
-    // an earlier one lives on.
-    state.handler = new WebScopeEventHandler(engine);
+    state.handlers.push_back(std::make_unique<WebScopeEventHandler>(engine));
+    state.handler = state.handlers.back().get();
     if (state.library != nullptr) {
         return true;
     }

@@ -116,7 +116,9 @@ void ReadTrace(const std::shared_ptr<WebOperation>& record, const std::shared_pt
                     block.positions = std::move(own.positions);
                     block.strings = app->GetStrings();
                     const std::lock_guard<std::mutex> hold(operation.lock);
-                    operation.blocks.push_back(std::move(block));
+                    if (!operation.blocks.Append(std::move(block))) {
+                        break;  // no room for more rows: the reading ends with what it has
+                    }
                 }
                 operation.rowsRead += rows;
                 const auto now = std::chrono::steady_clock::now();

@@ -96,6 +96,20 @@ using Flag = Member<Front::BoolCallback, bool>;
 using Signed = Member<Front::IntCallback, int>;
 using Unsigned64 = Member<Front::UInt64Callback, Json::UInt64>;
 using Value = Member<Front::JsonCallback, const Json::Value&>;
+struct Texts {
+    const char* key;
+    Front::TextsCallback For(const Reply& reply) const
+    {
+        return [reply, key = key](const std::vector<std::string>& texts) {
+            Json::Value data(Json::objectValue);
+            data[key] = Json::Value(Json::arrayValue);
+            for (const std::string& text : texts) {
+                data[key].append(text);
+            }
+            reply.Succeed(data);
+        };
+    }
+};
 struct FileChoice {
     Front::FileCallback For(const Reply& reply) const
     {
@@ -221,6 +235,13 @@ std::vector<Row> LeadingRows(const Context& c)
         {"webScope.preRunComplete", Handler<>(c, &Front::PreRunComplete, Unsigned{"success"})},
         {"webScope.setPreRunTimeout", Handler<UInt>(c, &Front::SetPreRunTimeout, Unsigned{"success"})},
         {"webScope.getDevices", Handler<AnyJson>(c, &Front::GetDevices, Value{"devices"})},
+        {"webScope.createTrace", Handler<UInt>(c, &Front::CreateTrace, Unsigned{"success"})},
+        {"webScope.destroyTrace", Handler<UInt>(c, &Front::DestroyTrace, Unsigned{"success"})},
+        {"webScope.startTraceCapture", Handler<UInt>(c, &Front::StartTraceCapture, Unsigned{"success"})},
+        {"webScope.stopTraceCapture", Handler<UInt>(c, &Front::StopTraceCapture, Unsigned{"success"})},
+        {"webScope.readTraceColumnNames", Handler<UInt>(c, &Front::ReadTraceColumnNames, Texts{"columns"})},
+        {"webScope.readObjectFile", Handler<UInt, Bool, Bool>(c, &Front::ReadObjectFile, Unsigned{"success"})},
+        {"webScope.fetchTraceData", Handler<UInt>(c, &Front::FetchTraceData, Unsigned{"success"})},
         {"webScope.bufferItmTraceData", Handler<UInt>(c, &Front::BufferItmTraceData, Unsigned{"success"})},
         {"webScope.fileDialog", Handler<AnyJson>(c, &Front::FileDialog, FileChoice{})},
         {"webScope.getUseCaseUrls", Handler<AnyJson>(c, &Front::GetUseCaseUrls, Value{"urlInfo"})},

@@ -13,9 +13,12 @@
 // - positions: one Qx::Kel::Trace::TracePosition per row.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,47 @@ struct TraceBlock {
     std::unique_ptr<unsigned char[]> valid;     // rows x ValidBytes()
     std::unique_ptr<Qx::Kel::Trace::TracePosition[]> positions;  // rows
     std::string strings;  // the string table of the read that gave the block
+};
+
+// The blocks of one reading, in reading order. One thread appends (under
+// its owner's lock); readers take that lock for Size(), then read the
+// blocks below it without the lock: neither a block nor the place that finds
+// it ever moves as the list grows (a std::deque would reallocate its index).
+class TraceBlockList {
+public:
+    static constexpr std::size_t kChunkBlocks = 1024;
+    static constexpr std::size_t kChunks = 4096;
+
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    TraceBlock& operator[](std::size_t index) const { return (*directory_[index / kChunkBlocks])[index % kChunkBlocks]; }
+    TraceBlock& Back() const { return (*this)[size_ - 1]; }
+    // False, keeping nothing, when the list is full or memory runs out.
+    bool Append(TraceBlock&& block)
+    {
+        const std::size_t chunk = size_ / kChunkBlocks;
+        if (chunk >= kChunks) {
+            return false;
+        }
+        try {
+            if (!directory_) {
+                directory_ = std::make_unique<std::unique_ptr<Chunk>[]>(kChunks);
+            }
+            if (!directory_[chunk]) {
+                directory_[chunk] = std::make_unique<Chunk>();
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        (*directory_[chunk])[size_ % kChunkBlocks] = std::move(block);
+        ++size_;
+        return true;
+    }
+
+private:
+    using Chunk = std::array<TraceBlock, kChunkBlocks>;
+    std::unique_ptr<std::unique_ptr<Chunk>[]> directory_;
+    std::size_t size_ = 0;
 };
 
 // Takes one block of decoded rows (rows, data, valid, positions, the block's

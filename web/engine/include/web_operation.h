@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,10 +88,10 @@ struct WebOperation {
     // Set when the trace is destroyed; the reading worker stops at it.
     std::atomic<bool> cancelRequested{false};
     // Guards the start of a reading and the block list's growth: a reader
-    // takes it for blocks.size(), then reads the blocks below that count
-    // without it (a deque never moves its elements as it grows at the end).
+    // takes it for blocks.Size(), then reads the blocks below that count
+    // without it.
     std::mutex lock;
-    std::deque<TraceBlock> blocks;
+    TraceBlockList blocks;
     // The program image's handle in the out-file registry; 0 for none.
     std::int32_t outFileHandle = 0;
     // Belongs to the out-file registry.

@@ -168,18 +168,19 @@ TEST_F(TraceReading, WholeBlocksThenOneMoreReadAndAShortLastBlock)
         ASSERT_TRUE(WaitRead(record));
         EXPECT_EQ(Fetch(handle), 0);
         EXPECT_EQ(pipe_.SeekReads() - readsBefore, c.reads);
-        ASSERT_EQ(record->blocks.size(), c.blocks);
+        ASSERT_EQ(record->blocks.Size(), c.blocks);
         EXPECT_EQ(record->rowsRead.load(), c.rows);
         const std::uint32_t rowBytes = record->columnInfo->RowBytes();
         EXPECT_EQ(rowBytes, 4u + 8u + 6u);
         std::uint64_t first = 0;
-        for (const TraceBlock& block : record->blocks) {
+        for (std::size_t i = 0; i < record->blocks.Size(); ++i) {
+            const TraceBlock& block = record->blocks[i];
             EXPECT_EQ(block.firstRow, first);
             EXPECT_EQ(IndexOf(block, 0, rowBytes), first);
             first += block.rows;
         }
         if (c.blocks > 0) {
-            const TraceBlock& last = record->blocks.back();
+            const TraceBlock& last = record->blocks.Back();
             EXPECT_EQ(last.rows, c.lastRows);
             EXPECT_EQ(IndexOf(last, last.rows - 1, rowBytes), c.rows - 1);
             EXPECT_EQ(last.strings.rfind("row " + std::to_string(last.firstRow), 0), 0u);
@@ -251,7 +252,7 @@ TEST_F(TraceReading, ASinkGetsEveryBlockAndOneClosingCall)
     EXPECT_NE(buffers[0], buffers[1]);
     EXPECT_EQ(buffers[0], buffers[2]);
     EXPECT_EQ(buffers[3], nullptr);
-    EXPECT_TRUE(record->blocks.empty());
+    EXPECT_TRUE(record->blocks.Empty());
 }
 
 TEST_F(TraceReading, TheFailuresOfCreationAndReading)
@@ -331,7 +332,7 @@ TEST_F(TraceReading, ReadersWalkTheBlocksWhileTheWorkerAppends)
             std::size_t count = 0;
             {
                 const std::lock_guard<std::mutex> hold(record->lock);
-                count = record->blocks.size();
+                count = record->blocks.Size();
             }
             for (std::size_t i = 0; i < count; ++i) {
                 seen += IndexOf(record->blocks[i], 0, rowBytes) == i ? 1 : 0;
@@ -347,7 +348,7 @@ TEST_F(TraceReading, ReadersWalkTheBlocksWhileTheWorkerAppends)
     ASSERT_TRUE(WaitRead(record));
     stop = true;
     reader.join();
-    EXPECT_EQ(record->blocks.size(), 121u);
+    EXPECT_EQ(record->blocks.Size(), 121u);
     EXPECT_GT(seen.load(), 0u);
 }
 

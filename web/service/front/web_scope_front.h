@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class EventHandler;
 class WebLumenTools;
@@ -48,6 +49,7 @@ public:
     using UInt64Callback = std::function<void(std::uint64_t)>;
     using JsonCallback = std::function<void(const Json::Value&)>;
     using FileCallback = std::function<void(const std::string& fileName, int extensionIndex)>;
+    using TextsCallback = std::function<void(const std::vector<std::string>&)>;
 
     using CustomEventSlot = std::function<void(const std::string& text)>;
     using TargetEventSlot =
@@ -102,6 +104,17 @@ public:
                             const ErrorCallback& error);
     void ReleaseOperation(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
     void GetUseCaseUrls(const Json::Value& selection, const JsonCallback& success, const ErrorCallback& error);
+
+    // Traces (front_trace.cpp).
+    void CreateTrace(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void DestroyTrace(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void StartTraceCapture(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void StopTraceCapture(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    void ReadTraceColumnNames(std::uint32_t handle, const TextsCallback& success, const ErrorCallback& error);
+    // The two flags are converted by the command but not used.
+    void ReadObjectFile(std::uint32_t handle, bool first, bool second, const UIntCallback& success,
+                        const ErrorCallback& error);
+    void FetchTraceData(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
 
     // Targets and the bridge's switches (front_targets.cpp).
     void IsTargetConnected(const std::string& cpu, const BoolCallback& success, const ErrorCallback& error);

@@ -88,6 +88,13 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.preRunComplete",
         "webScope.setPreRunTimeout",
         "webScope.getDevices",
+        "webScope.createTrace",
+        "webScope.destroyTrace",
+        "webScope.startTraceCapture",
+        "webScope.stopTraceCapture",
+        "webScope.readTraceColumnNames",
+        "webScope.readObjectFile",
+        "webScope.fetchTraceData",
         "webScope.bufferItmTraceData",
         "webScope.fileDialog",
         "webScope.getUseCaseUrls",
@@ -99,7 +106,7 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.getSymbolValue",
     };
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(reply["data"]["commands"].size(), 29u);
+    EXPECT_EQ(reply["data"]["commands"].size(), 36u);
 }
 
 TEST(WebFront, FireEventSendsItsEventBeforeItsResponse)
@@ -163,6 +170,23 @@ TEST(WebFront, RowsAnswerAsTheTableSays)
          R"({"data":{"message":"Failed to get properties in getTraceTest: )"},
         {R"({"command":"webScope.getUseCaseUrls","id":9,"data":[{}]})",
          R"({"data":{"message":"Failed to get use case URLs Missing field 'topLevel' in info"},"error":9})"},
+        // The trace rows on a handle that names no operation.
+        {R"({"command":"webScope.createTrace","id":20,"data":[999999]})",
+         R"({"data":{"message":"CreateTrace failed: Operation not found"},"error":20})"},
+        {R"({"command":"webScope.destroyTrace","id":21,"data":[999999]})",
+         R"({"data":{"message":"DestroyTrace failed: Operation not found"},"error":21})"},
+        {R"({"command":"webScope.startTraceCapture","id":22,"data":[999999]})",
+         R"({"data":{"message":"StartTraceCapture failed: Operation not found"},"error":22})"},
+        {R"({"command":"webScope.stopTraceCapture","id":23,"data":[999999]})",
+         R"({"data":{"message":"StopTraceCapture failed: Operation not found"},"error":23})"},
+        {R"({"command":"webScope.readTraceColumnNames","id":24,"data":[999999]})",
+         R"({"data":{"message":"ReadColumnNames failed: Operation not found"},"error":24})"},
+        {R"({"command":"webScope.readObjectFile","id":25,"data":[999999,true,false]})",
+         R"({"data":{"message":"ReadObjectFile failed: Operation not found"},"error":25})"},
+        {R"({"command":"webScope.readObjectFile","id":26,"data":[999999,true,"no"]})",
+         R"({"data":{"message":"Cannot convert \"no\" to bool"},"error":26})"},
+        {R"({"command":"webScope.fetchTraceData","id":27,"data":[999999]})",
+         R"({"data":{"message":"GetTraceData failed: Operation not found"},"error":27})"},
         {R"({"command":"webScope.bufferItmTraceData","id":10,"data":[1]})",
          R"({"data":{"message":"BufferITMTrace not implemented: "},"error":10})"},
         // No Java side in this host.
@@ -425,7 +449,7 @@ TEST(WebFrontObjectFiles, HandlesSymbolValuesAndTheirFailures)
     }
     // Released once by its only user, the object is kept for reuse.
     EXPECT_EQ(Handle(*client), handle);
-    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 29u);
+    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 36u);
 }
 
 TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
@@ -434,7 +458,7 @@ TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
     environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "qx_objread");
     QxTesting::InFreshProcess([] {
         const auto client = Session().Connect();
-        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 29u, "listCommands");
+        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 36u, "listCommands");
         const unsigned handle = Handle(*client);
         ChildRequire(handle != 0, "a handle without the reader");
         ChildRequire(Call(*client, "webScope.getSymbolValue", "[" + std::to_string(handle) + R"(,"limit"])", 2) ==

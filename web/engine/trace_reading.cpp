@@ -155,11 +155,19 @@ void RunWorker(std::shared_ptr<WebOperation> record, std::shared_ptr<CTraceApp> 
 
 }  // namespace
 
-int WebLumenTools::CreateTrace(int handle)
+WebOperation* WebLumenTools::FindTraceOperation(int handle)
 {
     WebOperation* const operation = WebOperation::FindHandle(handle);
     if (operation == nullptr) {
         lastError_ = "Operation not found";
+    }
+    return operation;
+}
+
+int WebLumenTools::CreateTrace(int handle)
+{
+    WebOperation* const operation = FindTraceOperation(handle);
+    if (operation == nullptr) {
         return -1;
     }
     if (operation->traceIndex != -1) {
@@ -188,9 +196,8 @@ int WebLumenTools::CreateTrace(int handle)
 
 int WebLumenTools::ReadObjectFile(int handle)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = FindTraceOperation(handle);
     if (operation == nullptr) {
-        lastError_ = "Operation not found";
         return -1;
     }
     if (operation->traceIndex < 0) {
@@ -211,9 +218,8 @@ namespace {
 
 int Capture(WebLumenTools& engine, int handle, bool start)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = engine.FindTraceOperation(handle);
     if (operation == nullptr) {
-        engine.SetLastError("Operation not found");
         return -1;
     }
     if (operation->traceIndex < 0) {
@@ -279,9 +285,8 @@ int WebLumenTools::ReadColumnInfo(WebOperation& operation)
 
 int WebLumenTools::ReadTraceColumnNames(int handle, std::vector<std::string>& names)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = FindTraceOperation(handle);
     if (operation == nullptr) {
-        lastError_ = "Operation not found";
         return -1;
     }
     if (ReadColumnInfo(*operation) != 0) {
@@ -294,9 +299,8 @@ int WebLumenTools::ReadTraceColumnNames(int handle, std::vector<std::string>& na
 
 int WebLumenTools::FetchTraceData(int handle)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = FindTraceOperation(handle);
     if (operation == nullptr) {
-        lastError_ = "Operation not found";
         return -1;
     }
     if (operation->traceIndex < 0) {

@@ -457,9 +457,8 @@ int WebLumenTools::ReleaseOperation(int handle)
 
 int WebLumenTools::DestroyTrace(int handle)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = FindTraceOperation(handle);
     if (operation == nullptr) {
-        lastError_ = "Operation not found";
         return -1;
     }
     if (operation->traceIndex < 0) {

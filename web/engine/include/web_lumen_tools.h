@@ -187,6 +187,8 @@ public:
     // without a trace ("Trace index is -1"); a thread that cannot start
     // clears the reading flag and throws on.
     int StartTraceReading(WebOperation& operation);
+    // The record of the handle; null with "Operation not found".
+    WebOperation* FindTraceOperation(int handle);
 
     // Calls back once per handle in ascending order; the callback may release
     // the handle it is given.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "server/gdb_rsp_server.h"
 #include "system/agent_display.h"
 #include "uEnvironment.h"
 
@@ -15,16 +16,11 @@ namespace {
 // request of an idle server waits.
 constexpr int32_t kAcceptMilliseconds = 100;
 constexpr unsigned kStopWaitMilliseconds = 1000;
-// Adapter names are cut to this many characters in the server's lines.
-constexpr std::size_t kLongestName = 1000;
-
 // "<name padded to 21>text", as printf's "%-21s" pads.
 std::string NamedLine(const char* name, const char* text)
 {
+    // Formatted whole, however long the name.
     std::string shown = name != nullptr ? name : "";
-    if (shown.size() > kLongestName) {
-        shown.resize(kLongestName);
-    }
     if (shown.size() < 21) {
         shown.resize(21, ' ');
     }
@@ -53,6 +49,8 @@ GdbPylCore::GdbPylCore(GdbAdapter* adapter) : adapter_(adapter)
 GdbPylCore::~GdbPylCore()
 {
     if (thread_ != nullptr && thread_->IsStarted()) {
+        // A served client is let go too (a running target is halted first).
+        released_ = true;
         exitRequested_ = true;
         thread_->Wait();
     }
@@ -133,7 +131,7 @@ void GdbPylCore::Run()
             bool accepted = false;
             while (!accepted) {
                 const uint32_t result = io_->Accept(kAcceptMilliseconds);
-                if (exitRequested_) {
+                if (exitRequested_ || released_) {
                     break;
                 }
                 // A client gone before it could be accepted leaves no peer:
@@ -159,8 +157,8 @@ void GdbPylCore::Run()
                 exitRequested_ = true;
             } else {
                 Show(kProgressLevel, "Target connected...Starting server\n");
-                // The packet server is not carried yet: the client is let go.
-                io_->Disconnect();
+                const bool agentExit = GdbRspServer(*io_, *adapter_, &released_).Run();
+                exitRequested_ = agentExit || released_;
                 Show(kProgressLevel, NamedLine(name, "Client disconnected...") + "Stopping server\n");
                 Show(kProgressLevel, "Disconnecting from Target\n");
                 adapter_->Disconnect();

@@ -61,6 +61,8 @@ private:
     uint32_t port_ = 0xFFFFFFFF;
     std::atomic<bool> exitRequested_{false};
     std::atomic<bool> clientConnected_{false};
+    // Set by the destructor: ends a served client as well as the waiting.
+    std::atomic<bool> released_{false};
 };
 
 // A new core over the adapter, or null with the reason in error.

@@ -101,7 +101,12 @@ parent = tapsel
     EXPECT_TRUE(QxTesting::Eventually([&] { return hostSaid("Q5x_0 port"); })) << QxTesting::ReadFile(output);
     EXPECT_TRUE(hostSaid("gdb_agent_host: Armv7m3_0 port " + port + "\n"));
     EXPECT_TRUE(hostSaid("gdb_agent_host: Q5x_0 port " + std::to_string(base + 1) + "\n"));
-    EXPECT_TRUE(AgentTesting::ConnectAndWaitForClose(base)) << "a client of Armv7m3_0 is let go";
+    {
+        // A client asks for the halt reason and leaves.
+        AgentTesting::RawClient client(base);
+        ASSERT_TRUE(client.Send("+$?#3f"));
+        EXPECT_EQ(client.ReceivePacket().substr(0, 5), "+$T05") << "Armv7m3_0 answers";
+    }
     const auto connections = [&] {
         std::vector<std::string> lines;
         for (const std::string& line : QxTesting::ReadLines(log)) {

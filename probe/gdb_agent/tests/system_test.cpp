@@ -206,7 +206,7 @@ TEST(AgentSystem, ServersOfTheSupportedCoresOnConsecutivePorts)
     });
 }
 
-TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndTheClientLetGo)
+TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndServedUntilItLeaves)
 {
     QxTesting::InFreshProcess([] {
         Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", kPackage);
@@ -221,7 +221,11 @@ TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndTheClientLetGo)
         ChildRequire(system->StartAllServers() == 2, "both start");
         const std::string waiting = "Core_A               Waiting for client\n";
         ChildRequire(QxTesting::Eventually([&] { return output.Holds(waiting); }), "waiting");
-        ChildRequire(AgentTesting::ConnectAndWaitForClose(base), "Core_A lets the client go");
+        {
+            AgentTesting::RawClient client(base);
+            ChildRequire(client.Send("+$?#3f") && client.ReceivePacket().substr(0, 17) == "+$T050f:00000000;",
+                         "Core_A serves the client until it leaves");
+        }
         ChildRequire(QxTesting::Eventually([&] {
                          const std::vector<std::string> lines = output.Lines();
                          return std::count(lines.begin(), lines.end(), waiting) == 2;

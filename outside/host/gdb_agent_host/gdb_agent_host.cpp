@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -151,7 +152,12 @@ int main(int argc, char** argv)
         return 2;
     }
     static PrintedOutput output;
-    if (!system->Configure(options->board, options->device, options->port, &output, options->level)) {
+    // The agent changes the working directory while it configures itself: a
+    // relative board path is taken from where the program was started.
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(options->board, ignored);
+    const std::string board = absolute.empty() ? options->board : absolute.string();
+    if (!system->Configure(board, options->device, options->port, &output, options->level)) {
         system->Release();
         Say("configuration failed");
         return 1;

@@ -104,6 +104,7 @@ struct Scenario {
     std::optional<uint32_t> minorId;
     std::optional<uint32_t> execution;
     std::optional<Ktf::TargetStatus> status;
+    std::set<uint32_t> unreadableRegisters;  // register ids whose KTF_READREG fails
 };
 
 struct Instance {
@@ -115,6 +116,8 @@ struct Instance {
     std::vector<uint8_t> dspMemory = std::vector<uint8_t>(kDspMemoryBytes, 0);
     bool dspHalted = true;
     std::set<uint32_t> breakpoints;
+    // The code a Cortex-M software breakpoint replaced with a BKPT, by address.
+    std::map<uint32_t, std::array<uint8_t, 2>> replacedCode;
     int32_t errorResponse = 0;
 };
 
@@ -191,6 +194,10 @@ bool ApplyLine(State& state, const std::string& line)
         numbers.size() == 1) {
         (setting == "proc-id" ? scenario.procId : setting == "minor-id" ? scenario.minorId : scenario.execution) =
             numbers[0];
+        return true;
+    }
+    if (setting == "unreadable-register" && allNumbers && numbers.size() == 1) {
+        scenario.unreadableRegisters.insert(numbers[0]);
         return true;
     }
     if (setting == "status" && allNumbers && numbers.size() == 8) {
@@ -673,6 +680,11 @@ QX_EXPORT_C int32_t KTF_READREG(Ktf::Handle handle, uint32_t id, uint32_t* value
     if (instance == nullptr) {
         return result;
     }
+    if (Setting(state, instance->device, [id](const Scenario& scenario) {
+            return scenario.unreadableRegisters.count(id) != 0;
+        }) != nullptr) {
+        return Fail(state, kFailed, kCodeBadRegister, "register not readable as the scenario asks");
+    }
     if (kKind == Kind::Dsp) {
         *value = instance->dspRegisters[id];
         return 0;
@@ -861,6 +873,27 @@ QX_EXPORT_C int32_t KTF_STAT_EX2(Ktf::Handle handle, Ktf::TargetStatus* status)
 
 namespace {
 
+// A Cortex-M software breakpoint as a debugger places it: the halfword at the
+// address becomes BKPT #0 (in flash too, as a debugger's flash patch would)
+// and gets its code back when the breakpoint is cleared.
+void PlaceBkpt(Instance& instance, uint32_t address, bool set)
+{
+    if (set) {
+        std::array<uint8_t, 2> code{};
+        if (instance.replacedCode.count(address) == 0 && SimTarget_Peek(instance.target, address, code.data(), 2) == 0) {
+            static const uint8_t kBkpt[2] = {0x00, 0xBE};
+            instance.replacedCode[address] = code;
+            SimTarget_Poke(instance.target, address, kBkpt, 2);
+        }
+        return;
+    }
+    const auto found = instance.replacedCode.find(address);
+    if (found != instance.replacedCode.end()) {
+        SimTarget_Poke(instance.target, address, found->second.data(), 2);
+        instance.replacedCode.erase(found);
+    }
+}
+
 int32_t Breakpoint(Ktf::Handle handle, const char* entryPoint, uint32_t address, uint32_t type, bool set)
 {
     State& state = TheState();
@@ -878,6 +911,9 @@ int32_t Breakpoint(Ktf::Handle handle, const char* entryPoint, uint32_t address,
         instance->breakpoints.insert(address);
     } else if (instance->breakpoints.erase(address) == 0) {
         return Fail(state, kFailed, kCodeBadRegister, "no breakpoint at that address");
+    }
+    if (kKind == Kind::CortexM && type == 0) {
+        PlaceBkpt(*instance, address, set);
     }
     return 0;
 }

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""gdb-multiarch debugs the simulated Cortex-M core through gdb_agent_host.
+
+Usage: gdb_sessions.py <gdb_agent_host> <probe package folder> <board file>
+
+Four sessions on 127.0.0.1: A registers, memory, a breakpoint, a step, the
+monitor commands and a detach; B a second client on the same port; C an
+interrupt of a running target; D the agent's exit. A failing session runs
+again with the remote protocol's debug output, which is printed as the log.
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+GDB = "gdb-multiarch"
+WAITING = "Armv7m3_0" + " " * 12 + "Waiting for client"
+
+# The program in flash: the vector table (SP, reset at 0x100 in Thumb), a
+# run of "movs r0, r0" from 0x100 to 0x17f and "b ." at 0x180.
+TARGET_SCENARIO = (
+    "poke 0x0 00 10 00 20 01 01 00 00\n"
+    "poke 0x100 " + "00" * 0x80 + "\n"
+    "poke 0x180 fe e7\n"
+)
+DRIVER_SCENARIO = "Armv7m3_0 unreadable-register 0x203\n"
+
+
+def free_port_pair():
+    """A kernel-chosen port whose next port is free too."""
+    for _ in range(20):
+        with socket.socket() as first:
+            first.bind(("127.0.0.1", 0))
+            base = first.getsockname()[1]
+            if base >= 65535:
+                continue
+            try:
+                with socket.socket() as second:
+                    second.bind(("127.0.0.1", base + 1))
+            except OSError:
+                continue
+        return base
+    raise RuntimeError("no two free ports")
+
+
+class Host:
+    def __init__(self, program, package, board, folder):
+        self.output_path = os.path.join(folder, "host.out")
+        env = dict(os.environ)
+        env["QXDBGBUNDLE_ROOT"] = package.rstrip("/") + "/"
+        env["SIM_TARGET_SCENARIO"] = os.path.join(folder, "target.scenario")
+        env["QX_KTF_SIM_SCENARIO"] = os.path.join(folder, "driver.scenario")
+        for _ in range(5):
+            self.port = free_port_pair()
+            with open(self.output_path, "w") as out:
+                self.process = subprocess.Popen(
+                    [program, "--board", board, "--device", "Fernhi128", "--port", str(self.port),
+                     "--level", "0"],
+                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, env=env)
+            if self.wait_for(WAITING, 10):
+                return
+            self.stop()
+        raise RuntimeError("the host never waited for a client:\n" + self.output())
+
+    def output(self):
+        with open(self.output_path) as out:
+            return out.read()
+
+    def wait_for(self, text, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if text in self.output():
+                return True
+            if self.process.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return False
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+        try:
+            return self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return self.process.wait()
+
+
+def gdb_command(port, commands, timeout=5, debug=False):
+    command = [GDB, "-nx", "-batch", "-ex", "set architecture arm", "-ex", "set remotetimeout %d" % timeout]
+    if debug:
+        command += ["-ex", "set debug remote 1"]
+    command += ["-ex", "target remote 127.0.0.1:%d" % port]
+    for line in commands:
+        command += ["-ex", line]
+    return command
+
+
+def run_gdb(port, commands, timeout=5, interrupt_after=None):
+    """gdb's output; with interrupt_after, one SIGINT that many seconds in,
+    once gdb is seen still running."""
+    process = subprocess.Popen(gdb_command(port, commands, timeout), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                               preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    still_running = None
+    if interrupt_after is not None:
+        time.sleep(interrupt_after)
+        still_running = process.poll() is None
+        process.send_signal(signal.SIGINT)
+    try:
+        output, _ = process.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        output, _ = process.communicate()
+        output += "\n(gdb killed after 60 s)"
+    return output, still_running
+
+
+def debug_log(port, commands, timeout=5):
+    try:
+        return subprocess.run(gdb_command(port, commands, timeout, debug=True), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60).stdout
+    except subprocess.TimeoutExpired as expired:
+        said = expired.stdout or ""
+        if isinstance(said, bytes):
+            said = said.decode("latin-1")
+        return said + "\n(gdb killed after 60 s)"
+
+
+def raw_halt_reason(port):
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as client:
+        client.sendall(b"+$?#3f")
+        received = b""
+        while b"#" not in received or len(received) < received.index(b"#") + 3:
+            chunk = client.recv(256)
+            if not chunk:
+                break
+            received += chunk
+        return received.decode("latin-1")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    program, package = (os.path.abspath(argument) for argument in sys.argv[1:3])
+    # Relative to where the host starts: it makes the path absolute itself.
+    board = os.path.relpath(sys.argv[3])
+    if shutil.which(GDB) is None:
+        print("FAIL: %s is not installed (scripts/debian-packages.txt lists it)" % GDB)
+        return 1
+    folder = tempfile.mkdtemp(prefix="gdb_sessions.")
+    failures = []
+    passed = 0
+    try:
+        with open(os.path.join(folder, "target.scenario"), "w") as scenario:
+            scenario.write(TARGET_SCENARIO)
+        with open(os.path.join(folder, "driver.scenario"), "w") as scenario:
+            scenario.write(DRIVER_SCENARIO)
+        blob = os.path.join(folder, "blob.bin")
+        copy = os.path.join(folder, "copy.bin")
+        with open(blob, "wb") as out:
+            out.write(bytes(range(256)) * 16)
+        host = Host(program, package, board, folder)
+        port = host.port
+
+        def check(name, commands, expected, timeout=5, **kwargs):
+            nonlocal passed
+            output, running = run_gdb(port, commands, timeout, **kwargs)
+            missing = [text for text in expected if text not in output]
+            if running is False:
+                missing.append("(gdb still running before the interrupt)")
+            if missing:
+                failures.append(name)
+                print("FAIL %s: missing %r\n--- gdb said:\n%s" % (name, missing, output))
+                if kwargs.get("interrupt_after") is None and name != "D":
+                    print("--- again with the remote debug output:\n" + debug_log(port, commands, timeout))
+            else:
+                passed += 1
+                print("ok %s" % name)
+
+        check("A", [
+            "info registers",
+            "set $r1 = 0xa", "p/x $r1",
+            "x/4xw 0x20000000",
+            "set {int}0x20000100 = 0x12345678", "x/xw 0x20000100",
+            "restore %s binary 0x20000200" % blob,
+            "dump binary memory %s 0x20000200 0x20001200" % copy,
+            "shell cmp %s %s && echo same-bytes" % (blob, copy),
+            "x/x 0x90000000",
+            "set $pc = 0x100", "break *0x140", "continue",
+            "stepi", "p/x $pc",
+            "monitor reset", "monitor halt",
+            "detach",
+        ], [
+            "r0 ", "r12", "sp ", "lr ", "pc ", "cpsr", "<unavailable>",
+            "$1 = 0xa",
+            "0x20000000:\t0x00000000\t0x00000000\t0x00000000\t0x00000000",
+            "0x20000100:\t0x12345678",
+            "same-bytes",
+            "Cannot access memory at address 0x90000000",
+            "Breakpoint 1, 0x00000140",
+            "$2 = 0x144",
+            "CPU has been reset",
+            "CPU has been halted",
+        ])
+        check("B", ["info registers pc"], ["pc "])
+        check("C", ["set $pc = 0x100", "continue", "p/x $pc"],
+              ["Program received signal SIGTRAP", "= 0x180"], interrupt_after=1.0)
+        check("D", ["monitor exit"], ["GDB agent has exited"], timeout=1)
+
+        # After the exit: the base port refuses, the DSP's port still serves.
+        refused = False
+        if host.wait_for("Armv7m3_0", 1):
+            time.sleep(0.3)
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        except OSError:
+            refused = True
+        if refused:
+            passed += 1
+            print("ok the base port refuses after the exit")
+        else:
+            failures.append("refused")
+            print("FAIL the base port still accepts after the exit")
+        reply = raw_halt_reason(port + 1)
+        if reply.startswith("+$T05"):
+            passed += 1
+            print("ok Q5x_0 answers %s" % reply)
+        else:
+            failures.append("Q5x_0")
+            print("FAIL Q5x_0 answered %r" % reply)
+
+        status = host.stop()
+        if status == 0:
+            passed += 1
+            print("ok the host ends with 0 on SIGINT")
+        else:
+            failures.append("host exit")
+            print("FAIL the host ended with %s:\n%s" % (status, host.output()))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

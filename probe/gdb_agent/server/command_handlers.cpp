@@ -66,7 +66,9 @@ public:
         while (digits < 2 * n && position_ + digits < body_.size() && HexValue(body_[position_ + digits]) >= 0) {
             ++digits;
         }
-        std::memset(field, 0, n);
+        if (n != 0) {
+            std::memset(field, 0, n);
+        }
         std::size_t byte = n - (digits + 1) / 2;
         std::size_t at = position_;
         if (digits % 2 == 1) {

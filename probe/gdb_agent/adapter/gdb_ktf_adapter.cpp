@@ -219,9 +219,11 @@ void GdbKtfAdapter::LogCapabilities()
     const std::pair<const char*, uint32_t> words[] = {{" - General Capabilities=0x", generalCaps_},
                                                       {" - Emulation Capabilities=0x", emulationCaps_},
                                                       {" - Simulation Capabilities=0x", simulationCaps_}};
-    for (const auto& [label, word] : words) {
-        if (word != 0) {
-            ShowBuilt(kCapabilityLevel, [&](std::ostream& line) { line << GetName() << label << std::hex << word; });
+    // Not a structured binding: C++17 lambdas cannot capture one.
+    for (const auto& entry : words) {
+        if (entry.second != 0) {
+            ShowBuilt(kCapabilityLevel,
+                      [&](std::ostream& line) { line << GetName() << entry.first << std::hex << entry.second; });
         }
     }
 }

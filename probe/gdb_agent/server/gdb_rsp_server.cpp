@@ -97,11 +97,22 @@ void GdbRspServer::WaitForAck(GdbPacketBuffer& received, GdbPacketBuffer& reply)
     uint8_t byte = 0;
     received.PeekChar(0, &byte);
     if (byte == '$') {
+        // A packet instead of the acknowledgement is dropped whole; until its
+        // end has come, the pass waits for more of it (the bytes kept would
+        // otherwise be looked at again without waiting, for ever).
         uint32_t end = 0;
-        if (!received.HoldsWholePacket(&end)) {
-            return;
+        if (received.HoldsWholePacket(&end)) {
+            received.Discard(end + 3);
+        } else if (received.Length() >= packetSize_) {
+            received.Clear();
+        } else {
+            uint32_t count = 0;
+            const uint32_t result =
+                received.Receive(io_, packetSize_ - received.Length(), &count, kReceiveMilliseconds);
+            if (result != kGdbIoOk) {
+                NoteReceiveFailure(result);
+            }
         }
-        received.Discard(end + 3);
         return;
     }
     received.GetChar(&byte);

@@ -289,33 +289,38 @@ void GdbRspServer::CmdReadMemory(std::string_view body, GdbPacketBuffer& reply)
     PutHexData(reply, bytes.data(), n);
 }
 
-void GdbRspServer::CmdWriteMemory(std::string_view body, GdbPacketBuffer& reply)
+namespace {
+
+// The "addr,length:" in front of the data of 'M' and 'X'; false, with the
+// reply made, when the body is malformed or the length too large.
+bool ParseWriteHeader(BodyParser& parser, const char* prefix, GdbPacketBuffer& reply, uint64_t* address,
+                      uint32_t* length)
 {
-    BodyParser parser(body);
-    uint64_t address = 0;
-    uint64_t length = 0;
-    if (!parser.Required(&address) || !parser.Separator(',') || !parser.Required(&length) ||
-        !parser.Separator(':')) {
-        Malformed(reply, "M");
-        return;
+    uint64_t asked = 0;
+    if (!parser.Required(address) || !parser.Separator(',') || !parser.Required(&asked) || !parser.Separator(':')) {
+        Malformed(reply, prefix);
+        return false;
     }
-    if (length > kLargestMemoryLength) {
+    if (asked > kLargestMemoryLength) {
         PutMemoryError(reply, 1);
-        return;
+        return false;
     }
-    const uint32_t n = static_cast<uint32_t>(length);
-    std::vector<uint8_t> bytes(n);
-    parser.Field(bytes.data(), n);
-    if (!parser.AtEnd()) {
-        Malformed(reply, "M");
-        return;
-    }
-    if (n == 0) {
+    *length = static_cast<uint32_t>(asked);
+    return true;
+}
+
+}  // namespace
+
+void GdbRspServer::WriteAndReply(uint64_t address, const std::vector<uint8_t>& bytes, const char* kind,
+                                 GdbPacketBuffer& reply)
+{
+    if (bytes.empty()) {
         PutText(reply, "OK");
         return;
     }
-    ShowWriteRequest(n, "data ", address);
-    const uint32_t status = adapter_.WriteMemory(address, bytes.data(), n, 0);
+    const uint32_t count = static_cast<uint32_t>(bytes.size());
+    ShowWriteRequest(count, kind, address);
+    const uint32_t status = adapter_.WriteMemory(address, bytes.data(), count, 0);
     if (status != kAdapterOk) {
         PutMemoryError(reply, status);
         return;
@@ -323,18 +328,29 @@ void GdbRspServer::CmdWriteMemory(std::string_view body, GdbPacketBuffer& reply)
     PutText(reply, "OK");
 }
 
+void GdbRspServer::CmdWriteMemory(std::string_view body, GdbPacketBuffer& reply)
+{
+    BodyParser parser(body);
+    uint64_t address = 0;
+    uint32_t length = 0;
+    if (!ParseWriteHeader(parser, "M", reply, &address, &length)) {
+        return;
+    }
+    std::vector<uint8_t> bytes(length);
+    parser.Field(bytes.data(), length);
+    if (!parser.AtEnd()) {
+        Malformed(reply, "M");
+        return;
+    }
+    WriteAndReply(address, bytes, "data ", reply);
+}
+
 void GdbRspServer::CmdWriteBinary(std::string_view body, GdbPacketBuffer& reply)
 {
     BodyParser parser(body);
     uint64_t address = 0;
-    uint64_t length = 0;
-    if (!parser.Required(&address) || !parser.Separator(',') || !parser.Required(&length) ||
-        !parser.Separator(':')) {
-        Malformed(reply, "X");
-        return;
-    }
-    if (length > kLargestMemoryLength) {
-        PutMemoryError(reply, 1);
+    uint32_t length = 0;
+    if (!ParseWriteHeader(parser, "X", reply, &address, &length)) {
         return;
     }
     const std::string_view data = parser.Rest();
@@ -347,18 +363,7 @@ void GdbRspServer::CmdWriteBinary(std::string_view body, GdbPacketBuffer& reply)
             bytes.push_back(static_cast<uint8_t>(data[i]));
         }
     }
-    if (bytes.empty()) {
-        PutText(reply, "OK");
-        return;
-    }
-    const uint32_t count = static_cast<uint32_t>(bytes.size());
-    ShowWriteRequest(count, "binary data ", address);
-    const uint32_t status = adapter_.WriteMemory(address, bytes.data(), count, 0);
-    if (status != kAdapterOk) {
-        PutMemoryError(reply, status);
-        return;
-    }
-    PutText(reply, "OK");
+    WriteAndReply(address, bytes, "binary data ", reply);
 }
 
 void GdbRspServer::CmdStep(std::string_view body, GdbPacketBuffer& reply)

@@ -94,6 +94,8 @@ private:
     Interrupt CheckInterrupt();
     // "T", the signal, the PC's number, ":", the PC's bytes, ";".
     void PutStopReply(GdbPacketBuffer& reply, uint32_t signal, const uint8_t* pc);
+    // The write of 'M' or 'X' and its reply ("OK" without a call for no bytes).
+    void WriteAndReply(uint64_t address, const std::vector<uint8_t>& bytes, const char* kind, GdbPacketBuffer& reply);
     // Writes the PC from a "s"/"c" address; the adapter's status.
     uint32_t WritePc(uint64_t address);
     bool Released() const { return release_ != nullptr && release_->load(); }

@@ -43,6 +43,8 @@ struct ServedCore {
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
     std::vector<std::string> Calls() const { return RecordingAdapter::Calls(*log); }
+    // The client's "c", acknowledged: the target runs until it is halted.
+    static bool Continue(RawClient& client) { return client.Send("+$c#63") && client.ReceiveUntil("+", 1000) == "+"; }
 
     CapturedLines captured;
     std::shared_ptr<RecordingAdapter::CallLog> log;
@@ -96,13 +98,11 @@ TEST(ServerThread, ConnectsThatFailOrThrowEndTheThread)
 
 TEST(ServerThread, AClientLostWhileTheTargetRunsHaltsItAndTheThreadWaitsAgain)
 {
-    auto* adapter = new RecordingAdapter;
-    ServedCore served(adapter);
+    ServedCore served(new RecordingAdapter);
     ASSERT_TRUE(served.StartAndWait());
     {
         RawClient client(served.port);
-        ASSERT_TRUE(client.Send("+$c#63"));
-        EXPECT_EQ(client.ReceiveUntil("+", 1000), "+");
+        ASSERT_TRUE(ServedCore::Continue(client));
     }
     EXPECT_TRUE(QxTesting::Eventually([&] { return served.Count(kWaiting) == 2; }, std::chrono::seconds(3)));
     const std::vector<std::string> calls = {"Connect", "Continue", "Halt", "Disconnect"};
@@ -112,12 +112,10 @@ TEST(ServerThread, AClientLostWhileTheTargetRunsHaltsItAndTheThreadWaitsAgain)
 
 TEST(ServerThread, DeletingTheCoreEndsAServedClientAndItsRunningTarget)
 {
-    auto* adapter = new RecordingAdapter;
-    ServedCore served(adapter);
+    ServedCore served(new RecordingAdapter);
     ASSERT_TRUE(served.StartAndWait());
     RawClient client(served.port);
-    ASSERT_TRUE(client.Send("+$c#63"));
-    EXPECT_EQ(client.ReceiveUntil("+", 1000), "+");
+    ASSERT_TRUE(ServedCore::Continue(client));
     const auto before = std::chrono::steady_clock::now();
     served.core.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));

@@ -239,7 +239,7 @@ TEST(AgentSystem, AClientIsAcceptedTheTargetConnectedAndServedUntilItLeaves)
         }
         // Core_B's target does not connect: its thread ends, the client is
         // left connected.
-        ChildRequire(AgentTesting::ConnectAndWaitForClose(base + 1, false), "a client of Core_B");
+        ChildRequire(AgentTesting::RawClient(base + 1).Connected(), "a client of Core_B");
         ChildRequire(QxTesting::Eventually([&] { return !system->IsServerRunning("Core_B", 0); }), "Core_B ended");
         ChildRequire(output.Holds("Connection failed...exiting\n"), "the connect failure");
         ChildRequire(system->IsServerRunning("Core_A", 0), "Core_A still serves");

@@ -15,7 +15,7 @@
 #include "EvxPropertyKitTesting.h"
 #include "HostTarget.h"
 #include "TargetOperationsHost.h"
-#include "arm_loop.h"
+#include "host_testing/arm_loop.h"
 #include "channel_server.h"
 #include "cpu_descriptor.h"
 #include "etb_options.h"

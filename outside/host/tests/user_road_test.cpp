@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "EmuTgtLinkModels.h"
-#include "arm_loop.h"
+#include "host_testing/arm_loop.h"
 #include "host_testing/installation.h"
 #include "qx_testing/temporary_folder.h"
 #include "user_road/road_programs.h"

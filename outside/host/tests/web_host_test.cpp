@@ -176,6 +176,10 @@ TEST(WebHost, EndsWithTheReasonWithoutALiveSession)
          "qx_web_host: cannot load the session library " + emptyBase + "/probe/analysis/bin/qx_evxt_session.so: " +
              emptyBase + "/probe/analysis/bin/qx_evxt_session.so: cannot open shared object file: No such file or "
                          "directory\n"},
+        {"--load-program vell2/Armv8a_0=image",
+         "qx_web_host: --load-program vell2/Armv8a_0=image: not <cpu>=<image>@<pc>\n"},
+        {"--load-program 'vell2/Armv8a_0=" + missingTarget + "@0x1000'",
+         "qx_web_host: cannot read the program image " + missingTarget + "\n"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.arguments);
@@ -188,13 +192,14 @@ TEST(WebHost, EndsWithTheReasonWithoutALiveSession)
 
 TEST(WebHost, RefusesAnUnknownArgumentOrAMissingValue)
 {
-    for (const char* arguments : {"--bogus", "--base", "--port-file port --usecase-dir", "--target"}) {
+    for (const char* arguments : {"--bogus", "--base", "--port-file port --usecase-dir", "--target", "--load-program"}) {
         SCOPED_TRACE(arguments);
         const auto run = QxTesting::RunProgram("'" + HostProcess::ProgramPath() + "' " + arguments);
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(run.errors,
                   "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>] "
-                  "[--target <file>]\n");
+                  "[--target <file>]\n"
+                  "                   [--load-program <cpu>=<image>@<pc>]...\n");
         EXPECT_EQ(run.output, "");
     }
 }

@@ -33,7 +33,8 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
-    "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>] [--target <file>]\n";
+    "Usage: qx_web_host [--port-file <file>] [--base <folder>] [--usecase-dir <folder>] [--target <file>]\n"
+    "                   [--load-program <cpu>=<image>@<pc>]...\n";
 
 int stopPipe[2] = {-1, -1};
 

@@ -1,13 +1,20 @@
 #include "web_host_setup.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "EmuTgtLink.h"
 #include "platform/dynamic_library.h"
 #include "platform/environment.h"
+#include "channel_server.h"
+#include "session.h"
+#include "session_device.h"
 #include "web_java_interface.h"
 #include "web_scope_init.h"
 
@@ -52,6 +59,90 @@ void TellLumenTheCpus(const std::string& baseFolder)
     }
 }
 
+struct ProgramLoad {
+    std::string cpu;
+    std::string image;
+    std::uint32_t pc = 0;
+};
+
+// "<cpu>=<image>@<pc>", the pc decimal or 0x hex; the last "@" ends the
+// image so that a path may hold one.
+bool ParseProgramLoad(const std::string& spec, ProgramLoad& load)
+{
+    const std::size_t equals = spec.find('=');
+    const std::size_t at = spec.rfind('@');
+    if (equals == std::string::npos || equals == 0 || at == std::string::npos || at <= equals + 1 ||
+        at + 1 >= spec.size()) {
+        return false;
+    }
+    load.cpu = spec.substr(0, equals);
+    load.image = spec.substr(equals + 1, at - equals - 1);
+    const std::string pc = spec.substr(at + 1);
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(pc.c_str(), &end, 0);
+    if (end == pc.c_str() || *end != '\0' || value > 0xFFFFFFFFull || pc[0] == '-') {
+        return false;
+    }
+    load.pc = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// The image's little-endian words, the last one padded with zeros.
+bool ReadImageWords(const std::string& path, std::vector<std::uint32_t>& words)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return false;
+    }
+    words.assign((bytes.size() + 3) / 4, 0);
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        words[index / 4] |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[index])) << (8 * (index % 4));
+    }
+    return true;
+}
+
+// Writes the words from the first non-zero one on into page 0 and sets PC and
+// R0 through the CPU's adapter of EmuTgtLink in the folder, given back after.
+bool WriteProgram(const std::string& folder, const ProgramLoad& load, const std::vector<std::uint32_t>& words,
+                  std::string& error)
+{
+    const Platform::LibraryHandle emu = Platform::OpenLibrary(folder + "EmuTgtLink.so");
+    const auto newTgtAccess =
+        emu == nullptr ? nullptr : reinterpret_cast<NewTgtAccess_t>(Platform::FindSymbol(emu, "NewTgtAccess"));
+    const auto freeTgtAccess =
+        emu == nullptr ? nullptr : reinterpret_cast<FreeTgtAccess_t>(Platform::FindSymbol(emu, "FreeTgtAccess"));
+    Qx::Kel::Lumen::TargetAdapter* adapter = nullptr;
+    if (newTgtAccess == nullptr || freeTgtAccess == nullptr || newTgtAccess(load.cpu.c_str(), &adapter) != 0 ||
+        adapter == nullptr) {
+        error = "no target access to " + load.cpu;
+        return false;
+    }
+    std::size_t first = 0;
+    while (first < words.size() && words[first] == 0) {
+        ++first;
+    }
+    bool written = true;
+    if (first < words.size()) {
+        written = adapter->WriteMemory(words.data() + first, static_cast<std::uint32_t>(4 * first),
+                                       static_cast<std::uint32_t>(4 * (words.size() - first)), 0) == 0;
+    }
+    std::uint32_t pc = 0;
+    std::uint32_t r0 = 0;
+    const bool registers = written && adapter->GetRegisterId("PC", &pc) == 0 && adapter->GetRegisterId("R0", &r0) == 0 &&
+                           adapter->WriteRegister(pc, load.pc) == 0 && adapter->WriteRegister(r0, 0) == 0;
+    freeTgtAccess(adapter);
+    if (!written) {
+        error = "cannot write the program into the memory of " + load.cpu;
+    } else if (!registers) {
+        error = "cannot set PC and R0 of " + load.cpu;
+    }
+    return written && registers;
+}
+
 // The service once it listens, waiting at most kPortWait; null when it does
 // not.
 WebScopeInit* ListeningService()
@@ -84,6 +175,10 @@ bool ParseArguments(int argc, char** argv, Options& options)
                                    : std::strcmp(argv[index], "--usecase-dir") == 0 ? &options.usecaseFolder
                                    : std::strcmp(argv[index], "--target") == 0      ? &options.targetFile
                                                                                     : nullptr;
+        if (std::strcmp(argv[index], "--load-program") == 0 && index + 1 < argc) {
+            options.loadPrograms.emplace_back(argv[++index]);
+            continue;
+        }
         if (value == nullptr || index + 1 >= argc) {
             return false;
         }
@@ -136,6 +231,37 @@ bool LiveSession::Connect(const std::string& baseFolder, std::string& error)
     return true;
 }
 
+bool LiveSession::LoadProgram(const std::string& baseFolder, const std::string& spec, std::string& error)
+{
+    ProgramLoad load;
+    if (!ParseProgramLoad(spec, load)) {
+        error = "--load-program " + spec + ": not <cpu>=<image>@<pc>";
+        return false;
+    }
+    std::vector<std::uint32_t> words;
+    if (!ReadImageWords(load.image, words)) {
+        error = "cannot read the program image " + load.image;
+        return false;
+    }
+    std::string reason;
+    auto* const device = dynamic_cast<EvxTrace::IDeviceSession_t*>(session_->GetDeviceForCpu(load.cpu, reason));
+    if (device == nullptr) {
+        error = "no device for " + load.cpu + ": " + reason;
+        return false;
+    }
+    if (!WriteProgram(AnalysisFolder(baseFolder), load, words, error)) {
+        return false;
+    }
+    device->SetProgramFile(load.cpu, load.image);
+    Qx::Kel::Trace::CChannelServer* const server = device->GetChannelServer();
+    if (server == nullptr) {
+        error = "no channel server for " + load.cpu;
+        return false;
+    }
+    server->RegisterCPUForTrace(load.cpu.c_str());
+    return true;
+}
+
 bool HostSetup::Start(const Options& options, std::string& error)
 {
     Platform::SetEnvironmentVariable("WKB_CONNECTION_FILE", options.targetFile);
@@ -152,6 +278,11 @@ bool HostSetup::Start(const Options& options, std::string& error)
     bridge->setUsecaseDir(options.usecaseFolder);
     if (!session_.Connect(options.baseFolder, error)) {
         return false;
+    }
+    for (const std::string& spec : options.loadPrograms) {
+        if (!session_.LoadProgram(options.baseFolder, spec, error)) {
+            return false;
+        }
     }
     TellLumenTheCpus(options.baseFolder);
     bridge->setDebugSessionAvailable(true);

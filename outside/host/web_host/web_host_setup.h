@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session_manager.h"
 
@@ -23,10 +24,14 @@ struct Options {
     std::string targetFile;
     // The property databases' folder, named when LUMEN_XMLDB is unset.
     std::string propertyDatabases;
+    // Programs loaded before the service is told of the session, each
+    // "<cpu>=<image>@<pc>".
+    std::vector<std::string> loadPrograms;
 };
 
 // Reads [--port-file <file>] [--base <folder>] [--usecase-dir <folder>]
-// [--target <file>]; false for anything else.
+// [--target <file>] [--load-program <cpu>=<image>@<pc>]... ; false for
+// anything else.
 bool ParseArguments(int argc, char** argv, Options& options);
 
 // Fills what is left empty as a host program in that folder ("/" at its end)
@@ -46,6 +51,13 @@ public:
     // the reason in error.
     bool Connect(const std::string& baseFolder, std::string& error);
 
+    // Loads the image (memory bytes from address 0) into the CPU's memory
+    // page 0 by words from its first non-zero word on, sets PC to pc and R0
+    // to 0 as a debugger leaves a loaded program, makes the image the CPU's
+    // program file and registers the CPU for trace. spec is
+    // "<cpu>=<image>@<pc>"; false with the reason in error.
+    bool LoadProgram(const std::string& baseFolder, const std::string& spec, std::string& error);
+
 private:
     EvxTrace::ISessionManager_t* manager_ = nullptr;
     EvxTrace::ISession_t* session_ = nullptr;
@@ -57,8 +69,8 @@ public:
     // Names the target configuration (and the property databases unless
     // named) in the environment, waits at most 10 s for the service to
     // listen, gives it the base and use-case folders, connects the live
-    // session, tells lumen the session's CPUs and tells the service that the
-    // debug session is there. False with the reason in error.
+    // session, loads the programs, tells lumen the session's CPUs and tells
+    // the service that the debug session is there. False with the reason in error.
     bool Start(const Options& options, std::string& error);
     std::uint16_t Port() const { return port_; }
 

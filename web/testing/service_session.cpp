@@ -21,11 +21,13 @@ bool IsEvent(const std::string& text, Json::Value& parsed)
 
 }  // namespace
 
-ServiceSession::ServiceSession(const std::string& targetFile, const std::string& baseFolder)
+ServiceSession::ServiceSession(const std::string& targetFile, const std::string& baseFolder,
+                               const std::vector<std::string>& loadPrograms)
 {
     WebHostSetup::Options options;
     options.targetFile = targetFile;
     options.baseFolder = baseFolder;
+    options.loadPrograms = loadPrograms;
     WebHostSetup::FillDefaults(options, QX_WEB_TEST_BIN_DIR "/");
     std::string error;
     if (!setup_.Start(options, error)) {

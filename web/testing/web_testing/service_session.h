@@ -26,10 +26,12 @@ public:
     static constexpr std::chrono::milliseconds kReplyWait{10000};
 
     // On the host's base folder (by default the build's installation tree's
-    // wkb_base/); throws std::runtime_error when the service does not listen
-    // or the live session cannot be connected.
+    // wkb_base/), with the host's programs loaded (each as qx_web_host's
+    // --load-program takes it); throws std::runtime_error when the service
+    // does not listen, the live session cannot be connected or a program
+    // cannot be loaded.
     explicit ServiceSession(const std::string& targetFile = QX_WEB_TEST_BIN_DIR "/targets/vell2.xml",
-                            const std::string& baseFolder = "");
+                            const std::string& baseFolder = "", const std::vector<std::string>& loadPrograms = {});
     ServiceSession(const ServiceSession&) = delete;
     ServiceSession& operator=(const ServiceSession&) = delete;
 

@@ -10,12 +10,20 @@
 #include <json/value.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "channel_server.h"
+#include "cpu_descriptor.h"
 #include "host_testing/arm_loop.h"
+#include "host_testing/host_rows.h"
+#include "pipe_factory.h"
 #include "qx_testing/temporary_folder.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
 #include "web_testing/host_process.h"
 #include "web_testing/json_text.h"
 #include "web_testing/service_session.h"
@@ -119,9 +127,61 @@ std::string Reply(const Json::Value& reply)
 
 constexpr const char* kSuccess = R"({"data":{"success":1}})";
 
+// The rows of a second decoder of the core's on-chip channel, made as the
+// user's road makes one: the installation's PipeFactory.so given the
+// channel server's driver and CPU record over a second connection to the
+// live session.
+std::vector<std::string> RowsOfASecondDecoder()
+{
+    const std::string folder = QX_WEB_TEST_BIN_DIR "/host_install/wkb_base/probe/analysis/bin/";
+    const auto getManager = HostTesting::Bound<EvxTrace::EVXT_GetSessionManager_t>(
+        (folder + "qx_evxt_session.so").c_str(), "EVXT_GetSessionManager");
+    const auto create = HostTesting::Bound<Qx::Kel::Trace::CreatePipeFactoryFunction>(
+        (folder + "PipeFactory.so").c_str(), Qx::Kel::Trace::kCreatePipeFactory);
+    const auto destroy = HostTesting::Bound<Qx::Kel::Trace::DestroyPipeFactoryFunction>(
+        (folder + "PipeFactory.so").c_str(), "DestroyPipeFactory");
+    if (getManager == nullptr || create == nullptr || destroy == nullptr) {
+        ADD_FAILURE() << "the installation's session library or PipeFactory.so is missing";
+        return {};
+    }
+    EvxTrace::ISessionManager_t* const manager = getManager();
+    std::string error;
+    EvxTrace::ISession_t* const session = manager->ConnectToSession(error);
+    if (session == nullptr) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    std::vector<std::string> rows;
+    auto* const device = dynamic_cast<EvxTrace::IDeviceSession_t*>(session->GetDeviceForCpu(kCore, error));
+    Qx::Kel::Trace::CChannelServer* const server = device == nullptr ? nullptr : device->GetChannelServer();
+    Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+    if (server != nullptr) {
+        server->GetChannelDriver(kCore, &driver);
+    }
+    Qx::Kel::Trace::CPipeFactory* const factory = create();
+    if (driver != nullptr && factory != nullptr) {
+        Qx::Kel::Trace::CpuDescriptor cpu;
+        server->GetTracingCpuInfo(kCore, &cpu);
+        cpu.name = kCore;
+        Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
+        factory->CreateDecoder2(driver, "ETB", &cpu, nullptr, &decoder, nullptr);
+        if (decoder != nullptr) {
+            rows = HostTesting::DecodedRows(*decoder);
+            factory->DestroyDecoder(decoder);
+        }
+    }
+    EXPECT_NE(driver, nullptr) << error;
+    if (factory != nullptr) {
+        destroy(factory);
+    }
+    manager->DisconnectSession(session);
+    return rows;
+}
+
 // A trace operation of the core into the on-chip buffer, its trace created,
-// captured and read; the sizes the reading announced, in order.
-std::vector<unsigned> TraceTheLoop(Browser& browser)
+// captured and read; the sizes the reading announced, in order. afterReading
+// runs before the trace goes.
+std::vector<unsigned> TraceTheLoop(Browser& browser, const std::function<void()>& afterReading = {})
 {
     const Json::Value devices = browser.Call("webScope.getDevices", ParsedJson(R"([{"live":true}])"));
     EXPECT_EQ(devices["data"]["devices"][0]["name"], "vell2") << CompactJson(devices);
@@ -179,6 +239,9 @@ std::vector<unsigned> TraceTheLoop(Browser& browser)
     }
     // The channel's stop, then the reading's end after its final size.
     EXPECT_EQ(targetEvents, (std::vector<std::string>{"traceChannelStoppedTrigger", "TraceDataRead"}));
+    if (afterReading) {
+        afterReading();
+    }
 
     EXPECT_EQ(Reply(browser.Call("webScope.destroyTrace", handle)), kSuccess);
     EXPECT_EQ(Reply(browser.Call("webScope.destroyTrace", handle)),
@@ -205,9 +268,13 @@ TEST_F(WebTraceRoad, TheBrowserTracesALoadedProgramAndTheEngineReadsItsRows)
     WebTesting::ServiceSession session(QX_WEB_TEST_BIN_DIR "/targets/vell2.xml", "", {LoadProgram(image_)});
     const auto client = session.Connect();
     Browser browser(*client);
-    const std::vector<unsigned> sizes = TraceTheLoop(browser);
+    std::vector<std::string> decoded;
+    const std::vector<unsigned> sizes = TraceTheLoop(browser, [&] { decoded = RowsOfASecondDecoder(); });
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(sizes.back(), kLoopRows);
+    // The channel the engine read holds the loop's run and the end row.
+    EXPECT_EQ(HostTesting::ProgramAddresses(decoded), HostTesting::kA32LoopRun);
+    EXPECT_EQ(decoded.size(), kLoopRows);
 }
 
 TEST_F(WebTraceRoad, TheSameRoadThroughTheHostsStandIn)

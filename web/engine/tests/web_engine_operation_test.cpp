@@ -67,12 +67,6 @@ protected:
     unsigned liveBefore_ = 0;
 };
 
-unsigned References(ReferenceCounting::IReferenceCount* object)
-{
-    object->AddRef();
-    return object->Release();
-}
-
 // A property as the test reads it through the kit's views, independent of
 // the engine's conversion.
 Json::Value Walk(IProperty* property)

@@ -67,17 +67,17 @@ struct ProgramLoad {
 
 // "<cpu>=<image>@<pc>", the pc decimal or 0x hex; the last "@" ends the
 // image so that a path may hold one.
-bool ParseProgramLoad(const std::string& spec, ProgramLoad& load)
+bool ParseProgramLoad(const std::string& option, ProgramLoad& load)
 {
-    const std::size_t equals = spec.find('=');
-    const std::size_t at = spec.rfind('@');
+    const std::size_t equals = option.find('=');
+    const std::size_t at = option.rfind('@');
     if (equals == std::string::npos || equals == 0 || at == std::string::npos || at <= equals + 1 ||
-        at + 1 >= spec.size()) {
+        at + 1 >= option.size()) {
         return false;
     }
-    load.cpu = spec.substr(0, equals);
-    load.image = spec.substr(equals + 1, at - equals - 1);
-    const std::string pc = spec.substr(at + 1);
+    load.cpu = option.substr(0, equals);
+    load.image = option.substr(equals + 1, at - equals - 1);
+    const std::string pc = option.substr(at + 1);
     char* end = nullptr;
     const unsigned long long value = std::strtoull(pc.c_str(), &end, 0);
     if (end == pc.c_str() || *end != '\0' || value > 0xFFFFFFFFull || pc[0] == '-') {
@@ -231,11 +231,11 @@ bool LiveSession::Connect(const std::string& baseFolder, std::string& error)
     return true;
 }
 
-bool LiveSession::LoadProgram(const std::string& baseFolder, const std::string& spec, std::string& error)
+bool LiveSession::LoadProgram(const std::string& baseFolder, const std::string& option, std::string& error)
 {
     ProgramLoad load;
-    if (!ParseProgramLoad(spec, load)) {
-        error = "--load-program " + spec + ": not <cpu>=<image>@<pc>";
+    if (!ParseProgramLoad(option, load)) {
+        error = "--load-program " + option + ": not <cpu>=<image>@<pc>";
         return false;
     }
     std::vector<std::uint32_t> words;
@@ -279,8 +279,8 @@ bool HostSetup::Start(const Options& options, std::string& error)
     if (!session_.Connect(options.baseFolder, error)) {
         return false;
     }
-    for (const std::string& spec : options.loadPrograms) {
-        if (!session_.LoadProgram(options.baseFolder, spec, error)) {
+    for (const std::string& option : options.loadPrograms) {
+        if (!session_.LoadProgram(options.baseFolder, option, error)) {
             return false;
         }
     }

@@ -54,9 +54,9 @@ public:
     // Loads the image (memory bytes from address 0) into the CPU's memory
     // page 0 by words from its first non-zero word on, sets PC to pc and R0
     // to 0 as a debugger leaves a loaded program, makes the image the CPU's
-    // program file and registers the CPU for trace. spec is
+    // program file and registers the CPU for trace. option is
     // "<cpu>=<image>@<pc>"; false with the reason in error.
-    bool LoadProgram(const std::string& baseFolder, const std::string& spec, std::string& error);
+    bool LoadProgram(const std::string& baseFolder, const std::string& option, std::string& error);
 
 private:
     EvxTrace::ISessionManager_t* manager_ = nullptr;

@@ -23,7 +23,7 @@
 namespace {
 
 using namespace Joulemark;
-using JoulemarkTesting::BoardSpec;
+using JoulemarkTesting::BoardContents;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -39,9 +39,9 @@ protected:
         ClearLastError();
     }
 
-    const std::string& Board(const BoardSpec& spec)
+    const std::string& Board(const BoardContents& contents)
     {
-        QxTesting::WriteFile(boardPath_, JoulemarkTesting::BoardText(spec));
+        QxTesting::WriteFile(boardPath_, JoulemarkTesting::BoardText(contents));
         return boardPath_;
     }
 
@@ -68,12 +68,12 @@ TEST_F(ProbeAccess, ReadsThePowerSettingsOfTheBoard)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.supply.value_or("(absent)") + " " + c.voltage.value_or("(absent)"));
-        BoardSpec spec;
-        spec.supply = c.supply;
-        spec.voltage = c.voltage;
+        BoardContents contents;
+        contents.supply = c.supply;
+        contents.voltage = c.voltage;
         uint8_t suppliesPower = 9;
         uint32_t millivolts = 9;
-        EXPECT_EQ(ReadProbePowerSettings(Board(spec), &suppliesPower, &millivolts), c.status);
+        EXPECT_EQ(ReadProbePowerSettings(Board(contents), &suppliesPower, &millivolts), c.status);
         EXPECT_EQ(suppliesPower, c.suppliesPower);
         EXPECT_EQ(millivolts, c.millivolts);
     }
@@ -81,10 +81,10 @@ TEST_F(ProbeAccess, ReadsThePowerSettingsOfTheBoard)
     uint8_t suppliesPower = 0;
     uint32_t millivolts = 0;
     PylScanfastTest_FailCall("SMG_GetConfigVariable", 16, 1);
-    EXPECT_EQ(ReadProbePowerSettings(Board(BoardSpec()), &suppliesPower, &millivolts), kBadParameter);
+    EXPECT_EQ(ReadProbePowerSettings(Board(BoardContents()), &suppliesPower, &millivolts), kBadParameter);
     EXPECT_EQ(ReadProbePowerSettings(folder_ / "missing.dat", &suppliesPower, &millivolts), kBadParameter);
-    EXPECT_EQ(ReadProbePowerSettings(Board(BoardSpec()), nullptr, &millivolts), kBadParameter);
-    EXPECT_EQ(ReadProbePowerSettings(Board(BoardSpec()), &suppliesPower, nullptr), kBadParameter);
+    EXPECT_EQ(ReadProbePowerSettings(Board(BoardContents()), nullptr, &millivolts), kBadParameter);
+    EXPECT_EQ(ReadProbePowerSettings(Board(BoardContents()), &suppliesPower, nullptr), kBadParameter);
 }
 
 TEST_F(ProbeAccess, FindsTheFirstFittingScanFamily)
@@ -102,10 +102,10 @@ TEST_F(ProbeAccess, FindsTheFirstFittingScanFamily)
         {{}, 1, 0, 1, 0},
     };
     for (const auto& c : cases) {
-        BoardSpec spec;
-        spec.families = c.families;
-        const std::string& board = Board(spec);
-        SCOPED_TRACE(JoulemarkTesting::BoardText(spec));
+        BoardContents contents;
+        contents.families = c.families;
+        const std::string& board = Board(contents);
+        SCOPED_TRACE(JoulemarkTesting::BoardText(contents));
         uint8_t found = 9;
         uint32_t family = 0;
         EXPECT_EQ(FindBypassFamily(board, &found, &family), c.bypassStatus);
@@ -136,13 +136,13 @@ TEST_F(ProbeAccess, TellsTheTargetsSupportByTheProbesHardwareVersion)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hardware);
-        BoardSpec spec;
-        spec.sim = {std::string("hardware = ") + c.hardware};
-        EXPECT_EQ(ProbeHasJoulemarkHardware(Board(spec)), c.joulemarkHardware);
-        EXPECT_EQ(GetTargetJoulemarkSupport(Board(spec)), c.support);
+        BoardContents contents;
+        contents.sim = {std::string("hardware = ") + c.hardware};
+        EXPECT_EQ(ProbeHasJoulemarkHardware(Board(contents)), c.joulemarkHardware);
+        EXPECT_EQ(GetTargetJoulemarkSupport(Board(contents)), c.support);
     }
     PylScanfastTest_ClearCallLog();
-    BoardSpec unreadable;
+    BoardContents unreadable;
     unreadable.sim = {"fail = PYL_Version"};
     EXPECT_EQ(GetTargetJoulemarkSupport(Board(unreadable)), kUnrestricted);
     EXPECT_FALSE(ProbeHasJoulemarkHardware(Board(unreadable)));
@@ -155,12 +155,12 @@ TEST_F(ProbeAccess, TellsTheTargetsSupportByTheProbesHardwareVersion)
     // A handle that cannot be had is told in the last error, its place kept.
     SetLastError(-5, "earlier", 7);
     PylScanfastTest_FailCall("SMG_open", 16, 0);
-    EXPECT_EQ(GetTargetJoulemarkSupport(Board(BoardSpec())), kUnrestricted);
+    EXPECT_EQ(GetTargetJoulemarkSupport(Board(BoardContents())), kUnrestricted);
     EXPECT_EQ(LastErrorRecord().code, 16);
     EXPECT_EQ(LastErrorRecord().message, "Failed to open debug probe handle.");
     EXPECT_EQ(LastErrorRecord().place, 7);
     PylScanfastTest_FailCall("SMG_LoadBoardData", -3, 0);
-    EXPECT_FALSE(ProbeHasJoulemarkHardware(Board(BoardSpec())));
+    EXPECT_FALSE(ProbeHasJoulemarkHardware(Board(BoardContents())));
     EXPECT_EQ(LastErrorRecord().code, -3);
 }
 
@@ -180,14 +180,14 @@ TEST_F(ProbeAccess, AcceptsTheLowCostProbesDriverInAnyCaseWithItsFullStop)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.driver.value_or("(absent)") + " " + c.hardware);
-        BoardSpec spec;
-        spec.driver = c.driver;
-        spec.sim = {std::string("hardware = ") + c.hardware};
+        BoardContents contents;
+        contents.driver = c.driver;
+        contents.sim = {std::string("hardware = ") + c.hardware};
         if (c.supported) {
-            EXPECT_NO_THROW(CheckProbeSupportsJoulemark(Board(spec)));
+            EXPECT_NO_THROW(CheckProbeSupportsJoulemark(Board(contents)));
         } else {
             try {
-                CheckProbeSupportsJoulemark(Board(spec));
+                CheckProbeSupportsJoulemark(Board(contents));
                 ADD_FAILURE() << "accepted";
             } catch (const JMException& refusal) {
                 EXPECT_STREQ(refusal.what(), "Debug probe does not support Joulemark.");
@@ -204,13 +204,13 @@ TEST_F(ProbeAccess, TellsATwoPinTarget)
         uint8_t twoPin;
     } cases[] = {{"only_two", 1}, {"ONLY_TWO", 0}, {"four", 0}, {std::nullopt, 0}};
     for (const auto& c : cases) {
-        BoardSpec spec;
-        spec.pinWidth = c.width;
+        BoardContents contents;
+        contents.pinWidth = c.width;
         uint8_t twoPin = 9;
-        EXPECT_EQ(IsTwoPinCJtag(Board(spec), &twoPin), 0);
+        EXPECT_EQ(IsTwoPinCJtag(Board(contents), &twoPin), 0);
         EXPECT_EQ(twoPin, c.twoPin) << c.width.value_or("(absent)");
     }
-    EXPECT_EQ(IsTwoPinCJtag(Board(BoardSpec()), nullptr), kBadParameter);
+    EXPECT_EQ(IsTwoPinCJtag(Board(BoardContents()), nullptr), kBadParameter);
     uint8_t twoPin = 0;
     EXPECT_EQ(IsTwoPinCJtag(folder_ / "missing.dat", &twoPin), 16);
 }
@@ -224,7 +224,7 @@ TEST_F(ProbeAccess, OpensTheProbeWithTheModesOptionsAndTellsWhatFailed)
         char* boardData = nullptr;
         uint32_t boardIndex = 0;
         PylScanfastTest_ClearCallLog();
-        OpenProbe(Board(BoardSpec()), mode, &scanHandle, &probeHandle, comm, &boardData, &boardIndex);
+        OpenProbe(Board(BoardContents()), mode, &scanHandle, &probeHandle, comm, &boardData, &boardIndex);
         EXPECT_THAT(JoulemarkTesting::ScanCalls(),
                     ElementsAre("SMG_LoadBoardData 0", mode == 0 ? "SMG_open 8" : "SMG_open 0"));
         ASSERT_NE(comm, nullptr);
@@ -249,9 +249,9 @@ TEST_F(ProbeAccess, OpensTheProbeWithTheModesOptionsAndTellsWhatFailed)
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.message);
-        BoardSpec spec;
-        spec.sim = f.sim;
-        const std::string& board = Board(spec);
+        BoardContents contents;
+        contents.sim = f.sim;
+        const std::string& board = Board(contents);
         if (f.scanFailure != nullptr) {
             PylScanfastTest_FailCall(f.scanFailure, 16, 0);
         }
@@ -280,10 +280,10 @@ class TargetConnection : public ProbeAccess {
 protected:
     void Open(const std::vector<std::string>& sim)
     {
-        BoardSpec spec;
-        spec.families = {{"cs_dap", 7}, {"bypass", 4}};
-        spec.sim = sim;
-        OpenProbe(Board(spec), 2, &scanHandle_, &probeHandle_, comm_, &boardData_, &boardIndex_);
+        BoardContents contents;
+        contents.families = {{"cs_dap", 7}, {"bypass", 4}};
+        contents.sim = sim;
+        OpenProbe(Board(contents), 2, &scanHandle_, &probeHandle_, comm_, &boardData_, &boardIndex_);
         Reset();
     }
     ~TargetConnection() override

@@ -36,14 +36,14 @@ constexpr uint32_t kFrequency = 48000;
 
 // What the generator is set to; the fixture pulse_stream_48k.bin was made
 // with the settings of kFixtureStream (tests/data/make_pulse_stream.py).
-struct StreamSpec {
+struct StreamPlan {
     uint32_t lengthMs;
     uint32_t pcTicks;
     std::vector<uint32_t> pauseAtMs;
 };
-const StreamSpec kFixtureStream{40, 20, {10, 30}};
+const StreamPlan kFixtureStream{40, 20, {10, 30}};
 // 9.6 million ticks of one 7-byte record each: 64.1 MiB.
-const StreamSpec kLongStream{200000, 1, {}};
+const StreamPlan kLongStream{200000, 1, {}};
 const std::pair<uint32_t, uint32_t> kPcStates[] = {{0x1f0, 1}, {0x2000, 3}};
 
 // What the decoder tells the sink for the generator's stream: a record per
@@ -51,12 +51,12 @@ const std::pair<uint32_t, uint32_t> kPcStates[] = {{0x1f0, 1}, {0x2000, 3}};
 // advanced by each heartbeat. A program counter's record is told once a
 // record follows it: the stream's last record, when it is one, waits for
 // bytes that never come.
-void ExpectedNotifications(const StreamSpec& spec, CountingNotifier& expected)
+void ExpectedNotifications(const StreamPlan& plan, CountingNotifier& expected)
 {
     const double msPerTick = 1000.0 / kFrequency;
-    const uint64_t ticks = static_cast<uint64_t>(spec.lengthMs) * kFrequency / 1000;
+    const uint64_t ticks = static_cast<uint64_t>(plan.lengthMs) * kFrequency / 1000;
     std::vector<uint64_t> pauseTicks;
-    for (uint32_t milliseconds : spec.pauseAtMs) {
+    for (uint32_t milliseconds : plan.pauseAtMs) {
         pauseTicks.push_back(static_cast<uint64_t>(milliseconds) * kFrequency / 1000);
     }
     std::sort(pauseTicks.begin(), pauseTicks.end());
@@ -82,7 +82,7 @@ void ExpectedNotifications(const StreamSpec& spec, CountingNotifier& expected)
             timeBase += 256 * msPerTick;
         }
         const double time = static_cast<double>(tick % 256) * msPerTick + timeBase;
-        if (tick % spec.pcTicks == 0) {
+        if (tick % plan.pcTicks == 0) {
             tellUntold();
             const auto& [pc, state] = kPcStates[nextPc++ % std::size(kPcStates)];
             untold = {true, time, pc, state};
@@ -107,15 +107,15 @@ protected:
         PyllAccessSim_Reset();
     }
 
-    static void SetGenerator(const StreamSpec& spec)
+    static void SetGenerator(const StreamPlan& plan)
     {
         std::string pauses;
-        for (uint32_t milliseconds : spec.pauseAtMs) {
+        for (uint32_t milliseconds : plan.pauseAtMs) {
             pauses += (pauses.empty() ? "" : ",") + std::to_string(milliseconds);
         }
         PyllAccessSim_Set("pace", "free");
-        PyllAccessSim_Set("length_ms", std::to_string(spec.lengthMs).c_str());
-        PyllAccessSim_Set("pc_ticks", std::to_string(spec.pcTicks).c_str());
+        PyllAccessSim_Set("length_ms", std::to_string(plan.lengthMs).c_str());
+        PyllAccessSim_Set("pc_ticks", std::to_string(plan.pcTicks).c_str());
         PyllAccessSim_Set("pause_at_ms", pauses.empty() ? nullptr : pauses.c_str());
     }
 

@@ -25,7 +25,7 @@ namespace {
 using JoulemarkLibraryTesting::InOrder;
 using JoulemarkLibraryTesting::StandaloneLibrary;
 using JoulemarkTesting::Board;
-using JoulemarkTesting::BoardSpec;
+using JoulemarkTesting::BoardContents;
 using ::testing::IsSubsetOf;
 
 constexpr char kSummary[] =
@@ -43,17 +43,17 @@ constexpr char kScan[] = "PYL_SendRecvScan 4 4 1 2 1 0 6 0 1 2 2 2 2";
 // the set-up ends at its manager step.
 constexpr char kNoProbeSetup[] = "fail = JM_Setup";
 
-BoardSpec Driver(const char* driver)
+BoardContents Driver(const char* driver)
 {
-    BoardSpec spec;
-    spec.driver = driver;
-    spec.sim = {kNoProbeSetup};
-    return spec;
+    BoardContents contents;
+    contents.driver = driver;
+    contents.sim = {kNoProbeSetup};
+    return contents;
 }
 
 struct SetupRow {
     const char* what;
-    BoardSpec board;
+    BoardContents board;
     std::function<void(JoulemarkConfig&)> change;
     std::vector<std::pair<const char*, uint32_t>> scanFailures;  // fails with 16 after the calls skipped
     std::vector<std::string> lines;
@@ -71,9 +71,9 @@ TEST(JoulemarkLibrary, TellsEachStepOfTheSetUpInItsOrder)
     const auto jmPlus = [](JoulemarkConfig& c) { Mode(c, "jm+"); };
     const auto none = [](JoulemarkConfig&) {};
     const SetupRow rows[] = {
-        {"sampling frequency 0", BoardSpec(), [](JoulemarkConfig& c) { c.samplingFrequency = 0; }, {},
+        {"sampling frequency 0", BoardContents(), [](JoulemarkConfig& c) { c.samplingFrequency = 0; }, {},
          {"-7001 : Invalid sampling frequency"}, {}, {}},
-        {"no output file", BoardSpec(), [](JoulemarkConfig& c) { c.outputFile.clear(); }, {},
+        {"no output file", BoardContents(), [](JoulemarkConfig& c) { c.outputFile.clear(); }, {},
          {"-7001 : Invalid output filename"}, {}, {}},
         {"the driver's word without its full stop", Driver("C:\\probe\\bin\\pyll_io"), none, {},
          {"-7003 : Debug probe does not support Joulemark"}, {}, {}},
@@ -98,16 +98,16 @@ TEST(JoulemarkLibrary, TellsEachStepOfTheSetUpInItsOrder)
          {"SMG_GetFamilyInfo 1", "SMG_GetFamilyInfo 2", "SMG_GetFamilyInfo 1", "SMG_GetFamilyInfo 2"}},
         {"a bypass whose scan fails", Board({"fail = PYL_SendRecvScan:-20"}, {{"bypass", 4}}), jmPlus, {},
          {"-7003 : Failed to connect to target"}, {kScan}, {"SMG_acquire", "SMG_call 40 1", "SMG_release"}},
-        {"power settings that cannot be read", BoardSpec(), none, {{"SMG_GetConfigVariable", 1}},
+        {"power settings that cannot be read", BoardContents(), none, {{"SMG_GetConfigVariable", 1}},
          {"-7003 : Failed to get debug probe properties"}, {}, {}},
-        {"a probe port that does not open", BoardSpec(), none, {{"SMG_open", 2}},
+        {"a probe port that does not open", BoardContents(), none, {{"SMG_open", 2}},
          {"-7003 : Failed to get debug probe handle"}, {}, {}},
-        {"a check that cannot open the probe: its last error", BoardSpec(), none, {{"SMG_open", 0}},
+        {"a check that cannot open the probe: its last error", BoardContents(), none, {{"SMG_open", 0}},
          {"16 :Failed to open debug probe handle."}, {}, {}},
         {"a calibration that fails: its last error, the manager stopped and released", Board({"fail = JM_Calibrate:-9"}),
          none, {}, {"-9: Failed to perform calibration.", kSummary},
          {"JM_Setup_Range 0", "JM_Setup_Dig 0", "JM_Setup 0 1000 0 0", "JM_Calibrate 1", "JM_Stop", "JM_Cleanup"}, {}},
-        {"an output file that cannot be opened", BoardSpec(),
+        {"an output file that cannot be opened", BoardContents(),
          [](JoulemarkConfig& c) { c.outputFile = "/nonexistent-folder/out.csv"; }, {},
          {"-7003 : Failed to create output file handler"}, {}, {}},
     };

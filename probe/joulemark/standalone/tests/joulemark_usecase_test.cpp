@@ -23,7 +23,7 @@
 namespace {
 
 using namespace Joulemark;
-using JoulemarkTesting::BoardSpec;
+using JoulemarkTesting::BoardContents;
 using JoulemarkTesting::ManagerScript;
 using JoulemarkTesting::ScopedManagerFactory;
 using ::testing::ElementsAre;
@@ -44,11 +44,11 @@ protected:
         config_.outputFile = folder_ / "out.csv";
         config_.traceMode = "jm";
         config_.configFile = folder_ / "board.dat";
-        Board(BoardSpec());
+        Board(BoardContents());
     }
     ~Measurement() override { PyllAccessSim_Reset(); }
 
-    void Board(const BoardSpec& spec) { QxTesting::WriteFile(config_.configFile, JoulemarkTesting::BoardText(spec)); }
+    void Board(const BoardContents& contents) { QxTesting::WriteFile(config_.configFile, JoulemarkTesting::BoardText(contents)); }
 
     // A measurement made with the double in place; fails the test when none.
     void* Create()
@@ -67,10 +67,10 @@ protected:
 
 TEST_F(Measurement, HandsTheManagerWhatTheSetUpFound)
 {
-    BoardSpec spec;
-    spec.families = {{"bypass", 4}};
-    spec.voltage = "1.8";
-    Board(spec);
+    BoardContents contents;
+    contents.families = {{"bypass", 4}};
+    contents.voltage = "1.8";
+    Board(contents);
     config_.traceMode = "jm+";
     config_.range = "hi";
     config_.trigger = 1;
@@ -144,9 +144,9 @@ TEST_F(Measurement, AFailedCalibrationReleasesWhatWasBuilt)
 
 TEST_F(Measurement, RunsUntilAnotherThreadStopsIt)
 {
-    BoardSpec spec;
-    spec.families = {{"cs_dap", 7}};
-    Board(spec);
+    BoardContents contents;
+    contents.families = {{"cs_dap", 7}};
+    Board(contents);
     config_.traceMode = "jm+";
     ScopedManagerFactory factory;
     void* handle = Create();

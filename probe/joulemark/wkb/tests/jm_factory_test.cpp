@@ -29,7 +29,7 @@ using namespace Joulemark;
 using HostTesting::RecordingCallback;
 using HostTesting::RecordingSink;
 using JoulemarkTesting::Board;
-using JoulemarkTesting::BoardSpec;
+using JoulemarkTesting::BoardContents;
 using JoulemarkTesting::ManagerScript;
 using JoulemarkTesting::ScopedManagerFactory;
 using KTFCallbacks::IDataStream;
@@ -69,7 +69,7 @@ protected:
         PyllAccessSim_Reset();
         PylScanfastTest_ClearCallLog();
         ClearLastError();
-        WriteBoard(BoardSpec());
+        WriteBoard(BoardContents());
     }
     ~WkbFactory() override
     {
@@ -78,7 +78,7 @@ protected:
         PylScanfastTest_ClearCallLog();
     }
 
-    void WriteBoard(const BoardSpec& spec) { QxTesting::WriteFile(boardPath_, JoulemarkTesting::BoardText(spec)); }
+    void WriteBoard(const BoardContents& contents) { QxTesting::WriteFile(boardPath_, JoulemarkTesting::BoardText(contents)); }
 
     IDataStreamFactory* Factory()
     {
@@ -111,14 +111,14 @@ TEST_F(WkbFactory, IsOneForTheProcessAndOnlyForAProbeThatMeasures)
     JoulemarkDestroy();
 
     EXPECT_EQ(JoulemarkCreate(nullptr), nullptr);
-    BoardSpec other;
+    BoardContents other;
     other.driver = "C:\\probe\\bin\\other_io.dll";
     WriteBoard(other);
     EXPECT_EQ(JoulemarkCreate(boardPath_.c_str()), nullptr);
     WriteBoard(Board({"hardware = 41"}));
     EXPECT_EQ(JoulemarkCreate(boardPath_.c_str()), nullptr);
 
-    WriteBoard(BoardSpec());
+    WriteBoard(BoardContents());
     IDataStreamFactory* factory = Factory();
     EXPECT_EQ(JoulemarkCreate((folder_ / "elsewhere.dat").c_str()), factory);
     EXPECT_EQ(JoulemarkCreate(nullptr), factory);
@@ -129,7 +129,7 @@ TEST_F(WkbFactory, IsOneForTheProcessAndOnlyForAProbeThatMeasures)
 
 struct RefusalRow {
     const char* what;
-    BoardSpec board;
+    BoardContents board;
     StreamSettings settings;
     ManagerScript script;
     std::function<void()> afterCreate;  // once the factory exists
@@ -144,9 +144,9 @@ TEST_F(WkbFactory, RefusesAStreamItCannotMakeAndStaysReadyForTheNext)
     const auto nothing = [] {};
     const std::vector<std::pair<std::string, uint32_t>> bypass{{"bypass", 4}};
     const RefusalRow rows[] = {
-        {"capture mode 3", BoardSpec(), Settings(3), works, nothing,
+        {"capture mode 3", BoardContents(), Settings(3), works, nothing,
          "Capture mode is invalid and not supported by the stack.", 0},
-        {"capture mode 7", BoardSpec(), Settings(7), works, nothing,
+        {"capture mode 7", BoardContents(), Settings(7), works, nothing,
          "Capture mode is invalid and not supported by the stack.", 0},
         {"energy on a state-only target", Board({"hardware = 43"}), Settings(0), works, nothing,
          "Capture mode is not supported by the hardware.", 0},
@@ -154,20 +154,20 @@ TEST_F(WkbFactory, RefusesAStreamItCannotMakeAndStaysReadyForTheNext)
          "Capture mode is not supported by the hardware.", 0},
         {"state on an energy-only target", Board({"hardware = 45"}), Settings(1), works, nothing,
          "Capture mode is not supported by the hardware.", 0},
-        {"a target that cannot tell", BoardSpec(), Settings(0), works, [] { PyllAccessSim_Set("fail", "PYL_Version"); },
+        {"a target that cannot tell", BoardContents(), Settings(0), works, [] { PyllAccessSim_Set("fail", "PYL_Version"); },
          "Capture mode is not supported by the hardware.", 0},
-        {"the power settings", [] { BoardSpec b; b.voltage = "-1"; return b; }(), Settings(0), works,
+        {"the power settings", [] { BoardContents b; b.voltage = "-1"; return b; }(), Settings(0), works,
          nothing, "Failed to get Debug probe properties.", 0},
-        {"the probe's port", BoardSpec(), Settings(0), works, [] { PylScanfastTest_FailCall("SMG_open", 16, 1); },
+        {"the probe's port", BoardContents(), Settings(0), works, [] { PylScanfastTest_FailCall("SMG_open", 16, 1); },
          "Failed to open debug probe port.", 1},
-        {"the manager", BoardSpec(), Settings(0), refuses, nothing, "Failed to create Joulemark manager.", 0},
+        {"the manager", BoardContents(), Settings(0), refuses, nothing, "Failed to create Joulemark manager.", 0},
         {"the manager, 2-pin in mode 0", Board({}, bypass, "only_two"), Settings(0), refuses, nothing,
          "Failed to create Joulemark manager.", 0},
         {"the manager, 2-pin without a bypass family", Board({}, {}, "only_two"), Settings(2), refuses, nothing,
          "Failed to create Joulemark manager.", 0},
         {"the manager, 4-pin", Board({}, bypass, "four"), Settings(1), refuses, nothing,
          "Failed to create Joulemark manager.", 0},
-        {"the calibration", BoardSpec(), Settings(0), ManagerScript{false, -5, 0, 0, 0}, nothing,
+        {"the calibration", BoardContents(), Settings(0), ManagerScript{false, -5, 0, 0, 0}, nothing,
          "Failed to initialize JMStream.", 0},
     };
     for (const RefusalRow& row : rows) {
@@ -186,7 +186,7 @@ TEST_F(WkbFactory, RefusesAStreamItCannotMakeAndStaysReadyForTheNext)
         EXPECT_EQ(Unbalanced("SMG_open", "SMG_close"), row.handlesLeft) << row.what;
 
         // The factory makes the next stream once the cause is gone.
-        WriteBoard(BoardSpec());
+        WriteBoard(BoardContents());
         PyllAccessSim_Reset();
         PylScanfastTest_ClearCallLog();
         ScopedManagerFactory managers;
@@ -229,9 +229,9 @@ TEST_F(WkbFactory, KeepsOneLiveStreamUntilItsRelease)
 
 TEST_F(WkbFactory, HandsTheManagerTheHostsSettings)
 {
-    BoardSpec spec = Board({}, {{"bypass", 4}});
-    spec.voltage = "1.8";
-    WriteBoard(spec);
+    BoardContents contents = Board({}, {{"bypass", 4}});
+    contents.voltage = "1.8";
+    WriteBoard(contents);
     const struct {
         StreamSettings settings;
         uint32_t range;
@@ -258,7 +258,7 @@ TEST_F(WkbFactory, HandsTheManagerTheHostsSettings)
         EXPECT_EQ(params->probeSuppliesPower, 1);
         stream->Release();
     }
-    WriteBoard(BoardSpec());
+    WriteBoard(BoardContents());
     ScopedManagerFactory managers;
     IDataStream* stream = Create(Settings(0));
     ASSERT_NE(stream, nullptr);

@@ -10,7 +10,7 @@
 
 namespace JoulemarkTesting {
 
-struct BoardSpec {
+struct BoardContents {
     std::optional<std::string> driver = "C:\\probe\\bin\\pyll_io.dll";  // BRDK.POD_DRVR
     std::optional<std::string> supply = "1";                           // BRDK.POD_SUPPLY
     std::optional<std::string> voltage = "3.3";                        // BRDK.POD_VOLTAGE
@@ -21,36 +21,36 @@ struct BoardSpec {
 
 // The default board with the probe's settings, scan families and pin width
 // given.
-inline BoardSpec Board(std::vector<std::string> sim, std::vector<std::pair<std::string, uint32_t>> families = {},
+inline BoardContents Board(std::vector<std::string> sim, std::vector<std::pair<std::string, uint32_t>> families = {},
                        std::optional<std::string> pinWidth = std::nullopt)
 {
-    BoardSpec spec;
-    spec.sim = std::move(sim);
-    spec.families = std::move(families);
-    spec.pinWidth = std::move(pinWidth);
-    return spec;
+    BoardContents contents;
+    contents.sim = std::move(sim);
+    contents.families = std::move(families);
+    contents.pinWidth = std::move(pinWidth);
+    return contents;
 }
 
-inline std::string BoardText(const BoardSpec& spec)
+inline std::string BoardText(const BoardContents& contents)
 {
     std::string text = "# A board of the low-cost probe.\n[context]\n";
     const std::pair<const char*, const std::optional<std::string>*> context[] = {
-        {"BRDK.POD_DRVR", &spec.driver},
-        {"BRDK.POD_SUPPLY", &spec.supply},
-        {"BRDK.POD_VOLTAGE", &spec.voltage},
-        {"DOT7.TS_PIN_WIDTH", &spec.pinWidth},
+        {"BRDK.POD_DRVR", &contents.driver},
+        {"BRDK.POD_SUPPLY", &contents.supply},
+        {"BRDK.POD_VOLTAGE", &contents.voltage},
+        {"DOT7.TS_PIN_WIDTH", &contents.pinWidth},
     };
     for (const auto& [key, value] : context) {
         if (*value) {
             text += std::string(key) + " = " + **value + "\n";
         }
     }
-    for (std::size_t index = 0; index < spec.families.size(); ++index) {
-        text += "[family " + std::to_string(index + 1) + "]\nname = " + spec.families[index].first +
-                "\ntype = " + std::to_string(spec.families[index].second) + "\n";
+    for (std::size_t index = 0; index < contents.families.size(); ++index) {
+        text += "[family " + std::to_string(index + 1) + "]\nname = " + contents.families[index].first +
+                "\ntype = " + std::to_string(contents.families[index].second) + "\n";
     }
     text += "[sim]\n";
-    for (const std::string& line : spec.sim) {
+    for (const std::string& line : contents.sim) {
         text += line + "\n";
     }
     return text;

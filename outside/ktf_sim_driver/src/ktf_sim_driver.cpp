@@ -81,6 +81,11 @@ constexpr uint32_t kCatchCoreReset = 1u << 0;
 constexpr uint32_t kFpCtrl = 0xE0002000;
 constexpr uint32_t kFpComp0 = 0xE0002008;
 constexpr uint32_t kCodeComparators = 6;
+constexpr uint32_t kFpEnableWithKey = 0x3;
+// The breakpoint types of KTF_SETBP: a BKPT placed in the code, or a code
+// comparator.
+constexpr uint32_t kSoftwareBreakpointType = 0;
+constexpr uint32_t kHardwareBreakpointType = 255;
 constexpr uint32_t kPcSelector = 15;
 
 // The DSP's own register file, to the ids 0x1CA to 0x1CD its map reads.
@@ -99,6 +104,8 @@ struct Scenario {
     std::map<std::string, int32_t> fail;  // entry point -> result
     int32_t statCode = -1;                // -1: none
     bool bigEndian = false;
+    bool refuseSoftwareBreakpoints = false;
+    std::optional<uint32_t> hardwareBreakpointTypes;
     std::optional<std::array<uint32_t, 3>> caps;  // general, emulation, simulation
     std::optional<uint32_t> procId;
     std::optional<uint32_t> minorId;
@@ -115,7 +122,8 @@ struct Instance {
     std::vector<uint32_t> dspRegisters = std::vector<uint32_t>(kDspRegisters, 0);
     std::vector<uint8_t> dspMemory = std::vector<uint8_t>(kDspMemoryBytes, 0);
     bool dspHalted = true;
-    std::set<uint32_t> breakpoints;
+    // The breakpoints set, by type (high word) and address.
+    std::set<uint64_t> breakpoints;
     // The code a Cortex-M software breakpoint replaced with a BKPT, by address.
     std::map<uint32_t, std::array<uint8_t, 2>> replacedCode;
     int32_t errorResponse = 0;
@@ -172,6 +180,10 @@ bool ApplyLine(State& state, const std::string& line)
         state.scenarios[words[0]].bigEndian = true;
         return true;
     }
+    if (words.size() == 2 && words[1] == "refuse-software-breakpoints") {
+        state.scenarios[words[0]].refuseSoftwareBreakpoints = true;
+        return true;
+    }
     if (words.size() < 3) {
         return false;
     }
@@ -190,10 +202,12 @@ bool ApplyLine(State& state, const std::string& line)
         scenario.caps = std::array<uint32_t, 3>{numbers[0], numbers[1], numbers[2]};
         return true;
     }
-    if ((setting == "proc-id" || setting == "minor-id" || setting == "execution") && allNumbers &&
-        numbers.size() == 1) {
-        (setting == "proc-id" ? scenario.procId : setting == "minor-id" ? scenario.minorId : scenario.execution) =
-            numbers[0];
+    if ((setting == "proc-id" || setting == "minor-id" || setting == "execution" || setting == "hbp-types") &&
+        allNumbers && numbers.size() == 1) {
+        (setting == "proc-id"     ? scenario.procId
+         : setting == "minor-id"  ? scenario.minorId
+         : setting == "execution" ? scenario.execution
+                                  : scenario.hardwareBreakpointTypes) = numbers[0];
         return true;
     }
     if (setting == "unreadable-register" && allNumbers && numbers.size() == 1) {
@@ -394,6 +408,13 @@ bool InSimMemory(uint32_t address, uint32_t count)
     // Flash from 0 and SRAM from 0x20000000 are read and written raw; the
     // rest goes over the bus.
     return address < 0x01000000u || (address >= 0x20000000u && address < 0x21000000u && count <= 0x01000000u);
+}
+
+// A whole aligned word outside flash and SRAM is one 32-bit bus access, as
+// the word-wide registers of the flash controller and the debug unit need.
+bool IsAlignedWord(uint32_t address, uint32_t count)
+{
+    return count == 4 && address % 4 == 0;
 }
 
 int32_t NotSupported(State& state, const char* entryPoint)
@@ -630,6 +651,16 @@ QX_EXPORT_C int32_t KTF_READMEM_BLK(Ktf::Handle handle, uint32_t address, uint32
             return 0;
         }
     }
+    if (IsAlignedWord(address, count)) {
+        uint32_t value = 0;
+        if (SimTarget_BusRead(instance->target, address, 4, &value) != 0) {
+            return Fail(state, kFailed, kCodeBusError, "bus error reading memory");
+        }
+        for (uint32_t index = 0; index < 4; ++index) {
+            elements[index] = (value >> (8 * index)) & 0xFF;
+        }
+        return 0;
+    }
     for (uint32_t index = 0; index < count; ++index) {
         uint32_t value = 0;
         if (SimTarget_BusRead(instance->target, address + index, 1, &value) != 0) {
@@ -661,6 +692,13 @@ QX_EXPORT_C int32_t KTF_WRITEMEM_BLK(Ktf::Handle handle, uint32_t address, uint3
         bytes[index] = static_cast<uint8_t>(elements[index]);
     }
     if (InSimMemory(address, count) && SimTarget_Poke(instance->target, address, bytes.data(), count) == 0) {
+        return 0;
+    }
+    if (IsAlignedWord(address, count)) {
+        const uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        if (SimTarget_BusWrite(instance->target, address, 4, value) != 0) {
+            return Fail(state, kFailed, kCodeBusError, "bus error writing memory");
+        }
         return 0;
     }
     for (uint32_t index = 0; index < count; ++index) {
@@ -894,6 +932,25 @@ void PlaceBkpt(Instance& instance, uint32_t address, bool set)
     }
 }
 
+// A Cortex-M hardware breakpoint: a code comparator of the breakpoint unit
+// (the unit enabled on the way) set to the address, or cleared; false when
+// none is free or none holds the address.
+bool PlaceComparator(Instance& instance, uint32_t address, bool set)
+{
+    const uint32_t wanted = (address & 0x1FFFFFFCu) | ((address & 2) != 0 ? 0x80000000u : 0x40000000u) | 1u;
+    for (uint32_t index = 0; index < kCodeComparators; ++index) {
+        uint32_t comparator = 0;
+        if (!CoreRead(instance, kFpComp0 + 4 * index, comparator)) {
+            return false;
+        }
+        if (set ? (comparator & 1u) == 0 : comparator == wanted) {
+            return (!set || CoreWrite(instance, kFpCtrl, kFpEnableWithKey)) &&
+                   CoreWrite(instance, kFpComp0 + 4 * index, set ? wanted : 0);
+        }
+    }
+    return false;
+}
+
 int32_t Breakpoint(Ktf::Handle handle, const char* entryPoint, uint32_t address, uint32_t type, bool set)
 {
     State& state = TheState();
@@ -907,12 +964,23 @@ int32_t Breakpoint(Ktf::Handle handle, const char* entryPoint, uint32_t address,
     if (kKind == Kind::Router || kKind == Kind::DebugPort) {
         return NotSupported(state, entryPoint);
     }
-    if (set) {
-        instance->breakpoints.insert(address);
-    } else if (instance->breakpoints.erase(address) == 0) {
-        return Fail(state, kFailed, kCodeBadRegister, "no breakpoint at that address");
+    if (set && type == kSoftwareBreakpointType &&
+        Setting(state, instance->device, [](const Scenario& s) { return s.refuseSoftwareBreakpoints; }) != nullptr) {
+        return Fail(state, kFailed, kCodeNotSupported, "software breakpoints refused as the scenario asks");
     }
-    if (kKind == Kind::CortexM && type == 0) {
+    const uint64_t key = static_cast<uint64_t>(type) << 32 | address;
+    if (set) {
+        if (kKind == Kind::CortexM && type == kHardwareBreakpointType && instance->breakpoints.count(key) == 0 &&
+            !PlaceComparator(*instance, address, true)) {
+            return Fail(state, kFailed, kCodeNotSupported, "no free breakpoint comparator");
+        }
+        instance->breakpoints.insert(key);
+    } else if (instance->breakpoints.erase(key) == 0) {
+        return Fail(state, kFailed, kCodeBadRegister, "no breakpoint at that address");
+    } else if (kKind == Kind::CortexM && type == kHardwareBreakpointType) {
+        PlaceComparator(*instance, address, false);
+    }
+    if (kKind == Kind::CortexM && type == kSoftwareBreakpointType) {
         PlaceBkpt(*instance, address, set);
     }
     return 0;
@@ -967,8 +1035,14 @@ QX_EXPORT_C int32_t KTF_SETERRRESPONSE(Ktf::Handle handle, uint32_t response, in
     return 0;
 }
 
-QX_EXPORT_C int32_t KTF_NUM_HBP_TYPES(Ktf::Handle)
+QX_EXPORT_C int32_t KTF_NUM_HBP_TYPES(Ktf::Handle handle)
 {
+    State& state = TheState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (const Scenario* asked =
+            SettingOf(state, handle, [](const Scenario& s) { return s.hardwareBreakpointTypes.has_value(); })) {
+        return static_cast<int32_t>(*asked->hardwareBreakpointTypes);
+    }
     return kKind == Kind::CortexM ? 1 : 0;
 }
 

@@ -32,6 +32,10 @@ public:
 };
 
 class LMClientBaseIF;
+// The host's target adapter (EmuTgtLink.h), which the job manager reaches
+// the target's memory through.
+class TargetAdapter;
+using TgtTarget = TargetAdapter;
 
 // The library's manager: it keeps the clients that hear the job events of a
 // CPU id (OnJobEvent), delivered one at a time on a thread of the library's
@@ -96,7 +100,14 @@ public:
     // The object the library keeps for the CPU, null for none; value receives
     // a number that goes with it.
     virtual void* QueryCpu(std::uint32_t cpuId, std::uint32_t* value) = 0;
+    // The job manager reaches the target's memory through the adapter from
+    // now on: the target's id, for the jobs of that target.
+    virtual std::int32_t AddTarget(TgtTarget* target) = 0;
     virtual void KillJob(std::int32_t job, std::uint32_t first, std::uint32_t second) = 0;
+    // A hardware breakpoint at the address of the job's target: the job's
+    // number.
+    virtual std::int32_t SetHWBP(const HardwareBreakpointJob* job, std::uint64_t address, std::uint32_t first,
+                                 std::uint32_t second) = 0;
     // The job that made the CPU halt.
     virtual std::int32_t GetWhatJobTriggered(std::uint32_t cpuId) = 0;
     // Brings the CPU's jobs up to date.

@@ -1,5 +1,6 @@
 // The records a job is described by when it is handed to lumen's job manager
-// (lumen_job_manager.h): the job descriptor and the range point. Both are
+// (lumen_job_manager.h): the job descriptor, the range point and the
+// hardware breakpoint job. Both are
 // exchanged with the library by pointer, so their layouts are fixed: offsets
 // in bytes, little-endian, natural alignment, each list a std::vector of
 // unsigned 32-bit codes (three pointers). The offsets are those of x86-64
@@ -74,6 +75,22 @@ struct RangePoint {
     // 1 for read accesses, 0 otherwise.
     std::uint32_t readAccess = 0;
 };
+
+// A hardware breakpoint at an address of a target the job manager was given
+// (JobMgrIF::SetHWBP): the target's id from AddTarget, a kind word, and two
+// zero-terminated texts, the job's name and its owner's.
+struct HardwareBreakpointJob {
+    std::uint32_t targetId = 0;
+    std::uint32_t kind = 0;
+    char jobName[120] = {};
+    char ownerName[128] = {};
+};
+
+static_assert(offsetof(HardwareBreakpointJob, targetId) == 0);
+static_assert(offsetof(HardwareBreakpointJob, kind) == 4);
+static_assert(offsetof(HardwareBreakpointJob, jobName) == 8);
+static_assert(offsetof(HardwareBreakpointJob, ownerName) == 128);
+static_assert(sizeof(HardwareBreakpointJob) == 256);
 
 static_assert(offsetof(JobDescriptor, startAddress) == 0);
 static_assert(offsetof(JobDescriptor, endAddress) == 8);

@@ -33,6 +33,8 @@ protected:
     ~CleanupRegistryIF() = default;
 };
 
+class ProcessorInfo;
+
 // The library's database manager; its callers only keep it.
 class lumenToolsDBMgrIF {
 protected:
@@ -49,3 +51,8 @@ QX_EXPORT_C int GetlumenToolsMgrIF(Qx::Kel::Lumen::lumenToolsMgrIF** manager);
 using GetlumenToolsMgrIF_t = int (*)(Qx::Kel::Lumen::lumenToolsMgrIF**);
 QX_EXPORT_C int GetlumenToolsDBMgrIF(Qx::Kel::Lumen::lumenToolsDBMgrIF** manager);
 using GetlumenToolsDBMgrIF_t = int (*)(Qx::Kel::Lumen::lumenToolsDBMgrIF**);
+// The database manager of the processor described (the library's one object
+// whatever the description, which may be null).
+QX_EXPORT_C int GetlumenToolsDBMgrIFEx(Qx::Kel::Lumen::ProcessorInfo* cpuInfo,
+                                       Qx::Kel::Lumen::lumenToolsDBMgrIF** manager);
+using GetlumenToolsDBMgrIFEx_t = int (*)(Qx::Kel::Lumen::ProcessorInfo*, Qx::Kel::Lumen::lumenToolsDBMgrIF**);

@@ -13,6 +13,9 @@ QX_EXPORT_C void LumenTest_Reset()
         state.clients.clear();
         state.jobs.clear();
         state.nextJob = 1;
+        state.targets.clear();
+        state.nextTarget = 1;
+        state.comparators.clear();
         state.cpuAnswers.clear();
         state.jobAnswers.clear();
         state.failures.clear();

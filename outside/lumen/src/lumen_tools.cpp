@@ -40,6 +40,12 @@ public:
 
 class DatabaseManager final : public Qx::Kel::Lumen::lumenToolsDBMgrIF {};
 
+DatabaseManager& TheDatabaseManager()
+{
+    static DatabaseManager& manager = *new DatabaseManager;
+    return manager;
+}
+
 // Stores the object in the pointer: 0; -1, with nothing stored, for a null
 // pointer or a scripted negative answer. Scripted throws are thrown.
 template <typename Interface>
@@ -67,9 +73,15 @@ QX_EXPORT_C int GetlumenToolsMgrIF(Qx::Kel::Lumen::lumenToolsMgrIF** manager)
 
 QX_EXPORT_C int GetlumenToolsDBMgrIF(Qx::Kel::Lumen::lumenToolsDBMgrIF** manager)
 {
-    static DatabaseManager& theManager = *new DatabaseManager;
-    return HandOut<Qx::Kel::Lumen::lumenToolsDBMgrIF>("GetlumenToolsDBMgrIF", theManager, manager);
+    return HandOut<Qx::Kel::Lumen::lumenToolsDBMgrIF>("GetlumenToolsDBMgrIF", TheDatabaseManager(), manager);
 }
+
+#ifndef LUMEN_WITHOUT_DBMGR_EX
+QX_EXPORT_C int GetlumenToolsDBMgrIFEx(Qx::Kel::Lumen::ProcessorInfo*, Qx::Kel::Lumen::lumenToolsDBMgrIF** manager)
+{
+    return HandOut<Qx::Kel::Lumen::lumenToolsDBMgrIF>("GetlumenToolsDBMgrIFEx", TheDatabaseManager(), manager);
+}
+#endif
 
 QX_EXPORT_C int LumenTest_CleanupCallbackCount()
 {

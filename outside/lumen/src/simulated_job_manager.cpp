@@ -3,7 +3,10 @@
 // job with what they were given, the questions answer what a test set.
 #include "simulated_job_manager.h"
 
+#include "hardware_breakpoints.h"
+
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
@@ -169,9 +172,39 @@ public:
         return answers.object;
     }
 
+    std::int32_t AddTarget(TgtTarget* target) override
+    {
+        const std::int32_t id = Locked([](State& state) { return state.nextTarget; });
+        if (Called("AddTarget", CallLine("AddTarget", id))) {
+            return kNegativeAnswer;
+        }
+        return LumenStandIn::AddTarget(target);
+    }
+
     void KillJob(std::int32_t job, std::uint32_t first, std::uint32_t second) override
     {
-        Called("KillJob", CallLine("KillJob", job, first, second));
+        if (!Called("KillJob", CallLine("KillJob", job, first, second))) {
+            ClearHardwareBreakpoint(job);
+        }
+    }
+
+    std::int32_t SetHWBP(const HardwareBreakpointJob* job, std::uint64_t address, std::uint32_t,
+                         std::uint32_t) override
+    {
+        std::ostringstream line;
+        line << "SetHWBP(";
+        if (job != nullptr) {
+            line << std::string(job->jobName, strnlen(job->jobName, sizeof job->jobName)) << ", "
+                 << std::string(job->ownerName, strnlen(job->ownerName, sizeof job->ownerName)) << ", ";
+        }
+        line << "0x" << std::hex << address << ")";
+        if (Called("SetHWBP", line.str())) {
+            return kNegativeAnswer;
+        }
+        if (job == nullptr) {
+            throw lumenToolsError("no job record", lumenToolsErrorIF::Error);
+        }
+        return SetHardwareBreakpoint(*job, address);
     }
 
     std::int32_t GetWhatJobTriggered(std::uint32_t cpuId) override

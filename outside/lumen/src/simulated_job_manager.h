@@ -36,6 +36,12 @@ struct Failure {
     std::string text;
 };
 
+// The code comparator a hardware breakpoint job holds on its target.
+struct Comparator {
+    Qx::Kel::Lumen::TgtTarget* target = nullptr;
+    std::uint32_t index = 0;
+};
+
 // A job event queued for one client of the manager.
 struct JobEvent {
     Qx::Kel::Lumen::LMClientBaseIF* client = nullptr;
@@ -52,6 +58,11 @@ struct State {
     std::map<std::uint32_t, std::vector<Qx::Kel::Lumen::LMClientBaseIF*>> clients;
     std::vector<LumenTesting::SubmittedJob> jobs;
     std::int32_t nextJob = 1;
+    // The targets AddTarget was given, by id from 1, and the comparators of
+    // the hardware breakpoint jobs.
+    std::map<std::int32_t, Qx::Kel::Lumen::TgtTarget*> targets;
+    std::int32_t nextTarget = 1;
+    std::map<std::int32_t, Comparator> comparators;
     std::map<std::uint32_t, CpuAnswers> cpuAnswers;
     std::map<std::int32_t, JobAnswers> jobAnswers;
     std::map<std::string, Failure> failures;

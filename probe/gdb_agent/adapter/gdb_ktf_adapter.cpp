@@ -1,5 +1,6 @@
 // The target adapter over the debugger drivers: construction of the chains,
-// connect and its report, memory, registers, run control and release.
+// connect and its report, memory reads, registers, run control and release.
+// Breakpoints, lumen and the flash route have files of their own.
 #include "adapter/gdb_ktf_adapter.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ constexpr uint32_t kConnectionLost = 1025;
 constexpr uint32_t kNonSecure = 769;
 constexpr uint32_t kPoweredDown = 257;
 constexpr uint32_t kResetNotAsserted = 514;
-constexpr uint32_t kSoftwareBreakpoint = 0;
 
 uint32_t Outcome(int32_t result)
 {
@@ -63,6 +63,9 @@ void GdbKtfAdapter::Initialise()
     if (cpuSupport_ == nullptr) {
         ShowBuilt(kErrorLevel, [&](std::ostream& line) { line << "Unsupported device: " << ProcessorTypeName(procId_); });
         throw std::runtime_error("Unable to create cpu support");
+    }
+    if (IsFernhiPart()) {
+        LoadFlashLibrary();
     }
 }
 
@@ -169,6 +172,8 @@ uint32_t GdbKtfAdapter::AfterConnect()
     LogCapabilities();
     useLumenBreakpoints_ = 0;
     useDriverBreakpoints_ = 0;
+    ChooseHardwareBreakpoints();
+    CreateFlashDevice();
     return kAdapterOk;
 }
 
@@ -230,7 +235,7 @@ void GdbKtfAdapter::LogCapabilities()
 
 uint32_t GdbKtfAdapter::Disconnect()
 {
-    ClearAllBreakpoints();
+    clear_all_bps();
     if (rootDriver_ == nullptr) {
         return kAdapterNoDriver;
     }
@@ -251,18 +256,6 @@ uint32_t GdbKtfAdapter::ReadMemory(uint64_t address, uint8_t* destination, uint3
         destination[index] = static_cast<uint8_t>(elements[index]);
     }
     return kAdapterOk;
-}
-
-uint32_t GdbKtfAdapter::WriteMemory(uint64_t address, const uint8_t* source, uint32_t length, uint32_t)
-{
-    if (rootDriver_ == nullptr) {
-        return kAdapterNoDriver;
-    }
-    if (length == 0) {
-        return kAdapterOk;
-    }
-    const std::vector<uint32_t> elements(source, source + length);
-    return Outcome(rootDriver_->WriteMemory(static_cast<uint32_t>(address), 0, length, 0, 0, 0, 0, elements.data()));
 }
 
 uint32_t GdbKtfAdapter::Continue()
@@ -314,54 +307,6 @@ uint32_t GdbKtfAdapter::GetState(uint32_t* state, uint32_t* signal)
         break;
     }
     return kAdapterOk;
-}
-
-uint32_t GdbKtfAdapter::InsertBreakpoint(uint64_t address, uint32_t type, uint32_t)
-{
-    if (rootDriver_ == nullptr) {
-        return kAdapterNoDriver;
-    }
-    return type == 0 ? SetSoftwareBreakpoint(address) : kAdapterBreakpointRefused;
-}
-
-uint32_t GdbKtfAdapter::RemoveBreakpoint(uint64_t address, uint32_t type, uint32_t)
-{
-    if (rootDriver_ == nullptr) {
-        return kAdapterNoDriver;
-    }
-    return type == 0 ? ClearSoftwareBreakpoint(address) : kAdapterBreakpointRefused;
-}
-
-uint32_t GdbKtfAdapter::SetSoftwareBreakpoint(uint64_t address)
-{
-    if (rootDriver_->SetBreakpoint(static_cast<uint32_t>(address), kSoftwareBreakpoint) != 0) {
-        return kAdapterFailed;
-    }
-    breakpoints_[BreakpointKey{address, 0}] = std::make_unique<BreakpointRecord>(BreakpointRecord{address, -1, 1});
-    return kAdapterOk;
-}
-
-uint32_t GdbKtfAdapter::ClearSoftwareBreakpoint(uint64_t address)
-{
-    const auto found = breakpoints_.find(BreakpointKey{address, 0});
-    if (found == breakpoints_.end() ||
-        rootDriver_->ClearBreakpoint(static_cast<uint32_t>(address), kSoftwareBreakpoint) != 0) {
-        return kAdapterFailed;
-    }
-    breakpoints_.erase(found);
-    return kAdapterOk;
-}
-
-void GdbKtfAdapter::ClearAllBreakpoints()
-{
-    if (rootDriver_ != nullptr) {
-        for (const auto& [key, record] : breakpoints_) {
-            if (key.kind == 0) {
-                rootDriver_->ClearBreakpoint(static_cast<uint32_t>(key.address), kSoftwareBreakpoint);
-            }
-        }
-    }
-    breakpoints_.clear();
 }
 
 uint32_t GdbKtfAdapter::GetPcRegister()
@@ -481,6 +426,13 @@ const char* GdbKtfAdapter::GetName()
 
 void GdbKtfAdapter::ReleaseTarget()
 {
+    // The flash device belongs to the flash library, which goes with it.
+    flashDevice_.reset();
+    flashUtility_.reset();
+    createFlashDevice_ = nullptr;
+    if (flashLibrary_.IsLoaded()) {
+        flashLibrary_.Unload();
+    }
     rootDriver_ = nullptr;
     rootTarget_ = nullptr;
     // Every driver quits before any is destroyed: a driver's quit reaches

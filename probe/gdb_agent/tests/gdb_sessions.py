@@ -3,9 +3,12 @@
 
 Usage: gdb_sessions.py <gdb_agent_host> <probe package folder> <board file>
 
-Four sessions on 127.0.0.1: A registers, memory, a breakpoint, a step, the
+Sessions on 127.0.0.1: A registers, memory, a breakpoint, a step, the
 monitor commands and a detach; B a second client on the same port; C an
-interrupt of a running target; D the agent's exit. A failing session runs
+interrupt of a running target; E a hardware breakpoint through lumen; F a
+watchpoint the agent refuses; G flash of the Fernhi part programmed from a
+file and read back; D the agent's exit; then a second host without lumen,
+whose hardware breakpoint goes through the driver. A failing session runs
 again with the remote protocol's debug output, which is printed as the log.
 """
 import os
@@ -48,12 +51,14 @@ def free_port_pair():
 
 
 class Host:
-    def __init__(self, program, package, board, folder):
-        self.output_path = os.path.join(folder, "host.out")
+    def __init__(self, program, package, board, folder, name="host", env_extra=None):
+        self.output_path = os.path.join(folder, name + ".out")
         env = dict(os.environ)
         env["QXDBGBUNDLE_ROOT"] = package.rstrip("/") + "/"
         env["SIM_TARGET_SCENARIO"] = os.path.join(folder, "target.scenario")
         env["QX_KTF_SIM_SCENARIO"] = os.path.join(folder, "driver.scenario")
+        env["FLASH_FERNHI_LOG"] = os.path.join(folder, name + ".flash.log")
+        env.update(env_extra or {})
         for _ in range(5):
             self.port = free_port_pair()
             with open(self.output_path, "w") as out:
@@ -165,10 +170,14 @@ def main():
         copy = os.path.join(folder, "copy.bin")
         with open(blob, "wb") as out:
             out.write(bytes(range(256)) * 16)
+        image = os.path.join(folder, "flash.bin")
+        image_copy = os.path.join(folder, "flash_copy.bin")
+        with open(image, "wb") as out:
+            out.write(os.urandom(4096))
         host = Host(program, package, board, folder)
         port = host.port
 
-        def check(name, commands, expected, timeout=5, **kwargs):
+        def check(name, commands, expected, timeout=5, port=port, **kwargs):
             nonlocal passed
             output, running = run_gdb(port, commands, timeout, **kwargs)
             missing = [text for text in expected if text not in output]
@@ -211,6 +220,35 @@ def main():
         check("B", ["info registers pc"], ["pc "])
         check("C", ["set $pc = 0x100", "continue", "p/x $pc"],
               ["Program received signal SIGTRAP", "= 0x180"], interrupt_after=1.0)
+        check("E", ["set $pc = 0x100", "hbreak *0x120", "continue"], ["Breakpoint 1, 0x00000120"])
+        check("F", ["set $pc = 0x100", "watch *(int*)0x20000000", "continue"],
+              ["Could not insert hardware watchpoint"])
+        check("G", [
+            "restore %s binary 0x8000" % image,
+            "dump binary memory %s 0x8000 0x9000" % image_copy,
+            "shell cmp %s %s && echo same-flash" % (image, image_copy),
+        ], ["same-flash"], timeout=20)
+
+        def host_said(name, target, text):
+            nonlocal passed
+            if text in target.output():
+                passed += 1
+                print("ok %s" % name)
+            else:
+                failures.append(name)
+                print("FAIL %s: the host never said %r:\n%s" % (name, text, target.output()))
+
+        host_said("lumen in use", host, "Using lumen hardware breakpoint support.")
+        with open(os.path.join(folder, "host.flash.log")) as log:
+            calls = log.read().splitlines()
+        phases = [calls.count(call) for call in ("Prepare", "SetPhase 1", "SetPhase 2")]
+        if phases == [1, 1, 1] and any(call.startswith("Program 0x8000") for call in calls):
+            passed += 1
+            print("ok the restore is one flash write phase")
+        else:
+            failures.append("flash phase")
+            print("FAIL the flash log holds %r of Prepare, SetPhase 1, SetPhase 2:\n%s" % (phases, "\n".join(calls)))
+
         check("D", ["monitor exit"], ["GDB agent has exited"], timeout=1)
 
         # After the exit: the base port refuses, the DSP's port still serves.
@@ -242,6 +280,14 @@ def main():
         else:
             failures.append("host exit")
             print("FAIL the host ended with %s:\n%s" % (status, host.output()))
+
+        # Without lumen the driver's comparators serve.
+        driver_host = Host(program, package, board, folder, "driver_host",
+                           {"QX_TEST_UNLOADABLE_LIBRARIES": "lumen"})
+        check("H", ["set $pc = 0x100", "hbreak *0x120", "continue"], ["Breakpoint 1, 0x00000120"],
+              port=driver_host.port)
+        host_said("driver breakpoints in use", driver_host, "Using driver hardware breakpoint support.")
+        driver_host.stop()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("%d passed, %d failed" % (passed, len(failures)))

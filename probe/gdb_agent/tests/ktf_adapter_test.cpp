@@ -15,6 +15,7 @@
 #include "TgtAccessTesting.h"
 #include "adapter/cpu_support.h"
 #include "adapter/gdb_ktf_adapter.h"
+#include "adapter_fixtures.h"
 #include "agent_lines.h"
 #include "board_database.h"
 #include "gdb_agent_system.h"
@@ -34,135 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using QxTesting::ChildRequire;
-
-const std::string kBin = std::string(QX_BIN_DIR) + "/";
-
-// The controls a stand-in module exports, bound from its file by path.
-class Controls {
-public:
-    explicit Controls(const std::string& path) : library_(Platform::OpenLibrary(path))
-    {
-        EXPECT_NE(library_, nullptr) << path;
-    }
-    ~Controls() { Platform::CloseLibrary(library_); }
-    Controls(const Controls&) = delete;
-    Controls& operator=(const Controls&) = delete;
-
-    template <typename Function>
-    Function Bind(const char* name)
-    {
-        return reinterpret_cast<Function>(Platform::FindSymbol(library_, name));
-    }
-
-private:
-    Platform::LibraryHandle library_;
-};
-
-class DriverControls : public Controls {
-public:
-    explicit DriverControls(const std::string& file) : Controls(kBin + file) { Bind<KtfSim_Reset_t>("KtfSim_Reset")(); }
-    void Apply(const std::string& line) { ASSERT_EQ(Bind<KtfSim_Apply_t>("KtfSim_Apply")(line.c_str()), 0) << line; }
-    std::vector<std::string> Calls() { return StandInSupport::LogLines(Bind<KtfSim_CallLog_t>("KtfSim_CallLog")); }
-    void ClearCalls() { Bind<KtfSim_ClearCallLog_t>("KtfSim_ClearCallLog")(); }
-};
-
-class TgtAccessControls : public Controls {
-public:
-    TgtAccessControls() : Controls(kBin + "tgtaccess.so") { Bind<TgtAccessTest_Reset_t>("TgtAccessTest_Reset")(); }
-    std::vector<std::string> Calls()
-    {
-        return StandInSupport::LogLines(Bind<TgtAccessTest_CallLog_t>("TgtAccessTest_CallLog"));
-    }
-    void Fail(const char* call, int32_t value) { Bind<TgtAccessTest_Fail_t>("TgtAccessTest_Fail")(call, value); }
-};
-
-// A package root of links into the build: common/scanlib, common/bin and
-// probe/drivers (the simulated drivers and tgtaccess, or what a test asks
-// for instead), set as the agent's root and in QXDBGBUNDLE_ROOT.
-class PackageRoot {
-public:
-    explicit PackageRoot(const std::string& tgtaccess = kBin + "tgtaccess.so",
-                         const std::string& tgtaccessName = "tgtaccess.so")
-    {
-        Link("common/scanlib/pyl_scanfast.so", kBin + "pyl_scanfast.so");
-        Link("common/bin/qx_targetdb_reader.so", kBin + "qx_targetdb_reader.so");
-        for (const char* driver : {"pylh_drivercortexm.dvr", "pylk_drivercortexm.dvr", "pylh_drivercs_dap.dvr",
-                                   "pylh_drivertapsel_c.dvr", "pylh_driverq4x.dvr", "pylh_driverq3x_plus.dvr"}) {
-            Link(std::string("probe/drivers/") + driver, kBin + driver);
-        }
-        if (!tgtaccess.empty()) {
-            Link("probe/drivers/" + tgtaccessName, tgtaccess);
-        }
-        root_ = folder_.Path().string() + "/";
-        Platform::SetEnvironmentVariable("QXDBGBUNDLE_ROOT", root_);
-        SetPackageRoot(root_);
-    }
-    ~PackageRoot()
-    {
-        Platform::UnsetEnvironmentVariable("QXDBGBUNDLE_ROOT");
-        SetPackageRoot("");
-    }
-
-    void Link(const std::string& name, const std::string& target)
-    {
-        const std::filesystem::path link = folder_.Path() / name;
-        std::filesystem::create_directories(link.parent_path());
-        std::filesystem::create_symlink(target, link);
-    }
-    std::string Board(const std::string& text)
-    {
-        const std::string path = folder_ / "vell1.dat";
-        QxTesting::WriteFile(path, text);
-        return path;
-    }
-    const std::string& root() const { return root_; }
-    std::string Path(const std::string& name) const { return root_ + name; }
-
-private:
-    QxTesting::TemporaryFolder folder_;
-    std::string root_;
-};
-
-constexpr const char kChainBoard[] = R"([context]
-scanlib.ecom_drvr = pylhv2u_ecom.dll
-[device tapsel]
-type = tapsel_c
-[device dap]
-type = cs_dap
-parent = tapsel
-[device Core]
-type = cortex_mxx
-parent = dap
-[device Dsp]
-type = qdsp_qja
-parent = tapsel
-[device Dsp5]
-type = qdsp_q5xx
-[device Old]
-type = arm9xx
-)";
-
-BoardDatabase LoadBoard(PackageRoot& root, const std::string& text = kChainBoard)
-{
-    BoardDatabase board;
-    EXPECT_TRUE(board.Load(root.Board(text)));
-    return board;
-}
-
-// An adapter of the chain board's device, connected, with the controls of
-// its driver file.
-struct ConnectedAdapter {
-    ConnectedAdapter(const char* name, const char* driverFile) : driver(driverFile), board(LoadBoard(root))
-    {
-        adapter = std::make_unique<GdbKtfAdapter>(name, &board, "VELL1");
-        EXPECT_EQ(adapter->Connect(), kAdapterOk);
-    }
-
-    PackageRoot root;
-    DriverControls driver;
-    BoardDatabase board;
-    std::unique_ptr<GdbKtfAdapter> adapter;
-};
+using namespace AdapterTesting;
 
 std::string ConstructionError(BoardDatabase& board, const char* name)
 {
@@ -249,7 +122,7 @@ TEST(KtfAdapter, DriverFileNamesFromTheConnectionAndTheCpuPart)
 
 TEST(KtfAdapter, ChainsFromTheRootAndTheirReleaseInCreationOrder)
 {
-    PackageRoot root;
+    LinkedPackage root;
     QxTesting::TemporaryFolder logFolder;
     const std::string log = logFolder / "ktf.log";
     Platform::SetEnvironmentVariable("QX_KTF_SIM_LOG", log);
@@ -301,25 +174,25 @@ TEST(KtfAdapter, ChainsFromTheRootAndTheirReleaseInCreationOrder)
 TEST(KtfAdapter, ConstructionFailuresGiveTheirTexts)
 {
     {
-        PackageRoot root(kBin + "tgtaccess.so", "TgtAccess.so");
+        LinkedPackage root(kBin + "tgtaccess.so", "TgtAccess.so");
         BoardDatabase board = LoadBoard(root);
         EXPECT_EQ(ConstructionError(board, "Core"), "") << "the second spelling alone loads";
     }
     {
-        PackageRoot root;
+        LinkedPackage root;
         BoardDatabase board = LoadBoard(root);
         Platform::SetEnvironmentVariable(Platform::kUnloadableLibrariesVariable, "tgtaccess,TgtAccess");
         EXPECT_EQ(ConstructionError(board, "Core"), "Unable to load target adapter");
         Platform::UnsetEnvironmentVariable(Platform::kUnloadableLibrariesVariable);
     }
     {
-        PackageRoot root(std::string(QX_TESTBIN_DIR) + "/tgtaccess_without_create/tgtaccess.so");
+        LinkedPackage root(std::string(QX_TESTBIN_DIR) + "/tgtaccess_without_create/tgtaccess.so");
         BoardDatabase board = LoadBoard(root);
         EXPECT_EQ(ConstructionError(board, "Core"), "Unable to create driver");
     }
     TgtAccessControls tgtaccess;
     {
-        PackageRoot root;
+        LinkedPackage root;
         BoardDatabase board = LoadBoard(root, "# a fernlo board\n");
         EXPECT_EQ(ConstructionError(board, "Fernlo"), "Unable to create driver");
         tgtaccess.Fail("CreateTargetAdapter", 1);
@@ -328,7 +201,7 @@ TEST(KtfAdapter, ConstructionFailuresGiveTheirTexts)
         tgtaccess.Fail("CreateTargetAdapter", 0);
     }
     {
-        PackageRoot root;
+        LinkedPackage root;
         root.Link("probe/drivers/pylh_driverarm9.dvr", kBin + "pylh_drivercortexm.dvr");
         BoardDatabase board = LoadBoard(root);
         AgentTesting::CapturedLines lines;
@@ -346,7 +219,7 @@ TEST(KtfAdapter, ConstructionFailuresGiveTheirTexts)
 
 TEST(KtfAdapter, RegistersOfACortexMCoreInBothByteOrders)
 {
-    PackageRoot root;
+    LinkedPackage root;
     DriverControls core("pylh_drivercortexm.dvr");
     BoardDatabase board = LoadBoard(root);
     SimTarget* target = SimTarget_Get("vell1/Core");
@@ -482,17 +355,13 @@ TEST(KtfAdapter, StateFromTheDriversExecutionWord)
     EXPECT_EQ(adapter.Continue(), kAdapterOk);
     EXPECT_EQ(adapter.Reset(), kAdapterOk);
     EXPECT_EQ(SimTarget_IsHalted(target), 1) << "halted at the reset vector";
-    EXPECT_EQ(adapter.InsertBreakpoint(0x100, 1, 2), kAdapterBreakpointRefused);
-    EXPECT_EQ(adapter.InsertBreakpoint(0x100, 0, 2), kAdapterOk);
-    EXPECT_EQ(adapter.RemoveBreakpoint(0x100, 0, 2), kAdapterOk);
-    EXPECT_EQ(adapter.RemoveBreakpoint(0x100, 0, 2), kAdapterFailed);
 }
 
 TEST(KtfAdapter, ConnectReportsTheProcessorStatusAndCapabilities)
 {
     QxTesting::InFreshProcess([] {
         displayVerbosity = 2;  // level 4: every line of the report
-        PackageRoot root;
+        LinkedPackage root;
         DriverControls core("pylh_drivercortexm.dvr");
         BoardDatabase board = LoadBoard(root);
         {
@@ -511,7 +380,11 @@ TEST(KtfAdapter, ConnectReportsTheProcessorStatusAndCapabilities)
                 "Core - General Capabilities=0x1a",
                 "Core - Simulation Capabilities=0xff",
             };
-            ChildRequire(lines.Lines() == expected, "the report: " + testing::PrintToString(lines.Lines()));
+            // The report, before the choice of hardware breakpoint support.
+            const std::vector<std::string> shown = lines.Lines();
+            ChildRequire(shown.size() >= expected.size() &&
+                             std::equal(expected.begin(), expected.end(), shown.begin()),
+                         "the report: " + testing::PrintToString(shown));
         }
         {
             core.Apply("Core status 4 256 514 769 1024 1281 0 0");
@@ -526,7 +399,7 @@ TEST(KtfAdapter, ConnectReportsTheProcessorStatusAndCapabilities)
                              shown[1] == "Core - Emulator lost communications with target board",
                          "an error word alone: " + testing::PrintToString(shown));
             ChildRequire(std::count_if(shown.begin(), shown.end(), [](const std::string& line) {
-                             return line.find("Capabilities") == std::string::npos;
+                             return line.rfind("Core - ", 0) == 0 && line.find("Capabilities") == std::string::npos;
                          }) == 2,
                          "no other status line");
         }

@@ -19,6 +19,17 @@
 
 namespace AgentTesting {
 
+// The body framed as a packet with its checksum.
+inline std::string Packet(const std::string& body)
+{
+    unsigned sum = 0;
+    for (const unsigned char byte : body) {
+        sum += byte;
+    }
+    static const char* digits = "0123456789abcdef";
+    return "$" + body + "#" + digits[(sum >> 4) & 0xF] + digits[sum & 0xF];
+}
+
 class ScriptedIo final : public PYL_GDB_AGENT::IGdbIo {
 public:
     // Each chunk arrives with one read; once they are gone the peer has

@@ -17,18 +17,9 @@ namespace {
 using namespace PYL_GDB_AGENT;
 using AgentTesting::RecordingAdapter;
 using AgentTesting::ScriptedIo;
+using AgentTesting::Packet;
 
 // A packet of the body with its checksum.
-std::string Packet(const std::string& body)
-{
-    unsigned sum = 0;
-    for (const unsigned char byte : body) {
-        sum += byte;
-    }
-    static const char* digits = "0123456789abcdef";
-    return "$" + body + "#" + digits[(sum >> 4) & 0xF] + digits[sum & 0xF];
-}
-
 struct Served {
     std::string written;
     bool agentExit = false;

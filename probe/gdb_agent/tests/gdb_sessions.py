@@ -51,7 +51,7 @@ def free_port_pair():
 
 
 class Host:
-    def __init__(self, program, package, board, folder, name="host", env_extra=None):
+    def __init__(self, program, package, board, folder, name="host", env_extra=None, device="Fernhi128"):
         self.output_path = os.path.join(folder, name + ".out")
         env = dict(os.environ)
         env["QXDBGBUNDLE_ROOT"] = package.rstrip("/") + "/"
@@ -63,7 +63,7 @@ class Host:
             self.port = free_port_pair()
             with open(self.output_path, "w") as out:
                 self.process = subprocess.Popen(
-                    [program, "--board", board, "--device", "Fernhi128", "--port", str(self.port),
+                    [program, "--board", board, "--device", device, "--port", str(self.port),
                      "--level", "0"],
                     stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, env=env)
             if self.wait_for(WAITING, 10):

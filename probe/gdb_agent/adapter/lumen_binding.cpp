@@ -95,21 +95,27 @@ Qx::Kel::Lumen::JobMgrIF* GdbKtfAdapter::CreateJobManager()
         Show(kStepLevel, std::string("Unable to load ") + kLumenLibrary + ".");
         return nullptr;
     }
-    const auto getManager = reinterpret_cast<GetlumenToolsMgrIF_t>(BindSymbol(lumenLibrary_, "GetlumenToolsMgrIF"));
+    // The entry points in order, stopping at the first missing one; the
+    // texts name two of them as the library's users always have.
+    const auto bind = [this](const char* name, const char* shownName) {
+        void* symbol = BindSymbol(lumenLibrary_, name);
+        if (symbol == nullptr) {
+            Show(kWarningLevel, std::string("Cannot find symbol ") + shownName + " in " + kLumenLibrary + ".");
+        }
+        return symbol;
+    };
+    const auto getManager = reinterpret_cast<GetlumenToolsMgrIF_t>(bind("GetlumenToolsMgrIF", "GetlumenToolsMgrIf"));
     if (getManager == nullptr) {
-        Show(kWarningLevel, std::string("Cannot find symbol GetlumenToolsMgrIf in ") + kLumenLibrary + ".");
         return nullptr;
     }
     const auto getDatabaseManager =
-        reinterpret_cast<GetlumenToolsDBMgrIFEx_t>(BindSymbol(lumenLibrary_, "GetlumenToolsDBMgrIFEx"));
+        reinterpret_cast<GetlumenToolsDBMgrIFEx_t>(bind("GetlumenToolsDBMgrIFEx", "GetlumenToolsMgrIFEx"));
     if (getDatabaseManager == nullptr) {
-        Show(kWarningLevel, std::string("Cannot find symbol GetlumenToolsMgrIFEx in ") + kLumenLibrary + ".");
         return nullptr;
     }
     const auto getJobManager =
-        reinterpret_cast<GetlumenToolsJobMgrIF_t>(BindSymbol(lumenLibrary_, "GetlumenToolsJobMgrIF"));
+        reinterpret_cast<GetlumenToolsJobMgrIF_t>(bind("GetlumenToolsJobMgrIF", "GetlumenToolsJobMgrIF"));
     if (getJobManager == nullptr) {
-        Show(kWarningLevel, std::string("Cannot find symbol GetlumenToolsJobMgrIF in ") + kLumenLibrary + ".");
         return nullptr;
     }
     Qx::Kel::Lumen::JobMgrIF* jobManager = nullptr;

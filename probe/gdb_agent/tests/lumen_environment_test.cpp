@@ -52,6 +52,18 @@ private:
     std::string path_;
 };
 
+// The chain board's core, connected at level 3 with its lines captured.
+struct ConnectedAtLevelThree {
+    ConnectedAtLevelThree() : board(LoadBoard(root)), adapter("Core", &board, "VELL1")
+    {
+        ChildRequire(adapter.Connect() == kAdapterOk, "connects");
+    }
+    LinkedPackage root;
+    BoardDatabase board;
+    AgentTesting::CapturedLines lines;
+    GdbKtfAdapter adapter;
+};
+
 bool Shows(const std::vector<std::string>& lines, const std::string& line)
 {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -64,11 +76,9 @@ TEST(KtfAdapterLumenEnvironment, FromTheLibrarysFolderAndItsPathInfo)
         displayVerbosity = 1;  // level 3
         const std::string at = folder.path() + "/";
         const std::string oldPath = Platform::GetEnvironmentVariable("PATH").value_or("");
-        LinkedPackage root;
-        BoardDatabase board = LoadBoard(root);
-        GdbKtfAdapter adapter("Core", &board, "VELL1");
-        AgentTesting::CapturedLines lines;
-        ChildRequire(adapter.Connect() == kAdapterOk, "connects");
+        ConnectedAtLevelThree connected;
+        GdbKtfAdapter& adapter = connected.adapter;
+        AgentTesting::CapturedLines& lines = connected.lines;
         const std::string path = at + "../../../common/bin:" + at + "../../../DbgCore/bin:" + at + "ofs:" + oldPath +
                                  ":" + at + ".:" + at + "lib";
         std::vector<std::string> shown = lines.Lines();
@@ -115,13 +125,9 @@ TEST(KtfAdapterLumenEnvironment, AFolderWithoutPathInfo)
     QxTesting::InFreshProcess([&] {
         displayVerbosity = 1;
         const std::string oldPath = Platform::GetEnvironmentVariable("PATH").value_or("");
-        LinkedPackage root;
-        BoardDatabase board = LoadBoard(root);
-        GdbKtfAdapter adapter("Core", &board, "VELL1");
-        AgentTesting::CapturedLines lines;
-        ChildRequire(adapter.Connect() == kAdapterOk, "connects");
+        ConnectedAtLevelThree connected;
         const std::string error = "failed to open \"" + folder.path() + "/pathinfo.ini\" for reading";
-        const std::vector<std::string> shown = lines.Lines();
+        const std::vector<std::string> shown = connected.lines.Lines();
         ChildRequire(Shows(shown, "Exception in SetEnvironment : " + error + ". "),
                      "the exception: " + testing::PrintToString(shown));
         ChildRequire(Shows(shown, "runtime error while setting up lumen : " + error), "the report");

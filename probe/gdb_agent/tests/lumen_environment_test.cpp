@@ -1,8 +1,9 @@
 // The lumen environment a connect prepares, each case in a fresh process
 // whose library path finds lumen.so first in a folder of the test's own,
 // beside that folder's "pathinfo.ini": the variables, PATH and the report;
-// the second set-up; a folder without the file. The fresh process also shows
-// the breakpoint table's detail lines at level 3.
+// the second set-up; a folder without the file; a lumen without one of its
+// entry points. The fresh process also shows the breakpoint table's detail
+// lines at level 3.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ constexpr const char kFolderVariable[] = "QX_TEST_LUMEN_FOLDER";
 // through the variable the first run set.
 class LumenFolder {
 public:
-    explicit LumenFolder(const std::optional<std::string>& pathInfo)
+    explicit LumenFolder(const std::optional<std::string>& pathInfo, const std::string& library = kBin + "lumen.so")
     {
         if (const char* inherited = std::getenv(kFolderVariable)) {
             path_ = inherited;
@@ -37,7 +38,7 @@ public:
         }
         owned_.emplace();
         path_ = owned_->Path().string();
-        std::filesystem::create_symlink(kBin + "lumen.so", owned_->Path() / "lumen.so");
+        std::filesystem::create_symlink(library, owned_->Path() / "lumen.so");
         if (pathInfo) {
             QxTesting::WriteFile(owned_->Path() / "pathinfo.ini", *pathInfo);
         }
@@ -134,6 +135,21 @@ TEST(KtfAdapterLumenEnvironment, AFolderWithoutPathInfo)
         ChildRequire(Platform::GetEnvironmentVariable("PATH") == oldPath, "PATH unchanged");
         ChildRequire(!Platform::GetEnvironmentVariable("LUMEN_BIN"), "LUMEN_BIN not set");
         ChildRequire(Shows(shown, "Using lumen hardware breakpoint support."), "lumen still found by name");
+    });
+}
+
+TEST(KtfAdapterLumenEnvironment, ALumenWithoutTheDatabaseManagersEntryPoint)
+{
+    const LumenFolder folder(std::string("[lumen]\nLUMEN_BIN=.\n"),
+                             std::string(QX_TESTBIN_DIR) + "/lumen_without_dbmgr/lumen.so");
+    QxTesting::InFreshProcess([&] {
+        displayVerbosity = 1;
+        ConnectedAtLevelThree connected;
+        const std::vector<std::string> shown = connected.lines.Lines();
+        ChildRequire(Shows(shown, "Cannot find symbol GetlumenToolsMgrIFEx in lumen.dll."),
+                     "the missing entry point: " + testing::PrintToString(shown));
+        ChildRequire(!connected.adapter.usesLumenBreakpoints(), "lumen not used");
+        ChildRequire(Shows(shown, "Using driver hardware breakpoint support."), "the driver's breakpoints");
     });
 }
 

@@ -18,4 +18,22 @@ std::string ParameterMark(unsigned n)
     return text;
 }
 
+std::string ValuesGroups(std::uint32_t rows, std::uint32_t perRow)
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(rows) * perRow * 6);
+    unsigned n = 1;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        text += r == 0 ? "(" : ", (";
+        for (std::uint32_t p = 0; p < perRow; ++p, ++n) {
+            if (p != 0) {
+                text += ", ";
+            }
+            text += ParameterMark(n);
+        }
+        text += ')';
+    }
+    return text;
+}
+
 }  // namespace WebDb

@@ -27,6 +27,10 @@ int ParameterLimit(sqlite3* db, int budget);
 // The text of numbered parameter n: "?001" to "?999", then "?1000" and so on.
 std::string ParameterMark(unsigned n);
 
+// The VALUES list of a multi-row insert: `rows` groups of `perRow` marks,
+// numbered on across the groups: "(?001, ?002), (?003, ?004)".
+std::string ValuesGroups(std::uint32_t rows, std::uint32_t perRow);
+
 // Binding one value to parameter `index` (1-based); each returns SQLite's
 // result. Texts are bound without a copy, so the text must outlive the
 // statement's next step; a temporary text is refused at compile time.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_testing/temporary_folder.h"
 #include "trace_db.h"
 #include "web_db_testing/trace_fixture.h"
 
@@ -116,5 +117,39 @@ inline std::string Rows(sqlite3* db, const std::string& sql)
     sqlite3_finalize(statement);
     return text;
 }
+
+// The stored rows in rowid order: every table column, "sizes" as upper-case
+// hexadecimal.
+inline std::string StoredRows(TraceDB& db)
+{
+    std::string columns;
+    for (const std::string& name : db.TableColumns()) {
+        columns += (columns.empty() ? "" : ", ") + (name == "sizes" ? std::string("hex(sizes)") : name);
+    }
+    return Rows(db.Connection(), "SELECT " + columns + " FROM TraceTable ORDER BY rowid");
+}
+
+// A stand-in program in a folder of its own: main (function 1) at
+// 0x1000-0x100F with lines 10 and 11, helper (2) at 0x1040-0x105F with line
+// 20, and between them no_source at 0x1010-0x101F, which without source
+// information is no function of the look-ups.
+class Program {
+public:
+    Program()
+    {
+        WebDbTesting::TraceFixture::WriteProgram(Path(), Parse(R"({
+            "functions": [
+                {"name": "main", "source": ["/src/app", "main.c"], "ranges": [[4096, 4112]]},
+                {"name": "no_source", "ranges": [[4112, 4128]]},
+                {"name": "helper", "source": ["/src/app", "util.c"], "ranges": [[4160, 4192]]}],
+            "sourceFiles": [
+                {"texts": ["/src/app", "main.c"], "lines": [[10, 0, 4096, 4100], [11, 0, 4100, 4112]]},
+                {"texts": ["/src/app", "util.c"], "lines": [[20, 0, 4160, 4192]]}]})"));
+    }
+    std::string Path() const { return folder_ / "app.out"; }
+
+private:
+    QxTesting::TemporaryFolder folder_;
+};
 
 }  // namespace TraceDbTests

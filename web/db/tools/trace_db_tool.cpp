@@ -1,0 +1,186 @@
+// trace_db_tool: one trace table database over a trace operation made from
+// JSON requests, one object a line on standard input, each answered by one
+// compact JSON line on standard output (docs/tools.md). Exits with 0 at the
+// end of the input.
+#include <json/json.h>
+
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "trace_db.h"
+#include "web_db_testing/trace_fixture.h"
+#include "web_operation.h"
+
+namespace {
+
+// A request that cannot be carried out; answered {"error": text}.
+class RequestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ToolState {
+    WebDbTesting::TraceFixture fixture;
+    std::unique_ptr<TraceDB> database;
+};
+
+const Json::Value& Member(const Json::Value& object, const char* name)
+{
+    if (!object.isMember(name)) {
+        throw RequestError(std::string("\"") + name + "\" is missing");
+    }
+    return object[name];
+}
+
+TraceDB& Database(ToolState& state)
+{
+    if (state.database == nullptr) {
+        throw RequestError("no database: send \"create\" first");
+    }
+    return *state.database;
+}
+
+Json::Value Create(ToolState& state, const Json::Value& request)
+{
+    Json::Value reply(Json::objectValue);
+    state.database.reset();
+    try {
+        state.database = CreateTraceDB(request.get("params", Json::Value()));
+        reply["result"] = 0;
+    } catch (const std::exception& error) {
+        reply["error"] = error.what();
+    }
+    return reply;
+}
+
+Json::Value Layout(ToolState& state, const Json::Value& request)
+{
+    state.fixture.SetLayout(Member(request, "fields"), request.get("clockHz", Json::Value()),
+                            request.get("objectFile", Json::Value()));
+    Json::Value reply(Json::objectValue);
+    reply["result"] = 0;
+    return reply;
+}
+
+Json::Value Columns(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    state.fixture.SetColumns(Member(request, "columns"));
+    Json::Value reply(Json::objectValue);
+    reply["result"] = database.CreateSchema(state.fixture.Operation());
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
+Json::Value DeliveryReply(ToolState& state)
+{
+    Json::Value reply(Json::objectValue);
+    reply["rowCount"] = Json::UInt64{state.database->RowCount()};
+    reply["gapCount"] = state.fixture.Operation().gapCount.load();
+    reply["lastError"] = state.database->LastError();
+    return reply;
+}
+
+Json::Value Deliver(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    WebDbTesting::Delivery delivery = state.fixture.Pack(Member(request, "records"));
+    database.OnDecodedRecords(delivery.count, delivery.records.data(), delivery.valid.data(), nullptr,
+                              delivery.pool);
+    return DeliveryReply(state);
+}
+
+Json::Value End(ToolState& state, const Json::Value&)
+{
+    Database(state).OnDecodedRecords(0, nullptr, nullptr, nullptr, std::string());
+    return DeliveryReply(state);
+}
+
+Json::Value Exec(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    const Json::Value& sql = Member(request, "sql");
+    if (!sql.isString()) {
+        throw RequestError("\"sql\" must be a text");
+    }
+    Json::Value reply(Json::objectValue);
+    reply["result"] = database.Exec(sql.asString());
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
+// The private database copied whole to a file by SQLite's backup.
+Json::Value Dump(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    const Json::Value& file = Member(request, "file");
+    if (!file.isString()) {
+        throw RequestError("\"file\" must be a text");
+    }
+    sqlite3* target = nullptr;
+    int result = sqlite3_open(file.asString().c_str(), &target);
+    if (result == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", database.Connection(), "main");
+        if (backup == nullptr) {
+            result = sqlite3_errcode(target);
+        } else {
+            sqlite3_backup_step(backup, -1);
+            result = sqlite3_backup_finish(backup);
+        }
+    }
+    sqlite3_close(target);
+    Json::Value reply(Json::objectValue);
+    reply["result"] = result;
+    return reply;
+}
+
+struct Operation {
+    const char* name;
+    Json::Value (*handler)(ToolState&, const Json::Value&);
+};
+
+constexpr Operation kOperations[] = {
+    {"create", Create}, {"layout", Layout}, {"columns", Columns}, {"deliver", Deliver},
+    {"end", End},       {"exec", Exec},     {"dump", Dump},
+};
+
+Json::Value Handle(ToolState& state, const std::string& line)
+{
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value request;
+    std::string errors;
+    if (!reader->parse(line.data(), line.data() + line.size(), &request, &errors) || !request.isObject()) {
+        throw RequestError("not a JSON object: " + line);
+    }
+    const Json::Value& op = Member(request, "op");
+    for (const Operation& operation : kOperations) {
+        if (op.isString() && op.asString() == operation.name) {
+            return operation.handler(state, request);
+        }
+    }
+    throw RequestError(op.isString() ? "unknown op \"" + op.asString() + "\"" : std::string("\"op\" must be a text"));
+}
+
+}  // namespace
+
+int main()
+{
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    ToolState state;
+    for (std::string line; std::getline(std::cin, line);) {
+        Json::Value reply;
+        try {
+            reply = Handle(state, line);
+        } catch (const std::exception& error) {
+            reply = Json::Value(Json::objectValue);
+            reply["error"] = error.what();
+        }
+        std::cout << Json::writeString(writer, reply) << '\n' << std::flush;
+    }
+    return 0;
+}

@@ -187,7 +187,10 @@ int TraceDB::CreateSchema(WebOperation& target)
             lastError = "Trace table already set up with other columns";
             return -1;
         }
-        objectFile = target.objectFile;
+        if (objectFile != target.objectFile) {
+            objectFile = target.objectFile;
+            lastFunction = nullptr;
+        }
         return 0;
     }
     // A failed earlier attempt left its lists behind.
@@ -222,10 +225,22 @@ void TraceDB::LayOutColumns(WebOperation& target)
     recordLayout = target.columnInfo != nullptr ? *target.columnInfo : ColumnInfo{};
     columns = target.columnProcessing != nullptr ? *target.columnProcessing : ColumnProcessingTable{};
     objectFile = target.objectFile;
+    lastFunction = nullptr;
+    // A table whose lists are shorter than its count is read as far as
+    // they reach.
+    columns.count = std::min({columns.count, static_cast<std::uint32_t>(columns.names.size()),
+                              static_cast<std::uint32_t>(columns.source.size()),
+                              static_cast<std::uint32_t>(columns.datatype.size()),
+                              static_cast<std::uint32_t>(columns.transform.size())});
+    recordLayout.count = std::min({recordLayout.count, static_cast<std::uint32_t>(recordLayout.names.size()),
+                                   static_cast<std::uint32_t>(recordLayout.byteSizes.size()),
+                                   static_cast<std::uint32_t>(recordLayout.textFlags.size()),
+                                   static_cast<std::uint32_t>(recordLayout.offsets.size())});
 
     hasFunctionColumns = false;
     hasRowNumberColumn = false;
-    for (const int transform : columns.transform) {
+    for (std::uint32_t c = 0; c < columns.count; ++c) {
+        const int transform = columns.transform[c];
         hasFunctionColumns = hasFunctionColumns || transform == kFunctionInfoIndex || transform == kFunctionName;
         hasRowNumberColumn = hasRowNumberColumn || transform == kRowNumber;
     }

@@ -228,9 +228,8 @@ void TraceDB::BindRow(sqlite3_stmt* statement, int row, const unsigned char* rec
         }
         const int source = columns.source[c];
         const std::uint32_t field = static_cast<std::uint32_t>(source);
-        const bool inLayout = source >= 0 && field < recordLayout.count &&
-                              recordLayout.offsets[field] + static_cast<std::uint32_t>(recordLayout.byteSizes[field]) <=
-                                  recordSize;
+        const bool inLayout = source >= 0 && field < recordLayout.count && recordLayout.byteSizes[field] > 0 &&
+                              std::uint64_t{recordLayout.offsets[field]} + recordLayout.byteSizes[field] <= recordSize;
         if (!inLayout || !presence.Has(field)) {
             Check(sqlite3_bind_null(statement, parameter++));
             continue;

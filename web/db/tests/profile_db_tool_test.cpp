@@ -14,17 +14,6 @@ namespace {
 using ProfileDbTests::ProfileFolder;
 using ProfileDbTests::Query;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 TEST(ProfileDbTool, AProfileMadeThroughTheToolReadsBackInTheSqlite3Program)
 {
     const ProfileFolder folder;
@@ -64,7 +53,7 @@ TEST(ProfileDbTool, AProfileMadeThroughTheToolReadsBackInTheSqlite3Program)
         R"({"error":"\"id\" must be a 32-bit integer"})",
         R"({"error":"not a JSON object: not json"})",
     };
-    EXPECT_EQ(Lines(run.output), expected);
+    EXPECT_EQ(QxTesting::SplitLines(run.output), expected);
 
     EXPECT_EQ(Query(folder.File(), "PRAGMA integrity_check;"), "ok");
     EXPECT_EQ(Query(folder.File(), "PRAGMA foreign_key_check;"), "");

@@ -14,17 +14,6 @@ namespace {
 
 using namespace TraceDbTests;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 TEST(TraceDbTool, ATableMadeThroughTheToolReadsBackInTheSqlite3Program)
 {
     const Program program;
@@ -71,7 +60,7 @@ TEST(TraceDbTool, ATableMadeThroughTheToolReadsBackInTheSqlite3Program)
         R"({"error":"unknown op \"compact\""})",
         R"({"error":"not a JSON object: [1]"})",
     };
-    EXPECT_EQ(Lines(run.output), expected);
+    EXPECT_EQ(QxTesting::SplitLines(run.output), expected);
 
     EXPECT_EQ(ProfileDbTesting::RunSqlite3(dump, "PRAGMA table_info(TraceTable);\nPRAGMA integrity_check;\n"),
               "0|c001||0||0\n"

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <limits>
@@ -19,6 +18,7 @@
 #include "profile_handle.h"
 #include "profile_processor.h"
 #include "sql_parameters.h"
+#include "web_db_testing/json_lines.h"
 #include "web_db_testing/profile_load.h"
 #include "web_db_testing/profile_rows.h"
 
@@ -28,11 +28,7 @@ using ProfileDbTesting::Function;
 using ProfileDbTesting::LineRecord;
 using ProfileDbTesting::SourceFile;
 
-// A request that cannot be carried out; answered {"error": text}.
-class RequestError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using WebDbTesting::RequestError;
 
 struct ToolState {
     std::unique_ptr<ProfileDB> database;
@@ -438,41 +434,17 @@ constexpr Operation kOperations[] = {
     {"accumulate", Accumulate},
 };
 
-Json::Value Handle(ToolState& state, const std::string& line)
-{
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value request;
-    std::string errors;
-    if (!reader->parse(line.data(), line.data() + line.size(), &request, &errors) || !request.isObject()) {
-        throw RequestError("not a JSON object: " + line);
-    }
-    const std::string op = Text(request, "op");
-    for (const Operation& operation : kOperations) {
-        if (op == operation.name) {
-            return operation.handler(state, request);
-        }
-    }
-    throw RequestError("unknown op \"" + op + "\"");
-}
-
 }  // namespace
 
 int main()
 {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
     ToolState state;
-    for (std::string line; std::getline(std::cin, line);) {
-        Json::Value reply;
-        try {
-            reply = Handle(state, line);
-        } catch (const std::exception& error) {
-            reply = Json::Value(Json::objectValue);
-            reply["error"] = error.what();
+    return WebDbTesting::ServeJsonLines([&](const std::string& op, const Json::Value& request) {
+        for (const Operation& operation : kOperations) {
+            if (op == operation.name) {
+                return operation.handler(state, request);
+            }
         }
-        std::cout << Json::writeString(writer, reply) << '\n' << std::flush;
-    }
-    return 0;
+        throw RequestError("unknown op \"" + op + "\"");
+    });
 }

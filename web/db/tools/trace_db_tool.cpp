@@ -4,22 +4,18 @@
 // end of the input.
 #include <json/json.h>
 
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "trace_db.h"
+#include "web_db_testing/json_lines.h"
 #include "web_db_testing/trace_fixture.h"
 #include "web_operation.h"
 
 namespace {
 
-// A request that cannot be carried out; answered {"error": text}.
-class RequestError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using WebDbTesting::RequestError;
 
 struct ToolState {
     WebDbTesting::TraceFixture fixture;
@@ -146,41 +142,17 @@ constexpr Operation kOperations[] = {
     {"end", End},       {"exec", Exec},     {"dump", Dump},
 };
 
-Json::Value Handle(ToolState& state, const std::string& line)
-{
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value request;
-    std::string errors;
-    if (!reader->parse(line.data(), line.data() + line.size(), &request, &errors) || !request.isObject()) {
-        throw RequestError("not a JSON object: " + line);
-    }
-    const Json::Value& op = Member(request, "op");
-    for (const Operation& operation : kOperations) {
-        if (op.isString() && op.asString() == operation.name) {
-            return operation.handler(state, request);
-        }
-    }
-    throw RequestError(op.isString() ? "unknown op \"" + op.asString() + "\"" : std::string("\"op\" must be a text"));
-}
-
 }  // namespace
 
 int main()
 {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
     ToolState state;
-    for (std::string line; std::getline(std::cin, line);) {
-        Json::Value reply;
-        try {
-            reply = Handle(state, line);
-        } catch (const std::exception& error) {
-            reply = Json::Value(Json::objectValue);
-            reply["error"] = error.what();
+    return WebDbTesting::ServeJsonLines([&](const std::string& op, const Json::Value& request) {
+        for (const Operation& operation : kOperations) {
+            if (op == operation.name) {
+                return operation.handler(state, request);
+            }
         }
-        std::cout << Json::writeString(writer, reply) << '\n' << std::flush;
-    }
-    return 0;
+        throw RequestError("unknown op \"" + op + "\"");
+    });
 }

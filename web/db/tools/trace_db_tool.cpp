@@ -132,12 +132,7 @@ Json::Value Dump(ToolState& state, const Json::Value& request)
     return reply;
 }
 
-struct Operation {
-    const char* name;
-    Json::Value (*handler)(ToolState&, const Json::Value&);
-};
-
-constexpr Operation kOperations[] = {
+constexpr WebDbTesting::ToolOperation<ToolState> kOperations[] = {
     {"create", Create}, {"layout", Layout}, {"columns", Columns}, {"deliver", Deliver},
     {"end", End},       {"exec", Exec},     {"dump", Dump},
 };
@@ -147,12 +142,5 @@ constexpr Operation kOperations[] = {
 int main()
 {
     ToolState state;
-    return WebDbTesting::ServeJsonLines([&](const std::string& op, const Json::Value& request) {
-        for (const Operation& operation : kOperations) {
-            if (op == operation.name) {
-                return operation.handler(state, request);
-            }
-        }
-        throw RequestError("unknown op \"" + op + "\"");
-    });
+    return WebDbTesting::ServeOperations(state, kOperations);
 }

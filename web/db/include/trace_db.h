@@ -28,6 +28,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "object_file_info.h"
+#include "sql_literal.h"
 #include "trace_columns.h"
 #include "trace_position.h"
 
@@ -50,6 +53,14 @@ struct FieldPresence {
     {
         return field / 8 < length && (flags[field / 8] >> (field % 8) & 1u) != 0;
     }
+};
+
+// A filter's condition in SQL: parenthesised comparisons of the table's own
+// column names with numbered parameter marks, and the values of those marks
+// in their order, to be bound.
+struct FilterExpression {
+    std::string sql;
+    std::vector<WebDb::SqlLiteral> values;
 };
 
 class TraceDB {
@@ -206,9 +217,61 @@ private:
     void ReadClockOnce();
     // Lets go of the statements of a failed delivery.
     void AfterFailedInsert(sqlite3_stmt* remainder);
+
+    // Filters, searches, pages and exports of the table in force: TraceTable,
+    // or FilterTable while a filter is in force (trace_db_filter.cpp,
+    // trace_db_export.cpp). Each holds the lock for its whole run.
+public:
+    // Narrows the view to the rows of the table in force that match the
+    // condition (a "term", or "and"/"or" arrays of conditions). 0 with
+    // lastRow = the rows kept (0 for none); -1 when the condition is not
+    // usable (nothing changed, the last error as it was) or a statement
+    // fails (SQLite's message; after the old filter table was dropped the
+    // view is unfiltered).
+    int Filter(const Json::Value& condition, std::int64_t& lastRow);
+    // Back to the whole table; always 0, lastRow = the highest row number
+    // of TraceTable (0 when empty or when the query fails).
+    int ClearFilter(std::uint64_t& lastRow);
+    // The first row after (or the last row before) "starting" that matches
+    // the criteria's condition, by "direction" "forward" or "backward"; row
+    // = its number in the table in force, 0 when none matches. -1 for
+    // unusable criteria or a failed statement.
+    int Find(const Json::Value& criteria, std::int64_t& row);
+    bool FilterActive() const;
+
+    // Up to rowCount rows after row number afterRow as JSON cells, one array
+    // per row. 0; -1 without a schema; -2 when a step fails (the rows read
+    // before it stay in rows).
+    int ReadPage(Json::Value& rows, int afterRow, int rowCount, unsigned& rowsRead);
+    // Every row as a line of comma-separated cells, no header. 0; -1 without
+    // a schema (nothing written); -2 when a step or the stream fails.
+    int WriteCsv(std::ostream& out);
+    // The table as TraceTable of the SQLite file at path, columns named by
+    // their display names; other tables of the file stay. False with the
+    // reason in LastError().
+    bool SaveAs(const std::string& path);
+
+private:
+    friend int BuildFilterExpression(TraceDB& database, const Json::Value& condition, FilterExpression& out,
+                                     int firstParameter);
+    // Runs the clean-up of a failure without losing the failure's message.
+    void KeepingLastError(const std::function<void()>& cleanup);
+    // Finalizes the filter statements and puts TraceTable's pair in force.
+    void ReleaseFilterStatements();
+    void DropFilter();
+    int PrepareFilterStatement(const std::string& sql, sqlite3_stmt*& statement);
+    int MaxRowId(const char* sql, std::int64_t& value);
 };
 
 // A new trace database for the command's parameters: an ItmDB when the
 // object's "traceType" reads as "Itm", else a TraceDB. Constructor failures
 // propagate.
 std::unique_ptr<TraceDB> CreateTraceDB(const Json::Value& params);
+
+// The condition as SQL over the database's column names, its parameter marks
+// numbered from firstParameter: 0, or -1 when the JSON is no usable
+// condition (an unknown column or operator, a missing member, an empty or
+// malformed "and"/"or", a value that is not one SQL literal, a member of the
+// wrong JSON type). The row-number column is "rowid" while no filter is in
+// force, the stored "c000" under one.
+int BuildFilterExpression(TraceDB& database, const Json::Value& condition, FilterExpression& out, int firstParameter);

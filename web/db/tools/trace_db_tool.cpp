@@ -4,6 +4,7 @@
 // end of the input.
 #include <json/json.h>
 
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -132,9 +133,89 @@ Json::Value Dump(ToolState& state, const Json::Value& request)
     return reply;
 }
 
+std::string TextMember(const Json::Value& object, const char* name)
+{
+    const Json::Value& value = Member(object, name);
+    if (!value.isString()) {
+        throw RequestError(std::string("\"") + name + "\" must be a text");
+    }
+    return value.asString();
+}
+
+Json::Value Page(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    Json::Value reply(Json::objectValue);
+    Json::Value rows;
+    unsigned rowsRead = 0;
+    reply["result"] = database.ReadPage(rows, Member(request, "after").asInt(), Member(request, "count").asInt(),
+                                        rowsRead);
+    reply["rows"] = rows;
+    reply["rowsRead"] = rowsRead;
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
+Json::Value Filter(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    Json::Value reply(Json::objectValue);
+    std::int64_t lastRow = 0;
+    reply["result"] = database.Filter(Member(request, "condition"), lastRow);
+    reply["lastRow"] = Json::Int64{lastRow};
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
+Json::Value ClearFilter(ToolState& state, const Json::Value&)
+{
+    Json::Value reply(Json::objectValue);
+    std::uint64_t lastRow = 0;
+    reply["result"] = Database(state).ClearFilter(lastRow);
+    reply["lastRow"] = Json::UInt64{lastRow};
+    return reply;
+}
+
+Json::Value Find(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    Json::Value reply(Json::objectValue);
+    std::int64_t row = 0;
+    reply["result"] = database.Find(Member(request, "criteria"), row);
+    reply["row"] = Json::Int64{row};
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
+// The rows in force as comma-separated text into a file made anew.
+Json::Value Csv(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    const std::string file = TextMember(request, "file");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        throw RequestError("cannot write \"" + file + "\"");
+    }
+    Json::Value reply(Json::objectValue);
+    reply["result"] = database.WriteCsv(out);
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
+Json::Value SaveAs(ToolState& state, const Json::Value& request)
+{
+    TraceDB& database = Database(state);
+    Json::Value reply(Json::objectValue);
+    reply["result"] = database.SaveAs(TextMember(request, "path"));
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
 constexpr WebDbTesting::ToolOperation<ToolState> kOperations[] = {
     {"create", Create}, {"layout", Layout}, {"columns", Columns}, {"deliver", Deliver},
     {"end", End},       {"exec", Exec},     {"dump", Dump},
+    {"page", Page},     {"filter", Filter}, {"clearFilter", ClearFilter}, {"find", Find},
+    {"csv", Csv},       {"saveAs", SaveAs},
 };
 
 }  // namespace

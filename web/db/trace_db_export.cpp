@@ -1,0 +1,324 @@
+// The table in force read out: one page as the browser's JSON cells, every
+// row as comma-separated text, or the whole table into another SQLite file.
+#include <json/json.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "one_off_statement.h"
+#include "trace_db.h"
+
+namespace {
+
+// The column description's codes that decide a cell's form.
+constexpr int kStringDatatype = 1;
+constexpr int kHexFormat = 1;
+constexpr int kRowNumberTransform = 6;
+constexpr int kTimeMsTransform = 7;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The hexadecimal digits of a number stored in `width` bytes (1, 2, 4 or 8:
+// the low 8, 16, 32 or 64 bits); 0 digits for any other width.
+unsigned HexDigitCount(unsigned width)
+{
+    return width == 1 || width == 2 || width == 4 || width == 8 ? width * 2 : 0;
+}
+
+// Writes the digits upper-case into `end` backwards; the first digit.
+char* WriteHexDigits(char* end, std::uint64_t value, unsigned digits)
+{
+    for (unsigned index = 0; index < digits; ++index) {
+        *--end = kHexDigits[value & 0xF];
+        value >>= 4;
+    }
+    return end;
+}
+
+char* WriteDecimalDigits(char* end, std::uint64_t value)
+{
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+// Whole milliseconds of a running time, truncated towards zero, as the
+// 64 bits an integer of the same value would have.
+std::uint64_t WholeMilliseconds(double value)
+{
+    if (!(value > -9.2e18 && value < 9.2e18)) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+}
+
+// A row's "sizes" value: the width byte of each column of the description.
+class RowSizes {
+public:
+    RowSizes(sqlite3_stmt* statement, int sizesColumn)
+        : bytes_(static_cast<const unsigned char*>(sqlite3_column_blob(statement, sizesColumn))),
+          length_(sqlite3_column_bytes(statement, sizesColumn))
+    {
+    }
+    // 0 past the value's end.
+    unsigned Width(std::uint32_t column) const
+    {
+        return bytes_ != nullptr && static_cast<int>(column) < length_ ? bytes_[column] : 0;
+    }
+
+private:
+    const unsigned char* bytes_;
+    int length_;
+};
+
+// A text cell needs quotes when it would otherwise split its line: a comma,
+// a quote or a line break inside.
+bool NeedsQuotes(const char* text, int length)
+{
+    for (int index = 0; index < length; ++index) {
+        const char c = text[index];
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text as one CSV cell: as it is, or in quotes with each quote doubled.
+void AppendCsvText(std::string& cell, const char* text, int length)
+{
+    if (!NeedsQuotes(text, length)) {
+        cell.append(text, static_cast<std::size_t>(length));
+        return;
+    }
+    cell += '"';
+    for (int index = 0; index < length; ++index) {
+        if (text[index] == '"') {
+            cell += '"';
+        }
+        cell += text[index];
+    }
+    cell += '"';
+}
+
+const char* TextOf(sqlite3_stmt* statement, int column, int& length)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    length = sqlite3_column_bytes(statement, column);
+    return text != nullptr ? text : "";
+}
+
+// The page cell of one column of the row.
+Json::Value PageCell(const ColumnProcessingTable& columns, sqlite3_stmt* statement, std::uint32_t column,
+                     unsigned width)
+{
+    const int position = static_cast<int>(column);
+    const int transform = columns.transform[column];
+    if (transform == kTimeMsTransform) {
+        return sqlite3_column_double(statement, position);
+    }
+    const int type = sqlite3_column_type(statement, position);
+    if (type == SQLITE_NULL) {
+        return Json::Value();
+    }
+    if (transform == kRowNumberTransform) {
+        return Json::UInt64(sqlite3_column_int64(statement, position));
+    }
+    // A text kept in a column of another datatype is still a text.
+    if (columns.datatype[column] == kStringDatatype || type == SQLITE_TEXT) {
+        int length = 0;
+        const char* text = TextOf(statement, position, length);
+        return Json::Value(text, text + length);
+    }
+    const auto value = static_cast<std::uint64_t>(sqlite3_column_int64(statement, position));
+    if (columns.format[column] != kHexFormat) {
+        return Json::UInt64(value);
+    }
+    const unsigned digits = HexDigitCount(width);
+    if (digits == 0) {
+        return Json::Value();
+    }
+    char buffer[16];
+    const char* first = WriteHexDigits(buffer + sizeof buffer, value, digits);
+    return Json::Value(first, buffer + sizeof buffer);
+}
+
+// The text cell of one column of the row, without its separator.
+void AppendCsvCell(std::string& cell, const ColumnProcessingTable& columns, sqlite3_stmt* statement,
+                   std::uint32_t column, unsigned width)
+{
+    const int position = static_cast<int>(column);
+    const int type = sqlite3_column_type(statement, position);
+    if (type == SQLITE_NULL) {
+        return;
+    }
+    if (columns.datatype[column] == kStringDatatype || type == SQLITE_TEXT) {
+        int length = 0;
+        const char* text = TextOf(statement, position, length);
+        AppendCsvText(cell, text, length);
+        return;
+    }
+    const std::uint64_t value = type == SQLITE_FLOAT
+                                    ? WholeMilliseconds(sqlite3_column_double(statement, position))
+                                    : static_cast<std::uint64_t>(sqlite3_column_int64(statement, position));
+    char buffer[20];
+    char* const end = buffer + sizeof buffer;
+    if (columns.format[column] != kHexFormat) {
+        cell.append(WriteDecimalDigits(end, value), end);
+        return;
+    }
+    const unsigned digits = HexDigitCount(width);
+    if (digits != 0) {
+        cell += "0x";
+        cell.append(WriteHexDigits(end, value, digits), end);
+    }
+}
+
+// The display name with every blank an underscore.
+std::string ExportName(const std::string& displayName)
+{
+    std::string name = displayName;
+    for (char& c : name) {
+        if (c == ' ') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+// The name as an SQL identifier in double quotes, each quote inside doubled.
+std::string QuotedIdentifier(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+int TraceDB::ReadPage(Json::Value& rows, int afterRow, int rowCount, unsigned& rowsRead)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (!schemaCreated) {
+        return -1;
+    }
+    rows = Json::Value(Json::arrayValue);
+    rowsRead = 0;
+    if (rowCount <= 0) {
+        return 0;
+    }
+    sqlite3_stmt* const page = pageCurrent;
+    sqlite3_bind_int(page, 1, rowCount);
+    sqlite3_bind_int(page, 2, afterRow);
+    const int sizesColumn = static_cast<int>(columnCount);
+    for (int index = 0; index < rowCount; ++index) {
+        const int step = sqlite3_step(page);
+        if (step == SQLITE_DONE) {
+            break;
+        }
+        if (step != SQLITE_ROW) {
+            KeepConnectionMessage();
+            sqlite3_reset(page);
+            return -2;
+        }
+        ++rowsRead;
+        Json::Value& row = rows.append(Json::Value(Json::arrayValue));
+        const RowSizes sizes(page, sizesColumn);
+        for (std::uint32_t column = 0; column < columnCount; ++column) {
+            row.append(PageCell(columns, page, column, sizes.Width(column)));
+        }
+    }
+    sqlite3_reset(page);
+    return 0;
+}
+
+
+int TraceDB::WriteCsv(std::ostream& out)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (!schemaCreated) {
+        return -1;
+    }
+    sqlite3_stmt* const all = allCurrent;
+    sqlite3_reset(all);
+    const int sizesColumn = static_cast<int>(columnCount);
+    std::string cell;
+    for (;;) {
+        const int step = sqlite3_step(all);
+        if (step == SQLITE_DONE) {
+            break;
+        }
+        if (step != SQLITE_ROW) {
+            KeepConnectionMessage();
+            sqlite3_reset(all);
+            return -2;
+        }
+        const RowSizes sizes(all, sizesColumn);
+        for (std::uint32_t column = 0; column < columnCount; ++column) {
+            cell.clear();
+            AppendCsvCell(cell, columns, all, column, sizes.Width(column));
+            cell += column + 1 < columnCount ? ',' : '\n';
+            out.write(cell.data(), static_cast<std::streamsize>(cell.size()));
+        }
+        if (!out) {
+            lastError = "Failed to write the comma-separated text";
+            sqlite3_reset(all);
+            return -2;
+        }
+    }
+    sqlite3_reset(all);
+    return 0;
+}
+
+
+bool TraceDB::SaveAs(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> hold(lock);
+    if (!schemaCreated) {
+        lastError = "No schema created";
+        return false;
+    }
+    // SQLite reads a name beginning "file:" as a URI, whose query could
+    // change how the file is opened, and ":memory:" or "" as no file at all:
+    // "./" keeps each a file name.
+    std::string fileName = path;
+    if (fileName.empty() || fileName == ":memory:" || fileName.compare(0, 5, "file:") == 0) {
+        fileName.insert(0, "./");
+    }
+    {
+        WebDb::OneOffStatement attach(db, "ATTACH DATABASE ? AS SaveDB");
+        if (attach.Bind(1, fileName) != SQLITE_OK || attach.Step() != SQLITE_DONE) {
+            KeepConnectionMessage();
+            return false;
+        }
+    }
+    std::string selectList;
+    for (std::uint32_t column = 0; column < columnCount; ++column) {
+        if (column != 0) {
+            selectList += ", ";
+        }
+        const std::string& stored = selectColumns[column];
+        selectList += stored == "rowid" && filterActive ? "c000" : stored;
+        selectList += " AS " + QuotedIdentifier(ExportName(columns.names[column]));
+    }
+    const bool saved = Exec("DROP TABLE IF EXISTS SaveDB.TraceTable") == 0 &&
+                       Exec("CREATE TABLE SaveDB.TraceTable AS  SELECT " + selectList +
+                            (filterActive ? " FROM main.FilterTable" : " FROM main.TraceTable")) == 0;
+    if (!saved) {
+        KeepingLastError([this] { Exec("DETACH DATABASE SaveDB"); });
+        return false;
+    }
+    return Exec("DETACH DATABASE SaveDB") == 0;
+}
+
+

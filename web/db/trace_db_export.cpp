@@ -57,12 +57,21 @@ std::uint64_t WholeMilliseconds(double value)
     return static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
 }
 
+// The value of a row's column. Each sqlite3_column_* call takes the
+// serialized connection's mutex; a cell is read through its value instead,
+// one such call. The value is one that SQLite calls unprotected, safe to
+// read here because every user of the connection holds the database's lock.
+sqlite3_value* CellValue(sqlite3_stmt* statement, std::uint32_t column)
+{
+    return sqlite3_column_value(statement, static_cast<int>(column));
+}
+
 // A row's "sizes" value: the width byte of each column of the description.
 class RowSizes {
 public:
-    RowSizes(sqlite3_stmt* statement, int sizesColumn)
-        : bytes_(static_cast<const unsigned char*>(sqlite3_column_blob(statement, sizesColumn))),
-          length_(sqlite3_column_bytes(statement, sizesColumn))
+    RowSizes(sqlite3_stmt* statement, std::uint32_t sizesColumn) : RowSizes(CellValue(statement, sizesColumn)) {}
+    explicit RowSizes(sqlite3_value* sizes)
+        : bytes_(static_cast<const unsigned char*>(sqlite3_value_blob(sizes))), length_(sqlite3_value_bytes(sizes))
     {
     }
     // 0 past the value's end.
@@ -106,10 +115,10 @@ void AppendCsvText(std::string& cell, const char* text, int length)
     cell += '"';
 }
 
-const char* TextOf(sqlite3_stmt* statement, int column, int& length)
+const char* TextOf(sqlite3_value* value, int& length)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    length = sqlite3_column_bytes(statement, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    length = sqlite3_value_bytes(value);
     return text != nullptr ? text : "";
 }
 
@@ -117,25 +126,25 @@ const char* TextOf(sqlite3_stmt* statement, int column, int& length)
 Json::Value PageCell(const ColumnProcessingTable& columns, sqlite3_stmt* statement, std::uint32_t column,
                      unsigned width)
 {
-    const int position = static_cast<int>(column);
+    sqlite3_value* const cell = CellValue(statement, column);
     const int transform = columns.transform[column];
     if (transform == kTimeMsTransform) {
-        return sqlite3_column_double(statement, position);
+        return sqlite3_value_double(cell);
     }
-    const int type = sqlite3_column_type(statement, position);
+    const int type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) {
         return Json::Value();
     }
     if (transform == kRowNumberTransform) {
-        return Json::UInt64(sqlite3_column_int64(statement, position));
+        return Json::UInt64(sqlite3_value_int64(cell));
     }
     // A text kept in a column of another datatype is still a text.
     if (columns.datatype[column] == kStringDatatype || type == SQLITE_TEXT) {
         int length = 0;
-        const char* text = TextOf(statement, position, length);
+        const char* text = TextOf(cell, length);
         return Json::Value(text, text + length);
     }
-    const auto value = static_cast<std::uint64_t>(sqlite3_column_int64(statement, position));
+    const auto value = static_cast<std::uint64_t>(sqlite3_value_int64(cell));
     if (columns.format[column] != kHexFormat) {
         return Json::UInt64(value);
     }
@@ -152,20 +161,19 @@ Json::Value PageCell(const ColumnProcessingTable& columns, sqlite3_stmt* stateme
 void AppendCsvCell(std::string& cell, const ColumnProcessingTable& columns, sqlite3_stmt* statement,
                    std::uint32_t column, unsigned width)
 {
-    const int position = static_cast<int>(column);
-    const int type = sqlite3_column_type(statement, position);
+    sqlite3_value* const stored = CellValue(statement, column);
+    const int type = sqlite3_value_type(stored);
     if (type == SQLITE_NULL) {
         return;
     }
     if (columns.datatype[column] == kStringDatatype || type == SQLITE_TEXT) {
         int length = 0;
-        const char* text = TextOf(statement, position, length);
+        const char* text = TextOf(stored, length);
         AppendCsvText(cell, text, length);
         return;
     }
-    const std::uint64_t value = type == SQLITE_FLOAT
-                                    ? WholeMilliseconds(sqlite3_column_double(statement, position))
-                                    : static_cast<std::uint64_t>(sqlite3_column_int64(statement, position));
+    const std::uint64_t value = type == SQLITE_FLOAT ? WholeMilliseconds(sqlite3_value_double(stored))
+                                                     : static_cast<std::uint64_t>(sqlite3_value_int64(stored));
     char buffer[20];
     char* const end = buffer + sizeof buffer;
     if (columns.format[column] != kHexFormat) {
@@ -220,7 +228,7 @@ int TraceDB::ReadPage(Json::Value& rows, int afterRow, int rowCount, unsigned& r
     sqlite3_stmt* const page = pageCurrent;
     sqlite3_bind_int(page, 1, rowCount);
     sqlite3_bind_int(page, 2, afterRow);
-    const int sizesColumn = static_cast<int>(columnCount);
+    const std::uint32_t sizesColumn = columnCount;
     for (int index = 0; index < rowCount; ++index) {
         const int step = sqlite3_step(page);
         if (step == SQLITE_DONE) {
@@ -251,7 +259,7 @@ int TraceDB::WriteCsv(std::ostream& out)
     }
     sqlite3_stmt* const all = allCurrent;
     sqlite3_reset(all);
-    const int sizesColumn = static_cast<int>(columnCount);
+    const std::uint32_t sizesColumn = columnCount;
     std::string cell;
     for (;;) {
         const int step = sqlite3_step(all);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -84,6 +85,25 @@ private:
     const unsigned char* bytes_;
     int length_;
 };
+
+// Steps the statement through at most `limit` rows, handing each to onRow,
+// which answers false to stop early: SQLITE_DONE at the end, after `limit`
+// rows or when stopped, else the failed step's result (before any reset, so
+// that the connection's message is still the step's).
+template <typename OnRow>
+int StepRows(sqlite3_stmt* statement, std::int64_t limit, OnRow&& onRow)
+{
+    for (std::int64_t index = 0; index < limit; ++index) {
+        const int step = sqlite3_step(statement);
+        if (step != SQLITE_ROW) {
+            return step;
+        }
+        if (!onRow()) {
+            break;
+        }
+    }
+    return SQLITE_DONE;
+}
 
 // A text cell needs quotes when it would otherwise split its line: a comma,
 // a quote or a line break inside.
@@ -228,28 +248,21 @@ int TraceDB::ReadPage(Json::Value& rows, int afterRow, int rowCount, unsigned& r
     sqlite3_stmt* const page = pageCurrent;
     sqlite3_bind_int(page, 1, rowCount);
     sqlite3_bind_int(page, 2, afterRow);
-    const std::uint32_t sizesColumn = columnCount;
-    for (int index = 0; index < rowCount; ++index) {
-        const int step = sqlite3_step(page);
-        if (step == SQLITE_DONE) {
-            break;
-        }
-        if (step != SQLITE_ROW) {
-            KeepConnectionMessage();
-            sqlite3_reset(page);
-            return -2;
-        }
+    const int end = StepRows(page, rowCount, [&] {
         ++rowsRead;
         Json::Value& row = rows.append(Json::Value(Json::arrayValue));
-        const RowSizes sizes(page, sizesColumn);
+        const RowSizes sizes(page, columnCount);
         for (std::uint32_t column = 0; column < columnCount; ++column) {
             row.append(PageCell(columns, page, column, sizes.Width(column)));
         }
+        return true;
+    });
+    if (end != SQLITE_DONE) {
+        KeepConnectionMessage();
     }
     sqlite3_reset(page);
-    return 0;
+    return end == SQLITE_DONE ? 0 : -2;
 }
-
 
 int TraceDB::WriteCsv(std::ostream& out)
 {
@@ -259,35 +272,27 @@ int TraceDB::WriteCsv(std::ostream& out)
     }
     sqlite3_stmt* const all = allCurrent;
     sqlite3_reset(all);
-    const std::uint32_t sizesColumn = columnCount;
     std::string cell;
-    for (;;) {
-        const int step = sqlite3_step(all);
-        if (step == SQLITE_DONE) {
-            break;
-        }
-        if (step != SQLITE_ROW) {
-            KeepConnectionMessage();
-            sqlite3_reset(all);
-            return -2;
-        }
-        const RowSizes sizes(all, sizesColumn);
+    bool written = true;
+    const int end = StepRows(all, std::numeric_limits<std::int64_t>::max(), [&] {
+        const RowSizes sizes(all, columnCount);
         for (std::uint32_t column = 0; column < columnCount; ++column) {
             cell.clear();
             AppendCsvCell(cell, columns, all, column, sizes.Width(column));
             cell += column + 1 < columnCount ? ',' : '\n';
             out.write(cell.data(), static_cast<std::streamsize>(cell.size()));
         }
-        if (!out) {
-            lastError = "Failed to write the comma-separated text";
-            sqlite3_reset(all);
-            return -2;
-        }
+        written = static_cast<bool>(out);
+        return written;
+    });
+    if (end != SQLITE_DONE) {
+        KeepConnectionMessage();
+    } else if (!written) {
+        lastError = "Failed to write the comma-separated text";
     }
     sqlite3_reset(all);
-    return 0;
+    return end == SQLITE_DONE && written ? 0 : -2;
 }
-
 
 bool TraceDB::SaveAs(const std::string& path)
 {

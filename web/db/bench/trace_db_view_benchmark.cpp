@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,35 +40,18 @@ constexpr int kPageRows = 100;
 
 Json::Value ViewDescription()
 {
+    std::istringstream text(R"({
+        "fields": [{"name": "Cycles", "size": 4}, {"name": "Address", "size": 4}, {"name": "Data", "size": 8},
+                   {"name": "Function", "size": 6, "text": true}, {"name": "Status", "size": 6, "text": true}],
+        "columns": [{"name": "Row", "source": -1, "datatype": 0, "format": 0, "transform": 6},
+                    {"name": "Time", "source": 0, "datatype": 2, "format": 2, "transform": 7},
+                    {"name": "Address", "source": 1, "datatype": 0, "format": 1, "transform": 8},
+                    {"name": "Data", "source": 2, "datatype": 0, "format": 0, "transform": 8},
+                    {"name": "Function", "source": 3, "datatype": 1, "format": 0, "transform": 8},
+                    {"name": "Status", "source": 4, "datatype": 1, "format": 0, "transform": 8}],
+        "clockHz": 100e6})");
     Json::Value description;
-    const struct {
-        const char* name;
-        int size;
-        bool text;
-    } fields[] = {{"Cycles", 4, false}, {"Address", 4, false}, {"Data", 8, false}, {"Function", 6, true},
-                  {"Status", 6, true}};
-    for (const auto& field : fields) {
-        Json::Value entry;
-        entry["name"] = field.name;
-        entry["size"] = field.size;
-        entry["text"] = field.text;
-        description["fields"].append(entry);
-    }
-    const struct {
-        const char* name;
-        int source, datatype, format, transform;
-    } columns[] = {{"Row", -1, 0, 0, 6},     {"Time", 0, 2, 2, 7},     {"Address", 1, 0, 1, 8},
-                   {"Data", 2, 0, 0, 8},     {"Function", 3, 1, 0, 8}, {"Status", 4, 1, 0, 8}};
-    for (const auto& column : columns) {
-        Json::Value entry;
-        entry["name"] = column.name;
-        entry["source"] = column.source;
-        entry["datatype"] = column.datatype;
-        entry["format"] = column.format;
-        entry["transform"] = column.transform;
-        description["columns"].append(entry);
-    }
-    description["clockHz"] = 100e6;
+    text >> description;
     return description;
 }
 

@@ -156,15 +156,22 @@ Json::Value Page(ToolState& state, const Json::Value& request)
     return reply;
 }
 
+// The reply of an operation that answers a result and a row number.
+Json::Value RowReply(TraceDB& database, int result, const char* name, const Json::Value& row)
+{
+    Json::Value reply(Json::objectValue);
+    reply["result"] = result;
+    reply[name] = row;
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
 Json::Value Filter(ToolState& state, const Json::Value& request)
 {
     TraceDB& database = Database(state);
-    Json::Value reply(Json::objectValue);
     std::int64_t lastRow = 0;
-    reply["result"] = database.Filter(Member(request, "condition"), lastRow);
-    reply["lastRow"] = Json::Int64{lastRow};
-    reply["lastError"] = database.LastError();
-    return reply;
+    const int result = database.Filter(Member(request, "condition"), lastRow);
+    return RowReply(database, result, "lastRow", Json::Int64{lastRow});
 }
 
 Json::Value ClearFilter(ToolState& state, const Json::Value&)
@@ -179,12 +186,9 @@ Json::Value ClearFilter(ToolState& state, const Json::Value&)
 Json::Value Find(ToolState& state, const Json::Value& request)
 {
     TraceDB& database = Database(state);
-    Json::Value reply(Json::objectValue);
     std::int64_t row = 0;
-    reply["result"] = database.Find(Member(request, "criteria"), row);
-    reply["row"] = Json::Int64{row};
-    reply["lastError"] = database.LastError();
-    return reply;
+    const int result = database.Find(Member(request, "criteria"), row);
+    return RowReply(database, result, "row", Json::Int64{row});
 }
 
 // The rows in force as comma-separated text into a file made anew.

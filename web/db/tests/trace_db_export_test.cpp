@@ -251,6 +251,18 @@ TEST(TraceDbExport, TextOfTheFilteredRows)
     EXPECT_EQ(rowNumbers, (std::vector<std::string>{"2", "4", "9", "11"}));
 }
 
+TEST(TraceDbExport, AStreamThatFailsFailsTheExport)
+{
+    TraceRows rows;
+    std::ofstream closed;
+    EXPECT_EQ(rows.Database().WriteCsv(closed), -2);
+    EXPECT_EQ(rows.Database().LastError(), "Failed to write the comma-separated text");
+    // The statement was reset: the next export writes every row.
+    std::ostringstream text;
+    EXPECT_EQ(rows.Database().WriteCsv(text), 0);
+    EXPECT_EQ(text.str().substr(0, 2), "1,");
+}
+
 TEST(TraceDbExport, SavedFileHoldsTheTableInForce)
 {
     TraceRows rows;

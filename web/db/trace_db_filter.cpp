@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "one_off_statement.h"
 #include "sql_literal.h"
 #include "sql_parameters.h"
 #include "trace_db.h"
-#include "one_off_statement.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int AppendCondition(const ConditionNames& names, const Json::Value& node, Filter
             return -1;
         }
         // In TraceTable the row-number column is the row number itself.
-        const std::string& name = column->second == "c000" && !names.filterActive ? "rowid" : column->second;
+        const std::string name = column->second == "c000" && !names.filterActive ? "rowid" : column->second;
         out.sql += "(" + name + " " + sqlOperator->second + " " + WebDb::ParameterMark(nextParameter++) + ")";
         out.values.push_back(std::move(*value));
         return 0;

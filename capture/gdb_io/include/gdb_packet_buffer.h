@@ -65,6 +65,9 @@ public:
     // byte XOR 0x20.
     bool PutBinary(const void* bytes, uint32_t n);
     bool PutHexByte(uint8_t value);
+    // As PutHexByte for each of n bytes, with one Reserve for all of them:
+    // a memory read's reply is thousands of bytes.
+    bool PutHexBytes(const void* bytes, uint32_t n);
     // Reads at most m bytes behind the unread bytes once the I/O object is
     // readable within the time-out; the I/O object's code on failure.
     uint32_t Receive(IGdbIo& io, uint32_t m, uint32_t* count, int32_t milliseconds);

@@ -259,6 +259,22 @@ bool GdbPacketBuffer::PutHexByte(uint8_t value)
     return true;
 }
 
+bool GdbPacketBuffer::PutHexBytes(const void* bytes, uint32_t n)
+{
+    if (n > (std::numeric_limits<uint32_t>::max() - 1) / 2 || !Reserve(2 * n + 1)) {
+        return false;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    uint8_t* out = data + offset + length;
+    for (uint32_t i = 0; i < n; ++i) {
+        *out++ = static_cast<uint8_t>(kDigits[in[i] >> 4]);
+        *out++ = static_cast<uint8_t>(kDigits[in[i] & 0x0F]);
+    }
+    length += 2 * n;
+    return true;
+}
+
 uint32_t GdbPacketBuffer::Receive(IGdbIo& io, uint32_t m, uint32_t* count, int32_t milliseconds)
 {
     uint32_t received = 0;

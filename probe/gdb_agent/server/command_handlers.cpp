@@ -123,14 +123,6 @@ void PutMemoryError(GdbPacketBuffer& reply, uint32_t status)
     reply.PutHexByte(static_cast<uint8_t>(status));
 }
 
-void PutHexData(GdbPacketBuffer& reply, const uint8_t* bytes, uint32_t n)
-{
-    reply.Reserve(2 * n);
-    for (uint32_t i = 0; i < n; ++i) {
-        reply.PutHexByte(bytes[i]);
-    }
-}
-
 void ShowFailure(const char* call, uint32_t status)
 {
     Show(kErrorLevel, std::string("ERROR: ") + call + "backend call returned " + std::to_string(status) + "\n");
@@ -160,7 +152,7 @@ void GdbRspServer::PutStopReply(GdbPacketBuffer& reply, uint32_t signal, const u
     reply.PutHexByte(static_cast<uint8_t>(pcRegister_));
     reply.PutChar(':');
     const uint32_t size = std::min<uint32_t>(adapter_.GetRegisterSize(pcRegister_), 16);
-    PutHexData(reply, pc, size);
+    reply.PutHexBytes(pc, size);
     reply.PutChar(';');
 }
 
@@ -230,7 +222,7 @@ void GdbRspServer::CmdReadRegister(std::string_view body, GdbPacketBuffer& reply
         }
         return;
     }
-    PutHexData(reply, registerValues_.data(), size);
+    reply.PutHexBytes(registerValues_.data(), size);
 }
 
 void GdbRspServer::CmdWriteRegister(std::string_view body, GdbPacketBuffer& reply)
@@ -286,7 +278,7 @@ void GdbRspServer::CmdReadMemory(std::string_view body, GdbPacketBuffer& reply)
         PutMemoryError(reply, status);
         return;
     }
-    PutHexData(reply, bytes.data(), n);
+    reply.PutHexBytes(bytes.data(), n);
 }
 
 namespace {
@@ -616,7 +608,7 @@ void GdbRspServer::CmdMonitor(std::string_view body, GdbPacketBuffer& reply)
     } else {
         return;
     }
-    PutHexData(reply, reinterpret_cast<const uint8_t*>(answer), static_cast<uint32_t>(std::strlen(answer)));
+    reply.PutHexBytes(answer, static_cast<uint32_t>(std::strlen(answer)));
 }
 
 }  // namespace PYL_GDB_AGENT

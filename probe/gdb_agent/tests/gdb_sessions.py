@@ -13,15 +13,13 @@ again with the remote protocol's debug output, which is printed as the log.
 """
 import os
 import shutil
-import signal
 import socket
-import subprocess
 import sys
 import tempfile
 import time
 
-GDB = "gdb-multiarch"
-WAITING = "Armv7m3_0" + " " * 12 + "Waiting for client"
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from gdb_harness import GDB, Host, debug_log, run_gdb  # noqa: E402
 
 # The program in flash: the vector table (SP, reset at 0x100 in Thumb), a
 # run of "movs r0, r0" from 0x100 to 0x17f and "b ." at 0x180.
@@ -31,109 +29,6 @@ TARGET_SCENARIO = (
     "poke 0x180 fe e7\n"
 )
 DRIVER_SCENARIO = "Armv7m3_0 unreadable-register 0x203\n"
-
-
-def free_port_pair():
-    """A kernel-chosen port whose next port is free too."""
-    for _ in range(20):
-        with socket.socket() as first:
-            first.bind(("127.0.0.1", 0))
-            base = first.getsockname()[1]
-            if base >= 65535:
-                continue
-            try:
-                with socket.socket() as second:
-                    second.bind(("127.0.0.1", base + 1))
-            except OSError:
-                continue
-        return base
-    raise RuntimeError("no two free ports")
-
-
-class Host:
-    def __init__(self, program, package, board, folder, name="host", env_extra=None, device="Fernhi128"):
-        self.output_path = os.path.join(folder, name + ".out")
-        env = dict(os.environ)
-        env["QXDBGBUNDLE_ROOT"] = package.rstrip("/") + "/"
-        env["SIM_TARGET_SCENARIO"] = os.path.join(folder, "target.scenario")
-        env["QX_KTF_SIM_SCENARIO"] = os.path.join(folder, "driver.scenario")
-        env["FLASH_FERNHI_LOG"] = os.path.join(folder, name + ".flash.log")
-        env.update(env_extra or {})
-        for _ in range(5):
-            self.port = free_port_pair()
-            with open(self.output_path, "w") as out:
-                self.process = subprocess.Popen(
-                    [program, "--board", board, "--device", device, "--port", str(self.port),
-                     "--level", "0"],
-                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, env=env)
-            if self.wait_for(WAITING, 10):
-                return
-            self.stop()
-        raise RuntimeError("the host never waited for a client:\n" + self.output())
-
-    def output(self):
-        with open(self.output_path) as out:
-            return out.read()
-
-    def wait_for(self, text, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            if text in self.output():
-                return True
-            if self.process.poll() is not None:
-                return False
-            time.sleep(0.05)
-        return False
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGINT)
-        try:
-            return self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            return self.process.wait()
-
-
-def gdb_command(port, commands, timeout=5, debug=False):
-    command = [GDB, "-nx", "-batch", "-ex", "set architecture arm", "-ex", "set remotetimeout %d" % timeout]
-    if debug:
-        command += ["-ex", "set debug remote 1"]
-    command += ["-ex", "target remote 127.0.0.1:%d" % port]
-    for line in commands:
-        command += ["-ex", line]
-    return command
-
-
-def run_gdb(port, commands, timeout=5, interrupt_after=None):
-    """gdb's output; with interrupt_after, one SIGINT that many seconds in,
-    once gdb is seen still running."""
-    process = subprocess.Popen(gdb_command(port, commands, timeout), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                               preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-    still_running = None
-    if interrupt_after is not None:
-        time.sleep(interrupt_after)
-        still_running = process.poll() is None
-        process.send_signal(signal.SIGINT)
-    try:
-        output, _ = process.communicate(timeout=60)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        output, _ = process.communicate()
-        output += "\n(gdb killed after 60 s)"
-    return output, still_running
-
-
-def debug_log(port, commands, timeout=5):
-    try:
-        return subprocess.run(gdb_command(port, commands, timeout, debug=True), stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60).stdout
-    except subprocess.TimeoutExpired as expired:
-        said = expired.stdout or ""
-        if isinstance(said, bytes):
-            said = said.decode("latin-1")
-        return said + "\n(gdb killed after 60 s)"
 
 
 def raw_halt_reason(port):
@@ -162,10 +57,6 @@ def main():
     failures = []
     passed = 0
     try:
-        with open(os.path.join(folder, "target.scenario"), "w") as scenario:
-            scenario.write(TARGET_SCENARIO)
-        with open(os.path.join(folder, "driver.scenario"), "w") as scenario:
-            scenario.write(DRIVER_SCENARIO)
         blob = os.path.join(folder, "blob.bin")
         copy = os.path.join(folder, "copy.bin")
         with open(blob, "wb") as out:
@@ -174,7 +65,7 @@ def main():
         image_copy = os.path.join(folder, "flash_copy.bin")
         with open(image, "wb") as out:
             out.write(os.urandom(4096))
-        host = Host(program, package, board, folder)
+        host = Host(program, package, board, folder, TARGET_SCENARIO, DRIVER_SCENARIO)
         port = host.port
 
         def check(name, commands, expected, timeout=5, port=port, **kwargs):
@@ -282,7 +173,7 @@ def main():
             print("FAIL the host ended with %s:\n%s" % (status, host.output()))
 
         # Without lumen the driver's comparators serve.
-        driver_host = Host(program, package, board, folder, "driver_host",
+        driver_host = Host(program, package, board, folder, TARGET_SCENARIO, DRIVER_SCENARIO, "driver_host",
                            {"QX_TEST_UNLOADABLE_LIBRARIES": "lumen"})
         check("H", ["set $pc = 0x100", "hbreak *0x120", "continue"], ["Breakpoint 1, 0x00000120"],
               port=driver_host.port)

@@ -13,8 +13,9 @@ import shutil
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import gdb_sessions  # noqa: E402
+import gdb_harness  # noqa: E402
 
 ROOT_LINKS = {
     "common/scanlib/pyl_scanfast.so": "pyl_scanfast.so",
@@ -43,8 +44,8 @@ def main():
         print(__doc__)
         return 2
     program, binaries, shim = (os.path.abspath(argument) for argument in sys.argv[1:4])
-    if shutil.which(gdb_sessions.GDB) is None:
-        print("FAIL: %s is not installed (scripts/debian-packages.txt lists it)" % gdb_sessions.GDB)
+    if shutil.which(gdb_harness.GDB) is None:
+        print("FAIL: %s is not installed (scripts/debian-packages.txt lists it)" % gdb_harness.GDB)
         return 1
     folder = tempfile.mkdtemp(prefix="gdb_deep_chain.")
     try:
@@ -52,9 +53,7 @@ def main():
         board = os.path.join(folder, "deep.dat")
         with open(board, "w") as out:
             out.write(BOARD)
-        for scenario in ("target.scenario", "driver.scenario"):
-            open(os.path.join(folder, scenario), "w").close()
-        host = gdb_sessions.Host(program, root, os.path.relpath(board), folder, device="Armv7m3_0")
+        host = gdb_harness.Host(program, root, os.path.relpath(board), folder, device="Armv7m3_0")
         commands = [
             "info registers",
             "x/16xw 0x20000000",
@@ -72,7 +71,7 @@ def main():
             "= 0x20000140",
             "detached",
         ]
-        output, _ = gdb_sessions.run_gdb(host.port, commands, timeout=20)
+        output, _ = gdb_harness.run_gdb(host.port, commands, timeout=20)
         missing = [text for text in expected if text not in output]
         status = host.stop()
         if missing or status != 0:

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "itm_db.h"
 #include "sql_parameters.h"
 #include "web_operation.h"
 
@@ -358,8 +359,14 @@ int TraceDB::PreparePages()
 
 std::unique_ptr<TraceDB> CreateTraceDB(const Json::Value& params)
 {
-    // ItmDB joins here as "traceType" "Itm"; until then every trace gets a
-    // TraceDB.
-    (void)params;
+    bool itm = false;
+    try {
+        itm = params.isObject() && params["traceType"].asString() == "Itm";
+    } catch (const std::exception&) {
+        // A "traceType" that reads as no text: a plain trace.
+    }
+    if (itm) {
+        return std::make_unique<ItmDB>();
+    }
     return std::make_unique<TraceDB>();
 }

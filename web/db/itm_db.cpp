@@ -191,7 +191,8 @@ int ItmDB::CountPcSample(const unsigned char* record)
         ++unmatchedPcSamples[pc];
         return 0;
     }
-    const auto inserted = functionSamples.emplace(function->name, FunctionSamples{0, static_cast<std::uint32_t>(functionFiles.size())});
+    const auto order = static_cast<std::uint32_t>(functionFiles.size());
+    const auto inserted = functionSamples.emplace(function->name, FunctionSamples{0, order});
     if (inserted.second) {
         functionFiles.push_back(function->file);
         functionDirectories.push_back(function->folder);
@@ -246,7 +247,8 @@ int ItmDB::TrackException(sqlite3_stmt* statement, int firstParameter, const uns
                 }
                 state.lastEntryMs = now;
                 if (activeExceptions.size() >= 2) {
-                    ItmExceptionState& below = exceptionStates[exceptionIndex[activeExceptions[activeExceptions.size() - 2]]];
+                    const std::uint32_t belowNumber = activeExceptions[activeExceptions.size() - 2];
+                    ItmExceptionState& below = exceptionStates[exceptionIndex[belowNumber]];
                     below.preempted = true;
                     below.preemptedAtMs = now;
                 }

@@ -281,7 +281,8 @@ int ItmDB::ReadExceptionPage(Json::Value& out, std::uint32_t afterRow, int rowLi
         cells.append(Json::UInt(stats.completed));
         cells.append(Json::UInt(stats.preempted));
         cells.append(Cut(stats.rateHz, 1));
-        for (const double ms : {stats.minMs, stats.maxMs, stats.meanMs, stats.minOwnMs, stats.maxOwnMs, stats.meanOwnMs}) {
+        for (const double ms :
+             {stats.minMs, stats.maxMs, stats.meanMs, stats.minOwnMs, stats.maxOwnMs, stats.meanOwnMs}) {
             cells.append(Cut(ms, 4));
         }
         excstats.append(cells);

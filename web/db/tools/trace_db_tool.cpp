@@ -4,11 +4,13 @@
 // end of the input.
 #include <json/json.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "itm_db.h"
 #include "trace_db.h"
 #include "web_db_testing/json_lines.h"
 #include "web_db_testing/trace_fixture.h"
@@ -166,6 +168,27 @@ Json::Value RowReply(TraceDB& database, int result, const char* name, const Json
     return reply;
 }
 
+// The ITM views, reached as the engine reaches them: by a run-time type
+// check of the trace's database.
+ItmDB& Itm(ToolState& state)
+{
+    auto* const itm = dynamic_cast<ItmDB*>(&Database(state));
+    if (itm == nullptr) {
+        throw RequestError("no ITM database: \"create\" with \"traceType\" \"Itm\"");
+    }
+    return *itm;
+}
+
+Json::Value ViewReply(ItmDB& database, int result, const Json::Value& out, int entries)
+{
+    Json::Value reply(Json::objectValue);
+    reply["result"] = result;
+    reply["out"] = out;
+    reply["entries"] = entries;
+    reply["lastError"] = database.LastError();
+    return reply;
+}
+
 Json::Value Filter(ToolState& state, const Json::Value& request)
 {
     TraceDB& database = Database(state);
@@ -215,11 +238,50 @@ Json::Value SaveAs(ToolState& state, const Json::Value& request)
     return reply;
 }
 
+Json::Value ItmView(ToolState& state, const Json::Value& request)
+{
+    using PageView = int (ItmDB::*)(Json::Value&, std::uint32_t, int, int&);
+    static const struct {
+        const char* name;
+        PageView read;
+    } kViews[] = {
+        {"logging", &ItmDB::ReadLoggingPage},
+        {"variable", &ItmDB::ReadVariablePage},
+        {"exception", &ItmDB::ReadExceptionPage},
+    };
+    ItmDB& database = Itm(state);
+    const Json::Value& view = Member(request, "view");
+    const Json::Value& after = Member(request, "after");
+    const Json::Value& limit = Member(request, "limit");
+    if (!after.isUInt() || !limit.isInt()) {
+        throw RequestError("\"after\" must be an unsigned 32-bit and \"limit\" a signed 32-bit integer");
+    }
+    for (const auto& known : kViews) {
+        if (view.isString() && view.asString() == known.name) {
+            Json::Value out = request.get("out", Json::Value());
+            int entries = 0;
+            const int result = (database.*known.read)(out, after.asUInt(), limit.asInt(), entries);
+            return ViewReply(database, result, out, entries);
+        }
+    }
+    throw RequestError("\"view\" must be \"logging\", \"variable\" or \"exception\"");
+}
+
+Json::Value FunctionProfile(ToolState& state, const Json::Value& request)
+{
+    ItmDB& database = Itm(state);
+    Json::Value out = request.get("out", Json::Value());
+    int entries = 0;
+    const int result = database.ReadFunctionProfile(out, entries);
+    return ViewReply(database, result, out, entries);
+}
+
 constexpr WebDbTesting::ToolOperation<ToolState> kOperations[] = {
     {"create", Create}, {"layout", Layout}, {"columns", Columns}, {"deliver", Deliver},
     {"end", End},       {"exec", Exec},     {"dump", Dump},
     {"page", Page},     {"filter", Filter}, {"clearFilter", ClearFilter}, {"find", Find},
     {"csv", Csv},       {"saveAs", SaveAs},
+    {"itmView", ItmView}, {"functionProfile", FunctionProfile},
 };
 
 }  // namespace

@@ -143,33 +143,33 @@ std::uint64_t ItmDB::FieldValue(const unsigned char* record, std::uint32_t field
     return LittleEndian(record + recordLayout.offsets[field], size);
 }
 
-std::string ItmDB::FieldText(const unsigned char* record, std::uint32_t field, const FieldPresence& presence,
-                             const std::string& stringPool) const
+std::string_view ItmDB::FieldText(const unsigned char* record, std::uint32_t field, const FieldPresence& presence,
+                                  const std::string& stringPool) const
 {
     if (field >= recordLayout.count || recordLayout.textFlags[field] == 0 || recordLayout.byteSizes[field] != 6 ||
         !presence.Has(field)) {
-        return std::string();
+        return std::string_view();
     }
     const unsigned char* const bytes = record + recordLayout.offsets[field];
     const std::uint64_t offset = LittleEndian(bytes, 4);
     const std::uint64_t length = LittleEndian(bytes + 4, 2);
     if (offset + length > stringPool.size()) {
-        return std::string();
+        return std::string_view();
     }
-    return stringPool.substr(offset, length);
+    return std::string_view(stringPool).substr(offset, length);
 }
 
 int ItmDB::BindRowExtras(sqlite3_stmt* statement, int firstParameter, const unsigned char* record,
                          const FieldPresence& presence, const std::string& stringPool)
 {
-    const std::string eventType = FieldText(record, kTypeField, presence, stringPool);
+    const std::string_view eventType = FieldText(record, kTypeField, presence, stringPool);
     if (eventType == "PC Sample") {
         CountPcSample(record);
     } else if (eventType == "Core is in sleep") {
         const std::lock_guard<std::mutex> hold(operation->lock);
         ++sleepSamples;
         ++totalSamples;
-    } else if (eventType.compare(0, sizeof kWatchAddressPrefix - 1, kWatchAddressPrefix) == 0) {
+    } else if (eventType.substr(0, sizeof kWatchAddressPrefix - 1) == kWatchAddressPrefix) {
         RegisterWatchAddress(record);
     } else if (eventType == "Entry to Exception" || eventType == "Exit from Exception" ||
                eventType == "Return to Exception") {
@@ -217,11 +217,13 @@ int ItmDB::RegisterWatchAddress(const unsigned char* record)
 }
 
 int ItmDB::TrackException(sqlite3_stmt* statement, int firstParameter, const unsigned char* record,
-                          const std::string& eventType, const FieldPresence& presence, const std::string& stringPool)
+                          std::string_view eventType, const FieldPresence& presence, const std::string& stringPool)
 {
     const std::uint32_t number = static_cast<std::uint32_t>(FieldValue(record, kValueField));
     const double now = elapsedMs;
-    std::vector<std::uint32_t> others;
+    // Only the inserting thread, holding TraceDB's lock, uses the buffer.
+    std::vector<unsigned char>& others = otherExceptions;
+    others.clear();
     {
         const std::lock_guard<std::mutex> hold(operation->lock);
         if (number == 0) {
@@ -230,7 +232,7 @@ int ItmDB::TrackException(sqlite3_stmt* statement, int firstParameter, const uns
             auto known = exceptionIndex.find(number);
             if (known == exceptionIndex.end()) {
                 known = exceptionIndex.emplace(number, static_cast<std::uint32_t>(exceptionNames.size())).first;
-                exceptionNames.push_back(FieldText(record, kTextField, presence, stringPool));
+                exceptionNames.emplace_back(FieldText(record, kTextField, presence, stringPool));
                 exceptionStats.emplace_back();
                 exceptionStates.emplace_back();
             }
@@ -285,7 +287,9 @@ int ItmDB::TrackException(sqlite3_stmt* statement, int firstParameter, const uns
             }
             for (const std::uint32_t other : activeExceptions) {
                 if (other != number) {
-                    others.push_back(other);
+                    for (int b = 0; b < 4; ++b) {
+                        others.push_back(static_cast<unsigned char>(other >> (8 * b)));
+                    }
                 }
             }
         }
@@ -293,12 +297,6 @@ int ItmDB::TrackException(sqlite3_stmt* statement, int firstParameter, const uns
     if (others.empty()) {
         return sqlite3_bind_null(statement, firstParameter);
     }
-    std::vector<unsigned char> packed(others.size() * 4);
-    for (std::size_t i = 0; i < others.size(); ++i) {
-        for (int b = 0; b < 4; ++b) {
-            packed[i * 4 + b] = static_cast<unsigned char>(others[i] >> (8 * b));
-        }
-    }
-    return sqlite3_bind_blob(statement, firstParameter, packed.data(), static_cast<int>(packed.size()),
+    return sqlite3_bind_blob(statement, firstParameter, others.data(), static_cast<int>(others.size()),
                              SQLITE_TRANSIENT);
 }

@@ -8,7 +8,11 @@
 // - InsertBudget/N: 200 k rows at a parameter budget of N, to show why the
 //   budget is 999 and not the connection's limit;
 // - InsertOneRowLoop: the same 200 k rows with batches of one row, each row
-//   one step of a one-row prepared insert in the delivery's one transaction.
+//   one step of a one-row prepared insert in the delivery's one transaction;
+// - ItmInsertAgainstImport: 1 M ITM rows (software writes, PC samples, sleep
+//   samples, nested exceptions) through an ItmDB and its row hook beside the
+//   import of the same stored rows;
+// - ItmHookCost: the same ITM rows into a plain TraceDB and into an ItmDB.
 // The two sides of InsertAgainstImport run by turns, the order turning every
 // round; the counters are each side's rows per second over its median time
 // and the median of the rounds' ratios (import time over ours: above 1 is
@@ -127,11 +131,12 @@ std::vector<WebDbTesting::Delivery> MakeDeliveries(const WebDbTesting::TraceFixt
     return deliveries;
 }
 
-// One new database filled with the deliveries.
+// One new database for the parameters (an ItmDB for "traceType" "Itm"),
+// filled with the deliveries.
 std::unique_ptr<TraceDB> Fill(WebDbTesting::TraceFixture& fixture, const std::vector<WebDbTesting::Delivery>& deliveries,
-                              int budget)
+                              int budget, const Json::Value& params = Json::Value())
 {
-    auto db = std::make_unique<TraceDB>();
+    std::unique_ptr<TraceDB> db = CreateTraceDB(params);
     db->SetParameterBudget(budget);
     if (db->CreateSchema(fixture.Operation()) != 0) {
         throw std::runtime_error("CreateSchema failed: " + db->LastError());
@@ -146,15 +151,15 @@ std::unique_ptr<TraceDB> Fill(WebDbTesting::TraceFixture& fixture, const std::ve
     return db;
 }
 
-// The stored rows as CSV, "sizes" as hexadecimal text, and the statement
-// that makes the same table.
+// The stored rows as CSV, the blobs ("sizes", "itmcustom") as hexadecimal
+// text, and the statement that makes the same table.
 void WriteImport(TraceDB& db, const std::string& csvFile, const std::string& scriptFile)
 {
     std::string select;
     std::string definitions;
     for (std::size_t c = 0; c < db.TableColumns().size(); ++c) {
         const std::string& name = db.TableColumns()[c];
-        select += (c == 0 ? "" : ", ") + (name == "sizes" ? std::string("hex(sizes)") : name);
+        select += (c == 0 ? "" : ", ") + (db.ColumnTypes()[c] == "BLOB" ? "hex(" + name + ")" : name);
         definitions += (c == 0 ? "" : ", ") + name + " " + db.ColumnTypes()[c];
     }
     sqlite3_stmt* statement = nullptr;
@@ -177,31 +182,121 @@ void WriteImport(TraceDB& db, const std::string& csvFile, const std::string& scr
                           ".import --csv '" + csvFile + "' TraceTable\n");
 }
 
+// ITM rows as the ITM decoder gives them: 0 cycles, 1 channel, 2 text,
+// 3 value, 4 flags, 5 event type; the columns the browser shows of them.
+Json::Value ItmTraceDescription(const std::string& program)
+{
+    Json::Value description;
+    const struct {
+        const char* name;
+        int size;
+        bool text;
+    } fields[] = {{"Cycles", 4, false}, {"Channel", 1, false}, {"Text", 6, true},
+                  {"Value", 8, false},  {"Flags", 1, false},   {"Event Type", 6, true}};
+    for (const auto& field : fields) {
+        Json::Value entry;
+        entry["name"] = field.name;
+        entry["size"] = field.size;
+        entry["text"] = field.text;
+        description["fields"].append(entry);
+    }
+    const struct {
+        const char* name;
+        int source, datatype, format, transform;
+    } columns[] = {{"Time", 0, 2, 2, 7},    {"Type", 5, 1, 0, 8},  {"Channel", 1, 0, 0, 8},
+                   {"Value", 3, 0, 1, 8},   {"Text", 2, 1, 0, 8}};
+    for (const auto& column : columns) {
+        Json::Value entry;
+        entry["name"] = column.name;
+        entry["source"] = column.source;
+        entry["datatype"] = column.datatype;
+        entry["format"] = column.format;
+        entry["transform"] = column.transform;
+        description["columns"].append(entry);
+    }
+    description["clockHz"] = 100e6;
+    description["objectFile"] = program;
+    return description;
+}
+
+// A cycle of ten rows: a "Character" and a "Binary" write, two PC samples
+// walking the program (every ninth outside it), a sleep sample and one
+// exception preempted by another: entry, entry, exit, return, exit.
+std::vector<WebDbTesting::Delivery> MakeItmDeliveries(const WebDbTesting::TraceFixture& fixture, int rows)
+{
+    std::vector<WebDbTesting::Delivery> deliveries;
+    for (int first = 0; first < rows; first += kDeliveryRows) {
+        Json::Value records(Json::arrayValue);
+        for (int r = first; r < rows && r < first + kDeliveryRows; ++r) {
+            Json::Value& record = records.append(Json::Value(Json::objectValue));
+            record["0"] = 1 + r % 7;
+            const std::uint64_t pc = kProgramBase + (4u * static_cast<std::uint64_t>(r)) % (kFunctions * kFunctionBytes);
+            switch (r % 10) {
+            case 0:
+                record["5"] = "Character";
+                record["1"] = r % 4;
+                record["2"] = "log line ";
+                break;
+            case 1:
+                record["5"] = "Binary";
+                record["1"] = r % 4;
+                record["3"] = r;
+                break;
+            case 2:
+            case 3:
+                record["5"] = "PC Sample";
+                record["3"] = Json::UInt64{r % 9 == 0 ? 0x100u + r % 64 : pc};
+                break;
+            case 4:
+                record["5"] = "Core is in sleep";
+                break;
+            default: {
+                static const char* const events[] = {"Entry to Exception", "Entry to Exception",
+                                                     "Exit from Exception", "Return to Exception",
+                                                     "Exit from Exception"};
+                static const int numbers[] = {15, 16, 16, 15, 15};
+                record["5"] = events[r % 10 - 5];
+                record["3"] = numbers[r % 10 - 5];
+                record["2"] = numbers[r % 10 - 5] == 15 ? "SysTick" : "PendSV";
+                break;
+            }
+            }
+        }
+        deliveries.push_back(fixture.Pack(records));
+    }
+    return deliveries;
+}
+
 struct BenchTrace {
     QxTesting::TemporaryFolder folder;
     std::string program = folder / "loop.out";
     std::unique_ptr<WebDbTesting::TraceFixture> fixture;
     std::vector<WebDbTesting::Delivery> deliveries;
 
-    explicit BenchTrace(int rows)
+    explicit BenchTrace(int rows, bool itm = false)
     {
         WebDbTesting::TraceFixture::WriteProgram(program, ProgramDescription());
-        fixture = std::make_unique<WebDbTesting::TraceFixture>(TraceDescription(program));
-        deliveries = MakeDeliveries(*fixture, rows);
+        fixture = std::make_unique<WebDbTesting::TraceFixture>(itm ? ItmTraceDescription(program)
+                                                                   : TraceDescription(program));
+        deliveries = itm ? MakeItmDeliveries(*fixture, rows) : MakeDeliveries(*fixture, rows);
     }
 };
 
-void InsertAgainstImport(benchmark::State& state)
+// Each round a new database of the parameters filled with the trace's
+// deliveries, beside the sqlite3 program's import of what the first fill
+// stored.
+void AgainstImport(benchmark::State& state, BenchTrace& trace, const Json::Value& params)
 {
-    constexpr int kRows = 1000000;
-    BenchTrace trace(kRows);
     const std::string csv = trace.folder / "rows.csv";
     const std::string script = trace.folder / "import.sql";
     const std::string importFile = trace.folder / "import.sqlite";
-    WriteImport(*Fill(*trace.fixture, trace.deliveries, WebDb::kParameterBudget), csv, script);
+    const std::unique_ptr<TraceDB> first = Fill(*trace.fixture, trace.deliveries, WebDb::kParameterBudget, params);
+    const double rows = static_cast<double>(first->RowCount());
+    WriteImport(*first, csv, script);
     std::vector<double> ours, imports;
     const bool done = ProfileBench::ByTurns(
-        state, [&] { return SecondsOf([&] { Fill(*trace.fixture, trace.deliveries, WebDb::kParameterBudget); }); },
+        state,
+        [&] { return SecondsOf([&] { Fill(*trace.fixture, trace.deliveries, WebDb::kParameterBudget, params); }); },
         [&] {
             std::filesystem::remove(importFile);
             return SecondsOf([&] { ProfileBench::RunSqlite3Script(importFile, script); });
@@ -210,11 +305,52 @@ void InsertAgainstImport(benchmark::State& state)
     if (!done) {
         return;
     }
-    state.counters["ours_rows_per_second"] = kRows / Median(ours);
-    state.counters["import_rows_per_second"] = kRows / Median(imports);
+    state.counters["ours_rows_per_second"] = rows / Median(ours);
+    state.counters["import_rows_per_second"] = rows / Median(imports);
     state.counters["ratio"] = ProfileBench::MedianRatio(ours, imports);
 }
+
+void InsertAgainstImport(benchmark::State& state)
+{
+    BenchTrace trace(1000000);
+    AgainstImport(state, trace, Json::Value());
+}
 BENCHMARK(InsertAgainstImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+Json::Value ItmParams()
+{
+    Json::Value params;
+    params["traceType"] = "Itm";
+    return params;
+}
+
+void ItmInsertAgainstImport(benchmark::State& state)
+{
+    BenchTrace trace(1000000, true);
+    AgainstImport(state, trace, ItmParams());
+}
+BENCHMARK(ItmInsertAgainstImport)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The hook's cost: the ITM rows into a plain TraceDB and into an ItmDB by
+// turns, three rounds each.
+void ItmHookCost(benchmark::State& state)
+{
+    constexpr int kRows = 1000000;
+    constexpr int kRounds = 3;
+    BenchTrace trace(kRows, true);
+    std::vector<double> plain, itm;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            plain.push_back(SecondsOf([&] { Fill(*trace.fixture, trace.deliveries, WebDb::kParameterBudget); }));
+            itm.push_back(
+                SecondsOf([&] { Fill(*trace.fixture, trace.deliveries, WebDb::kParameterBudget, ItmParams()); }));
+        }
+    }
+    state.counters["tracedb_rows_per_second"] = kRows / Median(plain);
+    state.counters["itmdb_rows_per_second"] = kRows / Median(itm);
+    state.counters["hook_ns_per_row"] = (Median(itm) - Median(plain)) * 1e9 / kRows;
+}
+BENCHMARK(ItmHookCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void TimeFills(benchmark::State& state, int budget, int deliveryRows)
 {

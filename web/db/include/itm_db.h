@@ -27,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "trace_db.h"
@@ -116,13 +117,13 @@ private:
     std::uint64_t FieldValue(const unsigned char* record, std::uint32_t field) const;
     // The field's text in the pool; empty when the field is no text field,
     // is absent or lies outside the pool.
-    std::string FieldText(const unsigned char* record, std::uint32_t field, const FieldPresence& presence,
-                          const std::string& stringPool) const;
+    std::string_view FieldText(const unsigned char* record, std::uint32_t field, const FieldPresence& presence,
+                               const std::string& stringPool) const;
 
     int CountPcSample(const unsigned char* record);
     int RegisterWatchAddress(const unsigned char* record);
     int TrackException(sqlite3_stmt* statement, int firstParameter, const unsigned char* record,
-                       const std::string& eventType, const FieldPresence& presence, const std::string& stringPool);
+                       std::string_view eventType, const FieldPresence& presence, const std::string& stringPool);
 
     // Binds the range to a view statement and steps it at most rowLimit
     // times, handing each row to onRow, which answers 0 to go on or the
@@ -152,4 +153,7 @@ private:
     std::vector<std::uint32_t> activeExceptions;
     std::vector<ItmExceptionStats> exceptionStats;
     std::vector<ItmExceptionState> exceptionStates;
+
+    // The row's "itmcustom" value being bound (SQLite copies it).
+    std::vector<unsigned char> otherExceptions;
 };

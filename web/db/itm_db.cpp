@@ -131,9 +131,15 @@ int ItmDB::PrepareItmStatements()
     return 0;
 }
 
+bool ItmDB::FieldInRecord(std::uint32_t field) const
+{
+    return field < recordLayout.count && recordLayout.byteSizes[field] > 0 &&
+           std::uint64_t{recordLayout.offsets[field]} + recordLayout.byteSizes[field] <= recordLayout.RowBytes();
+}
+
 std::uint64_t ItmDB::FieldValue(const unsigned char* record, std::uint32_t field) const
 {
-    if (field >= recordLayout.count) {
+    if (!FieldInRecord(field)) {
         return 0;
     }
     const int size = recordLayout.byteSizes[field];
@@ -146,7 +152,7 @@ std::uint64_t ItmDB::FieldValue(const unsigned char* record, std::uint32_t field
 std::string_view ItmDB::FieldText(const unsigned char* record, std::uint32_t field, const FieldPresence& presence,
                                   const std::string& stringPool) const
 {
-    if (field >= recordLayout.count || recordLayout.textFlags[field] == 0 || recordLayout.byteSizes[field] != 6 ||
+    if (!FieldInRecord(field) || recordLayout.textFlags[field] == 0 || recordLayout.byteSizes[field] != 6 ||
         !presence.Has(field)) {
         return std::string_view();
     }

@@ -113,7 +113,9 @@ private:
     int PrepareItmStatements();
     void FinalizeItmStatements();
 
-    // Fields of the record being stored, by the sample layout.
+    // Fields of the record being stored, by the sample layout; a field that
+    // is not wholly inside the record reads as 0 or empty.
+    bool FieldInRecord(std::uint32_t field) const;
     std::uint64_t FieldValue(const unsigned char* record, std::uint32_t field) const;
     // The field's text in the pool; empty when the field is no text field,
     // is absent or lies outside the pool.

@@ -105,6 +105,22 @@ inline Json::Value Row(double atMs, const std::string& type,
     return row;
 }
 
+// The rows as a delivery's records: "at" (milliseconds from the start,
+// never going back; lastMs the row before) becomes the cycle field at the
+// clock.
+inline Json::Value CycleRecords(std::vector<Json::Value> rows, double clockHz, double& lastMs)
+{
+    Json::Value records(Json::arrayValue);
+    for (Json::Value& row : rows) {
+        const double at = row["at"].asDouble();
+        row.removeMember("at");
+        row["0"] = Json::UInt64((at - lastMs) * clockHz / 1000 + 0.5);
+        lastMs = at;
+        records.append(row);
+    }
+    return records;
+}
+
 // What a view answered.
 struct View {
     int result = 0;
@@ -132,19 +148,10 @@ public:
     ItmDB& Db() { return *db_; }
     WebDbTesting::TraceFixture& Fixture() { return fixture_; }
 
-    // Stores the rows in one delivery; "at" (milliseconds from the start,
-    // never going back) becomes the cycle field.
+    // Stores the rows in one delivery.
     void Deliver(const std::vector<Json::Value>& rows)
     {
-        Json::Value records(Json::arrayValue);
-        for (Json::Value row : rows) {
-            const double at = row["at"].asDouble();
-            row.removeMember("at");
-            row["0"] = Json::UInt64((at - lastMs_) * clockHz_ / 1000 + 0.5);
-            lastMs_ = at;
-            records.append(row);
-        }
-        WebDbTesting::Delivery delivery = fixture_.Pack(records);
+        WebDbTesting::Delivery delivery = fixture_.Pack(CycleRecords(rows, clockHz_, lastMs_));
         db_->OnDecodedRecords(delivery.count, delivery.records.data(), delivery.valid.data(), nullptr, delivery.pool);
     }
 

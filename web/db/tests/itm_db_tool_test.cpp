@@ -21,19 +21,13 @@ std::string Line(const Json::Value& request)
     return Compact(request) + "\n";
 }
 
-std::string Records(std::vector<Json::Value> rows)
+// One delivery at one cycle a millisecond.
+std::string Records(const std::vector<Json::Value>& rows)
 {
     Json::Value request;
     request["op"] = "deliver";
-    request["records"] = Json::arrayValue;
     double lastMs = 0;
-    for (Json::Value& row : rows) {
-        const double at = row["at"].asDouble();
-        row.removeMember("at");
-        row["0"] = Json::UInt64(at - lastMs);  // one cycle a millisecond
-        lastMs = at;
-        request["records"].append(row);
-    }
+    request["records"] = CycleRecords(rows, 1000, lastMs);
     return Line(request);
 }
 

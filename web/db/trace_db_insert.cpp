@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "record_fields.h"
 #include "sql_parameters.h"
 #include "trace_app.h"
 #include "trace_db.h"
@@ -28,32 +29,9 @@ enum Transform {
 
 const char kNotAvailable[] = "n/a";
 
-std::uint64_t ReadLittleEndian(const unsigned char* bytes, int size)
-{
-    std::uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | bytes[i];
-    }
-    return value;
-}
-
-bool IsNumberSize(int size)
-{
-    return size == 1 || size == 2 || size == 4 || size == 8;
-}
-
-// The pool text a 6-byte text field names; false when it is empty or leaves
-// the pool.
-bool PoolText(const unsigned char* field, const std::string& pool, const char*& text, std::uint32_t& length)
-{
-    const std::uint64_t offset = ReadLittleEndian(field, 4);
-    length = static_cast<std::uint32_t>(ReadLittleEndian(field + 4, 2));
-    if (length == 0 || offset + length > pool.size()) {
-        return false;
-    }
-    text = pool.data() + offset;
-    return true;
-}
+using WebDb::IsNumberSize;
+using WebDb::PoolText;
+using WebDb::ReadLittleEndian;
 
 bool ReportsGap(const char* text, std::uint32_t length)
 {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "record_fields.h"
 #include "web_operation.h"
 
 namespace {
@@ -20,15 +21,6 @@ constexpr int kNotTimeField = 10;
 constexpr int kTimeMsTransform = 7;
 
 constexpr char kWatchAddressPrefix[] = "Data_WP Address Offset:";
-
-std::uint64_t LittleEndian(const unsigned char* bytes, int size)
-{
-    std::uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | bytes[i];
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -143,10 +135,7 @@ std::uint64_t ItmDB::FieldValue(const unsigned char* record, std::uint32_t field
         return 0;
     }
     const int size = recordLayout.byteSizes[field];
-    if (size != 1 && size != 2 && size != 4 && size != 8) {
-        return 0;
-    }
-    return LittleEndian(record + recordLayout.offsets[field], size);
+    return WebDb::IsNumberSize(size) ? WebDb::ReadLittleEndian(record + recordLayout.offsets[field], size) : 0;
 }
 
 std::string_view ItmDB::FieldText(const unsigned char* record, std::uint32_t field, const FieldPresence& presence,
@@ -156,13 +145,12 @@ std::string_view ItmDB::FieldText(const unsigned char* record, std::uint32_t fie
         !presence.Has(field)) {
         return std::string_view();
     }
-    const unsigned char* const bytes = record + recordLayout.offsets[field];
-    const std::uint64_t offset = LittleEndian(bytes, 4);
-    const std::uint64_t length = LittleEndian(bytes + 4, 2);
-    if (offset + length > stringPool.size()) {
+    const char* text = nullptr;
+    std::uint32_t length = 0;
+    if (!WebDb::PoolText(record + recordLayout.offsets[field], stringPool, text, length)) {
         return std::string_view();
     }
-    return std::string_view(stringPool).substr(offset, length);
+    return std::string_view(text, length);
 }
 
 int ItmDB::BindRowExtras(sqlite3_stmt* statement, int firstParameter, const unsigned char* record,

@@ -20,8 +20,6 @@ constexpr std::uint32_t kTypeField = 5;
 constexpr int kNotTimeField = 10;
 constexpr int kTimeMsTransform = 7;
 
-constexpr char kWatchAddressPrefix[] = "Data_WP Address Offset:";
-
 }  // namespace
 
 ItmDB::ItmDB() = default;

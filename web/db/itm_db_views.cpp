@@ -14,8 +14,6 @@ namespace {
 // next write opens a new one.
 constexpr std::size_t kLogEntryBytes = 200;
 
-constexpr char kWatchAddressPrefix[] = "Data_WP Address Offset:";
-
 std::string ColumnText(sqlite3_stmt* statement, int column)
 {
     const auto* const text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));

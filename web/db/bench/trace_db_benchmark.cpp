@@ -74,26 +74,31 @@ Json::Value ProgramDescription()
     return description;
 }
 
-Json::Value TraceDescription(const std::string& program)
+struct BenchField {
+    const char* name;
+    int size;
+    bool text;
+};
+struct BenchColumn {
+    const char* name;
+    int source, datatype, format, transform;
+};
+
+// A fixture description: the fields back to back, the columns, a trace
+// application at 100 MHz and the program.
+template <std::size_t Fields, std::size_t Columns>
+Json::Value Describe(const BenchField (&fields)[Fields], const BenchColumn (&columns)[Columns],
+                     const std::string& program)
 {
     Json::Value description;
-    const char* const fields[][3] = {{"Cycles", "4", ""}, {"Address", "4", ""}, {"Data", "8", ""},
-                                     {"Kind", "1", ""},   {"Context", "2", ""}, {"Trace Status", "6", "text"}};
-    for (const auto& field : fields) {
+    for (const BenchField& field : fields) {
         Json::Value entry;
-        entry["name"] = field[0];
-        entry["size"] = std::stoi(field[1]);
-        entry["text"] = field[2][0] != '\0';
+        entry["name"] = field.name;
+        entry["size"] = field.size;
+        entry["text"] = field.text;
         description["fields"].append(entry);
     }
-    // name, source, datatype, format, transform
-    const struct {
-        const char* name;
-        int source, datatype, format, transform;
-    } columns[] = {{"Time", 0, 2, 2, 7},   {"Address", 1, 0, 1, 8}, {"Function", 1, 1, 0, 1},
-                   {"Line", 1, 0, 0, 5},   {"Data", 2, 0, 1, 8},    {"Kind", 3, 0, 0, 8},
-                   {"Context", 4, 0, 1, 8}, {"Status", 5, 1, 0, 8}};
-    for (const auto& column : columns) {
+    for (const BenchColumn& column : columns) {
         Json::Value entry;
         entry["name"] = column.name;
         entry["source"] = column.source;
@@ -105,6 +110,17 @@ Json::Value TraceDescription(const std::string& program)
     description["clockHz"] = 100e6;
     description["objectFile"] = program;
     return description;
+}
+
+Json::Value TraceDescription(const std::string& program)
+{
+    const BenchField fields[] = {{"Cycles", 4, false}, {"Address", 4, false}, {"Data", 8, false},
+                                 {"Kind", 1, false},   {"Context", 2, false}, {"Trace Status", 6, true}};
+    // name, source, datatype, format, transform
+    const BenchColumn columns[] = {{"Time", 0, 2, 2, 7},    {"Address", 1, 0, 1, 8}, {"Function", 1, 1, 0, 1},
+                                   {"Line", 1, 0, 0, 5},    {"Data", 2, 0, 1, 8},    {"Kind", 3, 0, 0, 8},
+                                   {"Context", 4, 0, 1, 8}, {"Status", 5, 1, 0, 8}};
+    return Describe(fields, columns, program);
 }
 
 // Rows through the program's functions, 4 bytes apart, in deliveries of
@@ -186,37 +202,11 @@ void WriteImport(TraceDB& db, const std::string& csvFile, const std::string& scr
 // 3 value, 4 flags, 5 event type; the columns the browser shows of them.
 Json::Value ItmTraceDescription(const std::string& program)
 {
-    Json::Value description;
-    const struct {
-        const char* name;
-        int size;
-        bool text;
-    } fields[] = {{"Cycles", 4, false}, {"Channel", 1, false}, {"Text", 6, true},
-                  {"Value", 8, false},  {"Flags", 1, false},   {"Event Type", 6, true}};
-    for (const auto& field : fields) {
-        Json::Value entry;
-        entry["name"] = field.name;
-        entry["size"] = field.size;
-        entry["text"] = field.text;
-        description["fields"].append(entry);
-    }
-    const struct {
-        const char* name;
-        int source, datatype, format, transform;
-    } columns[] = {{"Time", 0, 2, 2, 7},    {"Type", 5, 1, 0, 8},  {"Channel", 1, 0, 0, 8},
-                   {"Value", 3, 0, 1, 8},   {"Text", 2, 1, 0, 8}};
-    for (const auto& column : columns) {
-        Json::Value entry;
-        entry["name"] = column.name;
-        entry["source"] = column.source;
-        entry["datatype"] = column.datatype;
-        entry["format"] = column.format;
-        entry["transform"] = column.transform;
-        description["columns"].append(entry);
-    }
-    description["clockHz"] = 100e6;
-    description["objectFile"] = program;
-    return description;
+    const BenchField fields[] = {{"Cycles", 4, false}, {"Channel", 1, false}, {"Text", 6, true},
+                                 {"Value", 8, false},  {"Flags", 1, false},   {"Event Type", 6, true}};
+    const BenchColumn columns[] = {{"Time", 0, 2, 2, 7},  {"Type", 5, 1, 0, 8}, {"Channel", 1, 0, 0, 8},
+                                   {"Value", 3, 0, 1, 8}, {"Text", 2, 1, 0, 8}};
+    return Describe(fields, columns, program);
 }
 
 // A cycle of ten rows: a "Character" and a "Binary" write, two PC samples

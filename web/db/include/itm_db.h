@@ -98,6 +98,9 @@ protected:
                       const FieldPresence& presence, const std::string& stringPool) override;
 
 private:
+    // The event type of a row that registers a watched address begins so.
+    static constexpr char kWatchAddressPrefix[] = "Data_WP Address Offset:";
+
     // A function's samples and the place of its file and folder in
     // functionFiles and functionDirectories, written when it was first
     // counted.

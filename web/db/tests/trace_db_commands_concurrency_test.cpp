@@ -29,6 +29,10 @@ TEST(TraceDbCommandsConcurrency, CommandsBesideADeliveringThread)
         while (!stop.load()) {
             rows.Deliver(records);
             ++deliveries;
+            // The engine's worker decodes between deliveries; without a pause
+            // here the lock goes back to this thread every time on a busy
+            // machine and the commands' rounds starve.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
 

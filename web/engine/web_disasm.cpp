@@ -49,6 +49,7 @@ WebDisasm::WebDisasm(const std::string& baseFolder, const std::string& architect
     } else {
         unloadAndThrow("Unknown architecture: " + architecture);
     }
+    capstoneArch = arch;
     if (open(arch, mode, &handle) != CS_ERR_OK) {
         unloadAndThrow("Disassembler initialization failure");
     }

@@ -110,6 +110,28 @@ struct Texts {
         };
     }
 };
+struct Page {
+    Front::PageCallback For(const Reply& reply) const
+    {
+        return [reply](const Json::Value& rows, std::uint32_t count) {
+            Json::Value data(Json::objectValue);
+            data["numRows"] = count;
+            data["traceData"] = rows;
+            reply.Succeed(data);
+        };
+    }
+};
+struct Table {
+    Front::TableCallback For(const Reply& reply) const
+    {
+        return [reply](std::uint32_t count, const Json::Value& table) {
+            Json::Value data(Json::objectValue);
+            data["numRead"] = count;
+            data["table"] = table;
+            reply.Succeed(data);
+        };
+    }
+};
 struct FileChoice {
     Front::FileCallback For(const Reply& reply) const
     {
@@ -242,9 +264,16 @@ std::vector<Row> LeadingRows(const Context& c)
         {"webScope.readTraceColumnNames", Handler<UInt>(c, &Front::ReadTraceColumnNames, Texts{"columns"})},
         {"webScope.readObjectFile", Handler<UInt, Bool, Bool>(c, &Front::ReadObjectFile, Unsigned{"success"})},
         {"webScope.fetchTraceData", Handler<UInt>(c, &Front::FetchTraceData, Unsigned{"success"})},
+        {"webScope.readTraceDataPage", Handler<UInt, UInt, UInt>(c, &Front::ReadTraceDataPage, Page{})},
+        {"webScope.readMtbTraceData", Handler<UInt>(c, &Front::ReadMtbTraceData, Table{})},
         {"webScope.bufferItmTraceData", Handler<UInt>(c, &Front::BufferItmTraceData, Unsigned{"success"})},
+        {"webScope.getReducedGraphData", Handler<UInt, UInt>(c, &Front::GetReducedGraphData, Table{})},
+        {"webScope.getMostRecentTraceData", Handler<UInt, UInt>(c, &Front::GetMostRecentTraceData, Table{})},
+        {"webScope.getNumberOfGaps", Handler<UInt>(c, &Front::GetNumberOfGaps, Unsigned{"numRead"})},
         {"webScope.fileDialog", Handler<AnyJson>(c, &Front::FileDialog, FileChoice{})},
         {"webScope.getUseCaseUrls", Handler<AnyJson>(c, &Front::GetUseCaseUrls, Value{"urlInfo"})},
+        {"webScope.setupColumnProcessing",
+         Handler<UInt, AnyJson>(c, &Front::SetupColumnProcessing, Unsigned{"success"})},
         {"webScope.setDisassemblyViewAddress", Handler<Text>(c, &Front::SetDisassemblyViewAddress, Signed{"ret"})},
         {"webScope.setEditorViewLocation",
          Handler<Text, Int>(c, &Front::SetEditorViewLocation, Signed{"ret"}, kMessage, Order::LowestFirst)},

@@ -33,6 +33,9 @@ public:
     Free_t free = nullptr;
     DisasmIter_t disasmIter = nullptr;
 
+    // CS_ARCH_ARM for "Armv8m", CS_ARCH_ARM64 for "Armv8a": which member of
+    // an instruction's detail holds its operands.
+    cs_arch capstoneArch = CS_ARCH_ARM;
     csh handle = 0;
     cs_insn* instruction = nullptr;
 

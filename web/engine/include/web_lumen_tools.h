@@ -56,6 +56,7 @@ class IOperationServer;
 class IProperty;
 }  // namespace TargetOperations
 
+struct TraceBlock;
 struct WebOperation;
 
 namespace Json {
@@ -189,6 +190,42 @@ public:
     int StartTraceReading(WebOperation& operation);
     // The record of the handle; null with "Operation not found".
     WebOperation* FindTraceOperation(int handle);
+
+    // Pages of a trace (trace_pages.cpp); the caller holds the engine lock.
+    // Each answers -1 "Operation not found" and -2 "Trace operation not
+    // created" first.
+
+    // The output columns from the browser's descriptions ({"name", "index",
+    // "format", "datatype", "transform": {"type", "using"}}); they replace
+    // the previous table only on success. -3 for no array, -4 for a format
+    // or transform that is not in the tables.
+    int SetupColumnProcessing(int handle, const Json::Value& columns);
+    // The block's rows from first on, at most maximum of them, appended to
+    // rows as arrays of cells by the output columns; how many. Each call
+    // starts its own run of transform look-ups.
+    int FormatRows(Json::Value& rows, WebOperation& operation, const TraceBlock& block, std::uint32_t first,
+                   std::uint32_t maximum);
+    // Rows page x size to page x size + size - 1 (fewer at the end). The
+    // first page asked of a trace not yet read starts the reading and
+    // answers 0 rows at once (count untouched); during the reading it
+    // waits, in steps of 100 ms, for the page's last row or the reading's
+    // end. -3 "Error in getting column information".
+    int ReadTraceDataPage(int handle, std::uint32_t page, std::uint32_t size, Json::Value& rows,
+                          std::uint32_t& count);
+    // Of the trace read whole (-3 "Trace data reading not done" before):
+    // maximum rows spread evenly from the first to the last, or the last
+    // count rows; every row when there are no more.
+    int GetReducedGraphData(int handle, Json::Value& rows, std::uint32_t maximum);
+    int GetMostRecentTraceData(int handle, Json::Value& rows, std::uint32_t count);
+    // Every row as a line of comma-separated cells, no header; false when
+    // the file cannot be written or a page fails.
+    bool SaveAsCsv(int handle, const std::string& path);
+
+    // The MTB branch view of the trace's first 16384 rows (mtb_view.cpp):
+    // {"header", "data": branches, "code": the instructions after each}.
+    // -3 "Trace data reading in progress" while the trace is being read;
+    // -4 to -6 "Memory allocation error".
+    int ReadMtbTraceData(int handle, std::uint32_t& count, Json::Value& answer);
 
     // Calls back once per handle in ascending order; the callback may release
     // the handle it is given.

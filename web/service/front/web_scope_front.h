@@ -18,7 +18,8 @@
 // Members are grouped in files: the lifetime, the signals and the shared
 // pattern here (web_scope_front.cpp), operations and devices
 // (front_operations.cpp), targets and the bridge's switches
-// (front_targets.cpp), the host's views (front_host_views.cpp).
+// (front_targets.cpp), the host's views (front_host_views.cpp), traces
+// (front_trace.cpp) and their pages (front_pages.cpp).
 #pragma once
 
 #include <boost/signals2/connection.hpp>
@@ -50,6 +51,10 @@ public:
     using JsonCallback = std::function<void(const Json::Value&)>;
     using FileCallback = std::function<void(const std::string& fileName, int extensionIndex)>;
     using TextsCallback = std::function<void(const std::vector<std::string>&)>;
+    // A page of rows and their number.
+    using PageCallback = std::function<void(const Json::Value& rows, std::uint32_t count)>;
+    // A count and a table of rows or a view.
+    using TableCallback = std::function<void(std::uint32_t count, const Json::Value& table)>;
 
     using CustomEventSlot = std::function<void(const std::string& text)>;
     using TargetEventSlot =
@@ -115,6 +120,20 @@ public:
     void ReadObjectFile(std::uint32_t handle, bool first, bool second, const UIntCallback& success,
                         const ErrorCallback& error);
     void FetchTraceData(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+
+    // Pages of a trace (front_pages.cpp). The graph's and the recent rows
+    // answer the count 0 beside their rows; the gap count needs the reading
+    // done.
+    void SetupColumnProcessing(std::uint32_t handle, const Json::Value& columns, const UIntCallback& success,
+                               const ErrorCallback& error);
+    void ReadTraceDataPage(std::uint32_t handle, std::uint32_t page, std::uint32_t rowsPerPage,
+                           const PageCallback& success, const ErrorCallback& error);
+    void ReadMtbTraceData(std::uint32_t handle, const TableCallback& success, const ErrorCallback& error);
+    void GetReducedGraphData(std::uint32_t handle, std::uint32_t maximum, const TableCallback& success,
+                             const ErrorCallback& error);
+    void GetMostRecentTraceData(std::uint32_t handle, std::uint32_t count, const TableCallback& success,
+                                const ErrorCallback& error);
+    void GetNumberOfGaps(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
 
     // Targets and the bridge's switches (front_targets.cpp).
     void IsTargetConnected(const std::string& cpu, const BoolCallback& success, const ErrorCallback& error);

@@ -95,9 +95,15 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.readTraceColumnNames",
         "webScope.readObjectFile",
         "webScope.fetchTraceData",
+        "webScope.readTraceDataPage",
+        "webScope.readMtbTraceData",
         "webScope.bufferItmTraceData",
+        "webScope.getReducedGraphData",
+        "webScope.getMostRecentTraceData",
+        "webScope.getNumberOfGaps",
         "webScope.fileDialog",
         "webScope.getUseCaseUrls",
+        "webScope.setupColumnProcessing",
         "webScope.setDisassemblyViewAddress",
         "webScope.setEditorViewLocation",
         "webScope.fireEvent",
@@ -106,7 +112,7 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.getSymbolValue",
     };
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(reply["data"]["commands"].size(), 36u);
+    EXPECT_EQ(reply["data"]["commands"].size(), 42u);
 }
 
 TEST(WebFront, FireEventSendsItsEventBeforeItsResponse)
@@ -449,7 +455,7 @@ TEST(WebFrontObjectFiles, HandlesSymbolValuesAndTheirFailures)
     }
     // Released once by its only user, the object is kept for reuse.
     EXPECT_EQ(Handle(*client), handle);
-    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 36u);
+    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 42u);
 }
 
 TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
@@ -458,7 +464,7 @@ TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
     environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "qx_objread");
     QxTesting::InFreshProcess([] {
         const auto client = Session().Connect();
-        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 36u, "listCommands");
+        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 42u, "listCommands");
         const unsigned handle = Handle(*client);
         ChildRequire(handle != 0, "a handle without the reader");
         ChildRequire(Call(*client, "webScope.getSymbolValue", "[" + std::to_string(handle) + R"(,"limit"])", 2) ==

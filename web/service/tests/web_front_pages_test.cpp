@@ -1,0 +1,110 @@
+// The browser's page commands over a real WebSocket, against the service in
+// this program on the live vell2 session, with the installation tree whose
+// PipeFactory.so is the double (build/testbin/web_trace_tree): the output
+// columns, pages, the graph's and recent rows, the gap count and the MTB
+// view, with the shapes the command table gives them and their errors.
+#include <gtest/gtest.h>
+
+#include <json/value.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "config_manager_testing/pipe_factory_double.h"
+#include "web_testing/json_text.h"
+#include "web_testing/service_session.h"
+
+namespace {
+
+using WebTesting::CompactJson;
+using WebTesting::ParsedJson;
+
+constexpr const char* kCpu = "vell2/Armv8a_0";
+const std::string kTreeBase = QX_TRACE_TREE "/wkb_base/";
+
+class FrontPages : public testing::Test {
+protected:
+    FrontPages() : session_(QX_WEB_TEST_BIN_DIR "/targets/vell2.xml", kTreeBase), client_(session_.Connect()) {}
+
+    // The reply without its id.
+    std::string Call(const std::string& command, const std::string& data)
+    {
+        Json::Value reply = session_.Call(*client_, command, ParsedJson(data), ++id_);
+        EXPECT_EQ((reply.isMember("response") ? reply["response"] : reply["error"]).asUInt(), id_) << CompactJson(reply);
+        reply.removeMember("response");
+        reply.removeMember("error");
+        return CompactJson(reply);
+    }
+
+    WebTesting::ServiceSession session_;
+    ConfigManagerTesting::PipeFactoryDouble pipe_;
+    std::unique_ptr<WebTesting::WsClient> client_;
+    unsigned id_ = 0;
+};
+
+TEST_F(FrontPages, TheRowsOfATracesPages)
+{
+    pipe_.AddCpu(kCpu, "");
+    pipe_.AddReceiver("ETB");
+    pipe_.AddColumn("Index", 1, 16, false);
+    pipe_.AddColumn("Trace Status", 2, 0, true);
+    pipe_.SetRows("0=0\n0=1|1=Overflow\n0=2\n0=3\n0=4\n");
+
+    const std::string created = Call("webScope.createOperation", R"(["vell2/Armv8a_0","Trace"])");
+    const std::string handle = std::to_string(ParsedJson(created)["data"]["handle"].asUInt());
+    const auto with = [&](const std::string& rest) { return "[" + handle + rest + "]"; };
+    const std::string notCreated = R"({"data":{"message":"Failed to read trace data: Trace operation not created"}})";
+
+    // Before a trace, and before its reading.
+    EXPECT_EQ(Call("webScope.getNumberOfGaps", "[987654]"),
+              R"({"data":{"message":"Failed to read trace data: Operation not found"}})");
+    EXPECT_EQ(Call("webScope.getNumberOfGaps", with("")), notCreated);
+    EXPECT_EQ(Call("webScope.getReducedGraphData", with(",2")), notCreated);
+    EXPECT_EQ(Call("webScope.readTraceDataPage", with(",0,2")),
+              R"({"data":{"message":"ReadTraceData failed: Trace operation not created"}})");
+    EXPECT_EQ(Call("webScope.readMtbTraceData", with("")),
+              R"({"data":{"message":"DecodeMTBTrace failed: Trace operation not created"}})");
+    ASSERT_EQ(Call("webScope.createTrace", with("")), R"({"data":{"success":1}})");
+    EXPECT_EQ(Call("webScope.getNumberOfGaps", with("")),
+              R"({"data":{"message":"Failed to read trace data: Trace data reading not done"}})");
+    EXPECT_EQ(Call("webScope.getMostRecentTraceData", with(",2")),
+              R"({"data":{"message":"Failed to read trace data: Trace data reading not done"}})");
+
+    EXPECT_EQ(Call("webScope.setupColumnProcessing", with(R"(,{"name":"x"})")),
+              R"({"data":{"message":"Column setup failed: Column info parameter is not a JSON array"}})");
+    EXPECT_EQ(Call("webScope.setupColumnProcessing", with(R"(,[{"name":"x","format":"binary"}])")),
+              R"({"data":{"message":"Column setup failed: Illegal format specified 'binary'"}})");
+    EXPECT_EQ(Call("webScope.setupColumnProcessing",
+                   with(R"(,[{"name":"n","index":0,"format":"unsigned"},{"name":"s","index":1,"format":"hex"}])")),
+              R"({"data":{"success":1}})");
+
+    // The first page starts the reading.
+    EXPECT_EQ(Call("webScope.readTraceDataPage", with(",0,2")), R"({"data":{"numRows":0,"traceData":[]}})");
+    std::string gaps;
+    for (int i = 0; i < 100; ++i) {
+        gaps = Call("webScope.getNumberOfGaps", with(""));
+        if (gaps.find("numRead") != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(gaps, R"({"data":{"numRead":0}})");
+    EXPECT_EQ(Call("webScope.readTraceDataPage", with(",0,2")),
+              R"({"data":{"numRows":2,"traceData":[["0",null],["1","Overflow"]]}})");
+    EXPECT_EQ(Call("webScope.readTraceDataPage", with(",2,2")),
+              R"({"data":{"numRows":1,"traceData":[["4",null]]}})");
+    EXPECT_EQ(Call("webScope.getReducedGraphData", with(",3")),
+              R"({"data":{"numRead":0,"table":[["0",null],["2",null],["4",null]]}})");
+    EXPECT_EQ(Call("webScope.getMostRecentTraceData", with(",2")),
+              R"({"data":{"numRead":0,"table":[["3",null],["4",null]]}})");
+    // The page and both selections went over the overflow row.
+    EXPECT_EQ(Call("webScope.getNumberOfGaps", with("")), R"({"data":{"numRead":3}})");
+
+    EXPECT_EQ(Call("webScope.readMtbTraceData", with("")),
+              R"({"data":{"numRead":5,"table":{"code":[[{"addr":"","lno":""},{"addr":"","lno":""},)"
+              R"({"addr":"","lno":""},{"addr":"","lno":""},{"addr":"","lno":""}]],"data":[],)"
+              R"("header":["Index","Trace Status"]}}})");
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "object_file_info.h"
 #include "trace_app.h"
 #include "trace_cells.h"
+#include "trace_db.h"
 #include "web_lumen_tools.h"
 #include "web_operation.h"
 
@@ -286,7 +287,8 @@ int MissingTraceResult(int handle)
 }
 
 // Without output columns of the browser's, every decoder column under its
-// own name, in hexadecimal.
+// own name, in hexadecimal; a trace database lays its table out from them,
+// so that it keeps the rows it is given.
 void EnsureColumnProcessing(WebOperation& operation)
 {
     if (operation.columnProcessing) {
@@ -303,6 +305,9 @@ void EnsureColumnProcessing(WebOperation& operation)
         table->datatype.push_back(kDatatypeNotGiven);
     }
     operation.columnProcessing = std::move(table);
+    if (operation.traceDb) {
+        operation.traceDb->CreateSchema(operation);
+    }
 }
 
 // The blocks present now; those below the count stay where they are while
@@ -463,6 +468,11 @@ int WebLumenTools::SetupColumnProcessing(int handle, const Json::Value& columns)
         table->transform.push_back(transform);
     }
     operation->columnProcessing = std::move(table);
+    // The database lays its table out from the decoder's columns too, and
+    // keeps the first layout it is given: they are read first.
+    if (operation->traceDb && ReadColumnInfo(*operation) == 0) {
+        operation->traceDb->CreateSchema(*operation);
+    }
     return 0;
 }
 
@@ -528,6 +538,17 @@ int WebLumenTools::ReadTraceDataPage(int handle, std::uint32_t page, std::uint32
         return 0;
     }
     end = std::min(end, rowsThere);
+    if (operation->traceDb) {
+        // Never under the operation's lock: the database's lock comes first.
+        unsigned rowsOut = 0;
+        const int result = operation->traceDb->ReadPage(rows, static_cast<int>(first), static_cast<int>(end - first),
+                                                        rowsOut);
+        count = rowsOut;
+        if (result != 0) {
+            lastError_ = operation->traceDb->LastError();
+        }
+        return result;
+    }
     const std::size_t blocks = BlockCount(*operation);
     std::uint32_t formatted = 0;
     std::uint64_t row = first;
@@ -595,6 +616,11 @@ bool WebLumenTools::SaveAsCsv(int handle, const std::string& path)
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         return false;
+    }
+    if (operation->traceDb) {
+        const bool written = operation->traceDb->SchemaCreated() && operation->traceDb->WriteCsv(file) == 0;
+        file.close();
+        return written && !file.fail();
     }
     int result = 0;
     for (std::uint32_t page = 0;; ++page) {

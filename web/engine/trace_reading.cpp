@@ -2,6 +2,8 @@
 // program file, capture, the decoder's columns and the reading worker, which
 // reads the decoded trace into blocks (or a row sink) on a detached thread
 // and reports its progress to the engine's clients.
+#include <json/value.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "out_file_registry.h"
 #include "profile_processor.h"
 #include "trace_app.h"
+#include "trace_db.h"
 #include "web_lumen_tools.h"
 #include "web_operation.h"
 
@@ -166,6 +169,11 @@ WebOperation* WebLumenTools::FindTraceOperation(int handle)
 
 int WebLumenTools::CreateTrace(int handle)
 {
+    return CreateTrace(handle, false, Json::Value());
+}
+
+int WebLumenTools::CreateTrace(int handle, bool withDatabase, const Json::Value& parameters)
+{
     WebOperation* const operation = FindTraceOperation(handle);
     if (operation == nullptr) {
         return -1;
@@ -191,6 +199,26 @@ int WebLumenTools::CreateTrace(int handle)
         lastError_ = error;
         return -4;
     }
+    if (!withDatabase) {
+        operation->traceDb.reset();
+        return 0;
+    }
+    try {
+        operation->traceDb = std::shared_ptr<TraceDB>(CreateTraceDB(parameters));
+    } catch (...) {
+        lastError_ = "Failed to create temporary trace data base";
+        CTraceApp::DestroyInstance(index);
+        operation->traceApp.reset();
+        operation->traceIndex = -1;
+        return -6;
+    }
+    // The database lives as long as the record, which the reading worker
+    // holds while it delivers.
+    TraceDB* const database = operation->traceDb.get();
+    operation->rowSink = [database](int rows, unsigned char* data, unsigned char* valid,
+                                    Qx::Kel::Trace::TracePosition* positions, const std::string& strings) {
+        return database->OnDecodedRecords(rows, data, valid, positions, strings);
+    };
     return 0;
 }
 

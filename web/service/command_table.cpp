@@ -258,6 +258,7 @@ std::vector<Row> LeadingRows(const Context& c)
         {"webScope.setPreRunTimeout", Handler<UInt>(c, &Front::SetPreRunTimeout, Unsigned{"success"})},
         {"webScope.getDevices", Handler<AnyJson>(c, &Front::GetDevices, Value{"devices"})},
         {"webScope.createTrace", Handler<UInt>(c, &Front::CreateTrace, Unsigned{"success"})},
+        {"webScope.createTraceDb", Handler<UInt, AnyJson>(c, &Front::CreateTraceDb, Unsigned{"success"})},
         {"webScope.destroyTrace", Handler<UInt>(c, &Front::DestroyTrace, Unsigned{"success"})},
         {"webScope.startTraceCapture", Handler<UInt>(c, &Front::StartTraceCapture, Unsigned{"success"})},
         {"webScope.stopTraceCapture", Handler<UInt>(c, &Front::StopTraceCapture, Unsigned{"success"})},

@@ -166,8 +166,13 @@ public:
     // exists for operation"), -7 when all instance slots are taken ("Too
     // many traces"), -3 without the CPU's information, -4 with the
     // decoder's failure text; after -3 and -4 the instance stays the
-    // operation's.
+    // operation's. With a database the decoded rows go into a new trace
+    // table database made from the parameters ({"traceType": "Itm"} an
+    // ItmDB, anything else a TraceDB), the operation's row sink bound to it;
+    // a database that cannot be made answers -6 ("Failed to create
+    // temporary trace data base") and takes the instance back.
     int CreateTrace(int handle);
+    int CreateTrace(int handle, bool withDatabase, const Json::Value& parameters);
     // The trace's program file from the out-file registry. -2 without a
     // trace, -3 when read before.
     int ReadObjectFile(int handle);
@@ -198,7 +203,8 @@ public:
     // The output columns from the browser's descriptions ({"name", "index",
     // "format", "datatype", "transform": {"type", "using"}}); they replace
     // the previous table only on success. -3 for no array, -4 for a format
-    // or transform that is not in the tables.
+    // or transform that is not in the tables. A trace database then lays its
+    // table out from the new columns (its answer ignored).
     int SetupColumnProcessing(int handle, const Json::Value& columns);
     // The block's rows from first on, at most maximum of them, appended to
     // rows as arrays of cells by the output columns; how many. Each call
@@ -209,7 +215,8 @@ public:
     // first page asked of a trace not yet read starts the reading and
     // answers 0 rows at once (count untouched); during the reading it
     // waits, in steps of 100 ms, for the page's last row or the reading's
-    // end. -3 "Error in getting column information".
+    // end. -3 "Error in getting column information". A trace with a
+    // database pages out of it (its failure codes and text).
     int ReadTraceDataPage(int handle, std::uint32_t page, std::uint32_t size, Json::Value& rows,
                           std::uint32_t& count);
     // Of the trace read whole (-3 "Trace data reading not done" before):
@@ -218,7 +225,8 @@ public:
     int GetReducedGraphData(int handle, Json::Value& rows, std::uint32_t maximum);
     int GetMostRecentTraceData(int handle, Json::Value& rows, std::uint32_t count);
     // Every row as a line of comma-separated cells, no header; false when
-    // the file cannot be written or a page fails.
+    // the file cannot be written or a page fails. A trace database writes
+    // its rows itself, and fails while its table is not laid out.
     bool SaveAsCsv(int handle, const std::string& path);
 
     // The MTB branch view of the trace's first 16384 rows (mtb_view.cpp):

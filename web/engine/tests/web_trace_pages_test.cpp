@@ -518,6 +518,84 @@ TEST_F(TracePages, TheCsvFileReadsBackCellForCell)
     EXPECT_FALSE(Locked([&](WebLumenTools& engine) { return engine.SaveAsCsv(handle, (folder.Path() / "none" / "x.csv").string()); }));
 }
 
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A cell's value as both paths give it: a number (hexadecimal with or
+// without "0x", or a JSON number), a text, or null.
+std::string CellValue(const Json::Value& cell, bool hex)
+{
+    if (cell.isNull()) {
+        return "null";
+    }
+    if (cell.isNumeric()) {
+        return std::to_string(cell.asUInt64());
+    }
+    return hex ? std::to_string(std::stoull(cell.asString(), nullptr, 16)) : cell.asString();
+}
+
+TEST_F(TracePages, ATraceDatabaseKeepsTheRowsTheBlocksHold)
+{
+    pipe_.AddColumn("Index", 1, 16, false);
+    pipe_.AddColumn("Address", 2, 32, false);
+    pipe_.AddColumn("Trace Status", 3, 0, true);
+    pipe_.SetRows("0=0|1=0x1000|2=Overflow\n"
+                  "0=1|1=0x1040\n"
+                  "0=2|2=ok, \"fine\"\n"
+                  "0=3|1=0x3000|2=ok\n");
+    const std::string columns = R"([{"name":"Index","index":0,"format":"unsigned"},
+        {"name":"Address","index":1,"format":"hex"},
+        {"name":"Status","index":2,"format":"default","datatype":"String"}])";
+    const int blocks = Read(2);
+    ASSERT_EQ(Columns(blocks, columns), 0);
+    const Page expected = ReadPage(blocks, 0, 10);
+    ASSERT_EQ(expected.count, 4u);
+    const QxTesting::TemporaryFolder folder;
+    ASSERT_TRUE(Locked([&](WebLumenTools& engine) { return engine.SaveAsCsv(blocks, folder / "blocks.csv"); }));
+
+    for (const char* parameters : {"{}", R"({"traceType":"Itm"})", "[3]"}) {
+        SCOPED_TRACE(parameters);
+        const int handle = WebOperation::CreateHandle();
+        handles_.push_back(handle);
+        WebOperation& record = *WebOperation::FindHandle(handle);
+        record.kind = WebOperation::kTrace;
+        record.name = kCpu;
+        record.linesPerPage = 2;
+        ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle, true, Parsed(parameters)); }),
+                  0);
+        ASSERT_NE(record.traceDb, nullptr);
+        EXPECT_TRUE(static_cast<bool>(record.rowSink));
+        const std::string csv = folder / "database.csv";
+        EXPECT_FALSE(Locked([&](WebLumenTools& engine) { return engine.SaveAsCsv(handle, csv); }))
+            << "no table laid out yet";
+        std::vector<std::string> names;
+        ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.ReadTraceColumnNames(handle, names); }), 0);
+        ASSERT_EQ(Columns(handle, columns), 0);
+        ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.FetchTraceData(handle); }), 0);
+        ASSERT_TRUE(WaitRead(handle));
+        EXPECT_TRUE(record.blocks.Empty());
+
+        const Page page = ReadPage(handle, 0, 10);
+        ASSERT_EQ(page.result, 0) << engine_->LastError();
+        ASSERT_EQ(page.count, 4u);
+        for (Json::ArrayIndex r = 0; r < 4; ++r) {
+            for (Json::ArrayIndex c = 0; c < 3; ++c) {
+                EXPECT_EQ(CellValue(page.rows[r][c], c == 1), CellValue(expected.rows[r][c], c == 1)) << r << " " << c;
+            }
+        }
+        const Page last = ReadPage(handle, 1, 3);
+        EXPECT_EQ(last.count, 1u);
+        EXPECT_EQ(CellValue(last.rows[0][0], false), "3");
+        EXPECT_EQ(ReadPage(handle, 2, 2).count, 0u);
+
+        ASSERT_TRUE(Locked([&](WebLumenTools& engine) { return engine.SaveAsCsv(handle, csv); }));
+        EXPECT_EQ(FileText(csv), FileText(folder / "blocks.csv"));
+    }
+}
+
 class MtbView : public TracePages {
 protected:
     void SetUp() override

@@ -1,5 +1,7 @@
 // The traces of operations: creation, capture, the program file, the
 // decoder's columns, the reading and the end of a trace.
+#include <json/value.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ void WebScope::CreateTrace(std::uint32_t handle, const UIntCallback& success, co
         Answer(success, 1u);
     }
     QX_WEB_SERVICE_LOG(WebServiceLog::kServerCategory, "WebScope (0x%llX) Returning CreateTrace", Address());
+}
+
+void WebScope::CreateTraceDb(std::uint32_t handle, const Json::Value& parameters, const UIntCallback& success,
+                             const ErrorCallback& error)
+{
+    QX_FRONT_CALLING("CreateTraceDb(%u)", handle);
+    Standard(
+        error, "CreateTrace failed: ",
+        [&] { return engine->CreateTrace(static_cast<int>(handle), true, parameters); }, [&] { success(1u); });
 }
 
 void WebScope::DestroyTrace(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error)

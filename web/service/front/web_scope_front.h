@@ -112,6 +112,9 @@ public:
 
     // Traces (front_trace.cpp).
     void CreateTrace(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+    // The trace with a trace table database made from the parameters.
+    void CreateTraceDb(std::uint32_t handle, const Json::Value& parameters, const UIntCallback& success,
+                       const ErrorCallback& error);
     void DestroyTrace(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
     void StartTraceCapture(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
     void StopTraceCapture(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);

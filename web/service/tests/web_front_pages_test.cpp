@@ -1,8 +1,9 @@
 // The browser's page commands over a real WebSocket, against the service in
 // this program on the live vell2 session, with the installation tree whose
 // PipeFactory.so is the double (build/testbin/web_trace_tree): the output
-// columns, pages, the graph's and recent rows, the gap count and the MTB
-// view, with the shapes the command table gives them and their errors.
+// columns, pages (also through a trace table database), the graph's and
+// recent rows, the gap count and the MTB view, with the shapes the command
+// table gives them and their errors.
 #include <gtest/gtest.h>
 
 #include <json/value.h>
@@ -100,6 +101,23 @@ TEST_F(FrontPages, TheRowsOfATracesPages)
               R"({"data":{"numRead":0,"table":[["3",null],["4",null]]}})");
     // The page and both selections went over the overflow row.
     EXPECT_EQ(Call("webScope.getNumberOfGaps", with("")), R"({"data":{"numRead":3}})");
+
+    // The same rows through a trace table database.
+    const std::string second = std::to_string(
+        ParsedJson(Call("webScope.createOperation", R"(["vell2/Armv8a_0","Trace"])"))["data"]["handle"].asUInt());
+    EXPECT_EQ(Call("webScope.createTraceDb", "[" + second + R"(,{}])"), R"({"data":{"success":1}})");
+    EXPECT_EQ(Call("webScope.createTraceDb", "[" + second + R"(,{"traceType":"Itm"}])"),
+              R"({"data":{"message":"CreateTrace failed: Trace already exists for operation"}})");
+    EXPECT_EQ(Call("webScope.setupColumnProcessing",
+                   "[" + second + R"(,[{"name":"n","index":0,"format":"hex"},{"name":"s","index":1,"format":"hex"}]])"),
+              R"({"data":{"success":1}})");
+    EXPECT_EQ(Call("webScope.fetchTraceData", "[" + second + "]"), R"({"data":{"success":1}})");
+    for (int i = 0; i < 100 && Call("webScope.getNumberOfGaps", "[" + second + "]").find("numRead") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Call("webScope.readTraceDataPage", "[" + second + ",1,2]"),
+              R"({"data":{"numRows":2,"traceData":[["0002",null],["0003",null]]}})");
 
     EXPECT_EQ(Call("webScope.readMtbTraceData", with("")),
               R"({"data":{"numRead":5,"table":{"code":[[{"addr":"","lno":""},{"addr":"","lno":""},)"

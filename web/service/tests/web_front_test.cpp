@@ -89,6 +89,7 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.setPreRunTimeout",
         "webScope.getDevices",
         "webScope.createTrace",
+        "webScope.createTraceDb",
         "webScope.destroyTrace",
         "webScope.startTraceCapture",
         "webScope.stopTraceCapture",
@@ -112,7 +113,7 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.getSymbolValue",
     };
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(reply["data"]["commands"].size(), 42u);
+    EXPECT_EQ(reply["data"]["commands"].size(), 43u);
 }
 
 TEST(WebFront, FireEventSendsItsEventBeforeItsResponse)
@@ -455,7 +456,7 @@ TEST(WebFrontObjectFiles, HandlesSymbolValuesAndTheirFailures)
     }
     // Released once by its only user, the object is kept for reuse.
     EXPECT_EQ(Handle(*client), handle);
-    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 42u);
+    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 43u);
 }
 
 TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
@@ -464,7 +465,7 @@ TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
     environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "qx_objread");
     QxTesting::InFreshProcess([] {
         const auto client = Session().Connect();
-        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 42u, "listCommands");
+        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 43u, "listCommands");
         const unsigned handle = Handle(*client);
         ChildRequire(handle != 0, "a handle without the reader");
         ChildRequire(Call(*client, "webScope.getSymbolValue", "[" + std::to_string(handle) + R"(,"limit"])", 2) ==

@@ -2,13 +2,15 @@
 // default and the browser's columns, the transforms over the object-file
 // fixture (data/objects), pages across blocks and during the reading, the
 // graph's and the recent rows, the CSV read back by Python's csv module, the
-// text and validity cells of hand-made blocks, and the MTB branch view with
-// and without a disassembler. Run under -DQX_SANITIZE=address,undefined too.
+// text and validity cells of hand-made blocks, traces with a trace table
+// database, and the MTB branch view with and without a disassembler. Run
+// under -DQX_SANITIZE=address,undefined too.
 #include <gtest/gtest.h>
 
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -594,6 +596,27 @@ TEST_F(TracePages, ATraceDatabaseKeepsTheRowsTheBlocksHold)
         ASSERT_TRUE(Locked([&](WebLumenTools& engine) { return engine.SaveAsCsv(handle, csv); }));
         EXPECT_EQ(FileText(csv), FileText(folder / "blocks.csv"));
     }
+}
+
+TEST_F(TracePages, ADatabaseThatCannotBeMadeTakesTheTraceBack)
+{
+    pipe_.AddColumn("Index", 1, 16, false);
+    const int handle = WebOperation::CreateHandle();
+    handles_.push_back(handle);
+    WebOperation& record = *WebOperation::FindHandle(handle);
+    record.kind = WebOperation::kTrace;
+    record.name = kCpu;
+    // SQLite's heap capped below what a connection needs: opening fails.
+    const sqlite3_int64 before = sqlite3_hard_heap_limit64(1);
+    const int result = Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle, true, Parsed("{}")); });
+    sqlite3_hard_heap_limit64(before);
+    EXPECT_EQ(result, -6);
+    EXPECT_EQ(engine_->LastError(), "Failed to create temporary trace data base");
+    EXPECT_EQ(record.traceIndex, -1);
+    EXPECT_EQ(record.traceDb, nullptr);
+    EXPECT_EQ(record.traceApp, nullptr);
+    ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle, true, Parsed("{}")); }), 0);
+    EXPECT_NE(record.traceDb, nullptr);
 }
 
 class MtbView : public TracePages {

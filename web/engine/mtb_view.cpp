@@ -130,13 +130,10 @@ void SetFunction(Json::Value& branch, ObjectFileInfo* objectFile, std::uint32_t 
 
 int WebLumenTools::ReadMtbTraceData(int handle, std::uint32_t& count, Json::Value& answer)
 {
-    WebOperation* const operation = FindTraceOperation(handle);
+    int result = 0;
+    WebOperation* const operation = FindTrace(handle, result);
     if (operation == nullptr) {
-        return -1;
-    }
-    if (operation->traceIndex < 0) {
-        lastError_ = "Trace operation not created";
-        return -2;
+        return result;
     }
     // The view reads the decoder from its start: between two reads of a
     // running worker it would move the worker's position.

@@ -269,23 +269,6 @@ private:
     bool hasRecord_ = false;
 };
 
-// The operation of the handle when it has a trace; null with the reason
-// left in the engine.
-WebOperation* TracedOperation(WebLumenTools& engine, int handle)
-{
-    WebOperation* const operation = engine.FindTraceOperation(handle);
-    if (operation != nullptr && operation->traceIndex < 0) {
-        engine.SetLastError("Trace operation not created");
-        return nullptr;
-    }
-    return operation;
-}
-
-int MissingTraceResult(int handle)
-{
-    return WebOperation::FindHandle(handle) == nullptr ? -1 : -2;
-}
-
 // Without output columns of the browser's, every decoder column under its
 // own name, in hexadecimal; a trace database lays its table out from them,
 // so that it keeps the rows it is given.
@@ -376,22 +359,25 @@ std::uint64_t TotalRows(WebOperation& operation)
     return total;
 }
 
-// The checks of the graph and recent rows, the default columns when there
-// are none; the operation, or null with result set.
-WebOperation* ReadOperation(WebLumenTools& engine, int handle, int& result)
+// The rows of the trace read whole that select (given the total) picks, in
+// ascending order; -3 "Trace data reading not done" before. The default
+// columns when there are none.
+template <typename Select>
+int FormatSelected(WebLumenTools& engine, int handle, Json::Value& rows, const Select& select)
 {
-    WebOperation* const operation = TracedOperation(engine, handle);
+    int result = 0;
+    WebOperation* const operation = engine.FindTrace(handle, result);
     if (operation == nullptr) {
-        result = MissingTraceResult(handle);
-        return nullptr;
+        return result;
     }
     if (!operation->readDone.load() || !operation->columnInfo) {
         engine.SetLastError("Trace data reading not done");
-        result = -3;
-        return nullptr;
+        return -3;
     }
     EnsureColumnProcessing(*operation);
-    return operation;
+    rows = Json::Value(Json::arrayValue);
+    FormatSelection(*operation, select(TotalRows(*operation)), rows);
+    return 0;
 }
 
 // A cell's text in a CSV line: as the JSON library gives it (empty for
@@ -418,9 +404,10 @@ void WriteCsvCell(std::ofstream& file, const Json::Value& cell)
 
 int WebLumenTools::SetupColumnProcessing(int handle, const Json::Value& columns)
 {
-    WebOperation* const operation = TracedOperation(*this, handle);
+    int result = 0;
+    WebOperation* const operation = FindTrace(handle, result);
     if (operation == nullptr) {
-        return MissingTraceResult(handle);
+        return result;
     }
     if (!columns.isArray()) {
         lastError_ = "Column info parameter is not a JSON array";
@@ -493,9 +480,10 @@ int WebLumenTools::FormatRows(Json::Value& rows, WebOperation& operation, const 
 int WebLumenTools::ReadTraceDataPage(int handle, std::uint32_t page, std::uint32_t size, Json::Value& rows,
                                      std::uint32_t& count)
 {
-    WebOperation* const operation = TracedOperation(*this, handle);
+    int result = 0;
+    WebOperation* const operation = FindTrace(handle, result);
     if (operation == nullptr) {
-        return MissingTraceResult(handle);
+        return result;
     }
     if (ReadColumnInfo(*operation) != 0) {
         lastError_ = "Error in getting column information";
@@ -541,13 +529,13 @@ int WebLumenTools::ReadTraceDataPage(int handle, std::uint32_t page, std::uint32
     if (operation->traceDb) {
         // Never under the operation's lock: the database's lock comes first.
         unsigned rowsOut = 0;
-        const int result = operation->traceDb->ReadPage(rows, static_cast<int>(first), static_cast<int>(end - first),
-                                                        rowsOut);
+        const int paged = operation->traceDb->ReadPage(rows, static_cast<int>(first), static_cast<int>(end - first),
+                                                       rowsOut);
         count = rowsOut;
-        if (result != 0) {
+        if (paged != 0) {
             lastError_ = operation->traceDb->LastError();
         }
-        return result;
+        return paged;
     }
     const std::size_t blocks = BlockCount(*operation);
     std::uint32_t formatted = 0;
@@ -567,49 +555,38 @@ int WebLumenTools::ReadTraceDataPage(int handle, std::uint32_t page, std::uint32
 
 int WebLumenTools::GetReducedGraphData(int handle, Json::Value& rows, std::uint32_t maximum)
 {
-    int result = 0;
-    WebOperation* const operation = ReadOperation(*this, handle, result);
-    if (operation == nullptr) {
-        return result;
-    }
-    rows = Json::Value(Json::arrayValue);
-    const std::uint64_t total = TotalRows(*operation);
-    std::vector<std::uint64_t> selected;
-    if (maximum >= total) {
-        for (std::uint64_t row = 0; row < total; ++row) {
-            selected.push_back(row);
+    return FormatSelected(*this, handle, rows, [maximum](std::uint64_t total) {
+        std::vector<std::uint64_t> selected;
+        if (maximum >= total) {
+            for (std::uint64_t row = 0; row < total; ++row) {
+                selected.push_back(row);
+            }
+        } else if (maximum > 0) {
+            // j < maximum < total < 2^32: the product fits in 64 bits.
+            for (std::uint64_t j = 0; j + 1 < maximum; ++j) {
+                selected.push_back(j * (total - 1) / (maximum - 1));
+            }
+            selected.push_back(total - 1);
         }
-    } else if (maximum > 0) {
-        // j < maximum < total < 2^32: the product fits in 64 bits.
-        for (std::uint64_t j = 0; j + 1 < maximum; ++j) {
-            selected.push_back(j * (total - 1) / (maximum - 1));
-        }
-        selected.push_back(total - 1);
-    }
-    FormatSelection(*operation, selected, rows);
-    return 0;
+        return selected;
+    });
 }
 
 int WebLumenTools::GetMostRecentTraceData(int handle, Json::Value& rows, std::uint32_t count)
 {
-    int result = 0;
-    WebOperation* const operation = ReadOperation(*this, handle, result);
-    if (operation == nullptr) {
-        return result;
-    }
-    rows = Json::Value(Json::arrayValue);
-    const std::uint64_t total = TotalRows(*operation);
-    std::vector<std::uint64_t> selected;
-    for (std::uint64_t row = count >= total ? 0 : total - count; row < total; ++row) {
-        selected.push_back(row);
-    }
-    FormatSelection(*operation, selected, rows);
-    return 0;
+    return FormatSelected(*this, handle, rows, [count](std::uint64_t total) {
+        std::vector<std::uint64_t> selected;
+        for (std::uint64_t row = count >= total ? 0 : total - count; row < total; ++row) {
+            selected.push_back(row);
+        }
+        return selected;
+    });
 }
 
 bool WebLumenTools::SaveAsCsv(int handle, const std::string& path)
 {
-    WebOperation* const operation = TracedOperation(*this, handle);
+    int result = 0;
+    WebOperation* const operation = FindTrace(handle, result);
     if (operation == nullptr) {
         return false;
     }
@@ -622,7 +599,6 @@ bool WebLumenTools::SaveAsCsv(int handle, const std::string& path)
         file.close();
         return written && !file.fail();
     }
-    int result = 0;
     for (std::uint32_t page = 0;; ++page) {
         Json::Value rows(Json::arrayValue);
         std::uint32_t count = 0;

@@ -167,6 +167,21 @@ WebOperation* WebLumenTools::FindTraceOperation(int handle)
     return operation;
 }
 
+WebOperation* WebLumenTools::FindTrace(int handle, int& result)
+{
+    WebOperation* const operation = FindTraceOperation(handle);
+    if (operation == nullptr) {
+        result = -1;
+        return nullptr;
+    }
+    if (operation->traceIndex < 0) {
+        lastError_ = "Trace operation not created";
+        result = -2;
+        return nullptr;
+    }
+    return operation;
+}
+
 int WebLumenTools::CreateTrace(int handle)
 {
     return CreateTrace(handle, false, Json::Value());
@@ -246,13 +261,10 @@ namespace {
 
 int Capture(WebLumenTools& engine, int handle, bool start)
 {
-    WebOperation* const operation = engine.FindTraceOperation(handle);
+    int result = 0;
+    WebOperation* const operation = engine.FindTrace(handle, result);
     if (operation == nullptr) {
-        return -1;
-    }
-    if (operation->traceIndex < 0) {
-        engine.SetLastError("Trace operation not created");
-        return -2;
+        return result;
     }
     const std::string error = start ? operation->traceApp->StartRecording() : operation->traceApp->StopRecording();
     engine.SetLastError(error);
@@ -327,13 +339,10 @@ int WebLumenTools::ReadTraceColumnNames(int handle, std::vector<std::string>& na
 
 int WebLumenTools::FetchTraceData(int handle)
 {
-    WebOperation* const operation = FindTraceOperation(handle);
+    int result = 0;
+    WebOperation* const operation = FindTrace(handle, result);
     if (operation == nullptr) {
-        return -1;
-    }
-    if (operation->traceIndex < 0) {
-        lastError_ = "Trace operation not created";
-        return -2;
+        return result;
     }
     if (operation->readDone.load()) {
         return 0;

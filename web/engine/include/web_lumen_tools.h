@@ -195,6 +195,9 @@ public:
     int StartTraceReading(WebOperation& operation);
     // The record of the handle; null with "Operation not found".
     WebOperation* FindTraceOperation(int handle);
+    // The record of the handle when it has a trace; null with result -1
+    // ("Operation not found") or -2 ("Trace operation not created").
+    WebOperation* FindTrace(int handle, int& result);
 
     // Pages of a trace (trace_pages.cpp); the caller holds the engine lock.
     // Each answers -1 "Operation not found" and -2 "Trace operation not

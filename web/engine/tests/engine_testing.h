@@ -1,12 +1,17 @@
 // What the engine's tests share: the engine over the host's installation
-// tree, a device listing with its text, and the live session held as the host
-// holds it while it serves.
+// tree, its calls under the engine lock, the wait for a trace's reading, a
+// device listing with its text, and the live session held as the host holds
+// it while it serves.
 #pragma once
 
 #include <json/value.h>
 
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qx_testing/scoped_environment.h"
@@ -15,6 +20,7 @@
 #include "session_manager.h"
 #include "web_java_interface.h"
 #include "web_lumen_tools.h"
+#include "web_operation.h"
 
 namespace EngineTesting {
 
@@ -29,6 +35,28 @@ inline WebLumenTools* Engine(const std::string& base = kBase)
 {
     WebJavaInterface::getInstance()->setBaseDir(base);
     return WebLumenTools::GetInstance();
+}
+
+// The call of the engine under its lock, as the front class makes it.
+template <typename Call>
+auto Locked(WebLumenTools& engine, const Call& call)
+{
+    const std::lock_guard<boost::mutex> hold(engine.EngineLock());
+    return call(engine);
+}
+
+// Waits for the end of the record's reading and of its worker; false after
+// 10 s.
+inline bool WaitRead(const std::shared_ptr<WebOperation>& record)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(record->readDone.load() && record->activeReaders.load() == 0)) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 struct Listing {

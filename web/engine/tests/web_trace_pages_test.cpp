@@ -89,8 +89,7 @@ protected:
     template <typename Call>
     auto Locked(const Call& call)
     {
-        const std::lock_guard<boost::mutex> hold(engine_->EngineLock());
-        return call(*engine_);
+        return EngineTesting::Locked(*engine_, call);
     }
 
     void SetUp() override
@@ -134,18 +133,7 @@ protected:
         return handle;
     }
 
-    static bool WaitRead(int handle)
-    {
-        const std::shared_ptr<WebOperation> record = WebOperation::FindShared(handle);
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (!(record->readDone.load() && record->activeReaders.load() == 0)) {
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    static bool WaitRead(int handle) { return EngineTesting::WaitRead(WebOperation::FindShared(handle)); }
 
     struct Page {
         int result = 0;

@@ -98,8 +98,7 @@ protected:
     template <typename Call>
     int Locked(const Call& call)
     {
-        const std::lock_guard<boost::mutex> hold(engine_->EngineLock());
-        return call(*engine_);
+        return EngineTesting::Locked(*engine_, call);
     }
 
     // A trace operation of kCpu with its trace and columns.
@@ -122,19 +121,6 @@ protected:
     int Fetch(int handle)
     {
         return Locked([&](WebLumenTools& engine) { return engine.FetchTraceData(handle); });
-    }
-
-    // Waits for the reading's end; false after 10 s.
-    static bool WaitRead(const std::shared_ptr<WebOperation>& record)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (!(record->readDone.load() && record->activeReaders.load() == 0)) {
-            if (Clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     WebLumenTools* engine_ = nullptr;
@@ -165,7 +151,7 @@ TEST_F(TraceReading, WholeBlocksThenOneMoreReadAndAShortLastBlock)
         const int handle = Traced(4);
         const std::shared_ptr<WebOperation> record = WebOperation::FindShared(handle);
         ASSERT_EQ(Fetch(handle), 0);
-        ASSERT_TRUE(WaitRead(record));
+        ASSERT_TRUE(EngineTesting::WaitRead(record));
         EXPECT_EQ(Fetch(handle), 0);
         EXPECT_EQ(pipe_.SeekReads() - readsBefore, c.reads);
         ASSERT_EQ(record->blocks.Size(), c.blocks);
@@ -208,7 +194,7 @@ TEST_F(TraceReading, WhileCaptureRunsTheWorkerReadsOnUntilStopped)
     EXPECT_FALSE(record->readDone.load());
     ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.StopTraceCapture(handle); }), 0);
     pipe_.AppendRows(5);
-    ASSERT_TRUE(WaitRead(record));
+    ASSERT_TRUE(EngineTesting::WaitRead(record));
     EXPECT_EQ(record->rowsRead.load(), 3u + 60u + 5u);
 
     const std::vector<SizeEvent> sizes = recorder_.Sizes(static_cast<unsigned>(handle));
@@ -247,7 +233,7 @@ TEST_F(TraceReading, ASinkGetsEveryBlockAndOneClosingCall)
     ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.ReadTraceColumnNames(handle, names); }), 0);
     const std::shared_ptr<WebOperation> record = WebOperation::FindShared(handle);
     ASSERT_EQ(Fetch(handle), 0);
-    ASSERT_TRUE(WaitRead(record));
+    ASSERT_TRUE(EngineTesting::WaitRead(record));
     EXPECT_EQ(rows, (std::vector<int>{4, 4, 1, 0}));
     EXPECT_NE(buffers[0], buffers[1]);
     EXPECT_EQ(buffers[0], buffers[2]);
@@ -345,7 +331,7 @@ TEST_F(TraceReading, ReadersWalkTheBlocksWhileTheWorkerAppends)
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.StopTraceCapture(handle); }), 0);
-    ASSERT_TRUE(WaitRead(record));
+    ASSERT_TRUE(EngineTesting::WaitRead(record));
     stop = true;
     reader.join();
     EXPECT_EQ(record->blocks.Size(), 121u);

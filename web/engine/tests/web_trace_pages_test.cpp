@@ -109,8 +109,8 @@ protected:
         }
     }
 
-    // A trace operation of kCpu with its trace and the decoder's columns.
-    int Traced(std::uint32_t linesPerPage = 32768)
+    // A trace operation of kCpu, without its trace.
+    int Untraced(std::uint32_t linesPerPage = 32768)
     {
         const int handle = WebOperation::CreateHandle();
         handles_.push_back(handle);
@@ -118,6 +118,13 @@ protected:
         record.kind = WebOperation::kTrace;
         record.name = kCpu;
         record.linesPerPage = linesPerPage;
+        return handle;
+    }
+
+    // A trace operation of kCpu with its trace and the decoder's columns.
+    int Traced(std::uint32_t linesPerPage = 32768)
+    {
+        const int handle = Untraced(linesPerPage);
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle); }), 0);
         std::vector<std::string> names;
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.ReadTraceColumnNames(handle, names); }), 0);
@@ -298,8 +305,7 @@ TEST_F(TracePages, ColumnDescriptionsThatFailKeepTheTable)
     pipe_.GenerateRows(1);
     EXPECT_EQ(Columns(876543, "[]"), -1);
     EXPECT_EQ(engine_->LastError(), "Operation not found");
-    const int untraced = WebOperation::CreateHandle();
-    handles_.push_back(untraced);
+    const int untraced = Untraced();
     EXPECT_EQ(Columns(untraced, "[]"), -2);
     EXPECT_EQ(engine_->LastError(), "Trace operation not created");
 
@@ -548,12 +554,8 @@ TEST_F(TracePages, ATraceDatabaseKeepsTheRowsTheBlocksHold)
 
     for (const char* parameters : {"{}", R"({"traceType":"Itm"})", "[3]"}) {
         SCOPED_TRACE(parameters);
-        const int handle = WebOperation::CreateHandle();
-        handles_.push_back(handle);
+        const int handle = Untraced(2);
         WebOperation& record = *WebOperation::FindHandle(handle);
-        record.kind = WebOperation::kTrace;
-        record.name = kCpu;
-        record.linesPerPage = 2;
         ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle, true, Parsed(parameters)); }),
                   0);
         ASSERT_NE(record.traceDb, nullptr);
@@ -589,11 +591,8 @@ TEST_F(TracePages, ATraceDatabaseKeepsTheRowsTheBlocksHold)
 TEST_F(TracePages, ADatabaseThatCannotBeMadeTakesTheTraceBack)
 {
     pipe_.AddColumn("Index", 1, 16, false);
-    const int handle = WebOperation::CreateHandle();
-    handles_.push_back(handle);
+    const int handle = Untraced();
     WebOperation& record = *WebOperation::FindHandle(handle);
-    record.kind = WebOperation::kTrace;
-    record.name = kCpu;
     // SQLite's heap capped below what a connection needs: opening fails.
     const sqlite3_int64 before = sqlite3_hard_heap_limit64(1);
     const int result = Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle, true, Parsed("{}")); });
@@ -680,8 +679,7 @@ TEST_F(MtbView, BranchesWithTheInstructionsAfterThem)
 TEST_F(MtbView, LimitsAndFailures)
 {
     EXPECT_EQ(Mtb(765432).result, -1);
-    const int untraced = WebOperation::CreateHandle();
-    handles_.push_back(untraced);
+    const int untraced = Untraced();
     EXPECT_EQ(Mtb(untraced).result, -2);
     EXPECT_EQ(engine_->LastError(), "Trace operation not created");
 

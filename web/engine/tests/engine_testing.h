@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -43,6 +44,17 @@ auto Locked(WebLumenTools& engine, const Call& call)
 {
     const std::lock_guard<boost::mutex> hold(engine.EngineLock());
     return call(engine);
+}
+
+// A new trace record (kind 2) of the CPU, without its trace: its handle.
+inline int NewTraceRecord(const std::string& cpu, std::uint32_t linesPerPage)
+{
+    const int handle = WebOperation::CreateHandle();
+    WebOperation& record = *WebOperation::FindHandle(handle);
+    record.kind = WebOperation::kTrace;
+    record.name = cpu;
+    record.linesPerPage = linesPerPage;
+    return handle;
 }
 
 // Waits for the end of the record's reading and of its worker; false after

@@ -112,12 +112,8 @@ protected:
     // A trace operation of kCpu, without its trace.
     int Untraced(std::uint32_t linesPerPage = 32768)
     {
-        const int handle = WebOperation::CreateHandle();
+        const int handle = EngineTesting::NewTraceRecord(kCpu, linesPerPage);
         handles_.push_back(handle);
-        WebOperation& record = *WebOperation::FindHandle(handle);
-        record.kind = WebOperation::kTrace;
-        record.name = kCpu;
-        record.linesPerPage = linesPerPage;
         return handle;
     }
 

@@ -104,13 +104,9 @@ protected:
     // A trace operation of kCpu with its trace and columns.
     int Traced(std::uint32_t linesPerPage, std::uint32_t period = 15)
     {
-        const int handle = WebOperation::CreateHandle();
+        const int handle = EngineTesting::NewTraceRecord(kCpu, linesPerPage);
         handles_.push_back(handle);
-        WebOperation& record = *WebOperation::FindHandle(handle);
-        record.kind = WebOperation::kTrace;
-        record.name = kCpu;
-        record.linesPerPage = linesPerPage;
-        record.tableEventPeriod = period;
+        WebOperation::FindHandle(handle)->tableEventPeriod = period;
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle); }), 0);
         std::vector<std::string> names;
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.ReadTraceColumnNames(handle, names); }), 0);

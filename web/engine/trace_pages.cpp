@@ -553,6 +553,18 @@ int WebLumenTools::ReadTraceDataPage(int handle, std::uint32_t page, std::uint32
     return 0;
 }
 
+bool WebLumenTools::PageRowsPending(int handle, std::uint32_t page, std::uint32_t size)
+{
+    WebOperation* const operation = WebOperation::FindHandle(handle);
+    if (operation == nullptr) {
+        return false;
+    }
+    const std::lock_guard<std::mutex> hold(operation->lock);
+    const std::uint64_t end = std::uint64_t{page} * size + size;
+    return operation->reading.load() && !operation->readDone.load() && !operation->cancelRequested.load() &&
+           operation->rowsRead.load() < end;
+}
+
 int WebLumenTools::GetReducedGraphData(int handle, Json::Value& rows, std::uint32_t maximum)
 {
     return FormatSelected(*this, handle, rows, [maximum](std::uint64_t total) {

@@ -222,6 +222,11 @@ public:
     // database pages out of it (its failure codes and text).
     int ReadTraceDataPage(int handle, std::uint32_t page, std::uint32_t size, Json::Value& rows,
                           std::uint32_t& count);
+    // True while a reading of the trace runs and the last row of the page is
+    // not read yet. The front waits on this outside the engine lock before it
+    // asks for the page, so that the other commands (a capture's stop among
+    // them) are served meanwhile.
+    bool PageRowsPending(int handle, std::uint32_t page, std::uint32_t size);
     // Of the trace read whole (-3 "Trace data reading not done" before):
     // maximum rows spread evenly from the first to the last, or the last
     // count rows; every row when there are no more.

@@ -2,12 +2,21 @@
 // MTB branch view, the graph's and the most recent rows, and the gap count.
 #include <json/value.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "front_pattern.h"
 #include "web_operation.h"
 
 namespace AsyncInterface {
+
+namespace {
+
+// The engine's own step of waiting for a page's rows.
+constexpr auto kPageWaitStep = std::chrono::milliseconds(100);
+
+}  // namespace
 
 void WebScope::SetupColumnProcessing(std::uint32_t handle, const Json::Value& columns, const UIntCallback& success,
                                      const ErrorCallback& error)
@@ -22,6 +31,19 @@ void WebScope::ReadTraceDataPage(std::uint32_t handle, std::uint32_t page, std::
                                  const PageCallback& success, const ErrorCallback& error)
 {
     QX_FRONT_CALLING("ReadTraceDataPage(%u, %u, %u)", handle, page, rowsPerPage);
+    // A page of rows not read yet waits for them here, in the engine's steps,
+    // with the engine lock free between looks: held through the wait, it kept
+    // every other command out, the stop of the capture that ends the wait
+    // among them.
+    while (engine != nullptr) {
+        {
+            const boost::lock_guard<boost::mutex> engineHold(engine->EngineLock());
+            if (!engine->PageRowsPending(static_cast<int>(handle), page, rowsPerPage)) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(kPageWaitStep);
+    }
     Json::Value rows(Json::arrayValue);
     std::uint32_t count = 0;
     Standard(

@@ -125,4 +125,35 @@ TEST_F(FrontPages, TheRowsOfATracesPages)
               R"("header":["Index","Trace Status"]}}})");
 }
 
+TEST_F(FrontPages, APageWaitingForItsRowsLeavesTheOtherConnectionsServed)
+{
+    pipe_.AddCpu(kCpu, "");
+    pipe_.AddReceiver("ETB");
+    pipe_.AddColumn("Index", 1, 16, false);
+    pipe_.GenerateRows(10);
+    const std::string handle = std::to_string(
+        ParsedJson(Call("webScope.createOperation", R"(["vell2/Armv8a_0","Trace"])"))["data"]["handle"].asUInt());
+    ASSERT_EQ(Call("webScope.createTrace", "[" + handle + "]"), R"({"data":{"success":1}})");
+    ASSERT_EQ(Call("webScope.startTraceCapture", "[" + handle + "]"), R"({"data":{"success":1}})");
+    ASSERT_NE(Call("webScope.readTraceColumnNames", "[" + handle + "]").find("Index"), std::string::npos);
+    ASSERT_EQ(Call("webScope.fetchTraceData", "[" + handle + "]"), R"({"data":{"success":1}})");
+
+    // Another connection asks for rows the running capture has not given yet.
+    const std::unique_ptr<WebTesting::WsClient> waiter = session_.Connect();
+    waiter->SendText(R"({"command":"webScope.readTraceDataPage","id":1,"data":[)" + handle + ",0,100]}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(waiter->Receive(std::chrono::milliseconds(0)).has_value());
+
+    // This connection still stops the capture, which ends the reading and
+    // the wait with the rows there are.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Call("webScope.stopTraceCapture", "[" + handle + "]"), R"({"data":{"success":1}})");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const auto reply = waiter->Receive(std::chrono::seconds(5));
+    ASSERT_TRUE(reply.has_value());
+    const Json::Value page = ParsedJson(reply->payload);
+    EXPECT_EQ(page["response"].asUInt(), 1u) << reply->payload;
+    EXPECT_EQ(page["data"]["numRows"].asUInt(), 10u) << reply->payload;
+}
+
 }  // namespace

@@ -95,6 +95,7 @@ using Unsigned = Member<Front::UIntCallback, std::uint32_t>;
 using Flag = Member<Front::BoolCallback, bool>;
 using Signed = Member<Front::IntCallback, int>;
 using Unsigned64 = Member<Front::UInt64Callback, Json::UInt64>;
+using Signed64 = Member<Front::Int64Callback, Json::Int64>;
 using Value = Member<Front::JsonCallback, const Json::Value&>;
 struct Texts {
     const char* key;
@@ -127,6 +128,20 @@ struct Table {
         return [reply](std::uint32_t count, const Json::Value& table) {
             Json::Value data(Json::objectValue);
             data["numRead"] = count;
+            data["table"] = table;
+            reply.Succeed(data);
+        };
+    }
+};
+// {<rows key>: count, "numRows": available, "table": t}.
+struct DatabasePage {
+    const char* rowsKey;
+    Front::DatabasePageCallback For(const Reply& reply) const
+    {
+        return [reply, rowsKey = rowsKey](const Json::Value& table, std::uint32_t available, std::uint32_t count) {
+            Json::Value data(Json::objectValue);
+            data[rowsKey] = count;
+            data["numRows"] = available;
             data["table"] = table;
             reply.Succeed(data);
         };
@@ -265,9 +280,26 @@ std::vector<Row> LeadingRows(const Context& c)
         {"webScope.readTraceColumnNames", Handler<UInt>(c, &Front::ReadTraceColumnNames, Texts{"columns"})},
         {"webScope.readObjectFile", Handler<UInt, Bool, Bool>(c, &Front::ReadObjectFile, Unsigned{"success"})},
         {"webScope.fetchTraceData", Handler<UInt>(c, &Front::FetchTraceData, Unsigned{"success"})},
+        {"webScope.setTraceProcessor", Handler<UInt, AnyJson>(c, &Front::SetTraceProcessor, Unsigned{"success"})},
+        {"webScope.computeExecutionProfile",
+         Handler<UInt, Text, Text>(c, &Front::ComputeExecutionProfile, Unsigned{"success"})},
         {"webScope.readTraceDataPage", Handler<UInt, UInt, UInt>(c, &Front::ReadTraceDataPage, Page{})},
         {"webScope.readMtbTraceData", Handler<UInt>(c, &Front::ReadMtbTraceData, Table{})},
         {"webScope.bufferItmTraceData", Handler<UInt>(c, &Front::BufferItmTraceData, Unsigned{"success"})},
+        {"webScope.readItmTraceData", Handler<UInt>(c, &Front::ReadItmTraceData, Table{})},
+        {"webScope.readItmTraceDataFuncProfiling",
+         Handler<UInt>(c, &Front::ReadItmTraceDataFuncProfiling, Table{})},
+        {"webScope.readItmTraceDataVariableProfiling",
+         Handler<UInt>(c, &Front::ReadItmTraceDataVariableProfiling, Table{})},
+        {"webScope.readItmTraceExceptionProfiling",
+         Handler<UInt>(c, &Front::ReadItmExceptionProfiling, Table{})},
+        {"webScope.readItmTraceDataSWMessages", Handler<UInt>(c, &Front::ReadItmTraceDataSWMessages, Table{})},
+        {"webScope.readItmTraceDataLoggingPage",
+         Handler<UInt, UInt, UInt>(c, &Front::ReadItmTraceDataLoggingPage, DatabasePage{"numLoggingRows"})},
+        {"webScope.readItmTraceDataVariablePage",
+         Handler<UInt, UInt, UInt>(c, &Front::ReadItmTraceDataVariablePage, DatabasePage{"numVariableRows"})},
+        {"webScope.readItmTraceDataExceptionPage",
+         Handler<UInt, UInt, UInt>(c, &Front::ReadItmTraceDataExceptionPage, DatabasePage{"numExceptionRows"})},
         {"webScope.getReducedGraphData", Handler<UInt, UInt>(c, &Front::GetReducedGraphData, Table{})},
         {"webScope.getMostRecentTraceData", Handler<UInt, UInt>(c, &Front::GetMostRecentTraceData, Table{})},
         {"webScope.getNumberOfGaps", Handler<UInt>(c, &Front::GetNumberOfGaps, Unsigned{"numRead"})},
@@ -278,17 +310,26 @@ std::vector<Row> LeadingRows(const Context& c)
         {"webScope.setDisassemblyViewAddress", Handler<Text>(c, &Front::SetDisassemblyViewAddress, Signed{"ret"})},
         {"webScope.setEditorViewLocation",
          Handler<Text, Int>(c, &Front::SetEditorViewLocation, Signed{"ret"}, kMessage, Order::LowestFirst)},
+        {"webScope.filterTable", Handler<UInt, AnyJson>(c, &Front::FilterTable, Signed64{"rowCount"})},
+        {"webScope.clearFilter", Handler<UInt>(c, &Front::ClearFilter, Signed64{"rowCount"})},
+        {"webScope.findInTrace", Handler<UInt, AnyJson>(c, &Front::FindInTrace, Signed64{"rowNumber"})},
         {"webScope.fireEvent", FireEvent(c)},
     };
 }
 
-// The object-file rows, after the rows not yet in the table.
+// The object-file and profile-database rows, after the others.
 std::vector<Row> ObjectFileRows(const Context& c)
 {
     return {
         {"webScope.getOutFileHandle", Handler<Text>(c, &Front::GetOutFileHandle, Unsigned{"handle"})},
         {"webScope.releaseOutFileHandle", Handler<UInt>(c, &Front::ReleaseOutFileHandle, Unsigned{"success"})},
         {"webScope.getSymbolValue", Handler<UInt, Text>(c, &Front::GetSymbolValue, Unsigned64{"value"})},
+        {"webScope.getProfileHandle", Handler<Text>(c, &Front::GetProfileHandle, Unsigned{"handle"})},
+        {"webScope.releaseProfileHandle", Handler<UInt>(c, &Front::ReleaseProfileHandle, Unsigned{"success"})},
+        {"webScope.getProfileData", Handler<UInt, AnyJson>(c, &Front::GetProfileData, Value{"table"})},
+        {"webScope.getProfileRuns", Handler<UInt, AnyJson>(c, &Front::GetProfileRuns, Value{"table"})},
+        {"webScope.deleteProfileRun", Handler<UInt, UInt>(c, &Front::DeleteProfileRun, Unsigned{"success"})},
+        {"webScope.deleteExecutable", Handler<UInt, UInt>(c, &Front::DeleteExecutable, Unsigned{"success"})},
     };
 }
 

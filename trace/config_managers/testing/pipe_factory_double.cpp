@@ -373,7 +373,7 @@ DoubleCompanion& theCompanion = *new DoubleCompanion;
 void PutLittleEndian(std::uint8_t* at, std::uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) {
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        at[i] = i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0;  // a cell wider than the value
     }
 }
 

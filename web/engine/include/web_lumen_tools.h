@@ -243,6 +243,64 @@ public:
     // -4 to -6 "Memory allocation error".
     int ReadMtbTraceData(int handle, std::uint32_t& count, Json::Value& answer);
 
+    // Execution profiles (execution_profile.cpp); the caller holds the
+    // engine lock. Each answers -1 with "Operation not found" for an unknown
+    // handle.
+
+    // Attaches a profile processor over the decoder's columns that the
+    // parameters name ({"traceProcessor": "executionProfile", "pcColumn",
+    // optional "cycleColumn" and "computeDelta"}) and makes it the reading's
+    // row sink, replacing an earlier one. -1 for parameters of the wrong
+    // shape, before the columns are read, for a column the decoder lacks and
+    // while the trace is being read; nothing is replaced then.
+    int SetTraceProcessor(int handle, const Json::Value& parameters);
+    // After the reading: what the processor collected as one run of the
+    // program's profile database. -2 without a trace, -3 without the columns,
+    // -4 before the reading ended; else WriteExecutionProfile's result.
+    int ComputeExecutionProfile(int handle, const std::string& comments, const std::string& settings);
+    // The run written into the database beside the operation's program file
+    // (opened, and the program recorded, on first use), dated now; the
+    // processor is gone afterwards. -1 without processor, program file or
+    // database; -1 or -2 when memory runs out; else the database's result.
+    int WriteExecutionProfile(WebOperation& operation, const std::string& comments, const std::string& settings);
+
+    // ITM views built from the operation's blocks (itm_views.cpp); the caller
+    // holds the engine lock. Each fills result and count; -1 "Operation not
+    // found", -2 "Trace operation not created", -3 "Column information not
+    // read", -4 "Trace data not read yet" (the software messages also run
+    // while the trace is being read).
+
+    // Every row, every cell a text: "header" and "data".
+    int ReadItmTraceData(int handle, std::uint32_t& count, Json::Value& result);
+    // The data watchpoints' reads and writes by time, a pair of cells per
+    // variable: "header" and "data".
+    int ReadItmTraceDataVariableProfiling(int handle, std::uint32_t& count, Json::Value& result);
+    // Exception entries, exits and returns by time with the exceptions active
+    // beside them: "header", "data", "timerange", "exclist".
+    int ReadItmExceptionProfiling(int handle, std::uint32_t& count, Json::Value& result);
+    // The software messages of the blocks no earlier call returned, one row
+    // per channel change or line: "data".
+    int ReadItmTraceDataSWMessages(int handle, std::uint32_t& count, Json::Value& result);
+
+    // ITM views read from the trace's ItmDB (itm_views.cpp); the caller holds
+    // the engine lock, never an operation's lock. -1 "Operation not found",
+    // -2 "Trace operation not created", or "Itm Trace database handle is
+    // invalid" without a trace database or with one that is no ItmDB; the
+    // database's own result with "Itm Trace database read failed".
+
+    // The page of the rows after `first`: available = the rows from there to
+    // the database's end, count = the view's entries. With no rows there
+    // (first at or beyond the end) 0 rows and 0, whatever the database's kind.
+    // `unused` is the browser's third number, which no page needs.
+    int ReadItmTraceDataLoggingPage(int handle, std::uint32_t first, std::uint32_t unused, Json::Value& result,
+                                    std::uint32_t& available, std::uint32_t& count);
+    int ReadItmTraceDataVariablePage(int handle, std::uint32_t first, std::uint32_t unused, Json::Value& result,
+                                     std::uint32_t& available, std::uint32_t& count);
+    int ReadItmTraceDataExceptionPage(int handle, std::uint32_t first, std::uint32_t unused, Json::Value& result,
+                                      std::uint32_t& available, std::uint32_t& count);
+    // The program-counter samples' profile by function.
+    int ReadItmTraceDataFuncProfiling(int handle, std::uint32_t& count, Json::Value& result);
+
     // Calls back once per handle in ascending order; the callback may release
     // the handle it is given.
     void ForEachOperationHandle(const std::function<void(int)>& callback);

@@ -19,7 +19,9 @@
 // pattern here (web_scope_front.cpp), operations and devices
 // (front_operations.cpp), targets and the bridge's switches
 // (front_targets.cpp), the host's views (front_host_views.cpp), traces
-// (front_trace.cpp) and their pages (front_pages.cpp).
+// (front_trace.cpp), their pages (front_pages.cpp), execution profiles and
+// profile databases (front_profiles.cpp), ITM views (front_itm_views.cpp),
+// filters (front_filters.cpp) and object files (front_object_files.cpp).
 #pragma once
 
 #include <boost/signals2/connection.hpp>
@@ -36,6 +38,7 @@
 #include <vector>
 
 class EventHandler;
+class TraceDB;
 class WebLumenTools;
 
 namespace AsyncInterface {
@@ -48,6 +51,7 @@ public:
     using BoolCallback = std::function<void(bool)>;
     using IntCallback = std::function<void(int)>;
     using UInt64Callback = std::function<void(std::uint64_t)>;
+    using Int64Callback = std::function<void(std::int64_t)>;
     using JsonCallback = std::function<void(const Json::Value&)>;
     using FileCallback = std::function<void(const std::string& fileName, int extensionIndex)>;
     using TextsCallback = std::function<void(const std::vector<std::string>&)>;
@@ -55,6 +59,10 @@ public:
     using PageCallback = std::function<void(const Json::Value& rows, std::uint32_t count)>;
     // A count and a table of rows or a view.
     using TableCallback = std::function<void(std::uint32_t count, const Json::Value& table)>;
+    // An ITM database page: its table, the rows from its first to the end
+    // and the entries it holds.
+    using DatabasePageCallback =
+        std::function<void(const Json::Value& table, std::uint32_t available, std::uint32_t count)>;
 
     using CustomEventSlot = std::function<void(const std::string& text)>;
     using TargetEventSlot =
@@ -138,6 +146,41 @@ public:
                                 const ErrorCallback& error);
     void GetNumberOfGaps(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
 
+    // Execution profiles of traces, and the profile databases by profile
+    // handle, which work without the engine (front_profiles.cpp).
+    void SetTraceProcessor(std::uint32_t handle, const Json::Value& parameters, const UIntCallback& success,
+                           const ErrorCallback& error);
+    void ComputeExecutionProfile(std::uint32_t handle, const std::string& comments, const std::string& settings,
+                                 const UIntCallback& success, const ErrorCallback& error);
+    void GetProfileHandle(const std::string& path, const UIntCallback& success, const ErrorCallback& error);
+    void ReleaseProfileHandle(std::uint32_t profileHandle, const UIntCallback& success, const ErrorCallback& error);
+    void GetProfileData(std::uint32_t profileHandle, const Json::Value& query, const JsonCallback& success,
+                        const ErrorCallback& error);
+    void GetProfileRuns(std::uint32_t profileHandle, const Json::Value& query, const JsonCallback& success,
+                        const ErrorCallback& error);
+    void DeleteProfileRun(std::uint32_t profileHandle, std::uint32_t runId, const UIntCallback& success,
+                          const ErrorCallback& error);
+    void DeleteExecutable(std::uint32_t profileHandle, std::uint32_t executableId, const UIntCallback& success,
+                          const ErrorCallback& error);
+
+    // The ITM views of a trace's blocks and of its ITM database
+    // (front_itm_views.cpp).
+    void ReadItmTraceData(std::uint32_t handle, const TableCallback& success, const ErrorCallback& error);
+    void ReadItmTraceDataVariableProfiling(std::uint32_t handle, const TableCallback& success,
+                                           const ErrorCallback& error);
+    void ReadItmExceptionProfiling(std::uint32_t handle, const TableCallback& success, const ErrorCallback& error);
+    void ReadItmTraceDataSWMessages(std::uint32_t handle, const TableCallback& success, const ErrorCallback& error);
+    // The ITM views the trace's ItmDB reads; the third page number is passed
+    // on and logged, and no page uses it.
+    void ReadItmTraceDataFuncProfiling(std::uint32_t handle, const TableCallback& success,
+                                       const ErrorCallback& error);
+    void ReadItmTraceDataLoggingPage(std::uint32_t handle, std::uint32_t first, std::uint32_t unused,
+                                     const DatabasePageCallback& success, const ErrorCallback& error);
+    void ReadItmTraceDataVariablePage(std::uint32_t handle, std::uint32_t first, std::uint32_t unused,
+                                      const DatabasePageCallback& success, const ErrorCallback& error);
+    void ReadItmTraceDataExceptionPage(std::uint32_t handle, std::uint32_t first, std::uint32_t unused,
+                                       const DatabasePageCallback& success, const ErrorCallback& error);
+
     // Targets and the bridge's switches (front_targets.cpp).
     void IsTargetConnected(const std::string& cpu, const BoolCallback& success, const ErrorCallback& error);
     void ConnectTarget(const std::string& cpu, const UIntCallback& success, const ErrorCallback& error);
@@ -157,6 +200,14 @@ public:
     void SetDisassemblyViewAddress(const std::string& address, const IntCallback& success);
     void SetEditorViewLocation(const std::string& file, int line, const IntCallback& success);
     void BufferItmTraceData(std::uint32_t handle, const UIntCallback& success, const ErrorCallback& error);
+
+    // Filters and searches of a trace's table database, with or without an
+    // engine (front_filters.cpp).
+    void FilterTable(std::uint32_t handle, const Json::Value& filter, const Int64Callback& success,
+                     const ErrorCallback& error);
+    void ClearFilter(std::uint32_t handle, const Int64Callback& success, const ErrorCallback& error);
+    void FindInTrace(std::uint32_t handle, const Json::Value& description, const Int64Callback& success,
+                     const ErrorCallback& error);
 
     // Program object files in the process-wide out-file registry, with or
     // without an engine (front_object_files.cpp).
@@ -187,6 +238,22 @@ private:
     template <typename Call>
     void WithBridge(const UIntCallback& success, const ErrorCallback& error, const std::string& failure,
                     const Call& call);
+    // The form of the views that fill a row count and a table: Standard over
+    // the engine's view, answering (count, table).
+    using TableView = int (WebLumenTools::*)(int handle, std::uint32_t& count, Json::Value& table);
+    void ReadTable(std::uint32_t handle, TableView view, const char* prefix, const TableCallback& success,
+                   const ErrorCallback& error);
+    // The same for the ITM database pages, answering (table, available,
+    // count).
+    using DatabasePageView = int (WebLumenTools::*)(int handle, std::uint32_t first, std::uint32_t unused,
+                                                    Json::Value& table, std::uint32_t& available,
+                                                    std::uint32_t& count);
+    void ReadDatabasePage(std::uint32_t handle, std::uint32_t first, std::uint32_t unused, DatabasePageView view,
+                          const char* prefix, const DatabasePageCallback& success, const ErrorCallback& error);
+    // The trace database of the operation, looked up under the engine lock
+    // when there is one; null, answered "Cannot find operation" or
+    // "Operation has no database", without one.
+    std::shared_ptr<TraceDB> OperationDatabase(std::uint32_t handle, const ErrorCallback& error);
     // The engine lock when there is an engine, else none: the object-file
     // members keep other connections' engine work from overlapping them.
     boost::unique_lock<boost::mutex> EngineLockIfAny();

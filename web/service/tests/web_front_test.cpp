@@ -10,8 +10,10 @@
 #include <json/value.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
@@ -96,9 +98,19 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.readTraceColumnNames",
         "webScope.readObjectFile",
         "webScope.fetchTraceData",
+        "webScope.setTraceProcessor",
+        "webScope.computeExecutionProfile",
         "webScope.readTraceDataPage",
         "webScope.readMtbTraceData",
         "webScope.bufferItmTraceData",
+        "webScope.readItmTraceData",
+        "webScope.readItmTraceDataVariableProfiling",
+        "webScope.readItmTraceExceptionProfiling",
+        "webScope.readItmTraceDataSWMessages",
+        "webScope.readItmTraceDataFuncProfiling",
+        "webScope.readItmTraceDataLoggingPage",
+        "webScope.readItmTraceDataVariablePage",
+        "webScope.readItmTraceDataExceptionPage",
         "webScope.getReducedGraphData",
         "webScope.getMostRecentTraceData",
         "webScope.getNumberOfGaps",
@@ -107,13 +119,22 @@ TEST(WebFront, ListsTheRegisteredCommands)
         "webScope.setupColumnProcessing",
         "webScope.setDisassemblyViewAddress",
         "webScope.setEditorViewLocation",
+        "webScope.filterTable",
+        "webScope.clearFilter",
+        "webScope.findInTrace",
         "webScope.fireEvent",
         "webScope.getOutFileHandle",
         "webScope.releaseOutFileHandle",
         "webScope.getSymbolValue",
+        "webScope.getProfileHandle",
+        "webScope.releaseProfileHandle",
+        "webScope.getProfileData",
+        "webScope.getProfileRuns",
+        "webScope.deleteProfileRun",
+        "webScope.deleteExecutable",
     };
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(reply["data"]["commands"].size(), 43u);
+    EXPECT_EQ(reply["data"]["commands"].size(), 62u);
 }
 
 TEST(WebFront, FireEventSendsItsEventBeforeItsResponse)
@@ -194,6 +215,40 @@ TEST(WebFront, RowsAnswerAsTheTableSays)
          R"({"data":{"message":"Cannot convert \"no\" to bool"},"error":26})"},
         {R"({"command":"webScope.fetchTraceData","id":27,"data":[999999]})",
          R"({"data":{"message":"GetTraceData failed: Operation not found"},"error":27})"},
+        // Execution profiles and the ITM views of blocks.
+        {R"({"command":"webScope.setTraceProcessor","id":28,"data":[999999,{}]})",
+         R"({"data":{"message":"SetTraceProcessor failed: Operation not found"},"error":28})"},
+        {R"({"command":"webScope.computeExecutionProfile","id":29,"data":[999999,"c","s"]})",
+         R"({"data":{"message":"ComputeExecutionProfile failed: Operation not found"},"error":29})"},
+        {R"({"command":"webScope.readItmTraceData","id":33,"data":[999999]})",
+         R"({"data":{"message":"DecodeITMTrace failed: Operation not found"},"error":33})"},
+        {R"({"command":"webScope.readItmTraceDataVariableProfiling","id":35,"data":[999999]})",
+         R"({"data":{"message":"DecodeItmTraceDataVariableProfiling failed: Operation not found"},"error":35})"},
+        {R"({"command":"webScope.readItmTraceExceptionProfiling","id":36,"data":[999999]})",
+         R"({"data":{"message":"DecodeItmTraceExceptionProfiling failed: Operation not found"},"error":36})"},
+        {R"({"command":"webScope.readItmTraceDataSWMessages","id":37,"data":[999999]})",
+         R"({"data":{"message":"DecodeItmTraceDataSWMessages failed: Operation not found"},"error":37})"},
+        {R"({"command":"webScope.readItmTraceDataFuncProfiling","id":34,"data":[999999]})",
+         R"({"data":{"message":"DecodeITMTraceFuncProfiling failed: Operation not found"},"error":34})"},
+        {R"({"command":"webScope.readItmTraceDataLoggingPage","id":38,"data":[999999,0,5]})",
+         R"({"data":{"message":"ReadItmTraceDataLoggingPage failed: Operation not found"},"error":38})"},
+        {R"({"command":"webScope.readItmTraceDataVariablePage","id":39,"data":[999999,0,5]})",
+         R"({"data":{"message":"ReadItmTraceDataVariablePage failed: Operation not found"},"error":39})"},
+        {R"({"command":"webScope.readItmTraceDataExceptionPage","id":40,"data":[999999,0,"5"]})",
+         R"({"data":{"message":"Cannot convert \"5\" to unsigned int"},"error":40})"},
+        // Profile handles that name no open database.
+        {R"({"command":"webScope.getProfileHandle","id":59,"data":["/nowhere/app.out"]})",
+         R"({"data":{"message":"getProfileHandle failed Failed to get handle"},"error":59})"},
+        {R"({"command":"webScope.releaseProfileHandle","id":60,"data":[999999]})",
+         R"({"data":{"message":"ReleaseProfileHandle failed"},"error":60})"},
+        {R"({"command":"webScope.getProfileData","id":61,"data":[999999,{"type":"executable"}]})",
+         R"({"data":{"message":"getProfileData failed:  Failed to get handle"},"error":61})"},
+        {R"({"command":"webScope.getProfileRuns","id":62,"data":[999999,{}]})",
+         R"({"data":{"message":"getProfileRuns failed:  Failed to get handle"},"error":62})"},
+        {R"({"command":"webScope.deleteProfileRun","id":63,"data":[999999,1]})",
+         R"({"data":{"message":"getFileProfile failed:  Failed to get handle"},"error":63})"},
+        {R"({"command":"webScope.deleteExecutable","id":64,"data":[999999,1]})",
+         R"({"data":{"message":"getFileProfile failed:  Failed to get handle"},"error":64})"},
         {R"({"command":"webScope.bufferItmTraceData","id":10,"data":[1]})",
          R"({"data":{"message":"BufferITMTrace not implemented: "},"error":10})"},
         // No Java side in this host.
@@ -456,7 +511,58 @@ TEST(WebFrontObjectFiles, HandlesSymbolValuesAndTheirFailures)
     }
     // Released once by its only user, the object is kept for reuse.
     EXPECT_EQ(Handle(*client), handle);
-    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 43u);
+    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 62u);
+}
+
+TEST(WebFrontProfiles, AProfileHandleAnswersWithItsDatabasesTexts)
+{
+    const QxTesting::TemporaryFolder folder;
+    const std::string program = folder / "app.out";
+    QxTesting::WriteFile(program, "a program");
+    const auto client = Session().Connect();
+    const std::string opened = Call(*client, "webScope.getProfileHandle", "[\"" + program + "\"]", 2);
+    const Json::Value handle = ParsedJson(opened)["data"]["handle"];
+    ASSERT_TRUE(handle.isUInt()) << opened;
+    const std::string h = CompactJson(handle);
+    // The same file answers the same handle.
+    EXPECT_EQ(Call(*client, "webScope.getProfileHandle", "[\"" + program + "\"]", 2), opened);
+    const struct {
+        const char* command;
+        std::string data;
+        std::string reply;
+    } rows[] = {
+        {"webScope.getProfileData", "[" + h + ",{}]",
+         R"({"data":{"message":"getProfileData failed: criteria missing 'type'"},"error":2})"},
+        {"webScope.getProfileData", "[" + h + R"(,{"type":"executable"}])", R"({"data":{"table":[]},"response":2})"},
+        {"webScope.getProfileRuns", "[" + h + ",{}]", R"({"data":{"table":[]},"response":2})"},
+        {"webScope.deleteProfileRun", "[" + h + ",7]", R"({"data":{"success":1},"response":2})"},
+        {"webScope.releaseProfileHandle", "[" + h + "]", R"({"data":{"success":)" + h + R"(},"response":2})"},
+        {"webScope.releaseProfileHandle", "[" + h + "]",
+         R"({"data":{"message":"ReleaseProfileHandle failed"},"error":2})"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Call(*client, row.command, row.data, 2), row.reply) << row.command << " " << row.data;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "app_profile.sqlite"));
+}
+
+TEST(WebFrontFilters, AnUnknownHandleAndAnOperationWithoutDatabaseAreAnswered)
+{
+    const auto client = Session().Connect();
+    const Json::Value created =
+        Session().Call(*client, "webScope.createOperation", ParsedJson(R"(["/nowhere/saved.tdf","TDF"])"));
+    ASSERT_TRUE(created["data"]["handle"].isUInt()) << CompactJson(created);
+    const std::string h = CompactJson(created["data"]["handle"]);
+    for (const auto& [command, data] : std::vector<std::pair<std::string, std::string>>{
+             {"webScope.filterTable", "[" + h + R"(,{"term":{}}])"},
+             {"webScope.clearFilter", "[" + h + "]"},
+             {"webScope.findInTrace", "[" + h + R"(,{"direction":"forward"}])"}}) {
+        EXPECT_EQ(Call(*client, command, data, 5), R"({"data":{"message":"Operation has no database"},"error":5})")
+            << command;
+        EXPECT_EQ(Call(*client, command, "[999999]", 6), R"({"data":{"message":"Cannot find operation"},"error":6})")
+            << command;
+    }
+    EXPECT_EQ(Call(*client, "webScope.releaseOperation", "[" + h + "]", 7), R"({"data":{"success":1},"response":7})");
 }
 
 TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
@@ -465,7 +571,7 @@ TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
     environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "qx_objread");
     QxTesting::InFreshProcess([] {
         const auto client = Session().Connect();
-        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 43u, "listCommands");
+        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 62u, "listCommands");
         const unsigned handle = Handle(*client);
         ChildRequire(handle != 0, "a handle without the reader");
         ChildRequire(Call(*client, "webScope.getSymbolValue", "[" + std::to_string(handle) + R"(,"limit"])", 2) ==

@@ -1,0 +1,199 @@
+// The browser's road of a trace on the simulated vell2, for the road tests:
+// a connection that waits for each reply and keeps the events before it, and
+// a trace operation of vell2/Armv8a_0 into the on-chip buffer, its capture
+// and its reading, with hooks before and after the reading.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <json/value.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "web_testing/json_text.h"
+#include "web_testing/ws_client.h"
+
+namespace TraceRoad {
+
+using WebTesting::CompactJson;
+using WebTesting::ParsedJson;
+
+inline constexpr const char* kCore = "vell2/Armv8a_0";
+
+inline std::string LoadProgram(const std::string& image)
+{
+    return std::string(kCore) + "=" + image + "@0x1000";
+}
+
+// The property of that name in the tree, searched depth first; null when
+// there is none.
+inline Json::Value* Property(Json::Value& tree, const std::string& name)
+{
+    for (Json::Value& property : tree) {
+        if (property["name"] == name) {
+            return &property;
+        }
+        if (Json::Value* found = Property(property["sub_properties"], name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A browser's connection: each command's reply waited for, the events that
+// come before it kept.
+class Browser {
+public:
+    explicit Browser(WebTesting::WsClient& client) : client_(client) {}
+
+    Json::Value Call(const std::string& command, const Json::Value& data)
+    {
+        Json::Value request(Json::objectValue);
+        request["command"] = command;
+        request["id"] = ++id_;
+        request["data"] = data;
+        client_.SendText(CompactJson(request));
+        for (;;) {
+            const auto message = client_.Receive(std::chrono::seconds(10));
+            if (!message) {
+                return Json::Value();
+            }
+            Json::Value parsed = ParsedJson(message->payload);
+            if (!parsed.isMember("event")) {
+                return parsed;
+            }
+            events_.push_back(std::move(parsed));
+        }
+    }
+
+    Json::Value Call(const std::string& command, unsigned handle)
+    {
+        Json::Value data(Json::arrayValue);
+        data.append(handle);
+        return Call(command, data);
+    }
+
+    // The events so far, waiting at most 10 s for one that ends with that
+    // event name (a target event's) or size event's isFinal.
+    const std::vector<Json::Value>& EventsUntil(const std::string& eventName)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Seen(eventName) && std::chrono::steady_clock::now() < deadline) {
+            if (const auto message = client_.Receive(std::chrono::milliseconds(100))) {
+                events_.push_back(ParsedJson(message->payload));
+            }
+        }
+        return events_;
+    }
+
+private:
+    bool Seen(const std::string& eventName) const
+    {
+        for (const Json::Value& event : events_) {
+            if (event["data"]["eventName"] == eventName) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    WebTesting::WsClient& client_;
+    unsigned id_ = 0;
+    std::vector<Json::Value> events_;
+};
+
+inline std::string Reply(const Json::Value& reply)
+{
+    Json::Value shown = reply;
+    shown.removeMember("response");
+    shown.removeMember("error");
+    return CompactJson(shown);
+}
+
+inline constexpr const char* kSuccess = R"({"data":{"success":1}})";
+
+// A trace operation of the core into the on-chip buffer, its trace created,
+// captured and read; the sizes the reading announced, in order. The hooks
+// get the operation's handle: beforeReading once its columns are read,
+// afterReading before the trace goes.
+struct RoadHooks {
+    std::function<void(unsigned handle)> beforeReading;
+    std::function<void(unsigned handle)> afterReading;
+};
+
+inline std::vector<unsigned> TraceTheLoop(Browser& browser, const RoadHooks& hooks = {})
+{
+    const Json::Value devices = browser.Call("webScope.getDevices", ParsedJson(R"([{"live":true}])"));
+    EXPECT_EQ(devices["data"]["devices"][0]["name"], "vell2") << CompactJson(devices);
+
+    const Json::Value created = browser.Call("webScope.createOperation", ParsedJson(R"(["vell2/Armv8a_0","Trace"])"));
+    EXPECT_TRUE(created["data"].isMember("handle")) << CompactJson(created);
+    const unsigned handle = created["data"]["handle"].asUInt();
+    const std::string handled = R"({"data":{"handle":)" + std::to_string(handle) + "}}";
+
+    // The receiver first: its own settings appear once it is chosen.
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json::Value>>{
+             {"Receiver", "ETB"}, {"Synchronize with target", false}}) {
+        Json::Value tree = browser.Call("webScope.getProperties", handle)["data"]["cfg"];
+        Json::Value* const property = Property(tree, name);
+        if (property == nullptr) {
+            ADD_FAILURE() << "no property " << name << " in " << CompactJson(tree);
+            return {};
+        }
+        (*property)["value"] = value;
+        Json::Value set(Json::arrayValue);
+        set.append(handle);
+        set.append(tree);
+        EXPECT_EQ(Reply(browser.Call("webScope.setProperties", set)), handled) << name;
+    }
+    Json::Value enable(Json::arrayValue);
+    enable.append(handle);
+    enable.append(true);
+    EXPECT_EQ(Reply(browser.Call("webScope.setEnableOperation", enable)), kSuccess);
+    EXPECT_EQ(Reply(browser.Call("webScope.createTrace", handle)), kSuccess);
+    EXPECT_EQ(Reply(browser.Call("webScope.readObjectFile", handle)), kSuccess);
+    EXPECT_EQ(Reply(browser.Call("webScope.enableTargetEvents", ParsedJson(R"(["vell2/Armv8a_0"])"))), kSuccess);
+    for (const char* command :
+         {"webScope.enableTraceTableSizeEvent", "webScope.startTraceCapture", "webScope.stopTraceCapture"}) {
+        EXPECT_EQ(Reply(browser.Call(command, handle)), kSuccess) << command;
+    }
+    // The decoder's own columns, the browser having chosen none.
+    EXPECT_EQ(Reply(browser.Call("webScope.readTraceColumnNames", handle)),
+              R"x({"data":{"columns":["Program Address","Program Data","Read Address","Read Data",)x"
+              R"x("Read Size (In Bits)","Write Address","Write Data","Write Size (In Bits)","Cycles",)x"
+              R"x("Trace Status","Trace Status Flag","Global Time Stamp"]}})x");
+    if (hooks.beforeReading) {
+        hooks.beforeReading(handle);
+    }
+    EXPECT_EQ(Reply(browser.Call("webScope.fetchTraceData", handle)), kSuccess);
+
+    std::vector<unsigned> sizes;
+    std::vector<std::string> targetEvents;
+    for (const Json::Value& event : browser.EventsUntil("TraceDataRead")) {
+        if (event["event"] == "webScope.traceTableSizeEvent") {
+            EXPECT_EQ(event["data"]["handle"].asUInt(), handle);
+            EXPECT_EQ(event["data"]["gaps"].asUInt(), 0u);
+            sizes.push_back(event["data"]["size"].asUInt());
+            EXPECT_EQ(event["data"]["isFinal"].asBool(), targetEvents.size() == 1) << CompactJson(event);
+        } else if (event["event"] == "webScope.targetEvent") {
+            EXPECT_EQ(event["data"]["target"], kCore);
+            targetEvents.push_back(event["data"]["eventName"].asString());
+        }
+    }
+    // The channel's stop, then the reading's end after its final size.
+    EXPECT_EQ(targetEvents, (std::vector<std::string>{"traceChannelStoppedTrigger", "TraceDataRead"}));
+    if (hooks.afterReading) {
+        hooks.afterReading(handle);
+    }
+
+    EXPECT_EQ(Reply(browser.Call("webScope.destroyTrace", handle)), kSuccess);
+    EXPECT_EQ(Reply(browser.Call("webScope.destroyTrace", handle)),
+              R"({"data":{"message":"DestroyTrace failed: Operation not found"}})");
+    return sizes;
+}
+
+}  // namespace TraceRoad

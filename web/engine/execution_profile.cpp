@@ -35,9 +35,8 @@ std::string ProfileBase(const ObjectFileInfo& objectFile)
 
 int WebLumenTools::SetTraceProcessor(int handle, const Json::Value& parameters)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = FindTraceOperation(handle);
     if (operation == nullptr) {
-        lastError_ = "Operation not found";
         return -1;
     }
     if (!parameters.isObject() || !parameters.isMember("traceProcessor")) {
@@ -85,14 +84,10 @@ int WebLumenTools::SetTraceProcessor(int handle, const Json::Value& parameters)
 
 int WebLumenTools::ComputeExecutionProfile(int handle, const std::string& comments, const std::string& settings)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    int result = 0;
+    WebOperation* const operation = FindTrace(handle, result);
     if (operation == nullptr) {
-        lastError_ = "Operation not found";
-        return -1;
-    }
-    if (operation->traceIndex < 0) {
-        lastError_ = "Trace operation not created";
-        return -2;
+        return result;
     }
     if (!operation->columnInfo) {
         lastError_ = "Column information not read";

@@ -136,15 +136,8 @@ std::string Hexadecimal(std::uint64_t value)
 // the result in `failure`.
 WebOperation* BlockViewOperation(WebLumenTools& engine, int handle, bool whileReading, int& failure)
 {
-    WebOperation* const operation = WebOperation::FindHandle(handle);
+    WebOperation* const operation = engine.FindTrace(handle, failure);
     if (operation == nullptr) {
-        engine.SetLastError("Operation not found");
-        failure = -1;
-        return nullptr;
-    }
-    if (operation->traceIndex < 0) {
-        engine.SetLastError("Trace operation not created");
-        failure = -2;
         return nullptr;
     }
     if (!operation->columnInfo) {
@@ -167,15 +160,8 @@ constexpr const char* kItmDatabaseFailed = "Itm Trace database read failed";
 // outlives a trace destroyed meanwhile; null with the result in `failure`.
 std::shared_ptr<TraceDB> ViewDatabase(WebLumenTools& engine, int handle, int& failure)
 {
-    const WebOperation* const operation = WebOperation::FindHandle(handle);
+    const WebOperation* const operation = engine.FindTrace(handle, failure);
     if (operation == nullptr) {
-        engine.SetLastError("Operation not found");
-        failure = -1;
-        return nullptr;
-    }
-    if (operation->traceIndex < 0) {
-        engine.SetLastError("Trace operation not created");
-        failure = -2;
         return nullptr;
     }
     if (!operation->traceDb) {

@@ -74,19 +74,14 @@ protected:
     template <typename Call>
     int Locked(const Call& call)
     {
-        const std::lock_guard<boost::mutex> hold(engine_->EngineLock());
-        return call(*engine_);
+        return EngineTesting::Locked(*engine_, call);
     }
 
     // A trace of kCpu with its program file and columns, blocks of two rows.
     int Traced()
     {
-        const int handle = WebOperation::CreateHandle();
+        const int handle = EngineTesting::NewTraceRecord(kCpu, 2);
         handles_.push_back(handle);
-        WebOperation& record = *WebOperation::FindHandle(handle);
-        record.kind = WebOperation::kTrace;
-        record.name = kCpu;
-        record.linesPerPage = 2;
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle); }), 0);
         std::vector<std::string> names;
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.ReadObjectFile(handle); }), 0);
@@ -100,8 +95,7 @@ protected:
         pipe_.SetRows(rows);
         const int handle = Traced();
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.FetchTraceData(handle); }), 0);
-        const std::shared_ptr<WebOperation> record = WebOperation::FindShared(handle);
-        EXPECT_TRUE(WaitFor([&] { return record->readDone.load() && record->activeReaders.load() == 0; }));
+        EXPECT_TRUE(EngineTesting::WaitRead(WebOperation::FindShared(handle)));
         return handle;
     }
 
@@ -208,7 +202,7 @@ TEST_F(ItmViews, SoftwareMessagesOfEachBlockOnceDuringTheReading)
     ASSERT_TRUE(WaitFor([&] { return record->rowsRead.load() == 8; }));
     EXPECT_EQ(Call(&WebLumenTools::ReadItmTraceDataSWMessages, handle, 0), R"({"data":[]})");
     ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.StopTraceCapture(handle); }), 0);
-    ASSERT_TRUE(WaitFor([&] { return record->readDone.load() && record->activeReaders.load() == 0; }));
+    ASSERT_TRUE(EngineTesting::WaitRead(record));
     EXPECT_EQ(Call(&WebLumenTools::ReadItmTraceDataSWMessages, handle, 0), R"({"data":[]})");
 }
 
@@ -226,12 +220,11 @@ TEST_F(ItmViews, ALineEndLeavesAnEmptyRowOfItsChannel)
 
 TEST_F(ItmViews, TheChecksComeInOrder)
 {
-    const int traceless = WebOperation::CreateHandle();
+    const int traceless = EngineTesting::NewTraceRecord(kCpu, 2);
     handles_.push_back(traceless);
     const int handle = Traced();
-    const int unread = WebOperation::CreateHandle();
+    const int unread = EngineTesting::NewTraceRecord(kCpu, 2);
     handles_.push_back(unread);
-    WebOperation::FindHandle(unread)->name = kCpu;
     ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(unread); }), 0);
     for (const View view : {&WebLumenTools::ReadItmTraceData, &WebLumenTools::ReadItmTraceDataVariableProfiling,
                             &WebLumenTools::ReadItmExceptionProfiling, &WebLumenTools::ReadItmTraceDataSWMessages}) {

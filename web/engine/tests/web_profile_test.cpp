@@ -8,11 +8,9 @@
 
 #include <json/value.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config_manager_testing/pipe_factory_double.h"
@@ -69,20 +67,16 @@ protected:
     template <typename Call>
     int Locked(const Call& call)
     {
-        const std::lock_guard<boost::mutex> hold(engine_->EngineLock());
-        return call(*engine_);
+        return EngineTesting::Locked(*engine_, call);
     }
 
     // A trace operation of kCpu of the core kind, with its trace; its program
     // file and columns read unless asked not to.
     int Traced(std::uint32_t coreKind, bool prepared = true)
     {
-        const int handle = WebOperation::CreateHandle();
+        const int handle = EngineTesting::NewTraceRecord(kCpu, 32768);
         handles_.push_back(handle);
-        WebOperation& record = *WebOperation::FindHandle(handle);
-        record.kind = WebOperation::kTrace;
-        record.name = kCpu;
-        record.coreKind = coreKind;
+        WebOperation::FindHandle(handle)->coreKind = coreKind;
         EXPECT_EQ(Locked([&](WebLumenTools& engine) { return engine.CreateTrace(handle); }), 0);
         if (prepared) {
             std::vector<std::string> names;
@@ -107,12 +101,7 @@ protected:
     void Read(int handle)
     {
         ASSERT_EQ(Locked([&](WebLumenTools& engine) { return engine.FetchTraceData(handle); }), 0);
-        const std::shared_ptr<WebOperation> record = WebOperation::FindShared(handle);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(record->readDone.load() && record->activeReaders.load() == 0)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), end);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        ASSERT_TRUE(EngineTesting::WaitRead(WebOperation::FindShared(handle)));
     }
 
     std::string Sql(const std::string& script) const
@@ -215,7 +204,7 @@ TEST_F(ExecutionProfile, ParametersAndOrderErrorsReplaceNothing)
     ASSERT_EQ(SetProcessor(handle, kWithDelta), 0);
     EXPECT_EQ(Compute(handle), -4);
     EXPECT_EQ(engine_->LastError(), "Trace data not read yet");
-    const int traceless = WebOperation::CreateHandle();
+    const int traceless = EngineTesting::NewTraceRecord(kCpu, 32768);
     handles_.push_back(traceless);
     EXPECT_EQ(Compute(traceless), -2);
     EXPECT_EQ(engine_->LastError(), "Trace operation not created");

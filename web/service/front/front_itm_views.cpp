@@ -9,16 +9,6 @@
 
 namespace AsyncInterface {
 
-void WebScope::ReadTable(std::uint32_t handle, TableView view, const char* prefix, const TableCallback& success,
-                         const ErrorCallback& error)
-{
-    std::uint32_t count = 0;
-    Json::Value table(Json::objectValue);
-    Standard(
-        error, prefix, [&] { return (engine->*view)(static_cast<int>(handle), count, table); },
-        [&] { success(count, table); });
-}
-
 void WebScope::ReadItmTraceData(std::uint32_t handle, const TableCallback& success, const ErrorCallback& error)
 {
     QX_FRONT_CALLING("ReadItmTraceData(%u)", handle);

@@ -55,12 +55,7 @@ void WebScope::ReadTraceDataPage(std::uint32_t handle, std::uint32_t page, std::
 void WebScope::ReadMtbTraceData(std::uint32_t handle, const TableCallback& success, const ErrorCallback& error)
 {
     QX_FRONT_CALLING("ReadMtbTraceData(%u)", handle);
-    Json::Value answer(Json::objectValue);
-    std::uint32_t count = 0;
-    Standard(
-        error, "DecodeMTBTrace failed: ",
-        [&] { return engine->ReadMtbTraceData(static_cast<int>(handle), count, answer); },
-        [&] { success(count, answer); });
+    ReadTable(handle, &WebLumenTools::ReadMtbTraceData, "DecodeMTBTrace failed: ", success, error);
 }
 
 void WebScope::GetReducedGraphData(std::uint32_t handle, std::uint32_t maximum, const TableCallback& success,

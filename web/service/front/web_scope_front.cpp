@@ -72,6 +72,16 @@ bool WebScope::EngineMissing(const ErrorCallback& error)
     return true;
 }
 
+void WebScope::ReadTable(std::uint32_t handle, TableView view, const char* prefix, const TableCallback& success,
+                         const ErrorCallback& error)
+{
+    std::uint32_t count = 0;
+    Json::Value table(Json::objectValue);
+    Standard(
+        error, prefix, [&] { return (engine->*view)(static_cast<int>(handle), count, table); },
+        [&] { success(count, table); });
+}
+
 void WebScope::Shutdown(const DoneCallback& done)
 {
     QX_FRONT_CALLING("Shutdown");

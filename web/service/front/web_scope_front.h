@@ -238,8 +238,8 @@ private:
     template <typename Call>
     void WithBridge(const UIntCallback& success, const ErrorCallback& error, const std::string& failure,
                     const Call& call);
-    // The form of the views that fill a row count and a table: Standard over
-    // the engine's view, answering (count, table).
+    // The form of the views that fill a row count and a table (the MTB and
+    // ITM views): Standard over the engine's view, answering (count, table).
     using TableView = int (WebLumenTools::*)(int handle, std::uint32_t& count, Json::Value& table);
     void ReadTable(std::uint32_t handle, TableView view, const char* prefix, const TableCallback& success,
                    const ErrorCallback& error);

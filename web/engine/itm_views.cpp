@@ -337,7 +337,10 @@ int WebLumenTools::ReadItmExceptionProfiling(int handle, std::uint32_t& count, J
         Json::Value& events = cells.append(Json::Value(Json::arrayValue));
         Json::Value& event = events.append(Json::Value(Json::arrayValue));
         event.append(index);
-        const int type = Contains(message, "Entry") ? 1 : Contains(message, "Exit") ? 2 : Contains(message, "Return") ? 3 : 0;
+        const int type = Contains(message, "Entry")    ? 1
+                         : Contains(message, "Exit")   ? 2
+                         : Contains(message, "Return") ? 3
+                                                       : 0;
         if (type != 0) {
             event.append(type);
         }

@@ -119,10 +119,12 @@ inline constexpr const char* kSuccess = R"({"data":{"success":1}})";
 // A trace operation of the core into the on-chip buffer, its trace created,
 // captured and read; the sizes the reading announced, in order. The hooks
 // get the operation's handle: beforeReading once its columns are read,
-// afterReading before the trace goes.
+// afterReading before the trace goes. With database parameters the trace is
+// made with a trace table database (createTraceDb) instead.
 struct RoadHooks {
     std::function<void(unsigned handle)> beforeReading;
     std::function<void(unsigned handle)> afterReading;
+    Json::Value database;
 };
 
 inline std::vector<unsigned> TraceTheLoop(Browser& browser, const RoadHooks& hooks = {})
@@ -154,7 +156,14 @@ inline std::vector<unsigned> TraceTheLoop(Browser& browser, const RoadHooks& hoo
     enable.append(handle);
     enable.append(true);
     EXPECT_EQ(Reply(browser.Call("webScope.setEnableOperation", enable)), kSuccess);
-    EXPECT_EQ(Reply(browser.Call("webScope.createTrace", handle)), kSuccess);
+    if (hooks.database.isNull()) {
+        EXPECT_EQ(Reply(browser.Call("webScope.createTrace", handle)), kSuccess);
+    } else {
+        Json::Value made(Json::arrayValue);
+        made.append(handle);
+        made.append(hooks.database);
+        EXPECT_EQ(Reply(browser.Call("webScope.createTraceDb", made)), kSuccess);
+    }
     EXPECT_EQ(Reply(browser.Call("webScope.readObjectFile", handle)), kSuccess);
     EXPECT_EQ(Reply(browser.Call("webScope.enableTargetEvents", ParsedJson(R"(["vell2/Armv8a_0"])"))), kSuccess);
     for (const char* command :

@@ -53,9 +53,9 @@ TEST(WebProfileRoad, TheBrowserProfilesALoadedProgramAndQueriesItsRun)
     const QxTesting::TemporaryFolder folder;
     const std::string image = folder / "loop.img";
     QxTesting::WriteFile(image, HostTesting::ImageOf(HostTesting::kA32Loop, HostTesting::kA32LoopWords));
-    WebTesting::WriteProgramDescription(image,
-                                        WebTesting::ProgramDescription(HostTesting::kA32Loop, HostTesting::kA32LoopWords,
-                                                                       "loop", folder.Path().string()));
+    WebTesting::WriteProgramDescription(
+        image, WebTesting::ProgramDescription(HostTesting::kA32Loop, HostTesting::kA32LoopWords, "loop",
+                                              folder.Path().string()));
     WebTesting::ServiceSession session(QX_WEB_TEST_BIN_DIR "/targets/vell2.xml", "",
                                        {TraceRoad::LoadProgram(image)});
     const auto client = session.Connect();
@@ -86,7 +86,7 @@ TEST(WebProfileRoad, TheBrowserProfilesALoadedProgramAndQueriesItsRun)
         EXPECT_EQ(rows["numRead"].asUInt(), 0u);
         EXPECT_EQ(rows["table"]["header"][0], "Program Address");
     };
-    const std::vector<unsigned> sizes = TraceRoad::TraceTheLoop(browser, {beforeReading, afterReading});
+    const std::vector<unsigned> sizes = TraceRoad::TraceTheLoop(browser, {beforeReading, afterReading, {}});
     ASSERT_FALSE(sizes.empty());
 
     const Json::Value opened = browser.Call("webScope.getProfileHandle", Arguments({image}));

@@ -47,8 +47,8 @@ protected:
         engine_ = EngineTesting::Engine(kTreeBase);
         ASSERT_NE(engine_, nullptr);
         QxTesting::WriteFile(program_, std::string(16, '\0'));
-        WebTesting::WriteProgramDescription(program_,
-                                            WebTesting::ProgramDescription(0x1000, kLoopWords, "loop", folder_.Path().string()));
+        WebTesting::WriteProgramDescription(
+            program_, WebTesting::ProgramDescription(0x1000, kLoopWords, "loop", folder_.Path().string()));
         pipe_.AddCpu(kCpu, program_);
         pipe_.AddReceiver("ETB");
         pipe_.AddColumn("Program Address", 1, 64, false);

@@ -57,6 +57,17 @@ inline int NewTraceRecord(const std::string& cpu, std::uint32_t linesPerPage)
     return handle;
 }
 
+// Ends the records a test made: each trace destroyed, a record without one
+// released.
+inline void EndRecords(WebLumenTools& engine, const std::vector<int>& handles)
+{
+    for (const int handle : handles) {
+        if (Locked(engine, [&](WebLumenTools& locked) { return locked.DestroyTrace(handle); }) == -2) {
+            WebOperation::ReleaseHandle(handle);
+        }
+    }
+}
+
 // Waits for the end of the record's reading and of its worker; false after
 // 10 s.
 inline bool WaitRead(const std::shared_ptr<WebOperation>& record)

@@ -62,14 +62,7 @@ protected:
         pipe_.AddColumn("Eight", 9, 32, false);
         pipe_.AddColumn("Delta", 10, 64, false);
     }
-    void TearDown() override
-    {
-        for (int handle : handles_) {
-            if (Locked([&](WebLumenTools& engine) { return engine.DestroyTrace(handle); }) == -2) {
-                WebOperation::ReleaseHandle(handle);  // one without trace
-            }
-        }
-    }
+    void TearDown() override { EngineTesting::EndRecords(*engine_, handles_); }
 
     template <typename Call>
     int Locked(const Call& call)

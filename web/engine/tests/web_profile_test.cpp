@@ -55,14 +55,7 @@ protected:
         pipe_.AddColumn("Cycles", 2, 64, false);
         pipe_.SetRows(kLoopRows);
     }
-    void TearDown() override
-    {
-        for (int handle : handles_) {
-            if (Locked([&](WebLumenTools& engine) { return engine.DestroyTrace(handle); }) == -2) {
-                WebOperation::ReleaseHandle(handle);  // one without trace
-            }
-        }
-    }
+    void TearDown() override { EngineTesting::EndRecords(*engine_, handles_); }
 
     template <typename Call>
     int Locked(const Call& call)

@@ -360,6 +360,11 @@ TEST(WebFrontEvents, SessionEventsReachEveryConnection)
 {
     const auto a = Session().Connect();
     const auto b = Session().Connect();
+    // The handshake can reach the client before the service has set up the
+    // connection's front; an answered request shows that it has.
+    for (WsClient* client : {a.get(), b.get()}) {
+        ASSERT_NE(Call(*client, "webScope.getUseCaseUrls", R"([{"topLevel":"Nothing"}])"), "null");
+    }
     ASSERT_TRUE(EmuTgtLinkTesting::SimulateProcessor("vell2/Q9x_1", true, true));
     for (WsClient* client : {a.get(), b.get()}) {
         const auto events = Session().TakeEvents(*client, 1, kEventWait);

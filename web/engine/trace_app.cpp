@@ -13,7 +13,7 @@
 #include "fmtr_in.h"
 #include "lumenToolsError.h"
 #include "pipe_factory.h"
-#include "uLogManager.h"
+#include "trace_log.h"
 #include "web_scope_event_handler.h"
 
 namespace {
@@ -21,6 +21,7 @@ namespace {
 using Qx::Kel::Lumen::lumenToolsErrorIF;
 using Qx::Kel::Trace::CPipeFactory;
 using QX_KEL::uLogger;
+using TraceAppLog::ErrorToStderr;
 
 constexpr const char* kLibraryName = "PipeFactory.so";
 
@@ -45,13 +46,6 @@ ProcessState& State()
     return state;
 }
 
-#define TRACE_LOG(flags, ...) QX_KEL::uLogManager::Instance().PrintLine(flags, __VA_ARGS__)
-
-void ErrorToStderr(const std::string& text)
-{
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-}
 
 // The trace logging set-up (once per process) and the trace log opened;
 // nothing of it may fail the caller.

@@ -205,14 +205,22 @@ int WebLumenTools::CreateTrace(int handle, bool withDatabase, const Json::Value&
     operation->traceIndex = index;
     operation->traceApp = CTraceApp::GetInstance(index);
     CTraceApp& app = *operation->traceApp;
-    if (!app.FillCPUInfoFromChannelServer(operation->name)) {
-        lastError_ = "Failed to fill CPU info from Channel Server";
-        return -3;
-    }
-    const std::string error = app.CreateDecoder(operation->name);
-    if (!error.empty()) {
-        lastError_ = error;
-        return -4;
+    if (operation->kind == WebOperation::kTraceDataFile) {
+        const std::string error = app.CreateDecoder(TraceDataFilePath{operation->filePath});
+        if (!error.empty()) {
+            lastError_ = error;
+            return -5;
+        }
+    } else {
+        if (!app.FillCPUInfoFromChannelServer(operation->name)) {
+            lastError_ = "Failed to fill CPU info from Channel Server";
+            return -3;
+        }
+        const std::string error = app.CreateDecoder(operation->name);
+        if (!error.empty()) {
+            lastError_ = error;
+            return -4;
+        }
     }
     if (!withDatabase) {
         operation->traceDb.reset();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "EmuTgtLinkTesting.h"
+#include "host_testing/arm_loop.h"
 #include "qx_testing/temporary_folder.h"
 
 namespace UserRoad {
@@ -57,18 +58,6 @@ void SetRegister(Qx::Kel::Lumen::TargetAdapter& adapter, const char* name, uint3
     }
 }
 
-// A program image as the image reader takes it: the bytes of memory from
-// address 0.
-std::string ImageOf(uint32_t address, const std::vector<uint32_t>& words)
-{
-    std::string image(address, '\0');
-    for (const uint32_t word : words) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            image.push_back(static_cast<char>(word >> shift));
-        }
-    }
-    return image;
-}
 
 void Load(const std::string& cpu, const std::string& programFile, uint32_t start, const std::vector<uint32_t>& words,
           uint64_t budget)
@@ -79,7 +68,7 @@ void Load(const std::string& cpu, const std::string& programFile, uint32_t start
     if (!EmuTgtLinkTesting::SetInstructionBudget(cpu.c_str(), budget)) {
         throw std::runtime_error("cannot set the instruction budget of " + cpu);
     }
-    QxTesting::WriteFile(programFile, ImageOf(start, words));
+    QxTesting::WriteFile(programFile, HostTesting::ImageOf(start, words));
 }
 
 // ---- The bit-test loop --------------------------------------------------
@@ -548,6 +537,12 @@ Findings NumberedMessages::Check(const CaptureView& capture, std::uint64_t syncP
         Keep(findings, std::to_string(messages_) + " messages decoded from " + std::to_string(after) + " bytes");
     }
     return findings;
+}
+
+std::vector<std::pair<std::string, std::string>> ProgramImages()
+{
+    return {{"loop.bin", HostTesting::ImageOf(HostTesting::kA32Loop, HostTesting::kA32LoopWords)},
+            {"vector_loop.bin", HostTesting::ImageOf(VectorLoop::kStart, kVectorLoopWords)}};
 }
 
 }  // namespace UserRoad

@@ -49,13 +49,24 @@ RoadResult Drive(Road road)
     }
 }
 
+// With QX_USER_ROAD_FOLDER set, the live rows are left there too, one a
+// line, in <soc>_<cpu>.rows, for a road that reads them another way.
 Rows RunKeepingRows(Road road)
 {
     Rows rows;
     road.liveRow = [&rows](const HostTesting::Row& row) { rows.live.push_back(row.Line()); };
     road.savedRow = [&rows](const HostTesting::Row& row) { rows.saved.push_back(row.Line()); };
+    const std::string stem = std::string(road.soc) + "_" + road.cpu + road.fileSuffix;
     const RoadResult result = Drive(std::move(road));
     EXPECT_GT(result.captureBytes, 0u) << "something was recorded";
+    const std::string kept = UserRoad::FilesFolder("");
+    if (!kept.empty()) {
+        std::string text;
+        for (const std::string& line : rows.live) {
+            text += line + "\n";
+        }
+        QxTesting::WriteFile(kept + "/" + stem + ".rows", text);
+    }
     return rows;
 }
 

@@ -19,8 +19,9 @@
 #include "cpu_descriptor.h"
 #include "device_config_manager.h"
 #include "fmtr_in.h"
-#include "sample_manager.h"
+#include "TdfFile.h"
 #include "lumenToolsError.h"
+#include "sample_manager.h"
 #include "pipe_factory.h"
 #include "scripted_channel_driver.h"
 
@@ -359,6 +360,10 @@ public:
 
 DoubleChannelServer& theServer = *new DoubleChannelServer;
 
+// The one file channel driver the factory hands out: the saved file's data
+// reaches the decoder through its LoadFile.
+DoubleChannelDriver& theFileDriver = *new DoubleChannelDriver("file");
+
 // The file companion a decoder with overlay information hands out.
 class DoubleCompanion : public Qx::Kel::Trace::CFileCompanion {
 public:
@@ -382,6 +387,76 @@ int ByteSize(int bits)
     return bits <= 8 ? 1 : bits <= 16 ? 2 : bits <= 32 ? 4 : bits <= 64 ? 8 : (bits + 7) / 8;
 }
 
+// The section a decoder saves its columns and rows in: a line
+// "<name>\t<kind>\t<bits>\t<0|1>" a column, an empty line, then a line a row
+// of cells "index=value" between "|", numbers decimal.
+constexpr const char* kRowsSection = "PipeFactoryDoubleRows";
+constexpr std::uint32_t kRowsVersion = 1;
+
+std::string RowsText(const std::vector<Column>& columns, const std::vector<Row>& rows)
+{
+    std::ostringstream text;
+    for (const Column& column : columns) {
+        text << column.name << '\t' << column.kind << '\t' << column.bits << '\t' << (column.isText ? 1 : 0) << '\n';
+    }
+    text << '\n';
+    for (const Row& row : rows) {
+        bool first = true;
+        for (const auto& [index, value] : row.numbers) {
+            text << (first ? "" : "|") << index << '=' << value;
+            first = false;
+        }
+        for (const auto& [index, value] : row.texts) {
+            text << (first ? "" : "|") << index << '=' << value;
+            first = false;
+        }
+        text << '\n';
+    }
+    return text.str();
+}
+
+// Throws lumenToolsError on a line it cannot read.
+void ParseRowsText(const std::string& text, std::vector<Column>& columns, std::vector<Row>& rows)
+{
+    std::istringstream lines(text);
+    std::string line;
+    try {
+        while (std::getline(lines, line) && !line.empty()) {
+            std::istringstream fields(line);
+            Column column;
+            std::string kind, bits, isText;
+            if (!std::getline(fields, column.name, '\t') || !std::getline(fields, kind, '\t') ||
+                !std::getline(fields, bits, '\t') || !std::getline(fields, isText)) {
+                throw std::invalid_argument(line);
+            }
+            column.kind = std::stoi(kind);
+            column.bits = std::stoi(bits);
+            column.isText = isText == "1";
+            columns.push_back(column);
+        }
+        while (std::getline(lines, line)) {
+            Row row;
+            std::istringstream cells(line);
+            for (std::string cell; std::getline(cells, cell, '|');) {
+                const std::string::size_type equals = cell.find('=');
+                const int index = std::stoi(cell.substr(0, equals));
+                if (equals == std::string::npos || index < 0 || static_cast<std::size_t>(index) >= columns.size()) {
+                    throw std::invalid_argument(cell);
+                }
+                if (columns[index].isText) {
+                    row.texts[index] = cell.substr(equals + 1);
+                } else {
+                    row.numbers[index] = std::stoull(cell.substr(equals + 1));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+    } catch (const std::logic_error& bad) {
+        throw Qx::Kel::Lumen::lumenToolsError(std::string("Bad rows section: ") + bad.what(),
+                                              Qx::Kel::Lumen::lumenToolsError::Error);
+    }
+}
+
 // The decoder of the test's columns and rows; reads go on from where the
 // previous one stopped, and see the rows appended meanwhile.
 class DoubleDecoder : public Qx::Kel::Trace::CFmtrIn {
@@ -391,13 +466,13 @@ public:
     void GetNumberOfColumns(int* count) override
     {
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
-        *count = static_cast<int>(State().columns.size());
+        *count = static_cast<int>(Columns().size());
     }
     void GetColumnInfo(int column, int* kind, int* bits, bool* isText, std::string& name, std::string& shortName,
                        std::string& description) override
     {
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
-        const Column& entry = State().columns.at(static_cast<std::size_t>(column));
+        const Column& entry = Columns().at(static_cast<std::size_t>(column));
         *kind = entry.kind;
         *bits = entry.bits;
         *isText = entry.isText;
@@ -425,20 +500,22 @@ public:
             next_ = 0;
         }
         texts.clear();
+        const std::vector<Column>& columns = Columns();
+        const std::vector<Row>& rows = Rows();
         std::size_t rowBytes = 0;
-        for (const Column& column : state.columns) {
+        for (const Column& column : columns) {
             rowBytes += column.isText ? 6 : static_cast<std::size_t>(ByteSize(column.bits));
         }
-        const std::size_t validBytes = (state.columns.size() + 7) / 8;
+        const std::size_t validBytes = (columns.size() + 7) / 8;
         unsigned count = 0;
-        for (; count < samples && next_ < state.rows.size(); ++count, ++next_) {
-            const Row& row = state.rows[next_];
+        for (; count < samples && next_ < rows.size(); ++count, ++next_) {
+            const Row& row = rows[next_];
             std::uint8_t* at = data + count * rowBytes;
             std::uint8_t* flags = valid + count * validBytes;
             std::fill(at, at + rowBytes, 0);
             std::fill(flags, flags + validBytes, 0);
-            for (std::size_t c = 0; c < state.columns.size(); ++c) {
-                const Column& column = state.columns[c];
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const Column& column = columns[c];
                 const int index = static_cast<int>(c);
                 if (column.isText && row.texts.count(index) != 0) {
                     const std::string& text = row.texts.at(index);
@@ -466,8 +543,32 @@ public:
         *result = 0;
     }
     void DataSourceReset() override {}
-    void LoadFile(const std::string&, std::uint64_t, std::uint32_t) override {}
-    void SaveFile(const std::string&, std::uint32_t) override {}
+    // The columns and rows this decoder reads, as a section of the file.
+    void SaveFile(const std::string& fileName, std::uint32_t fileType) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("SaveFile", "SaveFile " + fileName + " " + std::to_string(fileType));
+        const std::string text = RowsText(Columns(), Rows());
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        TdfFile::AddSection(fileName.c_str(), kRowsSection, kRowsVersion, offset);
+        TdfFile::WriteSectionData(fileName.c_str(), kRowsSection, offset, text.data(), 1, text.size(), size);
+    }
+    // From now on the columns and rows of the file's section.
+    void LoadFile(const std::string& fileName, std::uint64_t argument, std::uint32_t fileType) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("LoadFile", "LoadFile " + fileName + " " + std::to_string(argument) + " " + std::to_string(fileType));
+        std::uint32_t size = 0;
+        TdfFile::GetSectionSize(fileName.c_str(), kRowsSection, kRowsVersion, size);
+        std::string text(size, '\0');
+        std::uint32_t read = 0;
+        TdfFile::ReadSectionData(fileName.c_str(), kRowsSection, kRowsVersion, &text[0], size, read);
+        text.resize(read);
+        loaded_ = std::make_unique<Loaded>();
+        ParseRowsText(text, loaded_->columns, loaded_->rows);
+        next_ = 0;
+    }
     Qx::Kel::Trace::CFileCompanion* GetOverlayInfo() override
     {
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
@@ -484,7 +585,17 @@ public:
     }
 
 private:
+    struct Loaded {
+        std::vector<Column> columns;
+        std::vector<Row> rows;
+    };
+
+    // Under the state's lock.
+    const std::vector<Column>& Columns() const { return loaded_ ? loaded_->columns : State().columns; }
+    const std::vector<Row>& Rows() const { return loaded_ ? loaded_->rows : State().rows; }
+
     std::size_t next_ = 0;
+    std::unique_ptr<Loaded> loaded_;
 };
 
 // The decoder's configuration manager: the test's values, the handler kept.
@@ -503,7 +614,12 @@ public:
         Enter("LoadConfigurationLive", "LoadConfigurationLive");
         return true;
     }
-    bool LoadConfiguration(const std::string&, std::int32_t) override { return true; }
+    bool LoadConfiguration(const std::string& file, std::int32_t kind) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("LoadConfiguration", "LoadConfiguration " + file + " " + std::to_string(kind));
+        return true;
+    }
     bool SaveConfiguration(const std::string&, std::int32_t) override { return false; }
     bool GetProperty(const std::string& key, TracePropertyValue& value) override
     {
@@ -554,13 +670,18 @@ public:
     {
         CreateDecoder2(driver, receiverName, cpu, outFile, decoder, nullptr);
     }
-    void CreateDecoder2(CChannelDriver*, const char* receiverName, Qx::Kel::Trace::CpuDescriptor* cpu,
-                        const char* outFile, Qx::Kel::Trace::CFmtrIn** decoder, const char*) override
+    void CreateDecoder2(CChannelDriver* driver, const char* receiverName, Qx::Kel::Trace::CpuDescriptor* cpu,
+                        const char* outFile, Qx::Kel::Trace::CFmtrIn** decoder, const char* traceFile) override
     {
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
-        Enter("CreateDecoder", std::string("CreateDecoder ") + (cpu != nullptr && cpu->name != nullptr ? cpu->name : "null") +
-                                   " " + (receiverName != nullptr ? receiverName : "null") + " " +
-                                   (outFile != nullptr ? outFile : "null"));
+        std::string line = std::string("CreateDecoder ") +
+                           (cpu != nullptr && cpu->name != nullptr ? cpu->name : "null") + " " +
+                           (receiverName != nullptr ? receiverName : "null") + " " +
+                           (outFile != nullptr ? outFile : "null");
+        if (traceFile != nullptr) {
+            line += std::string(" ") + traceFile + (driver == &theFileDriver ? " file-driver" : " other-driver");
+        }
+        Enter("CreateDecoder", line);
         auto set = std::make_unique<DoubleDecoderSet>();
         *decoder = &set->decoder;
         Decoders()[*decoder] = std::move(set);
@@ -596,6 +717,18 @@ public:
         const std::lock_guard<std::recursive_mutex> hold(State().lock);
         MaybeThrow("IsItmTrace");
         return TraceKind(cpu) == 2;
+    }
+    void CreateFileChannelDriver(CChannelDriver** driver) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("CreateFileChannelDriver", "CreateFileChannelDriver");
+        *driver = &theFileDriver;
+    }
+    void DestroyFileChannelDriver(CChannelDriver* driver) override
+    {
+        const std::lock_guard<std::recursive_mutex> hold(State().lock);
+        Enter("DestroyFileChannelDriver",
+              driver == &theFileDriver ? "DestroyFileChannelDriver" : "DestroyFileChannelDriver other");
     }
     void CreateChannelServer(CChannelServer** server, bool connectOnly) override
     {

@@ -19,6 +19,12 @@
 // decoder is made under the instance's own lock, so that the reading worker
 // and the views may use one decoder from two threads.
 //
+// Saving and reopening an instance's trace as a trace data file (".tdf"):
+// the engine's header section "TraceQX" 20 (the CPU, receiver, program and
+// clock a file trace's decoder is rebuilt from), the decoder's own sections,
+// and the service's section "QXWebScope" 1 (device, core and use cases), in
+// that order (trace_app_files.cpp).
+//
 // Operations that answer a text answer "" on success and the reason
 // otherwise. Lines go to the trace log ("CTraceApp: ", "CTRACE %p: ").
 #pragma once
@@ -45,6 +51,10 @@ class CProgramDataSource;
 }  // namespace Kel
 }  // namespace Qx
 
+namespace Json {
+class Value;
+}  // namespace Json
+
 class WebLumenToolsNotificationIF;
 class WebScopeEventHandler;
 
@@ -62,6 +72,12 @@ struct TraceColumn {
     bool isText = false;
     std::uint8_t validBit = 0;
     std::string sizeText;  // "Size = <byte size>"
+};
+
+// The path of a saved trace data file, for the file form of
+// CTraceApp::CreateDecoder.
+struct TraceDataFilePath {
+    std::string path;
 };
 
 class CTraceApp {
@@ -109,6 +125,10 @@ public:
     bool FillCPUInfoFromChannelServer(const std::string& cpu);
     // The live decoder of a CPU that FillCPUInfoFromChannelServer filled.
     std::string CreateDecoder(const std::string& cpu);
+    // The decoder of a saved trace data file over a file channel driver: the
+    // file's header read, its program file asked for through the file dialog
+    // when it is gone, the decoder's sections and the configuration loaded.
+    std::string CreateDecoder(const TraceDataFilePath& file);
     std::string StartRecording();
     std::string StopRecording();
     // The decoder's columns: names appended, the arrays (one entry per
@@ -127,6 +147,31 @@ public:
     void SetIsTDFFile(bool flag);
     void ResetDecoder();
     void ShutdownDecoder();
+
+    // Trace data files (trace_app_files.cpp).
+
+    // The whole file: SaveTraceFile, then the "QXWebScope" section of the
+    // save information ("deviceId", "useCases" an array of texts, optional
+    // "coreType" and "coreName"). False, with no file made, when the
+    // information lacks a member or holds one of the wrong kind.
+    bool SaveBinaryTraceFile(const std::string& path, const Json::Value& info);
+    // The header section, then the decoder's sections (its SaveFile, under
+    // the decoder lock, beside a reading worker).
+    bool SaveTraceFile(const std::string& path);
+    // A new file holding the "TraceQX" header section.
+    bool WriteBinaryTraceHeader(const std::string& path);
+    // Fills the instance from the file's header section (either layout);
+    // reading stops at the first failed check, with what was filled so far.
+    bool ReadBinaryTraceFile(const std::string& path);
+    // The file's "QXWebScope" section as {"deviceId", "coreType",
+    // "coreName", "useCases"}; false when there is none or a length or count
+    // in it runs past its data.
+    static bool GetTdfUseCaseInfo(const std::string& path, Json::Value& info);
+    // Writes the text's length (u32) and bytes at the offset of the record
+    // and advances the offset past them.
+    static void AppendLengthPrefixedText(std::uint8_t* record, std::uint32_t& offset, const std::string& text);
+    // At least four characters, "." fourth from the end, "tdf" in any case.
+    static bool IsTdfFileName(const std::string& path);
 
     // The decoder's column count; 0 without a decoder.
     std::uint32_t DecoderColumnCount();

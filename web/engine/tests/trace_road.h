@@ -1,7 +1,9 @@
 // The browser's road of a trace on the simulated vell2, for the road tests:
-// a connection that waits for each reply and keeps the events before it, and
-// a trace operation of vell2/Armv8a_0 into the on-chip buffer, its capture
-// and its reading, with hooks before and after the reading.
+// a connection that waits for each reply and keeps the events before it, a
+// trace operation of vell2/Armv8a_0 into the on-chip buffer, its capture and
+// its reading, with hooks before and after the reading; a second decoder of
+// the core's channel (or of a saved file) made as the user's road makes one,
+// and a test folder holding the loop's image.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "channel_server.h"
+#include "cpu_descriptor.h"
+#include "host_testing/arm_loop.h"
+#include "host_testing/host_rows.h"
+#include "pipe_factory.h"
+#include "qx_testing/temporary_folder.h"
+#include "session.h"
+#include "session_device.h"
+#include "session_manager.h"
 #include "web_testing/json_text.h"
 #include "web_testing/ws_client.h"
 
@@ -81,8 +92,14 @@ public:
     // event name (a target event's) or size event's isFinal.
     const std::vector<Json::Value>& EventsUntil(const std::string& eventName)
     {
+        return EventsUntil([&eventName](const Json::Value& event) { return event["data"]["eventName"] == eventName; });
+    }
+
+    // The events so far, waiting at most 10 s for one the test takes.
+    const std::vector<Json::Value>& EventsUntil(const std::function<bool(const Json::Value& event)>& wanted)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Seen(eventName) && std::chrono::steady_clock::now() < deadline) {
+        while (!Seen(wanted) && std::chrono::steady_clock::now() < deadline) {
             if (const auto message = client_.Receive(std::chrono::milliseconds(100))) {
                 events_.push_back(ParsedJson(message->payload));
             }
@@ -91,10 +108,10 @@ public:
     }
 
 private:
-    bool Seen(const std::string& eventName) const
+    bool Seen(const std::function<bool(const Json::Value& event)>& wanted) const
     {
         for (const Json::Value& event : events_) {
-            if (event["data"]["eventName"] == eventName) {
+            if (wanted(event)) {
                 return true;
             }
         }
@@ -204,5 +221,84 @@ inline std::vector<unsigned> TraceTheLoop(Browser& browser, const RoadHooks& hoo
               R"({"data":{"message":"DestroyTrace failed: Operation not found"}})");
     return sizes;
 }
+
+// The rows of a second decoder of the core's on-chip channel, made as the
+// user's road makes one: the installation's PipeFactory.so given the
+// channel server's driver and CPU record over a second connection to the
+// live session. With a saved trace data file, the rows of that file read as
+// the user's road reads them: through the factory's file channel driver.
+inline std::vector<std::string> RowsOfASecondDecoder(const std::string& savedFile = "")
+{
+    const std::string folder = QX_WEB_TEST_BIN_DIR "/host_install/wkb_base/probe/analysis/bin/";
+    const auto getManager = HostTesting::Bound<EvxTrace::EVXT_GetSessionManager_t>(
+        (folder + "qx_evxt_session.so").c_str(), "EVXT_GetSessionManager");
+    const auto create = HostTesting::Bound<Qx::Kel::Trace::CreatePipeFactoryFunction>(
+        (folder + "PipeFactory.so").c_str(), Qx::Kel::Trace::kCreatePipeFactory);
+    const auto destroy = HostTesting::Bound<Qx::Kel::Trace::DestroyPipeFactoryFunction>(
+        (folder + "PipeFactory.so").c_str(), "DestroyPipeFactory");
+    if (getManager == nullptr || create == nullptr || destroy == nullptr) {
+        ADD_FAILURE() << "the installation's session library or PipeFactory.so is missing";
+        return {};
+    }
+    EvxTrace::ISessionManager_t* const manager = getManager();
+    std::string error;
+    EvxTrace::ISession_t* const session = manager->ConnectToSession(error);
+    if (session == nullptr) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    std::vector<std::string> rows;
+    auto* const device = dynamic_cast<EvxTrace::IDeviceSession_t*>(session->GetDeviceForCpu(kCore, error));
+    Qx::Kel::Trace::CChannelServer* const server = device == nullptr ? nullptr : device->GetChannelServer();
+    Qx::Kel::Trace::CChannelDriver* driver = nullptr;
+    if (server != nullptr) {
+        server->GetChannelDriver(kCore, &driver);
+    }
+    Qx::Kel::Trace::CPipeFactory* const factory = create();
+    if (driver != nullptr && factory != nullptr) {
+        Qx::Kel::Trace::CpuDescriptor cpu;
+        server->GetTracingCpuInfo(kCore, &cpu);
+        cpu.name = kCore;
+        Qx::Kel::Trace::CFmtrIn* decoder = nullptr;
+        Qx::Kel::Trace::CChannelDriver* fileDriver = nullptr;
+        if (savedFile.empty()) {
+            factory->CreateDecoder2(driver, "ETB", &cpu, nullptr, &decoder, nullptr);
+        } else {
+            factory->CreateFileChannelDriver(&fileDriver);
+            fileDriver->LoadFile(savedFile, 0, Qx::Kel::Trace::kTraceFileFormattedCompressed);
+            factory->CreateDecoder2(fileDriver, "ETB", &cpu, nullptr, &decoder, savedFile.c_str());
+            decoder->LoadFile(savedFile, 0, Qx::Kel::Trace::kTraceFileFormattedCompressed);
+        }
+        if (decoder != nullptr) {
+            rows = HostTesting::DecodedRows(*decoder);
+            factory->DestroyDecoder(decoder);
+        }
+        if (fileDriver != nullptr) {
+            factory->DestroyFileChannelDriver(fileDriver);
+        }
+    }
+    EXPECT_NE(driver, nullptr) << error;
+    if (factory != nullptr) {
+        destroy(factory);
+    }
+    manager->DisconnectSession(session);
+    return rows;
+}
+
+// The loop's rows and the end row.
+inline const unsigned kLoopRows = static_cast<unsigned>(HostTesting::kA32LoopRun.size()) + 1;
+
+// A test with a temporary folder that holds the loop's image, as
+// --load-program takes it.
+class LoopImageTest : public ::testing::Test {
+protected:
+    LoopImageTest()
+    {
+        QxTesting::WriteFile(image_, HostTesting::ImageOf(HostTesting::kA32Loop, HostTesting::kA32LoopWords));
+    }
+
+    QxTesting::TemporaryFolder folder_;
+    const std::string image_ = folder_ / "loop.img";
+};
 
 }  // namespace TraceRoad

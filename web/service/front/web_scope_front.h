@@ -21,7 +21,8 @@
 // (front_targets.cpp), the host's views (front_host_views.cpp), traces
 // (front_trace.cpp), their pages (front_pages.cpp), execution profiles and
 // profile databases (front_profiles.cpp), ITM views (front_itm_views.cpp),
-// filters (front_filters.cpp) and object files (front_object_files.cpp).
+// filters (front_filters.cpp), object files (front_object_files.cpp) and
+// saved files (front_files.cpp).
 #pragma once
 
 #include <boost/signals2/connection.hpp>
@@ -40,6 +41,7 @@
 class EventHandler;
 class TraceDB;
 class WebLumenTools;
+struct WebOperation;
 
 namespace AsyncInterface {
 
@@ -216,6 +218,18 @@ public:
     void GetSymbolValue(std::uint32_t handle, const std::string& name, const UInt64Callback& success,
                         const ErrorCallback& error);
 
+    // A trace saved as a file, and a saved file's use-case section
+    // (front_files.cpp). SaveAs writes the formats "tdf" (a trace data file),
+    // "csv" (the trace's rows as comma-separated text, once a reading under
+    // way has ended) and "sqlite" (a copy of the trace's database).
+    // Both saves look the operation up under the engine lock when there is an
+    // engine and save without it, under the trace's decoder lock.
+    void SaveAs(std::uint32_t handle, const std::string& format, const std::string& fileName, const Json::Value& info,
+                const UIntCallback& success, const ErrorCallback& error);
+    void SaveToTdf(std::uint32_t handle, const std::string& fileName, const Json::Value& info,
+                   const UIntCallback& success, const ErrorCallback& error);
+    void GetTdfUseCaseInfo(const std::string& fileName, const JsonCallback& success, const ErrorCallback& error);
+
 private:
     // This instance's address, as the log lines show it.
     unsigned long long Address() const;
@@ -257,6 +271,8 @@ private:
     // The engine lock when there is an engine, else none: the object-file
     // members keep other connections' engine work from overlapping them.
     boost::unique_lock<boost::mutex> EngineLockIfAny();
+    // The operation of a handle, shared, when it has a trace; else empty.
+    std::shared_ptr<WebOperation> FindSavedOperation(std::uint32_t handle);
 
     static std::int32_t nextInstanceNumber;
 

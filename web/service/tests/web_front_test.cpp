@@ -1,6 +1,6 @@
 // The browser's commands of the front class over a real WebSocket, against
 // the service in this program (WebTesting::ServiceSession on the live vell2
-// session): the registered names, the conversions and replies of the rows,
+// session): the conversions and replies of the rows,
 // the devices, operations and properties, the events of two connections,
 // the pre-run handshake, the instances' shutdown, the object-file commands
 // on the engine tests' fixture program (web/engine/tests/data/objects), and
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "EmuTgtLinkTesting.h"
+#include "command_table_names.h"
 #include "LumenTesting.h"
 #include "qx_logsink_testing.h"
 #include "qx_testing/in_child_process.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using QxTesting::ChildRequire;
+using WebServiceTesting::kCommandTable;
 using WebTesting::CompactJson;
 using WebTesting::ParsedJson;
 using WebTesting::ServiceSession;
@@ -59,82 +61,6 @@ std::string NotBoolText()
 std::string Call(WsClient& client, const std::string& command, const std::string& data, unsigned id = 1)
 {
     return CompactJson(Session().Call(client, command, data.empty() ? Json::Value() : ParsedJson(data), id));
-}
-
-TEST(WebFront, ListsTheRegisteredCommands)
-{
-    const auto client = Session().Connect();
-    const Json::Value reply = Session().Call(*client, "listCommands");
-    std::set<std::string> names;
-    for (const Json::Value& name : reply["data"]["commands"]) {
-        names.insert(name.asString());
-    }
-    const std::set<std::string> expected{
-        "listCommands",
-        "webScope.shutdown",
-        "webScope.setProperties",
-        "webScope.getProperties",
-        "webScope.isTargetConnected",
-        "webScope.connectTarget",
-        "webScope.disconnectTarget",
-        "webScope.enableTargetEvents",
-        "webScope.disableTargetEvents",
-        "webScope.enableTargetPreRunEvent",
-        "webScope.disableTargetPreRunEvent",
-        "webScope.enableTraceTableSizeEvent",
-        "webScope.disableTraceTableSizeEvent",
-        "webScope.createOperation",
-        "webScope.setOperationOptions",
-        "webScope.setEnableOperation",
-        "webScope.releaseOperation",
-        "webScope.preRunComplete",
-        "webScope.setPreRunTimeout",
-        "webScope.getDevices",
-        "webScope.createTrace",
-        "webScope.createTraceDb",
-        "webScope.destroyTrace",
-        "webScope.startTraceCapture",
-        "webScope.stopTraceCapture",
-        "webScope.readTraceColumnNames",
-        "webScope.readObjectFile",
-        "webScope.fetchTraceData",
-        "webScope.setTraceProcessor",
-        "webScope.computeExecutionProfile",
-        "webScope.readTraceDataPage",
-        "webScope.readMtbTraceData",
-        "webScope.bufferItmTraceData",
-        "webScope.readItmTraceData",
-        "webScope.readItmTraceDataVariableProfiling",
-        "webScope.readItmTraceExceptionProfiling",
-        "webScope.readItmTraceDataSWMessages",
-        "webScope.readItmTraceDataFuncProfiling",
-        "webScope.readItmTraceDataLoggingPage",
-        "webScope.readItmTraceDataVariablePage",
-        "webScope.readItmTraceDataExceptionPage",
-        "webScope.getReducedGraphData",
-        "webScope.getMostRecentTraceData",
-        "webScope.getNumberOfGaps",
-        "webScope.fileDialog",
-        "webScope.getUseCaseUrls",
-        "webScope.setupColumnProcessing",
-        "webScope.setDisassemblyViewAddress",
-        "webScope.setEditorViewLocation",
-        "webScope.filterTable",
-        "webScope.clearFilter",
-        "webScope.findInTrace",
-        "webScope.fireEvent",
-        "webScope.getOutFileHandle",
-        "webScope.releaseOutFileHandle",
-        "webScope.getSymbolValue",
-        "webScope.getProfileHandle",
-        "webScope.releaseProfileHandle",
-        "webScope.getProfileData",
-        "webScope.getProfileRuns",
-        "webScope.deleteProfileRun",
-        "webScope.deleteExecutable",
-    };
-    EXPECT_EQ(names, expected);
-    EXPECT_EQ(reply["data"]["commands"].size(), 62u);
 }
 
 TEST(WebFront, FireEventSendsItsEventBeforeItsResponse)
@@ -516,7 +442,7 @@ TEST(WebFrontObjectFiles, HandlesSymbolValuesAndTheirFailures)
     }
     // Released once by its only user, the object is kept for reuse.
     EXPECT_EQ(Handle(*client), handle);
-    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), 62u);
+    EXPECT_EQ(Session().Call(*client, "listCommands")["data"]["commands"].size(), kCommandTable.size() + 1);
 }
 
 TEST(WebFrontProfiles, AProfileHandleAnswersWithItsDatabasesTexts)
@@ -576,7 +502,8 @@ TEST(WebFrontObjectFiles, WithoutTheReaderHandlesStillAnswer)
     environment.Set("QX_TEST_UNLOADABLE_LIBRARIES", "qx_objread");
     QxTesting::InFreshProcess([] {
         const auto client = Session().Connect();
-        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == 62u, "listCommands");
+        ChildRequire(Session().Call(*client, "listCommands")["data"]["commands"].size() == kCommandTable.size() + 1,
+                     "listCommands");
         const unsigned handle = Handle(*client);
         ChildRequire(handle != 0, "a handle without the reader");
         ChildRequire(Call(*client, "webScope.getSymbolValue", "[" + std::to_string(handle) + R"(,"limit"])", 2) ==

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_testing/host_rows.h"
@@ -151,5 +152,11 @@ private:
     std::uint64_t messages_ = 0;
     std::int64_t lastNumber_ = -1;
 };
+
+// The program images of the roads that a user loads by hand, as the roads
+// load them: {file name, bytes}, "loop.bin" the A32 loop at 0x1000 and
+// "vector_loop.bin" the vector-DSP loop at 0x1000 (the build writes them
+// into build/bin/programs).
+std::vector<std::pair<std::string, std::string>> ProgramImages();
 
 }  // namespace UserRoad

@@ -9,8 +9,9 @@
 // disconnects, and reads the same rows from the saved file through
 // PipeFactory's file channel driver and its decoder.
 //
-// The one piece the package does not write yet is the trace data file's
-// "TraceQX" header, which the tests' header writer makes.
+// The trace data file's "TraceQX" header, which a host writes before the
+// decoder's sections (the web trace engine's CTraceApp does), is made by the
+// tests' header writer.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,13 @@
 // IsItmTrace answer the CPU's kind (SetTraceKind); the drivers log
 // StartRecording too.
 //
+// Saved files: CreateFileChannelDriver hands out one file channel driver.
+// A decoder's SaveFile appends a section "PipeFactoryDoubleRows" 1 holding
+// the columns and rows it reads to the trace data file; its LoadFile reads
+// that section back, and the decoder then reads those columns and rows in
+// place of the test's, so that a saved trace reopens with the same rows
+// whatever the test sets later.
+//
 // Call log, one line per call:
 //     CreatePipeFactory | DestroyPipeFactory |
 //     CreateChannelServer connect-only|create | DestroyChannelServer forced|unforced |
@@ -39,7 +46,10 @@
 //     RegisterForEvents | UnRegister | GetRcvrInfo <index> | SelectRcvr <cpu> <index> |
 //     ConfigureChannel <cpu> <path> | StopRecording <cpu> | StartRecording <cpu> <flag> |
 //     CreateDecoder <cpu> <receiver> <outFile|null> | DestroyDecoder |
-//     SetDeviceConfigEvents [null] | LoadConfigurationLive | GetProperty <key>
+//     SetDeviceConfigEvents [null] | LoadConfigurationLive | GetProperty <key> |
+//     CreateFileChannelDriver | DestroyFileChannelDriver [other] |
+//     CreateDecoder <cpu> <receiver> <outFile|null> <traceFile> file-driver|other-driver |
+//     SaveFile <path> <type> | LoadFile <path> <argument> <type> | LoadConfiguration <path> <kind>
 // GetNumRcvrs is not logged; like every call of the log it throws when the
 // test asks (SetThrowing).
 //

@@ -1,0 +1,78 @@
+// The names of the command table's 64 rows, in table order, for the tests
+// that hold the service's vocabulary against the table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace WebServiceTesting {
+
+// The 64 rows of the command table, in table order.
+inline const std::vector<std::string> kCommandTable = {
+    "webScope.shutdown",
+    "webScope.setProperties",
+    "webScope.getProperties",
+    "webScope.isTargetConnected",
+    "webScope.connectTarget",
+    "webScope.disconnectTarget",
+    "webScope.enableTargetEvents",
+    "webScope.disableTargetEvents",
+    "webScope.enableTargetPreRunEvent",
+    "webScope.disableTargetPreRunEvent",
+    "webScope.enableTraceTableSizeEvent",
+    "webScope.disableTraceTableSizeEvent",
+    "webScope.createOperation",
+    "webScope.setOperationOptions",
+    "webScope.setEnableOperation",
+    "webScope.releaseOperation",
+    "webScope.preRunComplete",
+    "webScope.setPreRunTimeout",
+    "webScope.getDevices",
+    "webScope.createTrace",
+    "webScope.createTraceDb",
+    "webScope.destroyTrace",
+    "webScope.startTraceCapture",
+    "webScope.stopTraceCapture",
+    "webScope.readTraceColumnNames",
+    "webScope.readObjectFile",
+    "webScope.fetchTraceData",
+    "webScope.setTraceProcessor",
+    "webScope.computeExecutionProfile",
+    "webScope.readTraceDataPage",
+    "webScope.readMtbTraceData",
+    "webScope.bufferItmTraceData",
+    "webScope.readItmTraceData",
+    "webScope.readItmTraceDataFuncProfiling",
+    "webScope.readItmTraceDataVariableProfiling",
+    "webScope.readItmTraceExceptionProfiling",
+    "webScope.readItmTraceDataSWMessages",
+    "webScope.readItmTraceDataLoggingPage",
+    "webScope.readItmTraceDataVariablePage",
+    "webScope.readItmTraceDataExceptionPage",
+    "webScope.getReducedGraphData",
+    "webScope.getMostRecentTraceData",
+    "webScope.getNumberOfGaps",
+    "webScope.fileDialog",
+    "webScope.getUseCaseUrls",
+    "webScope.saveAs",
+    "webScope.saveToTdf",
+    "webScope.getTdfUseCaseInfo",
+    "webScope.setupColumnProcessing",
+    "webScope.setDisassemblyViewAddress",
+    "webScope.setEditorViewLocation",
+    "webScope.filterTable",
+    "webScope.clearFilter",
+    "webScope.findInTrace",
+    "webScope.fireEvent",
+    "webScope.getOutFileHandle",
+    "webScope.releaseOutFileHandle",
+    "webScope.getSymbolValue",
+    "webScope.getProfileHandle",
+    "webScope.releaseProfileHandle",
+    "webScope.getProfileData",
+    "webScope.getProfileRuns",
+    "webScope.deleteProfileRun",
+    "webScope.deleteExecutable",
+};
+
+}  // namespace WebServiceTesting

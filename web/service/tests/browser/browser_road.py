@@ -208,11 +208,9 @@ def row_lines(columns, page, numeric, prefix):
 
 def check_record(record, rows, checks):
     replies = record["replies"]
-    listed = set(replies["listCommands"]["data"]["commands"])
-    checks.expect(listed <= ALL_COMMANDS, f"names beyond the table: {sorted(listed - ALL_COMMANDS)}")
-    checks.equal(len(replies["listCommands"]["data"]["commands"]), len(listed), "no name listed twice")
-    used = {json.loads(m["text"])["command"] for m in record["messages"] if m["dir"] == "out"}
-    checks.expect(used <= listed, f"commands the road used but that are not listed: {sorted(used - listed)}")
+    listed = replies["listCommands"]["data"]["commands"]
+    checks.equal(len(listed), 65, "the names listed")
+    checks.equal(set(listed), ALL_COMMANDS, "the names listed: the table's 64 and listCommands")
 
     live = replies["live.createOperation"]["data"]["handle"]
     sizes = [e["data"] for e in record["events"]
@@ -254,6 +252,15 @@ def check_record(record, rows, checks):
     checks.equal(row_lines(replies["db.readTraceColumnNames"]["data"]["columns"],
                            replies["db.page"]["data"]["traceData"], numeric, ""), rows,
                  "the database's page as the user road's rows")
+    # The database filtered to the rows of 0x1008, cleared, and searched for
+    # the first row of 0x100C (rows numbered from 1).
+    filtered = replies["db.filteredPage"]["data"]["traceData"]
+    checks.equal(replies["db.filterTable"]["data"]["rowCount"], 4, "the filter's row count")
+    checks.equal([row[columns.index("Program Address")] for row in filtered], ["00001008"] * 4,
+                 "the filtered page holds only the rows of 0x1008")
+    checks.equal(replies["db.clearFilter"]["data"]["rowCount"], len(rows), "the cleared filter's row count")
+    first = next(index for index, line in enumerate(rows, 1) if line.startswith("Program Address=0c100000 "))
+    checks.equal(replies["db.findInTrace"]["data"]["rowNumber"], first, "the first row of 0x100C")
     graph = replies["live.getReducedGraphData"]["data"]
     checks.equal(graph["table"], [live_page[0], live_page[(len(live_page) - 1) // 2], live_page[-1]],
                  "the reduced graph of three rows")

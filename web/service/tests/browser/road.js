@@ -2,8 +2,8 @@
 // a time: the commands, a live trace of vell2/Armv8a_0 captured into the ETB
 // and read, its first page, graph and gaps, saved as a trace data file and as
 // comma-separated text, the file reopened as a "TDF" operation and once more
-// with a trace database, whose copy is saved too. Each page is shown in a
-// table.
+// with a trace database, filtered, searched and saved as a copy. Each page is
+// shown in a table.
 // Every message sent and received is recorded; when the road ends, #record
 // holds the record as JSON and #status "done" (or "failed: <reason>").
 //
@@ -247,6 +247,11 @@ async function road() {
   await must("saveAs csv", "webScope.saveAs", [live, "csv", record.files.csv, {}]);
   const reopened = await fileTrace("tdf", tdf, false);
   const database = await fileTrace("db", tdf, true);
+  const term = (value) => ({column: "Program Address", operator: "==", value: value});
+  await must("db.filterTable", "webScope.filterTable", [database, {term: term("0x1008")}]);
+  await page("db.filteredPage", database);
+  await must("db.clearFilter", "webScope.clearFilter", [database]);
+  await must("db.findInTrace", "webScope.findInTrace", [database, {term: term("0x100C"), direction: "forward"}]);
   await must("saveAs sqlite", "webScope.saveAs", [database, "sqlite", record.files.sqlite, {}]);
 
   await must("fireEvent", "webScope.fireEvent", ["x"]);

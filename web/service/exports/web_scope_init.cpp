@@ -89,6 +89,7 @@ void WebScopeInit::RunServer(WebScopeInit* self)
     }
     const std::lock_guard<std::mutex> hold(self->serverLock_);
     self->server_ = nullptr;
+    self->endedServer_ = server;
     self->ended_ = true;
     self->serverEnded_.notify_all();
 }

@@ -60,6 +60,10 @@ private:
     std::mutex serverLock_;
     std::condition_variable serverEnded_;
     CommandServer* server_ = nullptr;
+    // The server once its loop has ended: never destroyed, since the
+    // connections' workers may still send and close through it, and held
+    // here so that what it owns stays reachable rather than lost.
+    CommandServer* endedServer_ = nullptr;
     bool stopping_ = false;
     bool ended_ = false;
     // The server thread's alone.

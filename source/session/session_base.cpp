@@ -144,18 +144,21 @@ void SessionBase_t::UnregisterForTraceEvents(Qx::Kel::Trace::ChannelClient* clie
 
 unsigned SessionBase_t::AddRef()
 {
-    ++references_;
+    const int32_t count = references_.fetch_add(1) + 1;
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::SessionBase_t::AddRef", "Added reference to sesson %p (%d)",
-                 static_cast<void*>(this), references_);
-    return static_cast<unsigned>(references_);
+                 static_cast<void*>(this), count);
+    return static_cast<unsigned>(count);
 }
 
 unsigned SessionBase_t::Release()
 {
-    if (references_ == 0) {
-        return 0;
-    }
-    const int32_t left = --references_;
+    int32_t count = references_.load();
+    do {
+        if (count == 0) {
+            return 0;
+        }
+    } while (!references_.compare_exchange_weak(count, count - 1));
+    const int32_t left = count - 1;
     PLATFORM_LOG(PLATFORM_LOG_PLATFORM, "EvxTrace::SessionBase_t::Release", "Released reference to sesson %p (%d)",
                  static_cast<void*>(this), left);
     if (left == 0) {

@@ -5,6 +5,7 @@
 // under the manager's mutex; they have no lock of their own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -100,7 +101,8 @@ private:
     int32_t kind_;
     std::string sessionFile_;
     SessionManagerImpl_t* manager_;
-    int32_t references_ = 1;
+    // Taken and given back from the connections' threads and the host's.
+    std::atomic<int32_t> references_{1};
     std::vector<Qx::Kel::Trace::ChannelClient*> traceEventClients_;
     std::map<std::string, ProbeSettings_t> probeSettings_;
 };

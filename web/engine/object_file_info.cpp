@@ -21,15 +21,17 @@ bool IsPlaceholder(std::uint64_t start, std::uint64_t high, std::uint64_t allOne
 constexpr std::uint64_t kAllOnes64 = ~std::uint64_t{0};
 constexpr std::uint64_t kAllOnes32 = 0xFFFFFFFFu;
 
+// The reader's lock and path are never destroyed: a connection's worker may
+// still read them while the process's static objects go at its exit.
 std::mutex& ReaderLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* const lock = new std::mutex;
+    return *lock;
 }
 std::string& ReaderPath()
 {
-    static std::string path;
-    return path;
+    static auto* const path = new std::string;
+    return *path;
 }
 
 // Each line read is cut at this many characters.

@@ -192,23 +192,25 @@ private:
 
 QX_EXPORT_C FlashDevice* CreateFlashDevice(const char*, const char*, const char*, IFlashProgrammerUtility* utility)
 {
-    bool refused = false;
-    {
-        State& state = TheState();
-        const std::lock_guard<std::mutex> hold(state.lock);
-        refused = state.failCreate;
-    }
-    uint32_t capabilities = 0;
-    uint32_t properties = 0;
-    if (refused || utility == nullptr || !ReadWord(*utility, kDeviceCapabilities0, capabilities) ||
-        !ReadWord(*utility, kFlashProperties, properties)) {
-        Log("CreateFlashDevice 0");
-        return nullptr;
-    }
-    const uint32_t size = ((capabilities & 0xFFFF) + 1) * 2048;
-    const uint32_t pageSize = 1024u << ((properties >> 16) & 7);
-    Log("CreateFlashDevice " + std::to_string(size) + " " + std::to_string(pageSize));
+    // Nothing thrown leaves the library: the utility's reads and the log's
+    // texts are inside the guard, as the device's making is.
     try {
+        bool refused = false;
+        {
+            State& state = TheState();
+            const std::lock_guard<std::mutex> hold(state.lock);
+            refused = state.failCreate;
+        }
+        uint32_t capabilities = 0;
+        uint32_t properties = 0;
+        if (refused || utility == nullptr || !ReadWord(*utility, kDeviceCapabilities0, capabilities) ||
+            !ReadWord(*utility, kFlashProperties, properties)) {
+            Log("CreateFlashDevice 0");
+            return nullptr;
+        }
+        const uint32_t size = ((capabilities & 0xFFFF) + 1) * 2048;
+        const uint32_t pageSize = 1024u << ((properties >> 16) & 7);
+        Log("CreateFlashDevice " + std::to_string(size) + " " + std::to_string(pageSize));
         return new FernhiFlash(*utility, size, pageSize);
     } catch (...) {
         return nullptr;

@@ -142,6 +142,8 @@ struct RoadHooks {
     std::function<void(unsigned handle)> beforeReading;
     std::function<void(unsigned handle)> afterReading;
     Json::Value database;
+    // The trace left made at the end, for a test whose host ends holding it.
+    bool keepTrace = false;
 };
 
 inline std::vector<unsigned> TraceTheLoop(Browser& browser, const RoadHooks& hooks = {})
@@ -216,6 +218,9 @@ inline std::vector<unsigned> TraceTheLoop(Browser& browser, const RoadHooks& hoo
         hooks.afterReading(handle);
     }
 
+    if (hooks.keepTrace) {
+        return sizes;
+    }
     EXPECT_EQ(Reply(browser.Call("webScope.destroyTrace", handle)), kSuccess);
     EXPECT_EQ(Reply(browser.Call("webScope.destroyTrace", handle)),
               R"({"data":{"message":"DestroyTrace failed: Operation not found"}})");

@@ -157,4 +157,28 @@ TEST_F(WebTraceRoad, TheSameRoadThroughTheHostsStandIn)
     EXPECT_EQ(host.Stop(SIGTERM), 0);
 }
 
+TEST_F(WebTraceRoad, TheHostsStandInEndsCleanlyHoldingATraceDatabaseAProfileAndARunningCapture)
+{
+    WebTesting::HostProcess host({"--load-program", LoadProgram(image_)});
+    WebTesting::WsClient client(host.Port());
+    ASSERT_TRUE(client.IsOpen());
+    Browser browser(client);
+    // A trace whose rows went into its database, left as it is.
+    unsigned held = 0;
+    TraceRoad::RoadHooks hooks;
+    hooks.database = Json::Value(Json::objectValue);
+    hooks.afterReading = [&](unsigned handle) { held = handle; };
+    hooks.keepTrace = true;
+    ASSERT_FALSE(TraceTheLoop(browser, hooks).empty());
+    // A profile handle of the program, left open.
+    Json::Value image(Json::arrayValue);
+    image.append(image_);
+    const Json::Value opened = browser.Call("webScope.getProfileHandle", image);
+    ASSERT_TRUE(opened["data"].isMember("handle")) << WebTesting::CompactJson(opened);
+    // The trace's capture running again.
+    EXPECT_EQ(TraceRoad::Reply(browser.Call("webScope.startTraceCapture", held)), TraceRoad::kSuccess);
+
+    EXPECT_EQ(host.Stop(SIGTERM), 0);
+}
+
 }  // namespace

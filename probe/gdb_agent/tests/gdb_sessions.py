@@ -31,16 +31,23 @@ TARGET_SCENARIO = (
 DRIVER_SCENARIO = "Armv7m3_0 unreadable-register 0x203\n"
 
 
+def raw_reply(client, body):
+    """The agent's answer to one packet of that body, sent on an open
+    connection: its "+" and the reply packet, as text."""
+    checksum = sum(body.encode("latin-1")) % 256
+    client.sendall(b"+$%s#%02x" % (body.encode("latin-1"), checksum))
+    received = b""
+    while b"#" not in received or len(received) < received.index(b"#") + 3:
+        chunk = client.recv(256)
+        if not chunk:
+            break
+        received += chunk
+    return received.decode("latin-1")
+
+
 def raw_halt_reason(port):
     with socket.create_connection(("127.0.0.1", port), timeout=5) as client:
-        client.sendall(b"+$?#3f")
-        received = b""
-        while b"#" not in received or len(received) < received.index(b"#") + 3:
-            chunk = client.recv(256)
-            if not chunk:
-                break
-            received += chunk
-        return received.decode("latin-1")
+        return raw_reply(client, "?")
 
 
 def main():
@@ -178,7 +185,18 @@ def main():
         check("H", ["set $pc = 0x100", "hbreak *0x120", "continue"], ["Breakpoint 1, 0x00000120"],
               port=driver_host.port)
         host_said("driver breakpoints in use", driver_host, "Using driver hardware breakpoint support.")
-        driver_host.stop()
+
+        # The host ends cleanly while a client is connected and holds a
+        # hardware breakpoint of the driver's.
+        with socket.create_connection(("127.0.0.1", driver_host.port), timeout=5) as client:
+            reply = raw_reply(client, "Z1,120,2")
+            status = driver_host.stop()
+        if reply.startswith("+$OK") and status == 0:
+            passed += 1
+            print("ok the host ends with 0 holding a client and its hardware breakpoint")
+        else:
+            failures.append("exit holding a breakpoint")
+            print("FAIL Z1 answered %r, the host ended with %s:\n%s" % (reply, status, driver_host.output()))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("%d passed, %d failed" % (passed, len(failures)))

@@ -40,7 +40,6 @@ constexpr int kFormatHex = 1;
 constexpr int kFormatDefault = 2;
 constexpr int kDatatypeNotGiven = 2;
 
-constexpr auto kPageWaitStep = std::chrono::milliseconds(100);
 constexpr std::uint32_t kCsvPageRows = 1024;
 constexpr const char* kUnknownFunction = "n/a";
 
@@ -512,7 +511,7 @@ int WebLumenTools::ReadTraceDataPage(int handle, std::uint32_t page, std::uint32
             if (rowsThere >= end || done) {
                 break;
             }
-            std::this_thread::sleep_for(kPageWaitStep);
+            std::this_thread::sleep_for(kReadingWaitStep);
         }
         if (operation->cancelRequested.load()) {
             count = 0;

@@ -27,6 +27,7 @@
 #include <boost/thread/mutex.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -227,6 +228,9 @@ public:
     // asks for the page, so that the other commands (a capture's stop among
     // them) are served meanwhile.
     bool PageRowsPending(int handle, std::uint32_t page, std::uint32_t size);
+    // The step in which a page, and a save of a trace under reading, wait
+    // for the reading worker.
+    static constexpr std::chrono::milliseconds kReadingWaitStep{100};
     // Of the trace read whole (-3 "Trace data reading not done" before):
     // maximum rows spread evenly from the first to the last, or the last
     // count rows; every row when there are no more.

@@ -15,7 +15,6 @@ namespace AsyncInterface {
 namespace {
 
 constexpr const char* kInvalidHandle = "Invalid operation handle";
-constexpr auto kReadingWaitStep = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -50,7 +49,7 @@ void WebScope::SaveAs(std::uint32_t handle, const std::string& format, const std
         // The rows of a reading under way are waited for with the engine lock
         // free, as a page's are; the export then runs under it.
         while (operation->reading.load() && !operation->readDone.load()) {
-            std::this_thread::sleep_for(kReadingWaitStep);
+            std::this_thread::sleep_for(WebLumenTools::kReadingWaitStep);
         }
         const boost::lock_guard<boost::mutex> engineHold(engine->EngineLock());
         written = engine->SaveAsCsv(static_cast<int>(handle), fileName);

@@ -11,13 +11,6 @@
 
 namespace AsyncInterface {
 
-namespace {
-
-// The engine's own step of waiting for a page's rows.
-constexpr auto kPageWaitStep = std::chrono::milliseconds(100);
-
-}  // namespace
-
 void WebScope::SetupColumnProcessing(std::uint32_t handle, const Json::Value& columns, const UIntCallback& success,
                                      const ErrorCallback& error)
 {
@@ -42,7 +35,7 @@ void WebScope::ReadTraceDataPage(std::uint32_t handle, std::uint32_t page, std::
                 break;
             }
         }
-        std::this_thread::sleep_for(kPageWaitStep);
+        std::this_thread::sleep_for(WebLumenTools::kReadingWaitStep);
     }
     Json::Value rows(Json::arrayValue);
     std::uint32_t count = 0;
